@@ -1,0 +1,38 @@
+# quorvel_add_test(<name> LABELS <labels...> SOURCES <files...> LIBS <libs...>)
+# Builds one GoogleTest executable and registers its cases with CTest.
+function(quorvel_add_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "LABELS;SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  quorvel_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  gtest_discover_tests(${name}
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "QUORVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# quorvel_add_fuzz(<name> SOURCES <files...> LIBS <libs...> [SECONDS n])
+# A libFuzzer target, run by CTest over its seed corpus and then for a bounded time with a fixed seed.
+function(quorvel_add_fuzz name)
+  if(NOT QUORVEL_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "SECONDS;RUNS" "SOURCES;LIBS" ${ARGN})
+  if(NOT F_SECONDS)
+    set(F_SECONDS 20)
+  endif()
+  add_executable(${name} ${F_SOURCES})
+  quorvel_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set(corpus ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name})
+  add_test(NAME ${name}.corpus COMMAND ${name} -runs=0 ${corpus})
+  # New inputs go to a scratch folder in the build tree, never into the committed corpus.
+  set(scratch ${CMAKE_BINARY_DIR}/fuzz-scratch/${name})
+  file(MAKE_DIRECTORY ${scratch})
+  add_test(NAME ${name}.bounded COMMAND ${name} -seed=1 -max_total_time=${F_SECONDS} -rss_limit_mb=2048 -timeout=10 ${scratch} ${corpus})
+  set_tests_properties(${name}.corpus ${name}.bounded PROPERTIES LABELS "fuzz" TIMEOUT 300)
+endfunction()

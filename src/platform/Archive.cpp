@@ -1,0 +1,311 @@
+#include "platform/Archive.h"
+
+#include <cstring>
+#include <mutex>
+
+namespace qv {
+namespace {
+
+constexpr uint16_t kNullTag = 0;
+constexpr uint16_t kNewClassTag = 0xFFFF;
+constexpr uint16_t kClassTag = 0x8000;
+constexpr uint16_t kBigObjectTag = 0x7FFF;
+constexpr uint32_t kBigClassTag = 0x80000000u;
+constexpr uint32_t kMaxNumber = 0x3FFFFFFE;
+
+struct Registry {
+  std::mutex mutex;
+  std::unordered_map<std::string, const CRuntimeClass*> byName;
+};
+
+Registry& TheRegistry() {
+  static Registry r;
+  return r;
+}
+
+[[noreturn]] void Throw(ArchiveError::Cause cause, const char* what) { throw ArchiveError(cause, what); }
+
+}  // namespace
+
+ArchiveError::ArchiveError(Cause cause, const std::string& what) : std::runtime_error(what), cause_(cause) {}
+
+void RegisterRuntimeClass(const CRuntimeClass* cls) {
+  Registry& r = TheRegistry();
+  std::lock_guard lock(r.mutex);
+  r.byName.emplace(cls->name, cls);
+}
+
+const CRuntimeClass* FindRuntimeClass(std::string_view name) {
+  Registry& r = TheRegistry();
+  std::lock_guard lock(r.mutex);
+  auto it = r.byName.find(std::string(name));
+  return it == r.byName.end() ? nullptr : it->second;
+}
+
+CArchive::CArchive(File& file, Mode mode, size_t bufferSize) : mode_(mode), file_(&file), buf_(bufferSize ? bufferSize : kDefaultBuffer) {
+  if (mode_ == Mode::load) {
+    uint64_t len = file.GetLength();
+    uint64_t pos = file.GetPosition();
+    fileLeft_ = len > pos ? len - pos : 0;
+  }
+  loaded_.push_back({});  // number 0 = no object
+}
+
+CArchive::CArchive(std::string_view bytes) : mode_(Mode::load), memIn_(bytes) { loaded_.push_back({}); }
+
+CArchive::CArchive(std::string* out) : mode_(Mode::store), memOut_(out), buf_(kDefaultBuffer) { loaded_.push_back({}); }
+
+CArchive::~CArchive() = default;
+
+uint64_t CArchive::BytesLeft() const {
+  if (file_) return (bufLen_ - bufPos_) + fileLeft_;
+  return memIn_.size() - memPos_;
+}
+
+void CArchive::Require(uint64_t n) const {
+  if (BytesLeft() < n) Throw(ArchiveError::Cause::endOfFile, "unexpected end of archive");
+}
+
+void CArchive::FillTo(size_t n) {
+  // Makes at least n bytes available in the buffer (n <= buffer size).
+  if (bufLen_ - bufPos_ >= n) return;
+  std::memmove(buf_.data(), buf_.data() + bufPos_, bufLen_ - bufPos_);
+  bufLen_ -= bufPos_;
+  bufPos_ = 0;
+  while (bufLen_ < n && fileLeft_ > 0) {
+    size_t want = buf_.size() - bufLen_;
+    if (want > fileLeft_) want = static_cast<size_t>(fileLeft_);
+    size_t got = file_->Read(buf_.data() + bufLen_, want);
+    if (got == 0) {
+      fileLeft_ = 0;
+      break;
+    }
+    bufLen_ += got;
+    fileLeft_ -= got;
+  }
+  if (bufLen_ < n) Throw(ArchiveError::Cause::endOfFile, "unexpected end of archive");
+}
+
+void CArchive::Read(void* data, size_t size) {
+  if (mode_ != Mode::load) Throw(ArchiveError::Cause::generic, "read from a storing archive");
+  char* out = static_cast<char*>(data);
+  if (!file_) {
+    if (memIn_.size() - memPos_ < size) Throw(ArchiveError::Cause::endOfFile, "unexpected end of archive");
+    std::memcpy(out, memIn_.data() + memPos_, size);
+    memPos_ += size;
+    return;
+  }
+  Require(size);
+  while (size > 0) {
+    size_t chunk = size < buf_.size() ? size : buf_.size();
+    FillTo(chunk);
+    std::memcpy(out, buf_.data() + bufPos_, chunk);
+    bufPos_ += chunk;
+    out += chunk;
+    size -= chunk;
+  }
+}
+
+void CArchive::FlushBuffer() {
+  if (bufLen_ == 0) return;
+  if (memOut_) memOut_->append(buf_.data(), bufLen_);
+  else file_->Write(buf_.data(), bufLen_);
+  bufLen_ = 0;
+}
+
+void CArchive::Write(const void* data, size_t size) {
+  if (mode_ != Mode::store) Throw(ArchiveError::Cause::generic, "write to a loading archive");
+  const char* in = static_cast<const char*>(data);
+  while (size > 0) {
+    if (bufLen_ == buf_.size()) FlushBuffer();
+    size_t chunk = buf_.size() - bufLen_;
+    if (chunk > size) chunk = size;
+    std::memcpy(buf_.data() + bufLen_, in, chunk);
+    bufLen_ += chunk;
+    in += chunk;
+    size -= chunk;
+  }
+}
+
+void CArchive::WriteU16(uint16_t v) {
+  uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+  Write(b, 2);
+}
+void CArchive::WriteU32(uint32_t v) {
+  uint8_t b[4];
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
+  Write(b, 4);
+}
+void CArchive::WriteU64(uint64_t v) {
+  uint8_t b[8];
+  for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
+  Write(b, 8);
+}
+void CArchive::WriteDouble(double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, 8);
+  WriteU64(bits);
+}
+
+uint8_t CArchive::ReadU8() {
+  uint8_t b;
+  Read(&b, 1);
+  return b;
+}
+uint16_t CArchive::ReadU16() {
+  uint8_t b[2];
+  Read(b, 2);
+  return static_cast<uint16_t>(b[0] | (b[1] << 8));
+}
+uint32_t CArchive::ReadU32() {
+  uint8_t b[4];
+  Read(b, 4);
+  return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
+         (static_cast<uint32_t>(b[3]) << 24);
+}
+uint64_t CArchive::ReadU64() {
+  uint64_t lo = ReadU32();
+  uint64_t hi = ReadU32();
+  return lo | (hi << 32);
+}
+double CArchive::ReadDouble() {
+  uint64_t bits = ReadU64();
+  double v;
+  std::memcpy(&v, &bits, 8);
+  return v;
+}
+
+void CArchive::WriteString(std::string_view s) {
+  size_t n = s.size();
+  if (n < 255) {
+    WriteU8(static_cast<uint8_t>(n));
+  } else if (n < 0xFFFE) {
+    WriteU8(0xFF);
+    WriteU16(static_cast<uint16_t>(n));
+  } else {
+    if (n > 0xFFFFFFFFu) Throw(ArchiveError::Cause::generic, "string too long");
+    WriteU8(0xFF);
+    WriteU16(0xFFFF);
+    WriteU32(static_cast<uint32_t>(n));
+  }
+  Write(s.data(), n);
+}
+
+std::string CArchive::ReadString() {
+  uint32_t n = ReadU8();
+  if (n == 0xFF) {
+    n = ReadU16();
+    if (n == 0xFFFE) Throw(ArchiveError::Cause::generic, "unsupported string form");
+    if (n == 0xFFFF) n = ReadU32();
+  }
+  Require(n);
+  std::string s(n, '\0');
+  if (n) Read(s.data(), n);
+  return s;
+}
+
+void CArchive::WriteCount(uint32_t n) {
+  if (n < 0xFFFF) {
+    WriteU16(static_cast<uint16_t>(n));
+  } else {
+    WriteU16(0xFFFF);
+    WriteU32(n);
+  }
+}
+
+uint32_t CArchive::ReadCount() {
+  uint16_t w = ReadU16();
+  if (w != 0xFFFF) return w;
+  return ReadU32();
+}
+
+void CArchive::WriteTag(uint32_t number, bool isClass) {
+  if (number < kBigObjectTag) {
+    WriteU16(static_cast<uint16_t>(isClass ? (kClassTag | number) : number));
+  } else {
+    WriteU16(kBigObjectTag);
+    WriteU32(isClass ? (kBigClassTag | number) : number);
+  }
+}
+
+void CArchive::WriteClassRef(const CRuntimeClass* cls) {
+  auto it = storedClasses_.find(cls);
+  if (it != storedClasses_.end()) {
+    WriteTag(it->second, true);
+    return;
+  }
+  WriteU16(kNewClassTag);
+  WriteU16(cls->schema);
+  size_t len = std::strlen(cls->name);
+  WriteU16(static_cast<uint16_t>(len));
+  Write(cls->name, len);
+  if (nextNumber_ > kMaxNumber) Throw(ArchiveError::Cause::generic, "too many objects");
+  storedClasses_[cls] = nextNumber_++;
+}
+
+void CArchive::WriteObject(const CObject* obj) {
+  if (!obj) {
+    WriteU16(kNullTag);
+    return;
+  }
+  auto it = storedObjects_.find(obj);
+  if (it != storedObjects_.end()) {
+    WriteTag(it->second, false);
+    return;
+  }
+  WriteClassRef(obj->GetRuntimeClass());
+  if (nextNumber_ > kMaxNumber) Throw(ArchiveError::Cause::generic, "too many objects");
+  storedObjects_[obj] = nextNumber_++;
+  const_cast<CObject*>(obj)->Serialize(*this);
+}
+
+std::unique_ptr<CObject> CArchive::ReadObject(const CRuntimeClass* expected, CObject** backRef) {
+  if (backRef) *backRef = nullptr;
+  uint16_t tag = ReadU16();
+  uint32_t obTag;
+  if (tag == kBigObjectTag) obTag = ReadU32();
+  else obTag = (static_cast<uint32_t>(tag & kClassTag) << 16) | (tag & 0x7FFF);
+
+  const CRuntimeClass* cls = nullptr;
+  if (tag == kNewClassTag) {
+    uint16_t schema = ReadU16();
+    uint16_t len = ReadU16();
+    Require(len);
+    std::string name(len, '\0');
+    if (len) Read(name.data(), len);
+    cls = FindRuntimeClass(name);
+    if (!cls) Throw(ArchiveError::Cause::badClass, "unknown class in archive");
+    if (cls->schema != schema) Throw(ArchiveError::Cause::badSchema, "unknown schema in archive");
+    if (loaded_.size() > kMaxNumber) Throw(ArchiveError::Cause::generic, "too many objects");
+    loaded_.push_back({cls, nullptr});
+  } else if (obTag & kBigClassTag) {
+    uint32_t n = obTag & ~kBigClassTag;
+    if (n == 0 || n >= loaded_.size() || !loaded_[n].cls || loaded_[n].obj)
+      Throw(ArchiveError::Cause::badIndex, "bad class reference in archive");
+    cls = loaded_[n].cls;
+  } else {
+    if (obTag == 0) return nullptr;
+    if (obTag >= loaded_.size() || !loaded_[obTag].obj)
+      Throw(ArchiveError::Cause::badIndex, "bad object reference in archive");
+    if (!allowBackRefs_) Throw(ArchiveError::Cause::badIndex, "object back-reference in archive");
+    CObject* earlier = loaded_[obTag].obj;
+    if (expected && earlier->GetRuntimeClass() != expected)
+      Throw(ArchiveError::Cause::badClass, "object of another class in archive");
+    if (backRef) *backRef = earlier;
+    return nullptr;
+  }
+  if (expected && cls != expected) Throw(ArchiveError::Cause::badClass, "object of another class in archive");
+  std::unique_ptr<CObject> obj = cls->create();
+  if (loaded_.size() > kMaxNumber) Throw(ArchiveError::Cause::generic, "too many objects");
+  loaded_.push_back({nullptr, obj.get()});
+  obj->Serialize(*this);
+  return obj;
+}
+
+void CArchive::Flush() {
+  if (mode_ == Mode::store) FlushBuffer();
+}
+
+void CArchive::Close() { Flush(); }
+
+}  // namespace qv

@@ -1,0 +1,142 @@
+// The framework's archive: a buffered little-endian reader or writer over a
+// File or a memory buffer, with counted strings, counts and the object form
+// (run-time classes with schemas, one running number per archive).
+// Every count and length is checked against the bytes left before anything is
+// allocated.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/File.h"
+
+namespace qv {
+
+class ArchiveError : public std::runtime_error {
+ public:
+  enum class Cause { generic, endOfFile, badClass, badSchema, badIndex };
+  ArchiveError(Cause cause, const std::string& what);
+  Cause cause() const { return cause_; }
+
+ private:
+  Cause cause_;
+};
+
+class CArchive;
+class CObject;
+
+struct CRuntimeClass {
+  const char* name;
+  uint16_t schema;
+  std::unique_ptr<CObject> (*create)();
+};
+
+// Registers a class for reading objects by name (done once per class, at start
+// or on first use); a second registration of the same name is ignored.
+void RegisterRuntimeClass(const CRuntimeClass* cls);
+const CRuntimeClass* FindRuntimeClass(std::string_view name);
+
+class CObject {
+ public:
+  virtual ~CObject() = default;
+  virtual const CRuntimeClass* GetRuntimeClass() const = 0;
+  virtual void Serialize(CArchive& ar) = 0;
+};
+
+class CArchive {
+ public:
+  enum class Mode { load, store };
+  static constexpr size_t kDefaultBuffer = 4096;
+
+  // Over an open file, from its current position.
+  CArchive(File& file, Mode mode, size_t bufferSize = kDefaultBuffer);
+  // Loading from memory (the bytes must outlive the archive).
+  explicit CArchive(std::string_view bytes);
+  // Storing into memory.
+  explicit CArchive(std::string* out);
+  ~CArchive();  // does not flush; call Close() for a store
+  CArchive(const CArchive&) = delete;
+  CArchive& operator=(const CArchive&) = delete;
+
+  bool IsLoading() const { return mode_ == Mode::load; }
+  bool IsStoring() const { return mode_ == Mode::store; }
+
+  // Raw bytes.
+  void Write(const void* data, size_t size);
+  void Read(void* data, size_t size);  // throws endOfFile when short
+  // Bytes not yet read (loading).
+  uint64_t BytesLeft() const;
+  // Throws endOfFile unless at least n bytes are left (loading).
+  void Require(uint64_t n) const;
+
+  void WriteU8(uint8_t v) { Write(&v, 1); }
+  void WriteU16(uint16_t v);
+  void WriteU32(uint32_t v);
+  void WriteU64(uint64_t v);
+  void WriteI32(int32_t v) { WriteU32(static_cast<uint32_t>(v)); }
+  void WriteI64(int64_t v) { WriteU64(static_cast<uint64_t>(v)); }
+  void WriteDouble(double v);
+  uint8_t ReadU8();
+  uint16_t ReadU16();
+  uint32_t ReadU32();
+  uint64_t ReadU64();
+  int32_t ReadI32() { return static_cast<int32_t>(ReadU32()); }
+  int64_t ReadI64() { return static_cast<int64_t>(ReadU64()); }
+  double ReadDouble();
+
+  // Counted string: a length byte; 0xFF + 16-bit length from 255; 0xFF, 0xFFFF
+  // + 32-bit length from 65,534. 0xFFFE (another string form) is refused.
+  void WriteString(std::string_view s);
+  std::string ReadString();
+
+  // 16 bits, or 0xFFFF followed by 32 bits.
+  void WriteCount(uint32_t n);
+  uint32_t ReadCount();
+
+  // Object form. A null pointer is written as 0.
+  void WriteObject(const CObject* obj);
+  // Reads one object. A new object is created through its class's factory and
+  // returned owned. expected (if not null) must match the class read, else
+  // badClass. Null gives nullptr. A back-reference to an earlier object is
+  // refused (badIndex) unless AllowBackReferences(true), in which case it is
+  // returned through *backRef and the result is nullptr.
+  std::unique_ptr<CObject> ReadObject(const CRuntimeClass* expected, CObject** backRef = nullptr);
+  void AllowBackReferences(bool allow) { allowBackRefs_ = allow; }
+
+  void Flush();  // store: writes the buffer out
+  void Close();  // store: Flush; load: nothing more
+
+ private:
+  void FillTo(size_t n);
+  void FlushBuffer();
+  void WriteClassRef(const CRuntimeClass* cls);
+  void WriteTag(uint32_t number, bool isClass);
+
+  Mode mode_;
+  File* file_ = nullptr;
+  std::string* memOut_ = nullptr;
+  std::string_view memIn_;
+  size_t memPos_ = 0;
+  std::vector<char> buf_;
+  size_t bufPos_ = 0;
+  size_t bufLen_ = 0;
+  uint64_t fileLeft_ = 0;  // bytes of the file after the buffer (loading)
+
+  // One running number for classes and objects.
+  uint32_t nextNumber_ = 1;
+  std::unordered_map<const CRuntimeClass*, uint32_t> storedClasses_;
+  std::unordered_map<const CObject*, uint32_t> storedObjects_;
+  struct Loaded {
+    const CRuntimeClass* cls = nullptr;
+    CObject* obj = nullptr;
+  };
+  std::vector<Loaded> loaded_;  // index = number
+  bool allowBackRefs_ = false;
+};
+
+}  // namespace qv

@@ -1,0 +1,38 @@
+// The narrow face of the open user document that the store's records and
+// lists call: counters and settings they read, the template list, the place
+// unread state and the view hints. The real document implements it; tests use
+// a recording stand-in.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/Win32Types.h"
+#include "store/ViewHints.h"
+
+class CItem;
+class CItemArray;
+
+class StoreDocument {
+ public:
+  virtual ~StoreDocument() = default;
+
+  virtual int GetPatrolCounter() const = 0;
+  virtual int GetNewDefinition() const = 0;  // 0 to 7
+  virtual bool IsPatrolRunning() const = 0;
+  virtual bool GetDefaultTemplateQuote() const = 0;
+  virtual int GetTabSpace() const = 0;  // default 8
+  virtual std::string GetLoggedInUserID() const = 0;
+
+  // The template place's list (place tree index 4), or null when it cannot be
+  // opened. Each successful open is matched by one release.
+  virtual CItemArray* OpenTemplateList() = 0;
+  virtual void ReleaseTemplateList(CItemArray* list) = 0;
+
+  virtual void SetPlaceUnread(CItem* place, BOOL unread) = 0;
+  virtual void UpdateAllViews(uint32_t hint, const HintObject& object) = 0;
+};
+
+// The one open document, or null.
+StoreDocument* GetOpenDocument();
+void SetOpenDocument(StoreDocument* document);
