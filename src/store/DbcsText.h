@@ -1,0 +1,51 @@
+// Shift-JIS text helpers: byte classes, pair-safe copies and trims, line
+// tokenizing, tab expansion, display wrapping, splitting and subject parsing.
+// A byte's role (single, lead, trail) is always decided by its position, never
+// by its value alone: trail bytes share values with '\', '@', 'R', 'E' and with
+// lead bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// 0 at or past the end (or past a NUL); 1 lead byte; 2 trail byte; 0 single-byte character.
+int GetDbcsByteClass(size_t position, std::string_view text);
+
+// lstrcpyn into size bytes (terminator included) without cutting a pair.
+void CopyTextDbcsSafe(char* dest, const char* src, size_t size);
+// The same as a string: at most size - 1 bytes of src, stopping at a NUL.
+std::string CopyTextDbcsSafe(std::string_view src, size_t size);
+
+std::string TrimRightSpaces(std::string_view text);
+std::string TrimSpaces(std::string_view text);
+
+size_t BoundedStrLen(const char* text, size_t max);
+size_t StringLength(const char* text);
+// First CR, or nullptr when the text ends first.
+const char* FindCR(const char* text);
+
+// In-place tokenizer: returns the current line (its CR overwritten by the
+// terminator; one following LF skipped) and its length, or nullptr when the
+// cursor is null or at the terminator.
+char* NextLine(char** cursor, int* length);
+
+// The tab width in effect (the open document's TabSpace, 8 without one).
+int GetTabSpace();
+
+std::string ExpandTabs(int startColumn, std::string_view text);
+
+// Where a display line of at most columns columns ends: a pointer into text,
+// or nullptr when the rest fits. Field spans 0x01...0x02 are kept whole.
+const char* FindWrapPosition(const char* text, int columns);
+// Appends 0 and the offset of every further display line at 80 columns.
+void CollectWrapOffsets(const char* text, std::vector<uint32_t>& offsets);
+
+void SplitString(std::vector<std::string>& out, std::string_view text, std::string_view separator);
+std::string JoinStrings(const std::vector<std::string>& items, std::string_view separator);
+
+// Splits a listed subject into title, handle name and the number it answers.
+void ParseSubject(std::string_view subject, std::string_view separators, std::string* title,
+                  std::string* handleName, int* numberAnswered);
