@@ -1,0 +1,46 @@
+#include "nifsim/StdioFront.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+
+#include "nifsim/FdChannel.h"
+#include "nifsim/Session.h"
+#include "nifsim/Utf8Channel.h"
+
+namespace nifsim {
+
+void StdioFront::Run(HostState& host, bool utf8) {
+  if (isatty(0)) {
+    termios t{};
+    if (tcgetattr(0, &t) == 0) {
+      cfmakeraw(&t);
+      tcsetattr(0, TCSANOW, &t);
+    }
+  }
+  int connection = host.nextConnection();
+  const char* term = std::getenv("TERM");
+  host.setTerminalType(term ? term : "");
+  Transcript& t = host.transcript();
+  t.record(connection, Direction::Note, Phase::Network, host.lifetime().elapsedMs(),
+           std::string("stdio connection, TERM=") + (term ? term : "(none)"));
+  FdChannel channel(0, 1, FdChannel::Kind::Stdio, host.lifetime(), false);
+  std::optional<Utf8Channel> conv;
+  Channel* top = &channel;
+  if (utf8) {
+    conv.emplace(channel);
+    top = &*conv;
+  }
+  host.addLive(top);
+  Wire wire(*top, t, host.faults(), host.lifetime(), connection);
+  int route = host.world()->network.telnetRoute;
+  Session session(host, wire, false);
+  session.run(route);
+  t.record(connection, Direction::Note, wire.phase(), host.lifetime().elapsedMs(), "connection ended");
+  host.removeLive(top);
+  host.connectionEnded();
+}
+
+}  // namespace nifsim

@@ -1,0 +1,97 @@
+#include "nifsim/areas/ForumListArea.h"
+
+#include "nifsim/Session.h"
+
+namespace nifsim {
+
+ForumListArea::ForumListArea() {
+  // The list never leaves this area, so the handler may use it.
+  command("ALL", [this](Session& s, const std::string&) {
+    if (state_ != State::Chosen) return s.refuse(Text::UnknownCommand);
+    list(s, 0, -1);
+  });
+}
+
+void ForumListArea::Enter(Session& s) {
+  std::vector<std::string> names;
+  for (const auto& c : s.world()->forumList.categories) names.push_back(c.name);
+  s.toTop();
+  s.push(std::make_unique<ForumListArea>());
+  s.send(Text::ForumListHeader);
+  for (size_t i = 0; i < names.size(); ++i) s.line(std::to_string(i + 1) + ". " + names[i]);
+  s.line(T(Text::PromptTop));
+}
+
+std::string ForumListArea::prompt(Session&) const {
+  if (state_ == State::Chosen) return "\r\n" + T(Text::EntryChoice);
+  return "\r\n" + T(Text::PromptTop);
+}
+
+void ForumListArea::emptyLine(Session& s) {
+  state_ = State::Menu;
+  s.prompt();
+}
+
+bool ForumListArea::number(Session& s, int n) {
+  if (state_ == State::Chosen) {
+    list(s, n - 1, n - 1);
+    return true;
+  }
+  size_t entries = 0;
+  {
+    auto w = s.world();
+    const auto& cats = w->forumList.categories;
+    if (n < 1 || static_cast<size_t>(n) > cats.size()) return false;
+    entries = cats[static_cast<size_t>(n - 1)].entries.size();
+  }
+  if (entries == 0) {
+    state_ = State::Menu;
+    s.line(T(Text::NoInformation));
+    s.line(T(Text::PromptTop));
+    return true;
+  }
+  category_ = n;
+  state_ = State::Chosen;
+  s.line(HostText::Fill(Text::InfoCount, {std::to_string(entries)}));
+  s.prompt();
+  return true;
+}
+
+// Lists entries first..last (last -1: all) of the chosen category.
+void ForumListArea::list(Session& s, int first, int last) {
+  ForumListCategory cat;
+  bool maru = false;
+  int pageLines = 0;
+  {
+    auto w = s.world();
+    cat = w->forumList.categories.at(static_cast<size_t>(category_ - 1));
+    maru = w->forumList.endWithMaru;
+    pageLines = w->forumList.pageLines;
+  }
+  int count = static_cast<int>(cat.entries.size());
+  if (last < 0) last = count - 1;
+  if (first < 0 || first > last || last >= count) return s.refuse(Text::UnknownCommand);
+  state_ = State::Listed;
+  PagerSpec spec{pageLines > 0 ? PagerStyle::More : PagerStyle::None, pageLines, true};
+  for (int i = first; i <= last; ++i) {
+    const ForumListEntry& e = cat.entries[static_cast<size_t>(i)];
+    s.send(HostText::Fill(Text::Keisai, {std::to_string(i + 1), std::to_string(count)}));
+    s.send("\r\n");
+    std::vector<std::string> lines{HostText::Fill(Text::ForumEntryHead, {e.name, e.shortName})};
+    lines.insert(lines.end(), e.lines.begin(), e.lines.end());
+    s.page(lines, spec);
+    if (i < last) {
+      s.send("\r\n");
+      s.send(Text::PromptNext);
+      s.wire().readLine();
+    }
+  }
+  if (maru) {
+    s.send(Text::ListEndMaru);
+    s.send(Text::PromptTop);
+  } else {
+    s.line(T(Text::PromptTop));
+  }
+}
+
+}  // namespace nifsim
