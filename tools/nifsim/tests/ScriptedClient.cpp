@@ -55,7 +55,7 @@ std::unique_ptr<ScriptedClient> ScriptedClient::Pty(const std::string& path) {
   return std::unique_ptr<ScriptedClient>(new ScriptedClient(fd, false, true));
 }
 
-ScriptedClient::ScriptedClient(int fd, bool telnet, bool pty) : fd_(fd), telnet_(telnet), pty_(pty) {}
+ScriptedClient::ScriptedClient(int fd, bool telnet, bool pty) : fd_(fd), telnet_(telnet), pty_(pty), started_(NowMs()) {}
 
 ScriptedClient::~ScriptedClient() { close(); }
 
@@ -135,6 +135,7 @@ bool ScriptedClient::pump(int timeoutMs) {
     return false;
   }
   raw_.append(buf, static_cast<size_t>(n));
+  chunks_.push_back({NowMs() - started_, static_cast<size_t>(n)});
   for (ssize_t i = 0; i < n; ++i) feed(static_cast<unsigned char>(buf[i]));
   return true;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nifsim::test {
 
@@ -38,6 +39,12 @@ class ScriptedClient {
   // Raw bytes received (Telnet included).
   const std::string& raw() const { return raw_; }
   bool closed() const { return closed_; }
+  // Each read of raw bytes: when it came (ms since the client started) and how many bytes.
+  struct Chunk {
+    long ms;
+    size_t bytes;
+  };
+  const std::vector<Chunk>& chunks() const { return chunks_; }
 
  private:
   ScriptedClient(int fd, bool telnet, bool pty);
@@ -49,6 +56,8 @@ class ScriptedClient {
   bool pty_;
   bool closed_ = false;
   std::string data_, commands_, raw_;
+  std::vector<Chunk> chunks_;
+  long started_;
   size_t pos_ = 0;
   int state_ = 0;
   std::string cmd_;
