@@ -69,7 +69,7 @@ const std::vector<HostTextInfo>& Table() {
       {Text::NoSuchForum, "NoSuchForum", "◆指定されたフォーラムはありません◆", true},
       {Text::JoinName, "JoinName", "氏名（ハンドル名）を入力してください", true},
       {Text::JoinConfirm, "JoinConfirm", "確認 (1:はい  2:いいえ)", true},
-      {Text::JoinRegister, "JoinRegister", "会員登録します (1:登録する  2:しない)", true},
+      {Text::JoinRegister, "JoinRegister", "会員登録しますか (1:はい  2:いいえ)", true},
       {Text::RoomListHeader, "RoomListHeader", "番号　発言 (未読)   日付    会議室名", true},
       {Text::LibraryListHeader, "LibraryListHeader", "番号  登録数  新着   日付    ライブラリ名", true},
       {Text::RoomText, "RoomText", "会議室 %s  %s", true},
