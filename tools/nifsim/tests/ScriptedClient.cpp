@@ -45,6 +45,8 @@ std::unique_ptr<ScriptedClient> ScriptedClient::Tcp(int port, bool telnet) {
   if (telnet) {
     const unsigned char hello[] = {IAC, DO, 3, IAC, WILL, 24, IAC, WILL, 3, IAC, DO, 0, IAC, WILL, 0};
     c->send(std::string(reinterpret_cast<const char*>(hello), sizeof hello));
+    c->sentDo_[3] = c->sentDo_[0] = DO;
+    c->sentWill_[24] = c->sentWill_[3] = c->sentWill_[0] = WILL;
   }
   return c;
 }
@@ -97,17 +99,28 @@ void ScriptedClient::feed(unsigned char b) {
     }
     return;
   }
-  auto reply = [this](unsigned char v, unsigned char o) {
-    send(std::string{static_cast<char>(IAC), static_cast<char>(v), static_cast<char>(o)});
-  };
   if (verb >= WILL && verb <= DONT) {
     commands_ += cmd_;
     state_ = 0;
     unsigned char opt = b;
-    // The client's answers; its own requests (SGA, BINARY, TTYPE) are not repeated.
-    if (verb == WILL && opt == 1) reply(DO, 1);
-    else if (verb == WILL && opt != 0 && opt != 3) reply(DONT, opt);
-    else if (verb == DO && opt != 0 && opt != 3 && opt != 24) reply(WONT, opt);
+    // The client's answer table; an answer equal to the last one sent for the
+    // option is not sent again, and that record is cleared.
+    bool sideWill = verb == DO || verb == DONT;
+    unsigned char answer;
+    if (!sideWill) {
+      bool yes = opt == 0 || opt == 3 || (opt == 1 && verb == WILL);
+      answer = yes ? DO : DONT;
+    } else {
+      bool yes = opt == 0 || opt == 3 || (opt == 24 && verb == DO);
+      answer = yes ? WILL : WONT;
+    }
+    unsigned char& last = sideWill ? sentWill_[opt] : sentDo_[opt];
+    if (last == answer) {
+      last = 0;
+    } else {
+      last = answer;
+      send(std::string{static_cast<char>(IAC), static_cast<char>(answer), static_cast<char>(opt)});
+    }
     return;
   }
   if (cmd_.size() >= 4 && static_cast<unsigned char>(cmd_[cmd_.size() - 2]) == IAC && b == SE) {
@@ -162,6 +175,12 @@ std::string ScriptedClient::drain(int quietMs, int timeoutMs) {
   }
   pos_ = data_.size();
   return data_.substr(start);
+}
+
+bool ScriptedClient::waitAnything(int timeoutMs) {
+  long end = NowMs() + timeoutMs;
+  while (raw_.empty() && !closed_ && NowMs() < end) pump(static_cast<int>(std::max(1L, end - NowMs())));
+  return !raw_.empty();
 }
 
 bool ScriptedClient::waitClosed(int timeoutMs) {

@@ -1,8 +1,9 @@
 // A plain scripted peer for the host's self-tests: sends bytes, waits until
 // given bytes have arrived. Over Telnet it makes the five option requests a
-// client makes at connect and answers the host's requests (DO for WILL ECHO,
-// SB TTYPE IS "UNKNOWN"); it strips Telnet commands from what it hands back
-// and keeps them apart. Every wait is bounded.
+// client makes at connect and answers by the client's answer table (repeats
+// answered every other time, SB TTYPE SEND with IS "UNKNOWN"); it strips
+// Telnet commands from what it hands back and keeps them apart. Every wait is
+// bounded.
 #pragma once
 
 #include <memory>
@@ -27,6 +28,8 @@ class ScriptedClient {
   bool expect(std::string_view bytes, int timeoutMs = kWaitMs);
   // Waits until nothing more arrives for quietMs (at most timeoutMs); returns what came.
   std::string drain(int quietMs = 200, int timeoutMs = kWaitMs);
+  // True once any byte has arrived within the time.
+  bool waitAnything(int timeoutMs = kWaitMs);
   // True when the host closed the line (EOF, or POLLHUP/EIO on the pty) within the time.
   bool waitClosed(int timeoutMs = kWaitMs);
   void close();
@@ -61,6 +64,8 @@ class ScriptedClient {
   size_t pos_ = 0;
   int state_ = 0;
   std::string cmd_;
+  unsigned char sentWill_[256] = {};  // the last WILL/WONT sent per option
+  unsigned char sentDo_[256] = {};    // the last DO/DONT sent per option
 };
 
 // UTF-8 source text as CP932 bytes.

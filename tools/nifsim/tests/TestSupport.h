@@ -11,6 +11,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <sys/types.h>
 
 #include "nifsim/Sim.h"
 
@@ -42,6 +45,30 @@ class TranscriptOnFailure {
 // Compares text with golden/<name>.txt; on a mismatch (or a missing file) the
 // actual text is written to $TMPDIR/nifsim-golden/<name>.txt and the test fails.
 void ExpectGolden(const std::string& name, const std::string& actual);
+
+// A program started by a test, ended by its pid (SIGTERM, then SIGKILL) when
+// the object goes. Its standard output can be read line by line.
+class Child {
+ public:
+  // argv[0] is the program's path. stdoutFd -1: a pipe for stdout and stderr; stdinFd -1: /dev/null.
+  explicit Child(const std::vector<std::string>& argv, int stdinFd = -1, int stdoutFd = -1);
+  ~Child();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  // One line of its output (without the line end); empty after the timeout or at its end.
+  std::string readLine(int timeoutMs = 5000);
+  // Waits for it to end; its exit status, or -1 after the timeout.
+  int wait(int timeoutMs = 5000);
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string buffer_;
+  bool reaped_ = false;
+  int status_ = -1;
+};
 
 // The world most dialogue tests start from.
 World BaseWorld();
