@@ -1,5 +1,6 @@
 #include "nifsim/StdioFront.h"
 
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -38,6 +39,15 @@ void StdioFront::Run(HostState& host, bool utf8) {
   int route = host.world()->network.telnetRoute;
   Session session(host, wire, false);
   session.run(route);
+  // The host has ended the line; a Telnet server in front forwards what is
+  // still on its way only while this program runs, so stay until it closes
+  // the terminal (the client went) or a moment has passed.
+  auto until = SteadyClock::now() + Millis(1000);
+  char buf[256];
+  while (SteadyClock::now() < until) {
+    pollfd p{0, POLLIN, 0};
+    if (poll(&p, 1, host.lifetime().pollTimeout(until)) > 0 && read(0, buf, sizeof buf) <= 0) break;
+  }
   t.record(connection, Direction::Note, wire.phase(), host.lifetime().elapsedMs(), "connection ended");
   host.removeLive(top);
   host.connectionEnded();

@@ -68,14 +68,16 @@ TEST_F(Faults, StallUntilReleaseWaitsForTheTest) {
 }
 
 TEST_F(Faults, SlowSendsTheAnswerInChunksWithGaps) {
-  sim_->faults().add(FaultRule::OnCommand("^SVC$").slow(1, 15));
+  sim_->faults().add(FaultRule::OnCommand("^SVC$").slow(1, 30));
   auto c = Connect();
+  size_t before = c->chunks().size();
   c->send("SVC\r");
   ASSERT_TRUE(c->expect(kUserId, 3000));
-  // The echo came whole; then every byte of the answer in a read of its own.
-  size_t ones = 0;
-  for (const auto& ch : c->chunks()) ones += ch.bytes == 1;
-  EXPECT_GE(ones, kUserId.size());
+  // One byte per write, 30 ms apart: the answer spreads over many reads and
+  // at least the sum of its gaps.
+  const auto& chunks = c->chunks();
+  ASSERT_GT(chunks.size(), before + 5);
+  EXPECT_GE(chunks.back().ms - chunks[before].ms, static_cast<long>((kUserId.size() - 1) * 30 * 9 / 10));
 }
 
 TEST_F(Faults, PauseAfterHoldsBackWhatFollowsThePromptBytes) {

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include "ScriptedClient.h"
@@ -59,7 +60,7 @@ TEST(Telnetd, Route5ThroughARealTelnetServer) {
   client->send("GO FPCUG\r");
   ASSERT_TRUE(client->expect(S("＜パソコン通信フォーラム＞    FPCUG\r\n")));
   client->send("BYE\r");
-  ASSERT_TRUE(client->expect(S("ご利用誠にありがとうございました。\r\n")));
+  EXPECT_TRUE(client->expect(S("ご利用誠にありがとうございました。\r\n")));
   EXPECT_TRUE(client->waitClosed(5000));
   client->close();
   telnetd->wait(5000);
@@ -68,6 +69,7 @@ TEST(Telnetd, Route5ThroughARealTelnetServer) {
   std::ifstream in(transcript);
   std::ostringstream text;
   text << in.rdbuf();
+  if (HasFailure()) std::cerr << "host transcript:\n" << text.str() << "client received: " << Transcript::Readable(client->raw()) << "\n";
   EXPECT_NE(text.str().find("TERM=unknown"), std::string::npos) << "the server passes the terminal type on:\n" << text.str();
   std::remove(transcript.c_str());
   rmdir(dir.data());
