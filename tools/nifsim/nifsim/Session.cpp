@@ -66,6 +66,10 @@ void Session::refuse(Text t) {
 }
 
 bool Session::page(const std::vector<std::string>& lines, const PagerSpec& spec) {
+  return page(std::vector<std::string_view>(lines.begin(), lines.end()), spec);
+}
+
+bool Session::page(const std::vector<std::string_view>& lines, const PagerSpec& spec) {
   bool active = spec.style != PagerStyle::None && spec.lines > 0 && (spec.forced || paging_);
   int count = 0;
   bool afterBreak = false;

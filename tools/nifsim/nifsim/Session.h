@@ -57,6 +57,7 @@ class Session {
   void refuse(Text t);
   // Lines joined by CR LF, paged by spec (forced, or while paging is on). False when the user ended the listing.
   bool page(const std::vector<std::string>& lines, const PagerSpec& spec);
+  bool page(const std::vector<std::string_view>& lines, const PagerSpec& spec);
 
   Area& current() { return *stack_.back(); }
   void push(std::unique_ptr<Area> area) { stack_.push_back(std::move(area)); }

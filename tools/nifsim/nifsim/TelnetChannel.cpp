@@ -186,7 +186,7 @@ ReadStatus TelnetChannel::read(std::string& out, SteadyClock::time_point until) 
 }
 
 bool TelnetChannel::write(std::string_view data, bool raw) {
-  if (raw) return inner_.write(data, true);
+  if (raw || data.find(static_cast<char>(IAC)) == std::string_view::npos) return inner_.write(data, true);
   std::string doubled;
   doubled.reserve(data.size());
   for (char c : data) {

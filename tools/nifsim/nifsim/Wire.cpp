@@ -114,7 +114,8 @@ void Wire::writeOut(std::string_view bytes, bool raw) {
 void Wire::echoOut(std::string_view bytes) { writeOut(bytes, false); }
 
 std::vector<Wire::Piece> Wire::shape(std::string answer) {
-  std::vector<Piece> pieces{{std::move(answer), false, 0}};
+  std::vector<Piece> pieces;
+  pieces.push_back({std::move(answer), false, 0});
   std::vector<Piece> before, after;
   long stallMs = 0;
   bool stallRelease = false;
@@ -223,10 +224,13 @@ void Wire::flush() {
   answer_.clear();
   if (faults_.watchesOutput()) arm(faults_.onOutput(Cp932::ToUtf8(answer)));
   if (dropBudget_ == 0) drop("fault");
-  std::vector<Piece> pieces = armed_.empty() ? std::vector<Piece>{{std::move(answer), false, 0}} : shape(std::move(answer));
-  for (const auto& p : pieces) {
-    writeOut(p.bytes, p.raw);
-    if (p.pauseAfter > 0 && !life_.sleepFor(p.pauseAfter)) throw LineClosed{};
+  if (armed_.empty()) {
+    writeOut(answer, false);  // the common case, without a copy
+  } else {
+    for (const auto& p : shape(std::move(answer))) {
+      writeOut(p.bytes, p.raw);
+      if (p.pauseAfter > 0 && !life_.sleepFor(p.pauseAfter)) throw LineClosed{};
+    }
   }
   channel_.answerDone();
 }

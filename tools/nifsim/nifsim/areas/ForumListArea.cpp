@@ -59,26 +59,43 @@ bool ForumListArea::number(Session& s, int n) {
 
 // Lists entries first..last (last -1: all) of the chosen category.
 void ForumListArea::list(Session& s, int first, int last) {
-  ForumListCategory cat;
+  int count = 0;
   bool maru = false;
   int pageLines = 0;
   {
     auto w = s.world();
-    cat = w->forumList.categories.at(static_cast<size_t>(category_ - 1));
+    count = static_cast<int>(w->forumList.categories.at(static_cast<size_t>(category_ - 1)).entries.size());
     maru = w->forumList.endWithMaru;
     pageLines = w->forumList.pageLines;
   }
-  int count = static_cast<int>(cat.entries.size());
   if (last < 0) last = count - 1;
   if (first < 0 || first > last || last >= count) return s.refuse(Text::UnknownCommand);
   state_ = State::Listed;
   PagerSpec spec{pageLines > 0 ? PagerStyle::More : PagerStyle::None, pageLines, true};
   for (int i = first; i <= last; ++i) {
-    const ForumListEntry& e = cat.entries[static_cast<size_t>(i)];
+    // One entry at a time, copied out whole under the lock (the pager waits for input).
+    std::string text;
+    std::vector<size_t> ends;
+    {
+      auto w = s.world();
+      const auto& entries = w->forumList.categories.at(static_cast<size_t>(category_ - 1)).entries;
+      if (static_cast<size_t>(i) >= entries.size()) break;
+      const ForumListEntry& e = entries[static_cast<size_t>(i)];
+      text = HostText::Fill(Text::ForumEntryHead, {e.name, e.shortName});
+      ends.push_back(text.size());
+      size_t total = text.size();
+      for (const auto& l : e.lines) total += l.size();
+      text.reserve(total);
+      for (const auto& l : e.lines) {
+        text += l;
+        ends.push_back(text.size());
+      }
+    }
+    std::vector<std::string_view> lines;
+    lines.reserve(ends.size());
+    for (size_t k = 0, start = 0; k < ends.size(); start = ends[k++]) lines.emplace_back(text.data() + start, ends[k] - start);
     s.send(HostText::Fill(Text::Keisai, {std::to_string(i + 1), std::to_string(count)}));
     s.send("\r\n");
-    std::vector<std::string> lines{HostText::Fill(Text::ForumEntryHead, {e.name, e.shortName})};
-    lines.insert(lines.end(), e.lines.begin(), e.lines.end());
     s.page(lines, spec);
     if (i < last) {
       s.send("\r\n");
