@@ -34,10 +34,6 @@ Watchdog::~Watchdog() {
   t_.join();
 }
 
-TranscriptOnFailure::~TranscriptOnFailure() {
-  if (::testing::Test::HasFailure()) std::cerr << "host transcript:\n" << sim_.transcript().dump();
-}
-
 void ExpectGolden(const std::string& name, const std::string& actual) {
   std::string path = std::string(NIFSIM_GOLDEN_DIR) + "/" + name + ".txt";
   std::ifstream in(path, std::ios::binary);

@@ -1,6 +1,6 @@
 // Helpers shared by the host's self-tests: a watchdog that fails a test
-// instead of letting it hang, the golden-file comparison, and the transcript
-// printed when a test failed.
+// instead of letting it hang, the golden-file comparison, programs started
+// by a test, and the world most tests start from.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include <sys/types.h>
 
 #include "nifsim/Sim.h"
+#include "nifsim/TranscriptOnFailure.h"
 
 namespace nifsim::test {
 
@@ -30,16 +31,6 @@ class Watchdog {
   std::condition_variable cv_;
   bool done_ = false;
   std::thread t_;
-};
-
-// Prints the host's transcript when the running test has failed.
-class TranscriptOnFailure {
- public:
-  explicit TranscriptOnFailure(const Sim& sim) : sim_(sim) {}
-  ~TranscriptOnFailure();
-
- private:
-  const Sim& sim_;
 };
 
 // Compares text with golden/<name>.txt; on a mismatch (or a missing file) the
