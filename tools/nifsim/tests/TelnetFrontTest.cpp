@@ -7,7 +7,7 @@
 namespace nifsim::test {
 namespace {
 
-constexpr char IAC = '\xFF', DONT = '\xFE', DO = '\xFD', WONT = '\xFC', WILL = '\xFB', SB = '\xFA', SE = '\xF0';
+constexpr char IAC = '\xFF', DO = '\xFD', WILL = '\xFB', SB = '\xFA', SE = '\xF0';
 
 std::string Cmd(char verb, int option) { return std::string{IAC, verb, static_cast<char>(option)}; }
 const std::string kRequests = Cmd(DO, 3) + Cmd(WILL, 24) + Cmd(WILL, 3) + Cmd(DO, 0) + Cmd(WILL, 0);
