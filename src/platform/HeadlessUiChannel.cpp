@@ -76,8 +76,7 @@ void HeadlessUiChannel::post(PostedMessage message) {
   ready_.notify_one();
 }
 
-bool HeadlessUiChannel::RunFront(std::unique_lock<std::mutex>& lock) {
-  if (queue_.empty()) return false;
+void HeadlessUiChannel::RunFront(std::unique_lock<std::mutex>& lock) {
   Entry entry = std::move(queue_.front());
   queue_.pop_front();
   lock.unlock();
@@ -90,26 +89,30 @@ bool HeadlessUiChannel::RunFront(std::unique_lock<std::mutex>& lock) {
     }
   } answer{entry.waiter};
   answer.value = Deliver(entry.message);
-  lock.lock();
-  return true;
 }
 
 int HeadlessUiChannel::ProcessPending() {
   RequireOwner("ProcessPending");
   int ran = 0;
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (RunFront(lock)) ++ran;
-  return ran;
+  for (;;) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (queue_.empty()) return ran;
+    RunFront(lock);
+    ++ran;
+  }
 }
 
 bool HeadlessUiChannel::ServeWhile(const std::function<bool()>& waiting, std::chrono::milliseconds timeout) {
   RequireOwner("ServeWhile");
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
-    if (!waiting()) return true;
+    if (!waiting()) return true;  // looked at again after every message
     std::unique_lock<std::mutex> lock(mutex_);
     if (closed_) return false;
-    if (RunFront(lock)) continue;  // look at the predicate again after every message
+    if (!queue_.empty()) {
+      RunFront(lock);
+      continue;
+    }
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) return false;
     ready_.wait_until(lock, std::min(deadline, now + kPollInterval),

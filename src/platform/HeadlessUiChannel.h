@@ -49,8 +49,9 @@ class HeadlessUiChannel final : public UiChannel {
     Waiter* waiter = nullptr;  // null for a post
   };
 
-  // Pops and runs the first entry; the lock is held on entry and on return.
-  bool RunFront(std::unique_lock<std::mutex>& lock);
+  // Pops the first entry (there is one) and runs it; the lock is held on
+  // entry and released on return.
+  void RunFront(std::unique_lock<std::mutex>& lock);
   intptr_t Deliver(const Message& message);
   void RequireOwner(const char* what) const;
 
