@@ -173,10 +173,15 @@ uint32_t CArchive::ReadStringLength() {
 }
 
 std::string CArchive::ReadString() {
-  uint32_t n = ReadStringLength();
-  std::string s(n, '\0');
-  if (n) Read(s.data(), n);
+  std::string s;
+  ReadString(s);
   return s;
+}
+
+void CArchive::ReadString(std::string& out) {
+  uint32_t n = ReadStringLength();
+  out.resize(n);
+  if (n) Read(out.data(), n);
 }
 
 void CArchive::SkipString() { Skip(ReadStringLength()); }
@@ -220,20 +225,53 @@ void CArchive::WriteClassRef(const CRuntimeClass* cls) {
   storedClasses_[cls] = nextNumber_++;
 }
 
+size_t CArchive::ObjectNumbers::Slot(const CObject* obj) const {
+  uint64_t h = reinterpret_cast<uintptr_t>(obj) * 0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>(h >> 32) & (slots_.size() - 1);
+}
+
+uint32_t CArchive::ObjectNumbers::Find(const CObject* obj) const {
+  if (slots_.empty()) return 0;
+  for (size_t i = Slot(obj);; i = (i + 1) & (slots_.size() - 1)) {
+    if (slots_[i].first == obj) return slots_[i].second;
+    if (!slots_[i].first) return 0;
+  }
+}
+
+void CArchive::ObjectNumbers::Insert(const CObject* obj, uint32_t number) {
+  if ((used_ + 1) * 2 > slots_.size()) {
+    std::vector<std::pair<const CObject*, uint32_t>> old(slots_.empty() ? 64 : slots_.size() * 2);
+    old.swap(slots_);
+    used_ = 0;
+    for (const auto& e : old)
+      if (e.first) Insert(e.first, e.second);
+  }
+  size_t i = Slot(obj);
+  while (slots_[i].first) i = (i + 1) & (slots_.size() - 1);
+  slots_[i] = {obj, number};
+  ++used_;
+}
+
 void CArchive::WriteObject(const CObject* obj) {
   if (!obj) {
     WriteU16(kNullTag);
     return;
   }
-  auto it = storedObjects_.find(obj);
-  if (it != storedObjects_.end()) {
-    WriteTag(it->second, false);
+  if (uint32_t number = storedObjects_.Find(obj)) {
+    WriteTag(number, false);
     return;
   }
   WriteClassRef(obj->GetRuntimeClass());
   if (nextNumber_ > kMaxNumber) Throw(ArchiveError::Cause::generic, "too many objects");
-  storedObjects_[obj] = nextNumber_++;
+  storedObjects_.Insert(obj, nextNumber_++);
   const_cast<CObject*>(obj)->Serialize(*this);
+}
+
+void CArchive::WriteObjectOnce(const CObject& obj) {
+  WriteClassRef(obj.GetRuntimeClass());
+  if (nextNumber_ > kMaxNumber) Throw(ArchiveError::Cause::generic, "too many objects");
+  ++nextNumber_;
+  const_cast<CObject&>(obj).Serialize(*this);
 }
 
 std::unique_ptr<CObject> CArchive::ReadObject(const CRuntimeClass* expected, CObject** backRef) {

@@ -147,6 +147,8 @@ class CArchive {
   // + 32-bit length from 65,534. 0xFFFE (another string form) is refused.
   void WriteString(std::string_view s);
   std::string ReadString();
+  // The same into out, reusing its storage.
+  void ReadString(std::string& out);
   // Passes over one counted string without keeping it.
   void SkipString();
 
@@ -156,6 +158,10 @@ class CArchive {
 
   // Object form. A null pointer is written as 0.
   void WriteObject(const CObject* obj);
+  // An object that is never written again in this archive (so no later
+  // reference to it can follow): the same bytes as WriteObject, without
+  // remembering the object. It still takes its number.
+  void WriteObjectOnce(const CObject& obj);
   // Reads one object. A new object is created through its class's factory and
   // returned owned. expected (if not null) must match the class read, else
   // badClass. Null gives nullptr. A back-reference to an earlier object is
@@ -189,7 +195,19 @@ class CArchive {
   // One running number for classes and objects.
   uint32_t nextNumber_ = 1;
   std::unordered_map<const CRuntimeClass*, uint32_t> storedClasses_;
-  std::unordered_map<const CObject*, uint32_t> storedObjects_;
+  // Numbers of the objects stored so far, by address (open addressing: a
+  // store of many objects needs no allocation per object).
+  class ObjectNumbers {
+   public:
+    uint32_t Find(const CObject* obj) const;  // 0 when not stored
+    void Insert(const CObject* obj, uint32_t number);
+
+   private:
+    size_t Slot(const CObject* obj) const;
+    std::vector<std::pair<const CObject*, uint32_t>> slots_;
+    size_t used_ = 0;
+  };
+  ObjectNumbers storedObjects_;
   struct Loaded {
     const CRuntimeClass* cls = nullptr;
     CObject* obj = nullptr;

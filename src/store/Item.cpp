@@ -25,8 +25,17 @@ std::unique_ptr<qv::CObject> CreateItem() { return std::make_unique<CItem>(); }
 
 const qv::CRuntimeClass kItemClass{"CItem", 1, &CreateItem};
 
-// Texts shown to the user are cut without leaving half a pair.
-void CopyText(char* dest, const char* src, size_t size) { CopyTextDbcsSafe(dest, src ? src : "", size); }
+// Texts shown to the user are cut without leaving half a pair. A text that
+// fits and does not end in a lead byte is copied as it is.
+void CopyText(char* dest, const char* src, size_t size) {
+  if (!src) src = "";
+  const size_t n = std::strlen(src);
+  if (n + 1 < size && (n == 0 || GetDbcsByteClass(n - 1, std::string_view(src, n)) != 1)) {
+    std::memcpy(dest, src, n + 1);
+    return;
+  }
+  CopyTextDbcsSafe(dest, src, size);
+}
 
 // The key is a secret compared byte for byte with the host, not shown text:
 // it is cut by bytes so that every byte value survives at every position.
@@ -182,15 +191,16 @@ void CItem::Serialize(qv::CArchive& ar) {
     bool keyInParts = m_nKind == KIND_HOME_PARTY || m_nKind == KIND_PATIO;
     DWORD part1 = 0, part2 = 0;
     if (keyInParts) ScrambleKey(m_szKey, &part1, &part2);
-    ar.WriteI32(kCurrentMarker);
-    ar.WriteI32(kLayoutVersion);
-    ar.WriteI32(kIntCount);
-    const int32_t ints[kIntCount] = {static_cast<int32_t>(part1), static_cast<int32_t>(part2),
-                                     m_nParent, m_nNext, m_nPrev, m_nFirstChild, m_nNumber, m_nOffset, m_nLines,
-                                     m_nKind, m_nReserve, static_cast<int32_t>(GetFlags()), m_nExtra, m_nExtra2,
-                                     m_nTemplate, m_nLink, m_nPatrol, m_nUniqueId, m_nPlaceTemplate, m_nSpare,
-                                     m_nSize};
-    for (int32_t v : ints) ar.WriteI32(v);
+    const int32_t ints[3 + kIntCount] = {kCurrentMarker, kLayoutVersion, kIntCount,
+                                         static_cast<int32_t>(part1), static_cast<int32_t>(part2),
+                                         m_nParent, m_nNext, m_nPrev, m_nFirstChild, m_nNumber, m_nOffset, m_nLines,
+                                         m_nKind, m_nReserve, static_cast<int32_t>(GetFlags()), m_nExtra, m_nExtra2,
+                                         m_nTemplate, m_nLink, m_nPatrol, m_nUniqueId, m_nPlaceTemplate, m_nSpare,
+                                         m_nSize};
+    uint8_t bytes[sizeof ints];
+    for (size_t i = 0; i < std::size(ints); ++i)
+      for (int b = 0; b < 4; ++b) bytes[4 * i + b] = static_cast<uint8_t>(static_cast<uint32_t>(ints[i]) >> (8 * b));
+    ar.Write(bytes, sizeof bytes);
     ar.WriteI32(kStringCount);
     ar.WriteString(m_szId);
     ar.WriteString(m_szTitle);
@@ -210,6 +220,13 @@ void CItem::Serialize(qv::CArchive& ar) {
 }
 
 void CItem::TakeKey(DWORD part1, DWORD part2, const std::string& keyText) {
+  if (!part1 && !part2 && (m_nKind == KIND_HOME_PARTY || m_nKind == KIND_PATIO) && !keyText.empty()) {
+    // A home party's or patio's key is kept only in its scrambled form: a key
+    // found in the text field is taken as that form will give it back, so the
+    // record is the same after the next save.
+    CopyKey(m_szKey, keyText.c_str());
+    ScrambleKey(m_szKey, &part1, &part2);
+  }
   if (part1 || part2) {
     char key[ITEM_KEY_SIZE] = {};
     UnscrambleKey(part1, part2, key);
@@ -225,8 +242,12 @@ void CItem::LoadCurrentLayout(qv::CArchive& ar) {
   int32_t n = ar.ReadI32();
   if (n < kIntCount) BadRecord("record with too few integers");
   ar.Require(static_cast<uint64_t>(n) * 4);
+  uint8_t raw[4 * kIntCount];
+  ar.Read(raw, sizeof raw);
   int32_t v[kIntCount];
-  for (int32_t& x : v) x = ar.ReadI32();
+  for (int i = 0; i < kIntCount; ++i)
+    v[i] = static_cast<int32_t>(raw[4 * i] | (raw[4 * i + 1] << 8) | (raw[4 * i + 2] << 16) |
+                                (static_cast<uint32_t>(raw[4 * i + 3]) << 24));
   SkipValues(ar, n - kIntCount, 4);
   DWORD part1 = static_cast<DWORD>(v[0]), part2 = static_cast<DWORD>(v[1]);
   m_nParent = v[2];
@@ -252,17 +273,19 @@ void CItem::LoadCurrentLayout(qv::CArchive& ar) {
   int32_t m = ar.ReadI32();
   if (m < kStringCount) BadRecord("record with too few strings");
   ar.Require(static_cast<uint64_t>(m));  // each string takes at least its length byte
-  std::string id = ar.ReadString();
-  std::string title = ar.ReadString();
-  std::string name = ar.ReadString();
-  m_strUserID = ar.ReadString();
-  m_strFilePath = ar.ReadString();
-  std::string key = ar.ReadString();
+  // The fixed texts go through one reused buffer.
+  thread_local std::string text;
+  ar.ReadString(text);
+  SetId(text.c_str());
+  ar.ReadString(text);
+  SetTitle(text.c_str());
+  ar.ReadString(text);
+  SetName(text.c_str());
+  ar.ReadString(m_strUserID);
+  ar.ReadString(m_strFilePath);
+  ar.ReadString(text);
+  TakeKey(part1, part2, text);
   SkipStrings(ar, m - kStringCount);
-  SetId(id.c_str());
-  SetTitle(title.c_str());
-  SetName(name.c_str());
-  TakeKey(part1, part2, key);
 
   int32_t t = ar.ReadI32();
   if (t < kTimeCount) BadRecord("record with too few times");

@@ -32,6 +32,10 @@ constexpr uint64_t kMinRecordBytes = 2 + 4 + 8 + 12 + 13 * 4 + 4 + 4 + 4;
 
 constexpr int kReplyTitleSize = 41;
 
+// Index files move through 64 KB archive buffers: a list of many thousand
+// entries is then read and written in a few hundred calls, not thousands.
+constexpr size_t kIndexFileBuffer = 64 * 1024;
+
 [[noreturn]] void BadList(const char* why) { throw qv::ArchiveError(qv::ArchiveError::Cause::generic, why); }
 
 std::unique_ptr<qv::CObject> CreateItemArray() { return std::make_unique<CItemArray>(); }
@@ -64,7 +68,7 @@ bool CItemArray::RemoveAll() {
   CriticalSectionLock lock(m_csItems);
   for (auto& item : m_items) item->ClearTexts();
   m_items.clear();
-  m_lastChild.clear();
+  m_nodes.clear();
   m_nCount.store(0, std::memory_order_release);
   return true;
 }
@@ -122,7 +126,7 @@ int CItemArray::GetFirstChild(int index) const {
 
 int CItemArray::GetLastChild(int index) const {
   CriticalSectionLock lock(m_csItems);
-  return InRange(index) ? m_lastChild[index] : -1;
+  return InRange(index) ? m_nodes[index].lastChild : -1;
 }
 
 DWORD CItemArray::GetFlags(int index) const {
@@ -178,8 +182,9 @@ BOOL CItemArray::IsConferencePlace() const {
 }
 
 // Pre-order walk of the records below parent (parent -1: the whole list from
-// index 0), without recursion. The step bound only guards against links that
-// were broken behind the list's back.
+// index 0) without recursion: the next siblings still to visit wait on a
+// stack of their own, so a long reply chain is walked once and never climbed
+// back. The step bound only guards against links broken behind the list's back.
 template <typename Match>
 int CItemArray::FindDepthFirst(int parent, Match match) const {
   const int n = static_cast<int>(m_items.size());
@@ -187,22 +192,22 @@ int CItemArray::FindDepthFirst(int parent, Match match) const {
   if (parent == -1) c = n > 0 ? 0 : -1;
   else if (!InRange(parent)) return -1;
   else c = m_items[parent]->m_nFirstChild;
-  int64_t steps = 0;
-  const int64_t limit = 3 * static_cast<int64_t>(n) + 3;
-  while (InRange(c)) {
-    const CItem& r = *m_items[c];
-    if (match(r)) return c;
-    if (++steps > limit) return -1;
-    if (r.m_nFirstChild != -1) {
-      c = r.m_nFirstChild;
+  std::vector<int> later;
+  for (int64_t steps = 0; steps <= n; ++steps) {
+    if (!InRange(c)) {
+      if (later.empty()) return -1;
+      c = later.back();
+      later.pop_back();
       continue;
     }
-    while (InRange(c) && c != parent && m_items[c]->m_nNext == -1) {
-      c = m_items[c]->m_nParent;
-      if (++steps > limit) return -1;
+    const CItem& r = *m_items[c];
+    if (match(r)) return c;
+    if (r.m_nFirstChild != -1) {
+      if (r.m_nNext != -1) later.push_back(r.m_nNext);
+      c = r.m_nFirstChild;
+    } else {
+      c = r.m_nNext;
     }
-    if (!InRange(c) || c == parent) return -1;
-    c = m_items[c]->m_nNext;
   }
   return -1;
 }
@@ -225,23 +230,33 @@ BOOL CItemArray::HasUnread(int index) {
 std::string CItemArray::GetPathText(int index) const {
   CriticalSectionLock lock(m_csItems);
   if (!InRange(index)) return {};
-  std::vector<const char*> titles;
-  int cur = m_items[index]->m_nParent;
-  while (InRange(cur) && titles.size() <= m_items.size()) {
-    titles.push_back(m_items[cur]->m_szTitle);
-    int p = m_items[cur]->m_nParent;
-    if (p <= 0 || !InRange(p) || m_items[p]->m_nKind == KIND_FOLDER) break;
-    cur = p;
+  // The ancestors come from the parents kept beside the records, nearest
+  // first; the records themselves are then read once, top down (the order
+  // they were added in). The text is what lies below the lowest folder or
+  // head among the ancestors above the record's own parent.
+  std::vector<int> chain;
+  for (int cur = m_nodes[index].parent; InRange(cur) && chain.size() <= m_items.size(); cur = m_nodes[cur].parent)
+    chain.push_back(cur);
+  if (chain.empty()) return {};
+  const size_t room = chain.size() * (ITEM_TITLE_SIZE + 3);
+  std::unique_ptr<char[]> buffer(new char[room]);
+  char* const start = buffer.get();
+  char* at = start;
+  for (size_t k = chain.size(); k-- > 0;) {
+    const CItem& r = *m_items[chain[k]];
+    if (k > 0 && (chain[k] == 0 || r.m_nKind == KIND_FOLDER)) {
+      at = start;  // the path starts below it
+      continue;
+    }
+    if (at != start) {
+      std::memcpy(at, " / ", 3);
+      at += 3;
+    }
+    const size_t n = std::strlen(r.m_szTitle);
+    std::memcpy(at, r.m_szTitle, n);
+    at += n;
   }
-  std::string out;
-  size_t total = 0;
-  for (const char* t : titles) total += std::strlen(t) + 3;
-  out.reserve(total);
-  for (auto it = titles.rbegin(); it != titles.rend(); ++it) {
-    if (!out.empty() || it != titles.rbegin()) out += " / ";
-    out += *it;
-  }
-  return out;
+  return std::string(start, at);
 }
 
 int CItemArray::GetIconIndex(int index, BOOL open, BOOL threadView) const {
@@ -445,7 +460,6 @@ int CItemArray::NextUniqueId() {
   CriticalSectionLock lock(m_csItems);
   int32_t id = m_nNextUniqueId;
   id = id == -1 ? 1 : static_cast<int32_t>(static_cast<uint32_t>(id) + 1);
-  if (id == 0) id = 1;
   m_nNextUniqueId = id;
   return id;
 }
@@ -457,10 +471,10 @@ int CItemArray::AppendRecord(std::unique_ptr<CItem> item) {
   if (parent != -1) {
     if (prev == -1) m_items[parent]->m_nFirstChild = index;
     else m_items[prev]->m_nNext = index;
-    m_lastChild[parent] = index;
+    m_nodes[parent].lastChild = index;
   }
   m_items.push_back(std::move(item));
-  m_lastChild.push_back(-1);
+  m_nodes.push_back({parent, -1});
   m_nCount.store(static_cast<int>(m_items.size()), std::memory_order_release);
   return index;
 }
@@ -471,7 +485,7 @@ int CItemArray::AddItem(int parent, int number, int offset, const char* id, cons
   {
     CriticalSectionLock lock(m_csItems);
     if (parent != -1 && !InRange(parent)) return -1;
-    const int prev = parent == -1 ? -1 : m_lastChild[parent];
+    const int prev = parent == -1 ? -1 : m_nodes[parent].lastChild;
     auto item = std::make_unique<CItem>(parent, prev, number, offset, id, title, kind, lines, time, key, name, extra,
                                         extra2, NextUniqueId());
     index = AppendRecord(std::move(item));
@@ -516,7 +530,7 @@ int CItemArray::AppendItem(CItemRecord* rec) {
     }
     CItem& source = *rec->m_pItem;
     source.m_nParent = parent;
-    source.m_nPrev = parent == -1 ? -1 : m_lastChild[parent];
+    source.m_nPrev = parent == -1 ? -1 : m_nodes[parent].lastChild;
     source.m_nUniqueId = NextUniqueId();
     rec->m_dwMask |= ITEM_FIELD_PARENT | ITEM_FIELD_PREV | ITEM_FIELD_UNIQUE_ID;
     // A new record is the last of its siblings and has no children yet,
@@ -558,19 +572,20 @@ void CItemArray::Unlink(int index) {
   if (a != -1) m_items[a]->m_nNext = b;
   else if (p != -1 && m_items[p]->m_nFirstChild == index) m_items[p]->m_nFirstChild = b;
   if (b != -1) m_items[b]->m_nPrev = a;
-  if (p != -1 && m_lastChild[p] == index) m_lastChild[p] = a;
+  if (p != -1 && m_nodes[p].lastChild == index) m_nodes[p].lastChild = a;
   r.m_nPrev = r.m_nNext = -1;
 }
 
 void CItemArray::LinkAsLastChild(int parent, int index) {
   CItem& r = *m_items[index];
-  const int last = m_lastChild[parent];
+  const int last = m_nodes[parent].lastChild;
   r.m_nParent = parent;
+  m_nodes[index].parent = parent;
   r.m_nPrev = last;
   r.m_nNext = -1;
   if (last == -1) m_items[parent]->m_nFirstChild = index;
   else m_items[last]->m_nNext = index;
-  m_lastChild[parent] = index;
+  m_nodes[parent].lastChild = index;
 }
 
 void CItemArray::RemoveBody(int /*index*/) {
@@ -591,15 +606,18 @@ bool CItemArray::DeleteItem(int index) {
   else if (m_pPlace && r.m_nSize > 0) RemoveBody(index);
 
   if (r.m_nFirstChild != -1) {
-    const int first = r.m_nFirstChild, last = m_lastChild[index];
-    for (int c = first; c != -1; c = m_items[c]->m_nNext) m_items[c]->m_nParent = parent;
+    const int first = r.m_nFirstChild, last = m_nodes[index].lastChild;
+    for (int c = first; c != -1; c = m_items[c]->m_nNext) {
+      m_items[c]->m_nParent = parent;
+      m_nodes[c].parent = parent;
+    }
     const int a = r.m_nPrev, b = r.m_nNext;
     if (a != -1) m_items[a]->m_nNext = first;
     else m_items[parent]->m_nFirstChild = first;
     m_items[first]->m_nPrev = a;
     m_items[last]->m_nNext = b;
     if (b != -1) m_items[b]->m_nPrev = last;
-    if (m_lastChild[parent] == index) m_lastChild[parent] = last;
+    if (m_nodes[parent].lastChild == index) m_nodes[parent].lastChild = last;
     r.m_nFirstChild = -1;
     r.m_nPrev = r.m_nNext = -1;
   } else {
@@ -609,10 +627,12 @@ bool CItemArray::DeleteItem(int index) {
   if (r.GetFlags() & ITEM_MARKED) ToggleMark(index);
 
   m_items.erase(m_items.begin() + index);
-  m_lastChild.erase(m_lastChild.begin() + index);
+  m_nodes.erase(m_nodes.begin() + index);
   for (auto& item : m_items) item->FixLinksAfterRemoval(index);
-  for (int32_t& last : m_lastChild)
-    if (last > index) --last;
+  for (NodeLinks& node : m_nodes) {
+    if (node.parent > index) --node.parent;
+    if (node.lastChild > index) --node.lastChild;
+  }
   m_nCount.store(static_cast<int>(m_items.size()), std::memory_order_release);
 
   // The first pending index follows the records it names.
@@ -628,7 +648,7 @@ bool CItemArray::DeleteItem(int index) {
 bool CItemArray::IsInSubtree(int node, int root) const {
   for (size_t steps = 0; InRange(node) && steps <= m_items.size(); ++steps) {
     if (node == root) return true;
-    node = m_items[node]->m_nParent;
+    node = m_nodes[node].parent;
   }
   return false;
 }
@@ -759,7 +779,7 @@ int CItemArray::NextInThread(int index, BOOL nextReservation) const {
   for (size_t steps = 0; steps <= limit; ++steps) {
     const int next = m_items[c]->m_nNext;
     if (next != -1) return next;
-    c = m_items[c]->m_nParent;
+    c = m_nodes[c].parent;
     if (c <= 0 || !InRange(c)) return -1;
   }
   return -1;
@@ -902,29 +922,56 @@ void CItemArray::ReadTail(qv::CArchive& ar) {
   ar.ReadI32();
 }
 
-bool CItemArray::LinksAreValid() const {
+namespace {
+
+struct Links {
+  int32_t parent, next, prev, first;
+};
+
+}  // namespace
+
+// One pass over the records gathers the links and the counts; the checks then
+// run over the compact copy.
+bool CItemArray::CheckLoadedList(LoadedCounts* counts) {
   const int n = static_cast<int>(m_items.size());
-  if (n == 0) return true;
+  *counts = LoadedCounts{};
+  std::vector<Links> links(n);
   auto ok = [n](int link) { return link >= -1 && link < n; };
-  for (const auto& r : m_items)
-    if (!ok(r->m_nParent) || !ok(r->m_nNext) || !ok(r->m_nPrev) || !ok(r->m_nFirstChild)) return false;
-  if (m_items[0]->m_nParent != -1) return false;
+  for (int i = 0; i < n; ++i) {
+    const CItem& r = *m_items[i];
+    links[i] = {r.m_nParent, r.m_nNext, r.m_nPrev, r.m_nFirstChild};
+    if (!ok(r.m_nParent) || !ok(r.m_nNext) || !ok(r.m_nPrev) || !ok(r.m_nFirstChild)) return false;
+    if (r.GetFlags() & ITEM_MARKED) ++counts->marked;
+    if (i >= 1) {
+      if (IsOutgoingKind(r.m_nKind)) ++counts->outgoing;
+      if (r.m_nReserve != -1 && counts->firstPending == -1) counts->firstPending = i;
+    }
+    counts->highestId = std::max(counts->highestId, r.m_nUniqueId);
+  }
+  if (n == 0) {
+    m_nodes.clear();
+    return true;
+  }
+  if (links[0].parent != -1) return false;
 
   // Every child chain runs from its parent's first child, back-linked, each
   // record in at most one chain.
   std::vector<uint8_t> seen(n, 0);
+  m_nodes.assign(n, NodeLinks{-1, -1});
   for (int p = 0; p < n; ++p) {
     int prev = -1;
-    for (int c = m_items[p]->m_nFirstChild; c != -1; c = m_items[c]->m_nNext) {
+    for (int c = links[p].first; c != -1; c = links[c].next) {
       if (seen[c]) return false;
       seen[c] = 1;
-      if (m_items[c]->m_nParent != p || m_items[c]->m_nPrev != prev) return false;
+      if (links[c].parent != p || links[c].prev != prev) return false;
       prev = c;
     }
+    m_nodes[p].lastChild = prev;
+    m_nodes[p].parent = links[p].parent;
   }
   for (int i = 0; i < n; ++i) {
-    const CItem& r = *m_items[i];
-    if (r.m_nParent != -1 ? !seen[i] : (r.m_nNext != -1 || r.m_nPrev != -1)) return false;
+    const Links& l = links[i];
+    if (l.parent != -1 ? !seen[i] : (l.next != -1 || l.prev != -1)) return false;
   }
 
   // No parent chain comes back to itself.
@@ -936,7 +983,7 @@ bool CItemArray::LinksAreValid() const {
     while (c != -1 && state[c] == 0) {
       state[c] = 1;
       path.push_back(c);
-      c = m_items[c]->m_nParent;
+      c = links[c].parent;
     }
     if (c != -1 && state[c] == 1) return false;
     for (int x : path) state[x] = 2;
@@ -944,40 +991,24 @@ bool CItemArray::LinksAreValid() const {
   return true;
 }
 
-void CItemArray::RebuildLastChildren() {
-  m_lastChild.assign(m_items.size(), -1);
-  for (size_t i = 0; i < m_items.size(); ++i) {
-    int p = m_items[i]->m_nParent;
-    if (p != -1 && m_items[i]->m_nNext == -1) m_lastChild[p] = static_cast<int32_t>(i);
-  }
-}
-
-void CItemArray::RepairCounts() {
+void CItemArray::RepairCounts(const LoadedCounts& counts) {
   const int n = static_cast<int>(m_items.size());
-  int marked = 0, outgoing = 0;
-  int32_t highestId = 0;
-  for (int i = 0; i < n; ++i) {
-    const CItem& r = *m_items[i];
-    if (r.GetFlags() & ITEM_MARKED) ++marked;
-    if (i >= 1 && IsOutgoingKind(r.m_nKind)) ++outgoing;
-    highestId = std::max(highestId, r.m_nUniqueId);
-  }
-  if (m_nMarked != marked) {
-    m_nMarked = marked;
+  if (m_nMarked != counts.marked) {
+    m_nMarked = counts.marked;
     m_bDirty = TRUE;
   }
-  if (m_nOutgoing != outgoing) {
-    m_nOutgoing = outgoing;
+  if (m_nOutgoing != counts.outgoing) {
+    m_nOutgoing = counts.outgoing;
     m_bDirty = TRUE;
   }
   const int pending = m_nFirstPending;
-  if (pending != -1 ? pending < 1 || pending >= n : FindFirstPendingLocked() != -1) {
-    m_nFirstPending = FindFirstPendingLocked();
+  if (pending != -1 ? pending < 1 || pending >= n : counts.firstPending != -1) {
+    m_nFirstPending = counts.firstPending;
     m_bDirty = TRUE;
   }
   // No id is given twice: shortcuts and query hits point by unique id.
-  if (m_nNextUniqueId < highestId) {
-    m_nNextUniqueId = highestId;
+  if (m_nNextUniqueId < counts.highestId) {
+    m_nNextUniqueId = counts.highestId;
     m_bDirty = TRUE;
   }
 }
@@ -986,26 +1017,35 @@ void CItemArray::Serialize(qv::CArchive& ar) {
   CriticalSectionLock lock(m_csItems);
   if (ar.IsStoring()) {
     ar.WriteCount(static_cast<uint32_t>(m_items.size()));
-    for (const auto& item : m_items) ar.WriteObject(item.get());
+    // Each record is its own object, written once.
+    for (const auto& item : m_items) ar.WriteObjectOnce(*item);
     WriteTail(ar);
     return;
   }
   RemoveAll();
   m_bDirty = TRUE;
-  const qv::CRuntimeClass* itemClass = CItem::RuntimeClass();
-  const uint32_t n = ar.ReadCount();
-  ar.Require(static_cast<uint64_t>(n) * 2);
-  m_items.reserve(std::min<uint64_t>(n, ar.BytesLeft() / kMinRecordBytes + 1));
-  for (uint32_t i = 0; i < n; ++i) {
-    std::unique_ptr<qv::CObject> obj = ar.ReadObject(itemClass);
-    if (!obj) BadList("missing record in the list");
-    m_items.emplace_back(static_cast<CItem*>(obj.release()));
+  try {
+    const qv::CRuntimeClass* itemClass = CItem::RuntimeClass();
+    const uint32_t n = ar.ReadCount();
+    ar.Require(static_cast<uint64_t>(n) * 2);
+    m_items.reserve(std::min<uint64_t>(n, ar.BytesLeft() / kMinRecordBytes + 1));
+    for (uint32_t i = 0; i < n; ++i) {
+      std::unique_ptr<qv::CObject> obj = ar.ReadObject(itemClass);
+      if (!obj) BadList("missing record in the list");
+      m_items.emplace_back(static_cast<CItem*>(obj.release()));
+    }
+    ReadTail(ar);
+  } catch (...) {
+    RemoveAll();  // never a half-read list
+    throw;
+  }
+  LoadedCounts counts;
+  if (!CheckLoadedList(&counts)) {
+    RemoveAll();
+    BadList("list links do not form one tree");
   }
   m_nCount.store(static_cast<int>(m_items.size()), std::memory_order_release);
-  ReadTail(ar);
-  if (!LinksAreValid()) BadList("list links do not form one tree");
-  RebuildLastChildren();
-  RepairCounts();
+  RepairCounts(counts);
 }
 
 void CItemArray::RepairLinkNumbers() {
@@ -1033,7 +1073,7 @@ int CItemArray::Load(const std::string& indexPath, CItem* place) {
   qv::WaitCursor wait;
   bool loaded = false;
   try {
-    qv::CArchive ar(file, qv::CArchive::Mode::load, qv::CArchive::kDefaultBuffer);
+    qv::CArchive ar(file, qv::CArchive::Mode::load, kIndexFileBuffer);
     Serialize(ar);
     loaded = true;
   } catch (const qv::FileError&) {
@@ -1068,7 +1108,7 @@ int CItemArray::Save(const std::string& indexPath) {
   if (!out.Open(indexPath)) return 0;
   qv::WaitCursor wait;
   try {
-    qv::CArchive ar(out.file(), qv::CArchive::Mode::store, qv::CArchive::kDefaultBuffer);
+    qv::CArchive ar(out.file(), qv::CArchive::Mode::store, kIndexFileBuffer);
     Serialize(ar);
     ar.Close();
     out.Commit();

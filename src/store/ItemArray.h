@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Archive.h"
+#include "platform/FileTime.h"
 #include "platform/Sync.h"
 #include "platform/Win32Types.h"
 #include "store/Item.h"
@@ -155,7 +156,21 @@ class CItemArray : public qv::CObject {
   std::atomic<int32_t> m_nLastNumber{-1};
   std::atomic<BOOL> m_bHasUnread{FALSE};
   std::atomic<BOOL> m_bDirty{FALSE};
-  std::atomic<FILETIME> m_timeLastSearch{FILETIME{}};
+  // A FILETIME read and written whole by either thread.
+  class AtomicFileTime {
+   public:
+    AtomicFileTime& operator=(FILETIME t) {
+      ticks_.store(qv::ToTicks(t));
+      return *this;
+    }
+    operator FILETIME() const { return load(); }
+    FILETIME load() const { return qv::FromTicks(ticks_.load()); }
+    void store(FILETIME t) { ticks_.store(qv::ToTicks(t)); }
+
+   private:
+    std::atomic<uint64_t> ticks_{0};
+  };
+  AtomicFileTime m_timeLastSearch;
   std::atomic<int32_t> m_nFirstPending{-1};
   CItem* m_pPlace = nullptr;  // the owning place in the place tree (not owned); null for the tree itself
   std::atomic<int32_t> m_nNextUniqueId{256};
@@ -184,13 +199,24 @@ class CItemArray : public qv::CObject {
   int AppendRecord(std::unique_ptr<CItem> item);
   void ReadTail(qv::CArchive& ar);
   void WriteTail(qv::CArchive& ar) const;
-  bool LinksAreValid() const;
-  void RepairCounts();
-  void RebuildLastChildren();
+  struct LoadedCounts {
+    int marked = 0, outgoing = 0, firstPending = -1;
+    int32_t highestId = 0;
+  };
+  // FALSE unless the links form one consistent tree; fills the last children.
+  bool CheckLoadedList(LoadedCounts* counts);
+  void RepairCounts(const LoadedCounts& counts);
   void RepairLinkNumbers();
   void RepairUnknownSizes();
 
   std::vector<std::unique_ptr<CItem>> m_items;
-  std::vector<int32_t> m_lastChild;  // last child of each record, -1 none
+  // Beside each record, kept in step with its links: its parent, so that
+  // upward walks need not touch the records, and its last child, so that an
+  // append need not walk the sibling chain.
+  struct NodeLinks {
+    int32_t parent;
+    int32_t lastChild;
+  };
+  std::vector<NodeLinks> m_nodes;
   std::atomic<int> m_nCount{0};
 };

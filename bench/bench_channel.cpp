@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "BenchTiming.h"
 #include "platform/HeadlessUiChannel.h"
 
 namespace {
@@ -144,17 +145,12 @@ int main() {
     pingPong = std::min(pingPong, PingPong());
   }
 
-  const double postRatio = posts / queue;
-  const double sendRatio = sends / pingPong;
-  std::printf("posts:  %d in %.2f ms; plain queue %.2f ms; ratio %.2f, target <= 4\n", kPosts, posts * 1e3,
-              queue * 1e3, postRatio);
-  std::printf("send round trip: %.2f us; condition-variable ping-pong %.2f us; ratio %.2f, target <= 3\n",
-              sends * 1e6, pingPong * 1e6, sendRatio);
-  bool ok = postRatio <= 4.0 && sendRatio <= 3.0;
+  int missed = benchtiming::Report("100,000 posts dispatched in order vs a mutex-and-condition-variable queue", posts,
+                                   queue, 4.0);
+  missed |= benchtiming::Report("one send round trip vs a condition-variable ping-pong", sends, pingPong, 3.0);
   if (outOfOrder || wrong) {
-    std::printf("FAIL: %d posts out of order, %d sends with a wrong answer\n", outOfOrder, wrong);
-    ok = false;
+    std::printf("FAIL: %d post runs out of order, %d sends with a wrong answer\n", outOfOrder, wrong);
+    missed = 1;
   }
-  std::printf("%s\n", ok ? "targets met" : "target missed");
-  return ok ? 0 : 1;
+  return missed;
 }
