@@ -94,7 +94,7 @@ struct Message {
 
   Message() = default;
   Message(UINT c, uint32_t doc = kAnyDocument, Payload p = {}) : code(c), document(doc), payload(std::move(p)) {}
-  Message(PostedMessage posted);  // NOLINT: a posted message may always be sent
+  Message(PostedMessage posted);  // implicit: whatever may be posted may be sent
 };
 
 template <typename T>
