@@ -32,6 +32,7 @@ void CBPlusLink::Reset() {
   oldest_ = outstanding_ = 0;
   seq_ = lastGood_ = '0';
   lastAck_ = 0;
+  outstandingAtLastAck_ = 0;
   resent_ = resyncing_ = false;
   status_ = ReadStatus::none;
   failure_ = Failure::none;
@@ -78,16 +79,19 @@ bool CBPlusLink::ProcessAck(char digit) {
       outstanding_ -= i + 1;
       resent_ = false;
       lastAck_ = digit;
+      outstandingAtLastAck_ = outstanding_;
       return true;
     }
   }
-  // The same acknowledgement again: the other side lost what followed it.
+  // The same acknowledgement twice: what was outstanding at the first one is
+  // lost. Packets sent after it are not, so an echo of an answer resends nothing.
   bool ok = true;
-  if (digit == lastAck_ && outstanding_ > 0 && !resent_) {
+  if (digit == lastAck_ && outstandingAtLastAck_ > 0 && outstanding_ > 0 && !resent_) {
     resent_ = true;
     for (int i = 0; i < outstanding_ && ok; ++i) ok = io_.WriteBlock(ring_[(oldest_ + i) % kRingSlots].frame);
   }
   lastAck_ = digit;
+  outstandingAtLastAck_ = outstanding_;
   return ok;
 }
 

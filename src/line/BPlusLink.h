@@ -132,6 +132,7 @@ class CBPlusLink {
   char seq_ = '0';       // the one sequence counter of both directions
   char lastGood_ = '0';  // digit of the last good packet received
   char lastAck_ = 0;     // digit of the last acknowledgement received
+  int outstandingAtLastAck_ = 0;  // packets still outstanding after it
   bool resent_ = false;  // outstanding packets resent since the last progress
   bool resyncing_ = false;
 };

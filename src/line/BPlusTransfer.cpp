@@ -54,9 +54,13 @@ std::string CBPlusTransfer::Identification() {
 
 bool CBPlusTransfer::Run() {
   bool result = HandleBPacket(false);
+  // Answers without a packet between them are bounded like errors: a host that
+  // only ever asks does not keep the line out of text mode.
+  int answers = 0;
   for (;;) {
     int c = GetByte(settings_.idleTimeoutMs);
     if (c < 0) break;
+    if ((c == kEnq || c == kDle || c == kEsc) && ++answers > settings_.timeouts.errorLimit) break;
     if (c == kEnq) {
       // The host starts over: both sides stand at '0' again.
       link_.Reset();
@@ -64,7 +68,10 @@ bool CBPlusTransfer::Run() {
     } else if (c == kDle) {
       int d = GetByte(settings_.idleTimeoutMs);
       if (d < 0) break;
-      if (d == 'B') result = HandleBPacket(true);
+      if (d == 'B') {
+        result = HandleBPacket(true);
+        answers = 0;
+      }
     } else if (c == kEsc) {
       int d = GetByte(settings_.idleTimeoutMs);
       if (d < 0) break;
