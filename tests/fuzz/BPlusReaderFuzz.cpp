@@ -2,6 +2,7 @@
 // first byte chooses the size of the pieces the line delivers and the options,
 // the rest is what the host sends. Downloads land in a scratch folder that is
 // emptied after every run.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
