@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -67,32 +68,87 @@ class CArchive {
   bool IsStoring() const { return mode_ == Mode::store; }
 
   // Raw bytes.
-  void Write(const void* data, size_t size);
-  void Read(void* data, size_t size);  // throws endOfFile when short
+  void Write(const void* data, size_t size) {
+    if (mode_ == Mode::store && buf_.size() - bufLen_ >= size) {
+      std::memcpy(buf_.data() + bufLen_, data, size);
+      bufLen_ += size;
+      return;
+    }
+    WriteSlow(data, size);
+  }
+  void Read(void* data, size_t size) {  // throws endOfFile when short
+    if (file_ && mode_ == Mode::load && bufLen_ - bufPos_ >= size) {
+      std::memcpy(data, buf_.data() + bufPos_, size);
+      bufPos_ += size;
+      return;
+    }
+    ReadSlow(data, size);
+  }
   // Bytes not yet read (loading).
   uint64_t BytesLeft() const;
   // Throws endOfFile unless at least n bytes are left (loading).
   void Require(uint64_t n) const;
+  // Passes over n bytes (loading); throws endOfFile when fewer are left.
+  void Skip(uint64_t n);
 
   void WriteU8(uint8_t v) { Write(&v, 1); }
-  void WriteU16(uint16_t v);
-  void WriteU32(uint32_t v);
-  void WriteU64(uint64_t v);
+  void WriteU16(uint16_t v) {
+    uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+    Write(b, 2);
+  }
+  void WriteU32(uint32_t v) {
+    uint8_t b[4];
+    for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
+    Write(b, 4);
+  }
+  void WriteU64(uint64_t v) {
+    uint8_t b[8];
+    for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
+    Write(b, 8);
+  }
   void WriteI32(int32_t v) { WriteU32(static_cast<uint32_t>(v)); }
   void WriteI64(int64_t v) { WriteU64(static_cast<uint64_t>(v)); }
-  void WriteDouble(double v);
-  uint8_t ReadU8();
-  uint16_t ReadU16();
-  uint32_t ReadU32();
-  uint64_t ReadU64();
+  void WriteDouble(double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    WriteU64(bits);
+  }
+  uint8_t ReadU8() {
+    uint8_t b;
+    Read(&b, 1);
+    return b;
+  }
+  uint16_t ReadU16() {
+    uint8_t b[2];
+    Read(b, 2);
+    return static_cast<uint16_t>(b[0] | (b[1] << 8));
+  }
+  uint32_t ReadU32() {
+    uint8_t b[4];
+    Read(b, 4);
+    return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
+           (static_cast<uint32_t>(b[3]) << 24);
+  }
+  uint64_t ReadU64() {
+    uint64_t lo = ReadU32();
+    uint64_t hi = ReadU32();
+    return lo | (hi << 32);
+  }
   int32_t ReadI32() { return static_cast<int32_t>(ReadU32()); }
   int64_t ReadI64() { return static_cast<int64_t>(ReadU64()); }
-  double ReadDouble();
+  double ReadDouble() {
+    uint64_t bits = ReadU64();
+    double v;
+    std::memcpy(&v, &bits, 8);
+    return v;
+  }
 
   // Counted string: a length byte; 0xFF + 16-bit length from 255; 0xFF, 0xFFFF
   // + 32-bit length from 65,534. 0xFFFE (another string form) is refused.
   void WriteString(std::string_view s);
   std::string ReadString();
+  // Passes over one counted string without keeping it.
+  void SkipString();
 
   // 16 bits, or 0xFFFF followed by 32 bits.
   void WriteCount(uint32_t n);
@@ -113,6 +169,9 @@ class CArchive {
 
  private:
   void FillTo(size_t n);
+  void ReadSlow(void* data, size_t size);
+  void WriteSlow(const void* data, size_t size);
+  uint32_t ReadStringLength();
   void FlushBuffer();
   void WriteClassRef(const CRuntimeClass* cls);
   void WriteTag(uint32_t number, bool isClass);
