@@ -80,6 +80,8 @@ TEST_F(BPlusDownload, HostFaultsAreRecovered) {
       {"a time-out is answered NAK", {Silence(), Client(kNak), Host(p4), Client(Ack('4'))}},
       {"a packet without its check byte times out", {Host(p4.substr(0, p4.size() - 2)), Silence(), Client(kNak),
                                                      Host(p4), Client(Ack('4'))}},
+      {"a packet with no ETX before the time-out", {Host(p4.substr(0, 9)), Silence(), Client(kNak), Host(p4),
+                                                    Client(Ack('4'))}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.fault);
@@ -212,15 +214,9 @@ class BPlusResume : public BPlusSessionTest {
 TEST_F(BPlusResume, AcceptedResumeContinuesAtTheEndOfTheFile) {
   auto script = Request();
   script.push_back(Host(Ack('4')));
-  script.push_back(Host(Pkt('5', FileInfo(4000))));
-  script.push_back(Client(Ack('5')));
-  int n = 6;
-  for (size_t at = 1500; at < whole.size(); at += 1024) {
-    script.push_back(Host(Pkt(Seq(n), "N" + whole.substr(at, 1024))));
-    script.push_back(Client(Ack(Seq(n++))));
-  }
-  script.push_back(Host(Pkt(Seq(n), "TC")));
-  script.push_back(Client(Ack(Seq(n))));
+  std::vector<LineStep> body = HostFileBody(whole.substr(1500), 5);
+  body[0] = Host(Pkt('5', FileInfo(4000)));  // the size of the whole file
+  Append(&script, body);
   BPlusOutcome outcome = Run(script);
   EXPECT_TRUE(outcome.completed);
   EXPECT_TRUE(SameBytes(Read(Down("FOO.BIN")), whole));
@@ -236,15 +232,7 @@ TEST_F(BPlusResume, RefusedByTfTheWholeFileComesUnderANewName) {
   script.push_back(Host(Ack('4')));
   script.push_back(Host(Pkt('5', "Tf")));
   script.push_back(Client(Ack('5')));
-  int n = 6;
-  script.push_back(Host(Pkt(Seq(n), FileInfo(4000))));
-  script.push_back(Client(Ack(Seq(n++))));
-  for (size_t at = 0; at < whole.size(); at += 1024) {
-    script.push_back(Host(Pkt(Seq(n), "N" + whole.substr(at, 1024))));
-    script.push_back(Client(Ack(Seq(n++))));
-  }
-  script.push_back(Host(Pkt(Seq(n), "TC")));
-  script.push_back(Client(Ack(Seq(n))));
+  Append(&script, HostFileBody(whole, 6));
   BPlusOutcome outcome = Run(script);
   EXPECT_TRUE(outcome.completed);
   EXPECT_TRUE(SameBytes(Read(Down("FOO.BIN")), held)) << "the file held so far stays";
@@ -261,10 +249,7 @@ TEST_F(BPlusResume, AnAnswerThatComesAsAPacketStandsForTheAcknowledgement) {
   auto script = Request();
   script.push_back(Host(Pkt('5', "Tf")));
   script.push_back(Client(Ack('5')));
-  script.push_back(Host(Pkt('6', "N" + whole.substr(0, 1024))));
-  script.push_back(Client(Ack('6')));
-  script.push_back(Host(Pkt('7', "TC")));
-  script.push_back(Client(Ack('7')));
+  Append(&script, HostFileBody(whole.substr(0, 1024), 6, false));
   BPlusOutcome outcome = Run(script);
   EXPECT_TRUE(outcome.completed);
   EXPECT_TRUE(SameBytes(Read(outcome.path), whole.substr(0, 1024)));

@@ -33,8 +33,7 @@ std::string PlusWithWindow(int windowReceive) {
 
 std::string FileInfo(uint64_t size) { return std::string("TIB\0", 4) + std::to_string(size) + " 0"; }
 
-std::vector<LineStep> HostDownload(const std::string& name, const std::string& data, int first, bool info,
-                                   size_t chunk) {
+std::vector<LineStep> HostFileBody(const std::string& data, int first, bool info, size_t chunk) {
   std::vector<LineStep> steps;
   int n = first;
   auto exchange = [&](const std::string& packet) {
@@ -42,10 +41,16 @@ std::vector<LineStep> HostDownload(const std::string& name, const std::string& d
     steps.push_back(Client(Ack(Seq(n))));
     ++n;
   };
-  exchange("TDB" + name);
   if (info) exchange(FileInfo(data.size()));
   for (size_t at = 0; at < data.size(); at += chunk) exchange("N" + data.substr(at, chunk));
   exchange("TC");
+  return steps;
+}
+
+std::vector<LineStep> HostDownload(const std::string& name, const std::string& data, int first, bool info,
+                                   size_t chunk) {
+  std::vector<LineStep> steps = {Host(Pkt(Seq(first), "TDB" + name)), Client(Ack(Seq(first)))};
+  Append(&steps, HostFileBody(data, first + 1, info, chunk));
   return steps;
 }
 

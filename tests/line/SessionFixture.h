@@ -41,6 +41,8 @@ std::string PlusWithWindow(int windowReceive);
 // each acknowledged by this side.
 std::vector<LineStep> HostDownload(const std::string& name, const std::string& data, int first = 3,
                                    bool info = true, size_t chunk = 1024);
+// The same without the request: "TI" when info is set, the "N" packets and "TC".
+std::vector<LineStep> HostFileBody(const std::string& data, int first, bool info = true, size_t chunk = 1024);
 // An upload of data after the opening: the host's "TU" at digit first, this
 // side's "N" packets and "TC" with up to window + 1 outstanding, each
 // acknowledged by the host when this side has to wait for it.
