@@ -111,6 +111,7 @@ CBPlusLink::Got CBPlusLink::Read(bool leadInSeen, int ackLimit) {
   uint8_t check[2] = {0, 0};
   int checkCount = 0;
   const ReadStatus checkError = crc_ ? ReadStatus::crcError : ReadStatus::checksumError;
+  status_ = ReadStatus::none;
 
   auto take = [&](uint8_t v) {
     if (discard) return;
@@ -286,10 +287,8 @@ void CBPlusLink::SendFailure(char code, std::string_view text) {
 }
 
 void CBPlusLink::AppendQuoted(std::string* out, uint8_t byte) const {
-  bool quote = false;
-  if (byte < 0x20) quote = quoteAll_ || quotes_.Quotes(byte);
-  else if (byte >= 0x80 && byte < 0xA0) quote = quoteAll_ || (quotes_.QuotesHigh() && quotes_.Quotes(byte));
-  if (!quote) {
+  bool quotable = byte < 0x20 || (byte >= 0x80 && byte < 0xA0);
+  if (!quotable || !(quoteAll_ || quotes_.Quotes(byte))) {
     *out += static_cast<char>(byte);
     return;
   }

@@ -23,8 +23,6 @@ class CBPlusQuoteSet {
     low_ |= other.low_;
     high_ |= other.high_;
   }
-  // Any of 0x80-0x9F is quoted.
-  bool QuotesHigh() const { return high_ != 0; }
   // The default quoting level announced for this set.
   uint8_t DefaultLevel() const;
 
