@@ -1,6 +1,5 @@
-// Shared pieces of the item-list benchmarks: timing, a scratch folder, lists
-// shaped like real places (CP932 titles and names, comment trees), and the
-// one-line report with the target check.
+// Shared pieces of the item-list benchmarks: a scratch folder and lists
+// shaped like real places (CP932 titles and names, comment trees).
 #pragma once
 
 #include <unistd.h>
@@ -13,22 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "store/ItemArray.h"
 
 namespace bench {
 
-// Best of several runs, in seconds.
-template <typename F>
-double Best(int runs, F f) {
-  double best = 1e30;
-  for (int i = 0; i < runs; ++i) {
-    auto t0 = std::chrono::steady_clock::now();
-    f();
-    auto t1 = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
-  }
-  return best;
-}
+using benchtiming::Best;
+using benchtiming::Report;
 
 class ScratchFolder {
  public:
@@ -77,12 +67,5 @@ inline void BuildThreads(CItemArray& list, int entries) {
   }
 }
 
-// Prints the figure and returns the exit code (1 when the target is missed).
-inline int Report(const char* what, double measured, double baseline, double target) {
-  const double ratio = measured / baseline;
-  std::printf("%s: %.3f ms, baseline %.3f ms, ratio %.2f, target <= %.1f: %s\n", what, measured * 1e3,
-              baseline * 1e3, ratio, target, ratio <= target ? "met" : "MISSED");
-  return ratio <= target ? 0 : 1;
-}
 
 }  // namespace bench

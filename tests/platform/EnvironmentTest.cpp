@@ -5,17 +5,11 @@
 
 #include "platform/Environment.h"
 
+#include "support/TestValues.h"
+
 namespace {
 
-// Sets a variable for one test and removes it afterwards.
-class EnvVar {
- public:
-  EnvVar(const char* name, const std::string& value) : name_(name) { setenv(name, value.c_str(), 1); }
-  ~EnvVar() { unsetenv(name_); }
-
- private:
-  const char* name_;
-};
+using qvtest::EnvVar;
 
 }  // namespace
 

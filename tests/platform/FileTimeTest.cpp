@@ -2,19 +2,11 @@
 
 #include "platform/FileTime.h"
 
+#include "support/TestValues.h"
+
 namespace {
 
-SYSTEMTIME Make(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
-  SYSTEMTIME st;
-  st.wYear = static_cast<WORD>(y);
-  st.wMonth = static_cast<WORD>(mo);
-  st.wDay = static_cast<WORD>(d);
-  st.wHour = static_cast<WORD>(h);
-  st.wMinute = static_cast<WORD>(mi);
-  st.wSecond = static_cast<WORD>(s);
-  st.wMilliseconds = static_cast<WORD>(ms);
-  return st;
-}
+using qvtest::MakeSystemTime;
 
 struct ClockGuard {
   ~ClockGuard() { qv::SetLocalClockForTesting({}); }
@@ -28,22 +20,22 @@ TEST(FileTime, FieldsAreValidatedAsWin32Does) {
     SYSTEMTIME st;
     bool ok;
   } cases[] = {
-      {"first representable day", Make(1601, 1, 1), true},
-      {"year before 1601", Make(1600, 12, 31), false},
-      {"last representable year", Make(30827, 12, 31, 23, 59, 59, 999), true},
-      {"year after 30827", Make(30828, 1, 1), false},
-      {"month 0", Make(2000, 0, 1), false},
-      {"month 13", Make(2000, 13, 1), false},
-      {"day 0", Make(2000, 1, 0), false},
-      {"day 32", Make(2000, 1, 32), false},
-      {"31 April", Make(2001, 4, 31), false},
-      {"29 February of a leap year", Make(2000, 2, 29), true},
-      {"29 February of 1900 (not a leap year)", Make(1900, 2, 29), false},
-      {"29 February of a common year", Make(2023, 2, 29), false},
-      {"hour 24", Make(2000, 1, 1, 24), false},
-      {"minute 60", Make(2000, 1, 1, 0, 60), false},
-      {"second 60", Make(2000, 1, 1, 0, 0, 60), false},
-      {"millisecond 1000", Make(2000, 1, 1, 0, 0, 0, 1000), false},
+      {"first representable day", MakeSystemTime(1601, 1, 1), true},
+      {"year before 1601", MakeSystemTime(1600, 12, 31), false},
+      {"last representable year", MakeSystemTime(30827, 12, 31, 23, 59, 59, 999), true},
+      {"year after 30827", MakeSystemTime(30828, 1, 1), false},
+      {"month 0", MakeSystemTime(2000, 0, 1), false},
+      {"month 13", MakeSystemTime(2000, 13, 1), false},
+      {"day 0", MakeSystemTime(2000, 1, 0), false},
+      {"day 32", MakeSystemTime(2000, 1, 32), false},
+      {"31 April", MakeSystemTime(2001, 4, 31), false},
+      {"29 February of a leap year", MakeSystemTime(2000, 2, 29), true},
+      {"29 February of 1900 (not a leap year)", MakeSystemTime(1900, 2, 29), false},
+      {"29 February of a common year", MakeSystemTime(2023, 2, 29), false},
+      {"hour 24", MakeSystemTime(2000, 1, 1, 24), false},
+      {"minute 60", MakeSystemTime(2000, 1, 1, 0, 60), false},
+      {"second 60", MakeSystemTime(2000, 1, 1, 0, 0, 60), false},
+      {"millisecond 1000", MakeSystemTime(2000, 1, 1, 0, 0, 0, 1000), false},
   };
   for (const Case& c : cases) {
     FILETIME ft;
@@ -53,30 +45,30 @@ TEST(FileTime, FieldsAreValidatedAsWin32Does) {
 
 TEST(FileTime, KnownInstants) {
   FILETIME ft;
-  ASSERT_TRUE(qv::SystemTimeToFileTime(Make(1601, 1, 1), &ft));
+  ASSERT_TRUE(qv::SystemTimeToFileTime(MakeSystemTime(1601, 1, 1), &ft));
   EXPECT_EQ(qv::ToTicks(ft), 0u);
   // 1970-01-01 is 11,644,473,600 seconds after 1601-01-01.
-  ASSERT_TRUE(qv::SystemTimeToFileTime(Make(1970, 1, 1), &ft));
+  ASSERT_TRUE(qv::SystemTimeToFileTime(MakeSystemTime(1970, 1, 1), &ft));
   EXPECT_EQ(qv::ToTicks(ft), 116444736000000000ull);
-  ASSERT_TRUE(qv::SystemTimeToFileTime(Make(2000, 1, 1, 12, 34, 56, 789), &ft));
+  ASSERT_TRUE(qv::SystemTimeToFileTime(MakeSystemTime(2000, 1, 1, 12, 34, 56, 789), &ft));
   SYSTEMTIME back;
   ASSERT_TRUE(qv::FileTimeToSystemTime(ft, &back));
   EXPECT_EQ(back.wDayOfWeek, 6) << "2000-01-01 was a Saturday";
   back.wDayOfWeek = 0;
-  EXPECT_EQ(back, Make(2000, 1, 1, 12, 34, 56, 789));
+  EXPECT_EQ(back, MakeSystemTime(2000, 1, 1, 12, 34, 56, 789));
 }
 
 TEST(FileTime, EveryDayFollowsThePreviousOneAndConvertsBack) {
   // Walks the calendar over four centuries and across both range ends of the
   // leap rule (1700, 1800, 1900 common; 2000 leap).
   FILETIME prev;
-  ASSERT_TRUE(qv::SystemTimeToFileTime(Make(1601, 1, 1), &prev));
+  ASSERT_TRUE(qv::SystemTimeToFileTime(MakeSystemTime(1601, 1, 1), &prev));
   int weekday = 1;  // 1601-01-01 was a Monday
   bool first = true;
   for (int y = 1601; y <= 2401; ++y)
     for (int m = 1; m <= 12; ++m)
       for (int d = 1; d <= qv::DaysInMonth(y, m); ++d) {
-        SYSTEMTIME st = Make(y, m, d);
+        SYSTEMTIME st = MakeSystemTime(y, m, d);
         FILETIME ft;
         ASSERT_TRUE(qv::SystemTimeToFileTime(st, &ft)) << y << "-" << m << "-" << d;
         if (!first) {
@@ -98,7 +90,7 @@ TEST(FileTime, TimesBeyondTheRangeDoNotConvert) {
   EXPECT_FALSE(qv::FileTimeToSystemTime(FILETIME{0, 0x80000000u}, &st)) << "top bit set";
   EXPECT_FALSE(qv::FileTimeToSystemTime(FILETIME{0xFFFFFFFFu, 0xFFFFFFFFu}, &st));
   FILETIME last;
-  ASSERT_TRUE(qv::SystemTimeToFileTime(Make(30827, 12, 31, 23, 59, 59, 999), &last));
+  ASSERT_TRUE(qv::SystemTimeToFileTime(MakeSystemTime(30827, 12, 31, 23, 59, 59, 999), &last));
   ASSERT_TRUE(qv::FileTimeToSystemTime(last, &st));
   EXPECT_EQ(st.wYear, 30827);
   uint64_t pastEnd = qv::ToTicks(last) + 10'000;  // 30828-01-01 00:00
@@ -114,10 +106,10 @@ TEST(FileTime, CompareUsesTheHighWordFirst) {
 
 TEST(FileTime, LocalClockCanBeInjectedAndRestored) {
   ClockGuard guard;
-  qv::SetLocalClockForTesting([] { return Make(1999, 1, 15, 8, 30); });
+  qv::SetLocalClockForTesting([] { return MakeSystemTime(1999, 1, 15, 8, 30); });
   SYSTEMTIME st;
   qv::GetLocalTime(&st);
-  EXPECT_EQ(st, Make(1999, 1, 15, 8, 30));
+  EXPECT_EQ(st, MakeSystemTime(1999, 1, 15, 8, 30));
   qv::SetLocalClockForTesting({});
   qv::GetLocalTime(&st);
   EXPECT_GE(st.wYear, 2020);

@@ -5,26 +5,18 @@
 #include "platform/FileTime.h"
 #include "platform/Locale.h"
 #include "support/TempDir.h"
+#include "support/TestValues.h"
 
 using qvtest::Sjis;
 
 namespace {
 
-SYSTEMTIME Make(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-  SYSTEMTIME st;
-  st.wYear = static_cast<WORD>(y);
-  st.wMonth = static_cast<WORD>(mo);
-  st.wDay = static_cast<WORD>(d);
-  st.wHour = static_cast<WORD>(h);
-  st.wMinute = static_cast<WORD>(mi);
-  st.wSecond = static_cast<WORD>(s);
-  return st;
-}
+using qvtest::MakeSystemTime;
 
 class LocaleClock : public ::testing::Test {
  protected:
   void SetUp() override {
-    qv::SetLocalClockForTesting([] { return Make(2023, 3, 10, 9, 0); });
+    qv::SetLocalClockForTesting([] { return MakeSystemTime(2023, 3, 10, 9, 0); });
   }
   void TearDown() override { qv::SetLocalClockForTesting({}); }
 };
@@ -32,7 +24,7 @@ class LocaleClock : public ::testing::Test {
 }  // namespace
 
 TEST(LocaleFormat, DefaultFormats) {
-  SYSTEMTIME st = Make(2023, 1, 5, 9, 5, 7);
+  SYSTEMTIME st = MakeSystemTime(2023, 1, 5, 9, 5, 7);
   EXPECT_EQ(qv::GetDateFormat(st, qv::DATE_SHORTDATE), "2023/01/05");
   EXPECT_EQ(qv::GetDateFormat(st, qv::DATE_LONGDATE), Sjis("2023年1月5日"));
   EXPECT_EQ(qv::GetTimeFormat(st, 0), "9:05:07");
@@ -41,7 +33,7 @@ TEST(LocaleFormat, DefaultFormats) {
 }
 
 TEST(LocaleFormat, DatePictures) {
-  SYSTEMTIME st = Make(2023, 1, 5);  // a Thursday
+  SYSTEMTIME st = MakeSystemTime(2023, 1, 5);  // a Thursday
   struct Case {
     const char* picture;
     std::string out;
@@ -66,8 +58,8 @@ TEST(LocaleFormat, DatePictures) {
 }
 
 TEST(LocaleFormat, TimePictures) {
-  SYSTEMTIME pm = Make(2023, 1, 5, 13, 5, 7);
-  SYSTEMTIME midnight = Make(2023, 1, 5, 0, 0, 0);
+  SYSTEMTIME pm = MakeSystemTime(2023, 1, 5, 13, 5, 7);
+  SYSTEMTIME midnight = MakeSystemTime(2023, 1, 5, 0, 0, 0);
   EXPECT_EQ(qv::GetTimeFormat(pm, 0, "h:mm:ss tt"), "1:05:07 " + Sjis("午後"));
   EXPECT_EQ(qv::GetTimeFormat(pm, 0, "HH:mm"), "13:05");
   EXPECT_EQ(qv::GetTimeFormat(pm, 0, "H m s"), "13 5 7");
@@ -77,11 +69,11 @@ TEST(LocaleFormat, TimePictures) {
 }
 
 TEST(LocaleFormat, InvalidInputGivesEmptyText) {
-  EXPECT_EQ(qv::GetDateFormat(Make(2023, 1, 5), 0, "yyyy 'open"), "") << "unterminated quote";
-  EXPECT_EQ(qv::GetTimeFormat(Make(2023, 1, 5, 1), 0, "H 'open"), "") << "unterminated quote";
-  EXPECT_EQ(qv::GetDateFormat(Make(2023, 2, 30), qv::DATE_SHORTDATE), "") << "30 February";
-  EXPECT_EQ(qv::GetTimeFormat(Make(2023, 1, 1, 24), 0), "") << "hour 24";
-  EXPECT_EQ(qv::GetDateFormat(Make(30827, 12, 31), qv::DATE_SHORTDATE), "30827/12/31") << "last year of the range";
+  EXPECT_EQ(qv::GetDateFormat(MakeSystemTime(2023, 1, 5), 0, "yyyy 'open"), "") << "unterminated quote";
+  EXPECT_EQ(qv::GetTimeFormat(MakeSystemTime(2023, 1, 5, 1), 0, "H 'open"), "") << "unterminated quote";
+  EXPECT_EQ(qv::GetDateFormat(MakeSystemTime(2023, 2, 30), qv::DATE_SHORTDATE), "") << "30 February";
+  EXPECT_EQ(qv::GetTimeFormat(MakeSystemTime(2023, 1, 1, 24), 0), "") << "hour 24";
+  EXPECT_EQ(qv::GetDateFormat(MakeSystemTime(30827, 12, 31), qv::DATE_SHORTDATE), "30827/12/31") << "last year of the range";
 }
 
 TEST(LocaleParse, AcceptedForms) {
@@ -176,15 +168,15 @@ TEST_F(LocaleClock, VarDateFromStrGivesOleDayCounts) {
   ASSERT_TRUE(qv::VarDateFromStr("1899/12/29 06:00", 0, &d));
   EXPECT_EQ(d, -1.25) << "before the base day the time still counts forward";
   ASSERT_TRUE(qv::VarDateFromStr("1/1", 0, &d));
-  EXPECT_EQ(d, qv::SystemTimeToOleDate(Make(2023, 1, 1))) << "a text without a year takes this year";
+  EXPECT_EQ(d, qv::SystemTimeToOleDate(MakeSystemTime(2023, 1, 1))) << "a text without a year takes this year";
   EXPECT_FALSE(qv::VarDateFromStr("2/29", 0, &d)) << "no 29 February in this (common) year";
   EXPECT_FALSE(qv::VarDateFromStr("nonsense", 0, &d));
 }
 
 TEST(LocaleOleDate, DaysBeforeTheFileTimeRangeAreCounted) {
-  EXPECT_EQ(qv::SystemTimeToOleDate(Make(1499, 12, 30)), -146097.0) << "400 years before the base day";
-  EXPECT_EQ(qv::SystemTimeToOleDate(Make(1600, 3, 1)), -109511.0);
-  EXPECT_EQ(qv::SystemTimeToOleDate(Make(9999, 12, 31)), 2958465.0);
-  double noon = qv::SystemTimeToOleDate(Make(2023, 6, 15, 12));
+  EXPECT_EQ(qv::SystemTimeToOleDate(MakeSystemTime(1499, 12, 30)), -146097.0) << "400 years before the base day";
+  EXPECT_EQ(qv::SystemTimeToOleDate(MakeSystemTime(1600, 3, 1)), -109511.0);
+  EXPECT_EQ(qv::SystemTimeToOleDate(MakeSystemTime(9999, 12, 31)), 2958465.0);
+  double noon = qv::SystemTimeToOleDate(MakeSystemTime(2023, 6, 15, 12));
   EXPECT_EQ(noon - std::floor(noon), 0.5) << "whole days stay exact far from the base day";
 }

@@ -7,25 +7,17 @@
 #include "platform/Locale.h"
 #include "store/Dates.h"
 #include "support/TempDir.h"
+#include "support/TestValues.h"
 
 using qvtest::Sjis;
 
 namespace {
 
-SYSTEMTIME St(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-  SYSTEMTIME st;
-  st.wYear = static_cast<WORD>(y);
-  st.wMonth = static_cast<WORD>(mo);
-  st.wDay = static_cast<WORD>(d);
-  st.wHour = static_cast<WORD>(h);
-  st.wMinute = static_cast<WORD>(mi);
-  st.wSecond = static_cast<WORD>(s);
-  return st;
-}
+using qvtest::MakeSystemTime;
 
 FILETIME Ft(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
   FILETIME ft{};
-  EXPECT_TRUE(qv::SystemTimeToFileTime(St(y, mo, d, h, mi, s), &ft));
+  EXPECT_TRUE(qv::SystemTimeToFileTime(MakeSystemTime(y, mo, d, h, mi, s), &ft));
   return ft;
 }
 
@@ -43,7 +35,7 @@ constexpr FILETIME kZero{};
 }  // namespace
 
 TEST(Dates, NowAndZero) {
-  AtLocalTime at(St(2023, 1, 20, 10, 30, 15));
+  AtLocalTime at(MakeSystemTime(2023, 1, 20, 10, 30, 15));
   EXPECT_EQ(GetLocalFileTimeNow(), Ft(2023, 1, 20, 10, 30, 15));
   EXPECT_EQ(GetZeroFileTime(), kZero);
   EXPECT_FALSE(IsFileTimeSet(kZero));
@@ -105,7 +97,7 @@ TEST(Dates, OleDateOfEveryDayInTheRangeMatchesTheCalendar) {
 }
 
 TEST(Dates, ParseDateTextForms) {
-  AtLocalTime at(St(2023, 3, 10, 9, 0));
+  AtLocalTime at(MakeSystemTime(2023, 3, 10, 9, 0));
   struct Case {
     const char* name;
     std::string text;
@@ -137,7 +129,7 @@ TEST(Dates, ParseDateTextForms) {
 }
 
 TEST(Dates, NoYearRuleInJanuary) {
-  AtLocalTime at(St(2024, 1, 3));
+  AtLocalTime at(MakeSystemTime(2024, 1, 3));
   EXPECT_EQ(ParseDateText("12/30 23:10", DATE_TEXT_NO_YEAR), Ft(2023, 12, 30, 23, 10));
   EXPECT_EQ(ParseDateText("01/02", DATE_TEXT_NO_YEAR), Ft(2024, 1, 2));
   EXPECT_EQ(ParseDateText("02/29", DATE_TEXT_NO_YEAR), Ft(2020, 2, 29)) << "February is still to come: last year's, then back to a leap year";

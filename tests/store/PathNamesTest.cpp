@@ -6,19 +6,13 @@
 
 #include "store/PathNames.h"
 #include "support/TempDir.h"
+#include "support/TestValues.h"
 
 namespace {
 
 const std::string kTrail5C = "\x95\x5c";  // a kanji whose trail byte is '\'
 
-class EnvVar {
- public:
-  EnvVar(const char* name, const std::string& value) : name_(name) { setenv(name, value.c_str(), 1); }
-  ~EnvVar() { unsetenv(name_); }
-
- private:
-  const char* name_;
-};
+using qvtest::EnvVar;
 
 }  // namespace
 
