@@ -1,11 +1,63 @@
+// quorvel-cli: the program's headless front end.
 #include <cstdio>
 #include <cstring>
+#include <iostream>
+#include <string>
 
-int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: quorvel-cli demo | dump-index FILE\n");
+#include "cli/Demo.h"
+#include "cli/IndexDump.h"
+#include "platform/Archive.h"
+#include "platform/File.h"
+#include "store/ItemArray.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: quorvel-cli demo\n"
+               "       quorvel-cli dump-index FILE\n");
+  return 2;
+}
+
+// Loads an index file as the store does and prints it; a file the store
+// refuses gives one line with the reason and exit code 2.
+int DumpIndex(const std::string& path) {
+  if (!qv::File::Exists(path)) {
+    std::fprintf(stderr, "%s: no such file\n", path.c_str());
     return 2;
   }
-  std::fprintf(stderr, "quorvel-cli: unknown command '%s'\n", argv[1]);
+  CItem place;
+  CItemArray list;
+  int r = list.Load(path, &place);
+  if (r == 1) {
+    DumpList(std::cout, list);
+    return 0;
+  }
+  // Read it again to say why it was refused.
+  std::string reason = "unreadable or malformed";
+  qv::File file;
+  qv::FileError err(qv::FileCause::none, 0, path);
+  if (!file.Open(path, qv::File::modeRead | qv::File::shareDenyWrite, &err)) {
+    reason = err.what();
+  } else {
+    try {
+      qv::CArchive ar(file, qv::CArchive::Mode::load);
+      CItemArray probe;
+      probe.Serialize(ar);
+    } catch (const std::exception& e) {
+      reason = e.what();
+    }
+  }
+  std::fprintf(stderr, "%s: not a valid index file: %s\n", path.c_str(), reason.c_str());
   return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  std::string cmd = argv[1];
+  if (cmd == "demo" && argc == 2) return RunDemo(std::cout);
+  if (cmd == "dump-index" && argc == 3) return DumpIndex(argv[2]);
+  return Usage();
 }

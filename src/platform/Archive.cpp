@@ -86,12 +86,12 @@ void CArchive::FillTo(size_t n) {
   if (bufLen_ < n) Throw(ArchiveError::Cause::endOfFile, "unexpected end of archive");
 }
 
-void CArchive::Read(void* data, size_t size) {
+void CArchive::ReadSlow(void* data, size_t size) {
   if (mode_ != Mode::load) Throw(ArchiveError::Cause::generic, "read from a storing archive");
   char* out = static_cast<char*>(data);
   if (!file_) {
     if (memIn_.size() - memPos_ < size) Throw(ArchiveError::Cause::endOfFile, "unexpected end of archive");
-    std::memcpy(out, memIn_.data() + memPos_, size);
+    if (size) std::memcpy(out, memIn_.data() + memPos_, size);
     memPos_ += size;
     return;
   }
@@ -106,6 +106,24 @@ void CArchive::Read(void* data, size_t size) {
   }
 }
 
+void CArchive::Skip(uint64_t n) {
+  if (mode_ != Mode::load) Throw(ArchiveError::Cause::generic, "skip in a storing archive");
+  Require(n);
+  if (!file_) {
+    memPos_ += static_cast<size_t>(n);
+    return;
+  }
+  uint64_t inBuffer = bufLen_ - bufPos_;
+  if (n <= inBuffer) {
+    bufPos_ += static_cast<size_t>(n);
+    return;
+  }
+  n -= inBuffer;
+  bufPos_ = bufLen_ = 0;
+  file_->Seek(static_cast<int64_t>(n), File::Whence::current);
+  fileLeft_ -= n;
+}
+
 void CArchive::FlushBuffer() {
   if (bufLen_ == 0) return;
   if (memOut_) memOut_->append(buf_.data(), bufLen_);
@@ -113,7 +131,7 @@ void CArchive::FlushBuffer() {
   bufLen_ = 0;
 }
 
-void CArchive::Write(const void* data, size_t size) {
+void CArchive::WriteSlow(const void* data, size_t size) {
   if (mode_ != Mode::store) Throw(ArchiveError::Cause::generic, "write to a loading archive");
   const char* in = static_cast<const char*>(data);
   while (size > 0) {
@@ -125,54 +143,6 @@ void CArchive::Write(const void* data, size_t size) {
     in += chunk;
     size -= chunk;
   }
-}
-
-void CArchive::WriteU16(uint16_t v) {
-  uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
-  Write(b, 2);
-}
-void CArchive::WriteU32(uint32_t v) {
-  uint8_t b[4];
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
-  Write(b, 4);
-}
-void CArchive::WriteU64(uint64_t v) {
-  uint8_t b[8];
-  for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
-  Write(b, 8);
-}
-void CArchive::WriteDouble(double v) {
-  uint64_t bits;
-  std::memcpy(&bits, &v, 8);
-  WriteU64(bits);
-}
-
-uint8_t CArchive::ReadU8() {
-  uint8_t b;
-  Read(&b, 1);
-  return b;
-}
-uint16_t CArchive::ReadU16() {
-  uint8_t b[2];
-  Read(b, 2);
-  return static_cast<uint16_t>(b[0] | (b[1] << 8));
-}
-uint32_t CArchive::ReadU32() {
-  uint8_t b[4];
-  Read(b, 4);
-  return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
-         (static_cast<uint32_t>(b[3]) << 24);
-}
-uint64_t CArchive::ReadU64() {
-  uint64_t lo = ReadU32();
-  uint64_t hi = ReadU32();
-  return lo | (hi << 32);
-}
-double CArchive::ReadDouble() {
-  uint64_t bits = ReadU64();
-  double v;
-  std::memcpy(&v, &bits, 8);
-  return v;
 }
 
 void CArchive::WriteString(std::string_view s) {
@@ -191,7 +161,7 @@ void CArchive::WriteString(std::string_view s) {
   Write(s.data(), n);
 }
 
-std::string CArchive::ReadString() {
+uint32_t CArchive::ReadStringLength() {
   uint32_t n = ReadU8();
   if (n == 0xFF) {
     n = ReadU16();
@@ -199,10 +169,22 @@ std::string CArchive::ReadString() {
     if (n == 0xFFFF) n = ReadU32();
   }
   Require(n);
-  std::string s(n, '\0');
-  if (n) Read(s.data(), n);
+  return n;
+}
+
+std::string CArchive::ReadString() {
+  std::string s;
+  ReadString(s);
   return s;
 }
+
+void CArchive::ReadString(std::string& out) {
+  uint32_t n = ReadStringLength();
+  out.resize(n);
+  if (n) Read(out.data(), n);
+}
+
+void CArchive::SkipString() { Skip(ReadStringLength()); }
 
 void CArchive::WriteCount(uint32_t n) {
   if (n < 0xFFFF) {
@@ -243,20 +225,53 @@ void CArchive::WriteClassRef(const CRuntimeClass* cls) {
   storedClasses_[cls] = nextNumber_++;
 }
 
+size_t CArchive::ObjectNumbers::Slot(const CObject* obj) const {
+  uint64_t h = reinterpret_cast<uintptr_t>(obj) * 0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>(h >> 32) & (slots_.size() - 1);
+}
+
+uint32_t CArchive::ObjectNumbers::Find(const CObject* obj) const {
+  if (slots_.empty()) return 0;
+  for (size_t i = Slot(obj);; i = (i + 1) & (slots_.size() - 1)) {
+    if (slots_[i].first == obj) return slots_[i].second;
+    if (!slots_[i].first) return 0;
+  }
+}
+
+void CArchive::ObjectNumbers::Insert(const CObject* obj, uint32_t number) {
+  if ((used_ + 1) * 2 > slots_.size()) {
+    std::vector<std::pair<const CObject*, uint32_t>> old(slots_.empty() ? 64 : slots_.size() * 2);
+    old.swap(slots_);
+    used_ = 0;
+    for (const auto& e : old)
+      if (e.first) Insert(e.first, e.second);
+  }
+  size_t i = Slot(obj);
+  while (slots_[i].first) i = (i + 1) & (slots_.size() - 1);
+  slots_[i] = {obj, number};
+  ++used_;
+}
+
 void CArchive::WriteObject(const CObject* obj) {
   if (!obj) {
     WriteU16(kNullTag);
     return;
   }
-  auto it = storedObjects_.find(obj);
-  if (it != storedObjects_.end()) {
-    WriteTag(it->second, false);
+  if (uint32_t number = storedObjects_.Find(obj)) {
+    WriteTag(number, false);
     return;
   }
   WriteClassRef(obj->GetRuntimeClass());
   if (nextNumber_ > kMaxNumber) Throw(ArchiveError::Cause::generic, "too many objects");
-  storedObjects_[obj] = nextNumber_++;
+  storedObjects_.Insert(obj, nextNumber_++);
   const_cast<CObject*>(obj)->Serialize(*this);
+}
+
+void CArchive::WriteObjectOnce(const CObject& obj) {
+  WriteClassRef(obj.GetRuntimeClass());
+  if (nextNumber_ > kMaxNumber) Throw(ArchiveError::Cause::generic, "too many objects");
+  ++nextNumber_;
+  const_cast<CObject&>(obj).Serialize(*this);
 }
 
 std::unique_ptr<CObject> CArchive::ReadObject(const CRuntimeClass* expected, CObject** backRef) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -67,32 +68,89 @@ class CArchive {
   bool IsStoring() const { return mode_ == Mode::store; }
 
   // Raw bytes.
-  void Write(const void* data, size_t size);
-  void Read(void* data, size_t size);  // throws endOfFile when short
+  void Write(const void* data, size_t size) {
+    if (mode_ == Mode::store && buf_.size() - bufLen_ >= size) {
+      std::memcpy(buf_.data() + bufLen_, data, size);
+      bufLen_ += size;
+      return;
+    }
+    WriteSlow(data, size);
+  }
+  void Read(void* data, size_t size) {  // throws endOfFile when short
+    if (file_ && mode_ == Mode::load && bufLen_ - bufPos_ >= size) {
+      std::memcpy(data, buf_.data() + bufPos_, size);
+      bufPos_ += size;
+      return;
+    }
+    ReadSlow(data, size);
+  }
   // Bytes not yet read (loading).
   uint64_t BytesLeft() const;
   // Throws endOfFile unless at least n bytes are left (loading).
   void Require(uint64_t n) const;
+  // Passes over n bytes (loading); throws endOfFile when fewer are left.
+  void Skip(uint64_t n);
 
   void WriteU8(uint8_t v) { Write(&v, 1); }
-  void WriteU16(uint16_t v);
-  void WriteU32(uint32_t v);
-  void WriteU64(uint64_t v);
+  void WriteU16(uint16_t v) {
+    uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+    Write(b, 2);
+  }
+  void WriteU32(uint32_t v) {
+    uint8_t b[4];
+    for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
+    Write(b, 4);
+  }
+  void WriteU64(uint64_t v) {
+    uint8_t b[8];
+    for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
+    Write(b, 8);
+  }
   void WriteI32(int32_t v) { WriteU32(static_cast<uint32_t>(v)); }
   void WriteI64(int64_t v) { WriteU64(static_cast<uint64_t>(v)); }
-  void WriteDouble(double v);
-  uint8_t ReadU8();
-  uint16_t ReadU16();
-  uint32_t ReadU32();
-  uint64_t ReadU64();
+  void WriteDouble(double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    WriteU64(bits);
+  }
+  uint8_t ReadU8() {
+    uint8_t b;
+    Read(&b, 1);
+    return b;
+  }
+  uint16_t ReadU16() {
+    uint8_t b[2];
+    Read(b, 2);
+    return static_cast<uint16_t>(b[0] | (b[1] << 8));
+  }
+  uint32_t ReadU32() {
+    uint8_t b[4];
+    Read(b, 4);
+    return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
+           (static_cast<uint32_t>(b[3]) << 24);
+  }
+  uint64_t ReadU64() {
+    uint64_t lo = ReadU32();
+    uint64_t hi = ReadU32();
+    return lo | (hi << 32);
+  }
   int32_t ReadI32() { return static_cast<int32_t>(ReadU32()); }
   int64_t ReadI64() { return static_cast<int64_t>(ReadU64()); }
-  double ReadDouble();
+  double ReadDouble() {
+    uint64_t bits = ReadU64();
+    double v;
+    std::memcpy(&v, &bits, 8);
+    return v;
+  }
 
   // Counted string: a length byte; 0xFF + 16-bit length from 255; 0xFF, 0xFFFF
   // + 32-bit length from 65,534. 0xFFFE (another string form) is refused.
   void WriteString(std::string_view s);
   std::string ReadString();
+  // The same into out, reusing its storage.
+  void ReadString(std::string& out);
+  // Passes over one counted string without keeping it.
+  void SkipString();
 
   // 16 bits, or 0xFFFF followed by 32 bits.
   void WriteCount(uint32_t n);
@@ -100,6 +158,10 @@ class CArchive {
 
   // Object form. A null pointer is written as 0.
   void WriteObject(const CObject* obj);
+  // An object that is never written again in this archive (so no later
+  // reference to it can follow): the same bytes as WriteObject, without
+  // remembering the object. It still takes its number.
+  void WriteObjectOnce(const CObject& obj);
   // Reads one object. A new object is created through its class's factory and
   // returned owned. expected (if not null) must match the class read, else
   // badClass. Null gives nullptr. A back-reference to an earlier object is
@@ -113,6 +175,9 @@ class CArchive {
 
  private:
   void FillTo(size_t n);
+  void ReadSlow(void* data, size_t size);
+  void WriteSlow(const void* data, size_t size);
+  uint32_t ReadStringLength();
   void FlushBuffer();
   void WriteClassRef(const CRuntimeClass* cls);
   void WriteTag(uint32_t number, bool isClass);
@@ -130,7 +195,19 @@ class CArchive {
   // One running number for classes and objects.
   uint32_t nextNumber_ = 1;
   std::unordered_map<const CRuntimeClass*, uint32_t> storedClasses_;
-  std::unordered_map<const CObject*, uint32_t> storedObjects_;
+  // Numbers of the objects stored so far, by address (open addressing: a
+  // store of many objects needs no allocation per object).
+  class ObjectNumbers {
+   public:
+    uint32_t Find(const CObject* obj) const;  // 0 when not stored
+    void Insert(const CObject* obj, uint32_t number);
+
+   private:
+    size_t Slot(const CObject* obj) const;
+    std::vector<std::pair<const CObject*, uint32_t>> slots_;
+    size_t used_ = 0;
+  };
+  ObjectNumbers storedObjects_;
   struct Loaded {
     const CRuntimeClass* cls = nullptr;
     CObject* obj = nullptr;

@@ -1,5 +1,6 @@
 #include "platform/Cp932.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 #include <stdexcept>
@@ -17,19 +18,22 @@ class Converter {
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
 
-  // Converts as much as possible; returns false at the first bad input,
-  // leaving *consumed at its offset. out receives what was converted.
-  bool Run(std::string_view in, size_t* consumed, std::string* out) {
+  // Converts as much as possible straight into *out from offset *used on
+  // (out's size is the room it has; it grows when iconv asks for more).
+  // Returns false at the first bad input, leaving *consumed at its offset.
+  bool Run(std::string_view in, size_t* consumed, std::string* out, size_t* used) {
     char* src = const_cast<char*>(in.data());
     size_t srcLeft = in.size();
-    char chunk[4096];
     while (srcLeft > 0) {
-      char* dst = chunk;
-      size_t dstLeft = sizeof chunk;
+      char* dst = out->data() + *used;
+      size_t dstLeft = out->size() - *used;
       size_t r = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
-      out->append(chunk, sizeof chunk - dstLeft);
+      *used = out->size() - dstLeft;
       if (r == static_cast<size_t>(-1)) {
-        if (errno == E2BIG) continue;
+        if (errno == E2BIG) {
+          Room(out, *used, 64);
+          continue;
+        }
         *consumed = in.size() - srcLeft;
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // reset shift state
         return false;
@@ -37,6 +41,12 @@ class Converter {
     }
     *consumed = in.size();
     return true;
+  }
+
+  // Makes room for at least more bytes after used, doubling the buffer.
+  static void Room(std::string* out, size_t used, size_t more) {
+    if (out->size() - used >= more) return;
+    out->resize(std::max(out->size() * 2, used + more));
   }
 
  private:
@@ -65,13 +75,13 @@ size_t Utf8CharLength(std::string_view s, size_t p) {
 
 std::string Cp932ToUtf8(std::string_view in) {
   Converter conv("UTF-8", "CP932");
-  std::string out;
-  out.reserve(in.size() + in.size() / 2);
+  std::string out(in.size() + in.size() / 2 + 16, '\0');
+  size_t used = 0;
   size_t pos = 0;
   while (pos < in.size()) {
-    size_t used = 0;
-    if (conv.Run(in.substr(pos), &used, &out)) break;
-    pos += used;
+    size_t consumed = 0;
+    if (conv.Run(in.substr(pos), &consumed, &out, &used)) break;
+    pos += consumed;
     // A lead byte whose trail byte does not form a character: the lead byte
     // alone is bad, the next byte is looked at again on its own.
     size_t skip = Cp932CharLength(in, pos);
@@ -79,47 +89,55 @@ std::string Cp932ToUtf8(std::string_view in) {
       unsigned char t = static_cast<unsigned char>(in[pos + 1]);
       if (t < 0x40 || t == 0x7F || t > 0xFC) skip = 1;
     }
-    out += kReplacement;
+    Converter::Room(&out, used, kReplacement.size());
+    out.replace(used, kReplacement.size(), kReplacement);
+    used += kReplacement.size();
     pos += skip;
   }
+  out.resize(used);
   return out;
 }
 
 std::optional<std::string> Cp932ToUtf8Strict(std::string_view in, size_t* badOffset) {
   Converter conv("UTF-8", "CP932");
-  std::string out;
-  size_t used = 0;
-  if (!conv.Run(in, &used, &out)) {
-    if (badOffset) *badOffset = used;
+  std::string out(in.size() + in.size() / 2 + 16, '\0');
+  size_t used = 0, consumed = 0;
+  if (!conv.Run(in, &consumed, &out, &used)) {
+    if (badOffset) *badOffset = consumed;
     return std::nullopt;
   }
+  out.resize(used);
   return out;
 }
 
 std::optional<std::string> Utf8ToCp932Strict(std::string_view in, size_t* badOffset) {
   Converter conv("CP932", "UTF-8");
-  std::string out;
-  size_t used = 0;
-  if (!conv.Run(in, &used, &out)) {
-    if (badOffset) *badOffset = used;
+  std::string out(in.size() + 16, '\0');
+  size_t used = 0, consumed = 0;
+  if (!conv.Run(in, &consumed, &out, &used)) {
+    if (badOffset) *badOffset = consumed;
     return std::nullopt;
   }
+  out.resize(used);
   return out;
 }
 
 std::string Utf8ToCp932(std::string_view in, bool* replaced) {
   Converter conv("CP932", "UTF-8");
-  std::string out;
+  std::string out(in.size() + 16, '\0');
+  size_t used = 0;
   if (replaced) *replaced = false;
   size_t pos = 0;
   while (pos < in.size()) {
-    size_t used = 0;
-    if (conv.Run(in.substr(pos), &used, &out)) break;
-    pos += used;
-    out += '?';
+    size_t consumed = 0;
+    if (conv.Run(in.substr(pos), &consumed, &out, &used)) break;
+    pos += consumed;
+    Converter::Room(&out, used, 1);
+    out[used++] = '?';
     if (replaced) *replaced = true;
     pos += Utf8CharLength(in, pos);
   }
+  out.resize(used);
   return out;
 }
 

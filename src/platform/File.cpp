@@ -17,6 +17,7 @@ namespace {
 struct FaultState {
   std::mutex mutex;
   int failNthWrite = 0;  // 0 = off
+  int failNthRead = 0;   // 0 = off
   bool byteLimitOn = false;
   uint64_t bytesLeft = 0;
   std::function<bool(const std::string&)> failOpen;
@@ -47,6 +48,12 @@ size_t CheckWriteFault(size_t count, bool* fail) {
     f.bytesLeft -= count;
   }
   return count;
+}
+
+bool ReadFaulted() {
+  FaultState& f = Faults();
+  std::lock_guard lock(f.mutex);
+  return f.failNthRead > 0 && --f.failNthRead == 0;
 }
 
 bool OpenFaulted(const std::string& path) {
@@ -120,6 +127,8 @@ bool File::Open(const std::string& path, unsigned flags, FileError* error) {
     oflags |= O_CREAT;
     if (!(flags & modeNoTruncate)) oflags |= O_TRUNC;
   }
+  if (flags & modeCreateNew) oflags |= O_CREAT | O_EXCL;
+  if (flags & modeNoFollow) oflags |= O_NOFOLLOW;
   // Truncation is done after the lock is held, so a conflicting open never
   // destroys another holder's file.
   bool truncate = (oflags & O_TRUNC) != 0;
@@ -163,6 +172,7 @@ bool File::Open(const std::string& path, unsigned flags, FileError* error) {
 
 size_t File::Read(void* buffer, size_t count) {
   if (fd_ < 0) throw FileError(FileCause::generic, EBADF, path_);
+  if (ReadFaulted()) throw FileError(FileCause::generic, EIO, path_);
   char* p = static_cast<char*>(buffer);
   size_t done = 0;
   while (done < count) {
@@ -321,6 +331,11 @@ void FileFaults::FailNthWrite(int n) {
   Faults().failNthWrite = n;
 }
 
+void FileFaults::FailNthRead(int n) {
+  std::lock_guard lock(Faults().mutex);
+  Faults().failNthRead = n;
+}
+
 void FileFaults::FailAfterBytes(uint64_t bytes) {
   std::lock_guard lock(Faults().mutex);
   Faults().byteLimitOn = true;
@@ -335,6 +350,7 @@ void FileFaults::FailOpens(std::function<bool(const std::string&)> predicate) {
 void FileFaults::Reset() {
   std::lock_guard lock(Faults().mutex);
   Faults().failNthWrite = 0;
+  Faults().failNthRead = 0;
   Faults().byteLimitOn = false;
   Faults().bytesLeft = 0;
   Faults().failOpen = nullptr;

@@ -50,6 +50,8 @@ class File {
   // Creation.
   static constexpr unsigned modeCreate = 0x1000;      // create, truncating an existing file
   static constexpr unsigned modeNoTruncate = 0x2000;  // with modeCreate: keep an existing file
+  static constexpr unsigned modeCreateNew = 0x4000;   // create; fails (EEXIST) when the name exists
+  static constexpr unsigned modeNoFollow = 0x8000;    // never open through a symbolic link
 
   enum class Whence { begin, current, end };
 
@@ -121,6 +123,8 @@ struct FileFaults {
   static void FailNthWrite(int n);
   // Fail any write once this many more bytes have been written.
   static void FailAfterBytes(uint64_t bytes);
+  // Fail the n-th read from now on (1 = the next one) with a generic error.
+  static void FailNthRead(int n);
   // Fail opens of paths for which the predicate answers true (accessDenied).
   static void FailOpens(std::function<bool(const std::string& path)> predicate);
   static void Reset();

@@ -52,6 +52,11 @@ bool RunPicture(const SYSTEMTIME& st, const char* picture, bool dateLetters, std
       i += 2;
       continue;
     }
+    if (c == '\'' && i + 1 < n && picture[i + 1] == '\'') {  // '' is one quote, inside or outside quoted text
+      *out += '\'';
+      i += 2;
+      continue;
+    }
     if (c == '\'') {
       ++i;
       bool closed = false;
@@ -129,7 +134,7 @@ bool RunPicture(const SYSTEMTIME& st, const char* picture, bool dateLetters, std
 }
 
 bool ValidDate(const SYSTEMTIME& st) {
-  return st.wYear >= 1601 && st.wYear <= 9999 && st.wMonth >= 1 && st.wMonth <= 12 && st.wDay >= 1 &&
+  return st.wYear >= 1601 && st.wYear <= 30827 && st.wMonth >= 1 && st.wMonth <= 12 && st.wDay >= 1 &&
          st.wDay <= DaysInMonth(st.wYear, st.wMonth);
 }
 

@@ -41,11 +41,13 @@ bool FromHex(std::string_view s, std::string* out) {
   return true;
 }
 
-// Names and text: printable bytes as they are, the rest as \xNN.
+// Names and text: printable bytes as they are, the rest as \xNN. In names
+// '#' is escaped too, so that a key never reads back as a comment line.
 std::string Escape(std::string_view s, bool name) {
   std::string out;
   for (unsigned char c : s) {
-    bool plain = c >= 0x20 && c != 0x7F && c != '\\' && !(name && (c == '=' || c == '[' || c == ']' || c >= 0x80));
+    bool plain = c >= 0x20 && c != 0x7F && c != '\\' &&
+                 !(name && (c == '=' || c == '[' || c == ']' || c == '#' || c >= 0x80));
     if (plain) {
       out += static_cast<char>(c);
     } else {

@@ -2,7 +2,7 @@
 // tokenizing, tab expansion, display wrapping, splitting and subject parsing.
 // A byte's role (single, lead, trail) is always decided by its position, never
 // by its value alone: trail bytes share values with '\', '@', 'R', 'E' and with
-// lead bytes.
+// lead bytes. Every function that reads a text stops at a NUL in it.
 #pragma once
 
 #include <cstddef>

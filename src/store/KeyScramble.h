@@ -6,7 +6,11 @@
 
 #include "platform/Win32Types.h"
 
-// key: up to 8 bytes (terminated). A non-empty key gives two words that are not both 0.
+// key: up to 8 bytes (terminated). Every byte from 0x01 to 0xFC (all of CP932
+// text) comes back from UnscrambleKey at every position, so a non-empty key
+// of such bytes never gives two zero words. The offsets are byte values that
+// never occur in CP932 text (0xFD-0xFF); a key byte equal to its position's
+// offset cannot be stored.
 void ScrambleKey(const char* key, DWORD* part1, DWORD* part2);
 // out: 9 bytes (8 and a terminator).
 void UnscrambleKey(DWORD part1, DWORD part2, char* out);

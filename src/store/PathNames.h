@@ -17,8 +17,9 @@ enum class NameOrigin { user, outside };
 std::string GetFileNamePart(std::string_view path, NameOrigin origin = NameOrigin::user);
 // path cut after its last separator (kept); "X:" gains a separator; "" without one.
 std::string GetFolderPart(std::string_view path);
-// folder + '/' + name. For an outside name that holds a separator or is "." or
-// "..", the result is "" (refused).
+// folder + '/' + name (leading blanks of name dropped). A user name that holds a
+// separator is returned as it is. An outside name that is empty, "." or "..",
+// or holds a separator is refused: the result is "".
 std::string JoinPath(std::string_view folder, std::string_view name, NameOrigin origin = NameOrigin::user);
 
 std::string FormatName83(std::string_view fileName);

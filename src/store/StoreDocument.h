@@ -29,6 +29,10 @@ class StoreDocument {
   virtual CItemArray* OpenTemplateList() = 0;
   virtual void ReleaseTemplateList(CItemArray* list) = 0;
 
+  // The serial stamped on the messages this document's store code sends to
+  // the main frame (qv::NewDocumentSerial at open); 0 ties them to none.
+  virtual uint32_t GetDocumentSerial() const { return 0; }
+
   virtual void SetPlaceUnread(CItem* place, BOOL unread) = 0;
   virtual void UpdateAllViews(uint32_t hint, const HintObject& object) = 0;
 };

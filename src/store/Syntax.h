@@ -8,6 +8,9 @@
 
 #include "platform/Win32Types.h"
 
+// Message the callers of IsValidServicePassword show when it fails.
+inline constexpr UINT IDS_BAD_SERVICE_PASSWORD = 18304;
+
 BOOL IsValidUserID(std::string_view id);
 BOOL IsValidServicePassword(std::string_view password);
 // Shows message 1150 (exclamation icon) and answers FALSE when the name fails.

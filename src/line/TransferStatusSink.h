@@ -1,0 +1,30 @@
+// Where a binary transfer reports its progress. Every call is synchronous: it
+// returns once the receiver (the user interface) has handled it. The comment
+// of each call gives the transfer-status code the line layer sends for it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+class TransferStatusSink {
+ public:
+  virtual ~TransferStatusSink() = default;
+
+  // 1: a file starts.
+  virtual void FileStarted() = 0;
+  // 2: bytes transferred so far (resume offset included) of total (0 unknown);
+  // first is set on the first report of a file.
+  virtual void Progress(bool first, uint64_t position, uint64_t total) = 0;
+  // 3: a status text (CP932).
+  virtual void StatusText(std::string_view text) = 0;
+  // 5: the transfer is over.
+  virtual void TransferEnded(bool failed) = 0;
+  // 6: the size of the file (0 unknown).
+  virtual void FileSize(uint64_t total) = 0;
+  // 7: one received byte that belongs to the terminal, not to the transfer.
+  virtual void TerminalByte(char byte) = 0;
+  // 8 and 9: the received bytes left over at the end, handed back to the
+  // receive path (8 carries the count, 9 the bytes).
+  virtual void HandBack(const char* data, size_t count) = 0;
+};

@@ -1,0 +1,154 @@
+#include "platform/HeadlessUiChannel.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace qv {
+namespace {
+// A ServeWhile looks at its predicate at least this often without a Wake.
+constexpr std::chrono::milliseconds kPollInterval{10};
+}  // namespace
+
+// Lives on the sending thread's stack; the owner thread only completes it.
+struct HeadlessUiChannel::Waiter {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool answered = false;
+  intptr_t answer = 0;
+
+  void Complete(intptr_t value) {
+    std::lock_guard<std::mutex> lock(mutex);
+    answer = value;
+    answered = true;
+    done.notify_one();  // under the lock: the sender cannot leave before we let go
+  }
+  intptr_t Wait() {
+    std::unique_lock<std::mutex> lock(mutex);
+    done.wait(lock, [this] { return answered; });
+    return answer;
+  }
+};
+
+HeadlessUiChannel::HeadlessUiChannel(UiMessageHandler* handler)
+    : owner_(std::this_thread::get_id()), handler_(handler) {}
+
+HeadlessUiChannel::~HeadlessUiChannel() { Close(); }
+
+void HeadlessUiChannel::RequireOwner(const char* what) const {
+  if (!IsOwnerThread()) {
+    std::fprintf(stderr, "HeadlessUiChannel::%s called off the owner thread\n", what);
+    std::abort();
+  }
+}
+
+void HeadlessUiChannel::SetHandler(UiMessageHandler* handler) {
+  RequireOwner("SetHandler");
+  handler_ = handler;
+}
+
+bool HeadlessUiChannel::IsOwnerThread() const { return std::this_thread::get_id() == owner_; }
+
+intptr_t HeadlessUiChannel::Deliver(const Message& message) {
+  return handler_ ? handler_->OnMessage(message) : 0;
+}
+
+intptr_t HeadlessUiChannel::send(Message message) {
+  CheckSendAllowed();
+  if (IsOwnerThread()) {
+    if (IsClosed()) return 0;
+    return Deliver(message);
+  }
+  Waiter waiter;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (closed_) return 0;
+    queue_.push_back(Entry{std::move(message), &waiter});
+    ready_.notify_one();
+  }
+  return waiter.Wait();
+}
+
+void HeadlessUiChannel::post(PostedMessage message) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (closed_) return;
+  queue_.push_back(Entry{Message(std::move(message)), nullptr});
+  ready_.notify_one();
+}
+
+void HeadlessUiChannel::RunFront(std::unique_lock<std::mutex>& lock) {
+  Entry entry = std::move(queue_.front());
+  queue_.pop_front();
+  lock.unlock();
+  // The sender is answered even when the handler throws; it must never hang.
+  struct Answer {
+    Waiter* waiter;
+    intptr_t value = 0;
+    ~Answer() {
+      if (waiter) waiter->Complete(value);
+    }
+  } answer{entry.waiter};
+  answer.value = Deliver(entry.message);
+}
+
+int HeadlessUiChannel::ProcessPending() {
+  RequireOwner("ProcessPending");
+  int ran = 0;
+  for (;;) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (queue_.empty()) return ran;
+    RunFront(lock);
+    ++ran;
+  }
+}
+
+bool HeadlessUiChannel::ServeWhile(const std::function<bool()>& waiting, std::chrono::milliseconds timeout) {
+  RequireOwner("ServeWhile");
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (!waiting()) return true;  // looked at again after every message
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (closed_) return false;
+    if (!queue_.empty()) {
+      RunFront(lock);
+      continue;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return false;
+    ready_.wait_until(lock, std::min(deadline, now + kPollInterval),
+                      [this] { return !queue_.empty() || wake_ || closed_; });
+    wake_ = false;
+  }
+}
+
+void HeadlessUiChannel::Wake() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  wake_ = true;
+  ready_.notify_all();
+}
+
+size_t HeadlessUiChannel::PendingCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return queue_.size();
+}
+
+void HeadlessUiChannel::Close() {
+  std::deque<Entry> dropped;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (closed_) return;
+    closed_ = true;
+    dropped.swap(queue_);
+    ready_.notify_all();
+  }
+  for (Entry& entry : dropped) {
+    if (entry.waiter) entry.waiter->Complete(0);
+  }
+}
+
+bool HeadlessUiChannel::IsClosed() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return closed_;
+}
+
+}  // namespace qv

@@ -1,0 +1,222 @@
+// One place tree or one place's message list: CItem records linked into a
+// tree by array index, with the counts and place flags the tree shows, unique
+// ids, and the index file. The UI thread and the patrol thread share a list;
+// the item lock guards the records, the body lock the body file. Body-file
+// reading and writing live with the place files, not here.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Archive.h"
+#include "platform/FileTime.h"
+#include "platform/Sync.h"
+#include "platform/Win32Types.h"
+#include "store/Item.h"
+#include "store/ItemRecord.h"
+
+class CItemArray : public qv::CObject {
+ public:
+  CItemArray();
+  ~CItemArray() override;
+  CItemArray(const CItemArray&) = delete;
+  CItemArray& operator=(const CItemArray&) = delete;
+
+  static const qv::CRuntimeClass* RuntimeClass();  // "CItemArray", schema 1 (registered on first use)
+  const qv::CRuntimeClass* GetRuntimeClass() const override;
+  // The record array and the counted tail. Loading checks every link and
+  // refuses a list that is not one consistent tree (ArchiveError).
+  void Serialize(qv::CArchive& ar) override;
+
+  int AddRef();
+  int Release();  // returns the new use count
+  // Deletes every record. Reports whether it acted.
+  bool RemoveAll();
+
+  // Reading. Every index is checked: outside the list the answer is -1, 0,
+  // FALSE, an empty text or nullptr.
+  int GetCount() const { return m_nCount.load(std::memory_order_acquire); }
+  // The record itself. Its links belong to the list; change them only through
+  // the list's operations. Hold m_csItems while using a record that another
+  // thread may change.
+  CItem* GetAt(int index) const;
+  int GetParent(int index) const;
+  int GetNextSibling(int index) const;
+  int GetPrevSibling(int index) const;
+  // Index -1 asks for the top: 0 when the list has records.
+  int GetFirstChild(int index) const;
+  int GetLastChild(int index) const;
+  int GetNumber(int index) const;
+  int GetBodyOffset(int index) const;
+  int GetSize(int index) const;
+  int GetLineCount(int index) const;
+  int GetKind(int index) const;
+  DWORD GetFlags(int index) const;
+  int GetExtra(int index) const;
+  int GetLink(int index) const;
+  int GetUniqueId(int index) const;
+  FILETIME GetTime(int index) const;
+  int GetReservation(int index) const;
+  // Copies of the texts, taken under the item lock.
+  std::string GetTitle(int index) const;
+  std::string GetId(int index) const;
+  std::string GetKey(int index) const;
+  std::string GetName(int index) const;
+  std::string GetUserID(int index) const;
+  std::string GetFilePath(int index) const;
+  BOOL IsRead(int index) const;
+  BOOL HasAttachment(int index) const;
+  BOOL IsMarked(int index) const;
+  BOOL IsNew(int index) const;
+  BOOL IsConferencePlace() const;
+  // An unread entry with a body below index. For index 0 the cached state
+  // answers FALSE at once and the answer is stored back.
+  BOOL HasUnread(int index);
+  // The titles of the ancestors, top down, joined by " / ".
+  std::string GetPathText(int index) const;
+  // The subject-tree image of an entry.
+  int GetIconIndex(int index, BOOL open, BOOL threadView) const;
+
+  // Single fields; each marks the list dirty.
+  void SetNumber(int index, int number);
+  void SetLink(int index, int link);
+  void SetBodyOffset(int index, int offset);
+  void SetLineCount(int index, int lines);
+  void SetTemplate(int index, int templateNumber);
+  void SetExtra(int index, int extra);
+  void SetTime(int index, FILETIME time);
+  void SetTitle(int index, const char* title);  // 63 bytes kept
+  void SetId(int index, const char* id);        // 12 bytes
+  void SetName(int index, const char* name);    // 39 bytes
+  void SetUserID(int index, const std::string& text);
+  void SetFilePath(int index, const std::string& text);
+  DWORD SetFlagBits(int index, DWORD bits, DWORD mask);  // CItem::SetFlagBits' result; 0 outside
+  void SetReservation(int index, int state);
+  void ClearReservation(int index) { SetReservation(index, -1); }
+  void SetFirstPending(int index);
+  void MarkRead(int index);
+  void MarkAllRead();
+  void ToggleMark(int index);
+  void SetMark(int index);
+  void ClearMarks();
+  void AddOutgoing();
+  void RemoveOutgoing();
+
+  // Structure.
+  int NextUniqueId();
+  // The new index, or -1 when parent is neither -1 nor a record.
+  int AddItem(int parent, int number, int offset, const char* id, const char* title, int kind, int lines,
+              FILETIME time, const char* key, const char* name, int extra, int extra2);
+  int AddItemDefaults(int parent, int number, int offset, const char* id, const char* title, int kind, int lines);
+  // A forum and its four standard sub-places; the forum's index.
+  int AddForum(int parent, const char* id, const char* title);
+  // Appends the request's item under the request's index; the new index or -1.
+  int AppendItem(CItemRecord* rec);
+  void UpdateItem(CItemRecord* rec);
+  // Each reports whether it acted.
+  bool DeleteItem(int index);
+  bool MoveItem(int newParent, int index);
+  BOOL AdoptComments(int parent, int number);
+
+  // Searches from the end of the list towards index 1.
+  int FindByUniqueId(int id) const;
+  int FindByNumber(int number) const;
+  int FindByNumberAndKind(int number, int kind) const;
+  int FindByNumberKindTime(int number, FILETIME time, int kind) const;
+  int FindByKey(const char* key) const;
+  int FindByTitleAndTime(const char* title, FILETIME time) const;
+  int FindByTitleSince(const char* title, FILETIME time) const;
+  int FindMatching(const CItemRecord* rec) const;
+  // Depth first below parent, first hit.
+  int FindByIdKindNumber(int parent, const char* id, int kind, int number) const;
+  int FindByIdAndKind(int parent, const char* id, int kind) const;
+  int FindByTitle(int parent, const char* title) const;
+  int FindNumberInTree(int parent, int number) const;
+  int FindByLinkInTree(int parent, int link) const;
+  // Direct children only.
+  int FindChildOfKind(int parent, int kind) const;
+  int FindFirstPending() const;
+
+  int NextInThread(int index, BOOL nextReservation) const;
+  // 0 when a numbered reply title was folded, else 1.
+  int MakeReplyTitle(std::string* out, int index, BOOL noFold) const;
+  void MakeForwardTitle(std::string* out, int index) const;
+  void NotifyUnread();
+  void NotifyAncestors(int index) const;
+
+  // 0 no file (an empty list), 1 loaded, 2 unreadable or malformed (the list is left empty).
+  int Load(const std::string& indexPath, CItem* place);
+  // 1 written (or nothing to write), 0 failed; a failed save leaves the old file as it was.
+  int Save(const std::string& indexPath);
+
+  std::atomic<int32_t> m_nUseCount{0};
+  std::atomic<int32_t> m_nLastNumber{-1};
+  std::atomic<BOOL> m_bHasUnread{FALSE};
+  std::atomic<BOOL> m_bDirty{FALSE};
+  // A FILETIME read and written whole by either thread.
+  class AtomicFileTime {
+   public:
+    AtomicFileTime& operator=(FILETIME t) {
+      ticks_.store(qv::ToTicks(t));
+      return *this;
+    }
+    operator FILETIME() const { return load(); }
+    FILETIME load() const { return qv::FromTicks(ticks_.load()); }
+    void store(FILETIME t) { ticks_.store(qv::ToTicks(t)); }
+
+   private:
+    std::atomic<uint64_t> ticks_{0};
+  };
+  AtomicFileTime m_timeLastSearch;
+  std::atomic<int32_t> m_nFirstPending{-1};
+  CItem* m_pPlace = nullptr;  // the owning place in the place tree (not owned); null for the tree itself
+  std::atomic<int32_t> m_nNextUniqueId{256};
+  std::atomic<int32_t> m_nMarked{0};
+  std::atomic<int32_t> m_nOutgoing{0};
+  mutable qv::CriticalSection m_csItems;
+  mutable qv::CriticalSection m_csBody;
+
+ private:
+  // Callers hold m_csItems.
+  CItem* Rec(int index) const;
+  bool InRange(int index) const { return index >= 0 && index < static_cast<int>(m_items.size()); }
+  void ResetState();
+  void Unlink(int index);
+  void LinkAsLastChild(int parent, int index);
+  void RemoveBody(int index);
+  void SetPlaceFlag(DWORD flag, bool on);
+  void LowerPendingTo(int index);
+  int FindFirstPendingLocked() const;
+  BOOL HasUnreadBelow(int index) const;
+  bool IsInSubtree(int node, int root) const;
+  template <typename Match>
+  int FindFromEnd(Match match) const;
+  template <typename Match>
+  int FindDepthFirst(int parent, Match match) const;
+  int AppendRecord(std::unique_ptr<CItem> item);
+  void ReadTail(qv::CArchive& ar);
+  void WriteTail(qv::CArchive& ar) const;
+  struct LoadedCounts {
+    int marked = 0, outgoing = 0, firstPending = -1;
+    int32_t highestId = 0;
+  };
+  // FALSE unless the links form one consistent tree; fills the last children.
+  bool CheckLoadedList(LoadedCounts* counts);
+  void RepairCounts(const LoadedCounts& counts);
+  void RepairLinkNumbers();
+  void RepairUnknownSizes();
+
+  std::vector<std::unique_ptr<CItem>> m_items;
+  // Beside each record, kept in step with its links: its parent, so that
+  // upward walks need not touch the records, and its last child, so that an
+  // append need not walk the sibling chain.
+  struct NodeLinks {
+    int32_t parent;
+    int32_t lastChild;
+  };
+  std::vector<NodeLinks> m_nodes;
+  std::atomic<int> m_nCount{0};
+};

@@ -1,0 +1,32 @@
+# Fails when a source file of a core library includes a Qt header.
+# cmake -DSOURCE_DIR=<tree> [-DSCAN_DIRS=<dir;...>] -P CheckNoQtInCore.cmake
+if(NOT SCAN_DIRS)
+  file(GLOB nested_core LIST_DIRECTORIES true ${SOURCE_DIR}/src/*/core)
+  set(SCAN_DIRS ${SOURCE_DIR}/src/platform ${SOURCE_DIR}/src/store ${SOURCE_DIR}/src/line ${nested_core})
+endif()
+
+set(files)
+foreach(dir IN LISTS SCAN_DIRS)
+  if(IS_DIRECTORY ${dir})
+    file(GLOB_RECURSE found ${dir}/*.h ${dir}/*.hpp ${dir}/*.cpp ${dir}/*.cc)
+    list(APPEND files ${found})
+  endif()
+endforeach()
+list(LENGTH files count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "no core sources found under ${SCAN_DIRS}")
+endif()
+
+set(offenders)
+foreach(f IN LISTS files)
+  file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](Q[A-Za-z0-9_]*|Qt[A-Za-z0-9_]*/[^\">]*|q[a-z0-9_]+\\.h)[\">]")
+  foreach(line IN LISTS lines)
+    list(APPEND offenders "${f}: ${line}")
+  endforeach()
+endforeach()
+
+if(offenders)
+  list(JOIN offenders "\n" text)
+  message(FATAL_ERROR "core sources include Qt headers:\n${text}")
+endif()
+message(STATUS "${count} core sources, none includes a Qt header")
