@@ -67,19 +67,21 @@ bool FdChannel::write(std::string_view data, bool) {
   size_t done = 0;
   while (done < data.size()) {
     if (!open_ || life_.stopping()) return false;
+    // Try first; wait only when the peer's side is full, so a stop still ends the wait.
+    ssize_t n = kind_ == Kind::Socket
+                    ? ::send(writeFd_, data.data() + done, data.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT)
+                    : ::write(writeFd_, data.data() + done, data.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) return false;
     pollfd fds[2] = {{writeFd_, POLLOUT, 0}, {life_.stopFd(), POLLIN, 0}};
     int r = poll(fds, 2, life_.pollTimeout(life_.deadline()));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0 || fds[1].revents) return false;
     if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) return false;
-    if (!(fds[0].revents & POLLOUT)) continue;
-    ssize_t n = kind_ == Kind::Socket ? ::send(writeFd_, data.data() + done, data.size() - done, MSG_NOSIGNAL)
-                                      : ::write(writeFd_, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
   }
   return true;
 }

@@ -2,7 +2,8 @@
 
 namespace nifsim {
 
-HostState::HostState(World world, Millis bound) : world_(std::move(world)), life_(bound), faults_(life_) {
+HostState::HostState(World world, Millis bound, size_t transcriptLimit)
+    : world_(std::move(world)), life_(bound), faults_(life_), transcript_(transcriptLimit) {
   if (world_.clock) clock_.set(*world_.clock);
   faults_.setWaker([this] { wakeAll(); });
 }

@@ -33,7 +33,7 @@ class Locked {
 
 class HostState {
  public:
-  HostState(World world, Millis bound);
+  HostState(World world, Millis bound, size_t transcriptLimit = Transcript::kDefaultLimit);
 
   Locked<World> world() { return Locked<World>(worldMutex_, world_); }
   Locked<const World> world() const { return Locked<const World>(worldMutex_, world_); }

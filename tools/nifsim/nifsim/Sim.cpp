@@ -5,7 +5,8 @@
 
 namespace nifsim {
 
-Sim::Sim(World world, SimOptions options) : host_(std::make_unique<HostState>(std::move(world), options.bound)) {
+Sim::Sim(World world, SimOptions options)
+    : host_(std::make_unique<HostState>(std::move(world), options.bound, options.transcriptLimit)) {
   try {
     if (options.telnet)
       telnet_ = std::make_unique<TcpFront>(*host_, options.listen, options.telnetPort, TcpFront::Mode::Telnet, options.utf8);

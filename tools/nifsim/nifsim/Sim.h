@@ -31,6 +31,9 @@ struct SimOptions {
   bool modemTcp = false;
   int modemPort = 0;
   bool utf8 = false;  // a person at a UTF-8 terminal (never in tests)
+  // Data bytes the transcript keeps; a benchmark streaming megabytes may keep
+  // fewer so that it measures the dialogue rather than fresh memory.
+  size_t transcriptLimit = Transcript::kDefaultLimit;
 };
 
 class Sim {

@@ -9,7 +9,7 @@ namespace nifsim {
 void Transcript::record(int connection, Direction dir, Phase phase, long ms, std::string_view bytes) {
   if (bytes.empty()) return;
   std::lock_guard<std::mutex> lock(mutex_);
-  if (kept_ + bytes.size() > kMaxBytes) {
+  if (dir != Direction::Note && kept_ + bytes.size() > limit_) {
     dropped_ += bytes.size();
     return;
   }
@@ -107,7 +107,7 @@ std::string Transcript::dump() const {
     out += '\n';
   }
   std::lock_guard<std::mutex> lock(mutex_);
-  if (dropped_) out += "# " + std::to_string(dropped_) + " further bytes not kept\n";
+  if (dropped_) out += "# " + std::to_string(dropped_) + " further bytes not kept (the transcript's limit)\n";
   return out;
 }
 

@@ -34,8 +34,9 @@ struct CommandRecord {
 
 class Transcript {
  public:
-  // Bytes beyond this many are counted but not kept.
-  static constexpr size_t kMaxBytes = 256u << 20;
+  // Bytes beyond the limit are counted but not kept.
+  static constexpr size_t kDefaultLimit = 256u << 20;
+  explicit Transcript(size_t limit = kDefaultLimit) : limit_(limit) {}
 
   void record(int connection, Direction dir, Phase phase, long ms, std::string_view bytes);
   void command(const CommandRecord& c);
@@ -60,6 +61,7 @@ class Transcript {
   mutable std::mutex mutex_;
   std::vector<TranscriptEvent> events_;
   std::vector<CommandRecord> commands_;
+  size_t limit_;
   size_t kept_ = 0;
   size_t dropped_ = 0;
 };

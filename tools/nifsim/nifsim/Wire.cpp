@@ -220,13 +220,15 @@ std::vector<Wire::Piece> Wire::shape(std::string answer) {
 void Wire::flush() {
   pollFaults();
   if (answer_.empty()) return;
-  std::string answer = std::move(answer_);
-  answer_.clear();
-  if (faults_.watchesOutput()) arm(faults_.onOutput(Cp932::ToUtf8(answer)));
+  if (faults_.watchesOutput()) arm(faults_.onOutput(Cp932::ToUtf8(answer_)));
   if (dropBudget_ == 0) drop("fault");
   if (armed_.empty()) {
-    writeOut(answer, false);  // the common case, without a copy
+    // The common case: straight from the buffer, which keeps its capacity for the next answer.
+    writeOut(answer_, false);
+    answer_.clear();
   } else {
+    std::string answer = std::move(answer_);
+    answer_.clear();
     for (const auto& p : shape(std::move(answer))) {
       writeOut(p.bytes, p.raw);
       if (p.pauseAfter > 0 && !life_.sleepFor(p.pauseAfter)) throw LineClosed{};

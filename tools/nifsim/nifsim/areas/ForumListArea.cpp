@@ -72,16 +72,20 @@ void ForumListArea::list(Session& s, int first, int last) {
   if (first < 0 || first > last || last >= count) return s.refuse(Text::UnknownCommand);
   state_ = State::Listed;
   PagerSpec spec{pageLines > 0 ? PagerStyle::More : PagerStyle::None, pageLines, true};
+  // One entry at a time, copied out whole under the lock (the pager waits for
+  // input); the buffers are reused from entry to entry.
+  std::string text;
+  std::vector<size_t> ends;
+  std::vector<std::string_view> lines;
   for (int i = first; i <= last; ++i) {
-    // One entry at a time, copied out whole under the lock (the pager waits for input).
-    std::string text;
-    std::vector<size_t> ends;
+    ends.clear();
+    lines.clear();
     {
       auto w = s.world();
       const auto& entries = w->forumList.categories.at(static_cast<size_t>(category_ - 1)).entries;
       if (static_cast<size_t>(i) >= entries.size()) break;
       const ForumListEntry& e = entries[static_cast<size_t>(i)];
-      text = HostText::Fill(Text::ForumEntryHead, {e.name, e.shortName});
+      text.assign(HostText::Fill(Text::ForumEntryHead, {e.name, e.shortName}));
       ends.push_back(text.size());
       size_t total = text.size();
       for (const auto& l : e.lines) total += l.size();
@@ -91,8 +95,6 @@ void ForumListArea::list(Session& s, int first, int last) {
         ends.push_back(text.size());
       }
     }
-    std::vector<std::string_view> lines;
-    lines.reserve(ends.size());
     for (size_t k = 0, start = 0; k < ends.size(); start = ends[k++]) lines.emplace_back(text.data() + start, ends[k] - start);
     s.send(HostText::Fill(Text::Keisai, {std::to_string(i + 1), std::to_string(count)}));
     s.send("\r\n");
