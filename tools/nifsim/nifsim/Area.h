@@ -27,6 +27,9 @@ class Area {
   virtual void emptyLine(Session& s);
 
   bool takes(const std::string& keyword) const { return commands_.count(keyword) > 0; }
+
+  // A room, library or menu number: one to six digits.
+  static bool Number(const std::string& text, int* n);
   // The handler is copied first: it may replace this very area on the stack.
   void run(Session& s, const std::string& keyword, const std::string& arg) const {
     Handler h = commands_.at(keyword);

@@ -329,10 +329,9 @@ void Session::service() {
 }
 
 void Session::dispatch(const std::string& text) {
-  bool digits = text.size() <= 6;
-  for (char c : text)
-    if (c < '0' || c > '9') digits = false;
-  if (digits && current().number(*this, std::stoi(text))) return;
+  int n = 0;
+  bool digits = Area::Number(text, &n);
+  if (digits && current().number(*this, n)) return;
   size_t blank = text.find(' ');
   std::string keyword = UpperAscii(text.substr(0, blank));
   std::string arg = blank == std::string::npos ? std::string() : text.substr(blank + 1);

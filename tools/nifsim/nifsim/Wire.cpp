@@ -87,11 +87,12 @@ void Wire::arm(const std::vector<std::shared_ptr<RuleState>>& rules) {
   }
 }
 
-void Wire::pollFaults() {
+long Wire::pollFaults() {
   arm(faults_.takeApi());
   long next = -1;
   arm(faults_.due(msSinceConnect(), &next));
   if (dropBudget_ == 0) drop("fault");
+  return next;
 }
 
 void Wire::writeOut(std::string_view bytes, bool raw) {
@@ -244,10 +245,8 @@ void Wire::pause(long ms) {
 
 void Wire::fill(SteadyClock::time_point until, bool untilIsHard) {
   while (true) {
-    pollFaults();
+    long next = pollFaults();
     if (life_.stopping()) throw LineClosed{};
-    long next = -1;
-    arm(faults_.due(msSinceConnect(), &next));
     auto wait = until;
     if (next >= 0) wait = std::min(wait, connected_ + Millis(next));
     std::string data;

@@ -68,7 +68,8 @@ class Wire {
   };
 
   void fill(SteadyClock::time_point until, bool untilIsHard);
-  void pollFaults();
+  // Arms the rules that fire now; returns when the next timed one is due (ms since connecting, or -1).
+  long pollFaults();
   void arm(const std::vector<std::shared_ptr<RuleState>>& rules);
   void writeOut(std::string_view bytes, bool raw);
   void echoOut(std::string_view bytes);

@@ -1,15 +1,15 @@
 // The bill menu ("GO BILL"). The usage statement behind it comes later.
 #pragma once
 
-#include "nifsim/Area.h"
+#include "nifsim/areas/MenuArea.h"
 
 namespace nifsim {
 
-class BillArea : public Area {
+class BillArea : public MenuArea {
  public:
+  BillArea() : MenuArea(Text::BillMenu) {}
   static void Enter(Session& s);
   const char* name() const override { return "bill"; }
-  std::string prompt(Session& s) const override;
 };
 
 }  // namespace nifsim

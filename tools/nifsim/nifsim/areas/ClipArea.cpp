@@ -5,16 +5,7 @@
 
 namespace nifsim {
 
-void ClipArea::Enter(Session& s) {
-  s.toTop();
-  s.push(std::make_unique<ClipArea>());
-  s.line(T(Text::ClipMenu));
-  s.line(T(Text::PromptTop));
-}
-
-std::string ClipArea::prompt(Session& s) const {
-  return "\r\n" + (s.menus() ? T(Text::ClipMenu) + "\r\n" : std::string()) + T(Text::PromptTop);
-}
+void ClipArea::Enter(Session& s) { Open(s, std::make_unique<ClipArea>()); }
 
 bool ClipArea::number(Session& s, int n) {
   ClipCategoryArea::Enter(s, n);

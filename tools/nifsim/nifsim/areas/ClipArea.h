@@ -2,15 +2,15 @@
 // a category.
 #pragma once
 
-#include "nifsim/Area.h"
+#include "nifsim/areas/MenuArea.h"
 
 namespace nifsim {
 
-class ClipArea : public Area {
+class ClipArea : public MenuArea {
  public:
+  ClipArea() : MenuArea(Text::ClipMenu) {}
   static void Enter(Session& s);
   const char* name() const override { return "clipping"; }
-  std::string prompt(Session& s) const override;
   bool number(Session& s, int n) override;
 };
 

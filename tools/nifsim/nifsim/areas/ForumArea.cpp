@@ -7,18 +7,6 @@
 #include "nifsim/areas/RoomArea.h"
 
 namespace nifsim {
-namespace {
-
-bool Number(const std::string& arg, int* n) {
-  if (arg.empty() || arg.size() > 6) return false;
-  for (char c : arg)
-    if (c < '0' || c > '9') return false;
-  *n = std::stoi(arg);
-  return true;
-}
-
-}  // namespace
-
 ForumArea::ForumArea(std::string shortName, bool guest) : short_(std::move(shortName)), guest_(guest) {
   std::string sn = short_;
   command("MES", [sn](Session& s, const std::string& arg) {

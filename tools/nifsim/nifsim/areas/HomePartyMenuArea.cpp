@@ -5,16 +5,7 @@
 
 namespace nifsim {
 
-void HomePartyMenuArea::Enter(Session& s) {
-  s.toTop();
-  s.push(std::make_unique<HomePartyMenuArea>());
-  s.line(T(Text::HpMenu));
-  s.line(T(Text::PromptTop));
-}
-
-std::string HomePartyMenuArea::prompt(Session& s) const {
-  return "\r\n" + (s.menus() ? T(Text::HpMenu) + "\r\n" : std::string()) + T(Text::PromptTop);
-}
+void HomePartyMenuArea::Enter(Session& s) { Open(s, std::make_unique<HomePartyMenuArea>()); }
 
 bool HomePartyMenuArea::number(Session& s, int n) {
   if (n == 2) {

@@ -2,16 +2,16 @@
 // user's own) and leads on to that home party.
 #pragma once
 
-#include "nifsim/Area.h"
+#include "nifsim/areas/MenuArea.h"
 
 namespace nifsim {
 
-class HomePartyMenuArea : public Area {
+class HomePartyMenuArea : public MenuArea {
  public:
+  HomePartyMenuArea() : MenuArea(Text::HpMenu) {}
   static void Enter(Session& s);
 
   const char* name() const override { return "home party menu"; }
-  std::string prompt(Session& s) const override;
   bool number(Session& s, int n) override;
 };
 

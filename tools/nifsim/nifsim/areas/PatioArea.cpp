@@ -9,9 +9,9 @@ namespace nifsim {
 PatioArea::PatioArea(std::string owner) : owner_(std::move(owner)) {
   std::string o = owner_;
   command("RX", [o](Session& s, const std::string& arg) {
-    if (arg.empty() || arg.size() > 6 || arg.find_first_not_of("0123456789") != std::string::npos)
-      return s.refuse(Text::UnknownCommand);
-    PatioRoomArea::Enter(s, o, std::stoi(arg));
+    int n = 0;
+    if (!Number(arg, &n)) return s.refuse(Text::UnknownCommand);
+    PatioRoomArea::Enter(s, o, n);
   });
 }
 

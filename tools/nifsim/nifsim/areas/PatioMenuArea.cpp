@@ -5,16 +5,7 @@
 
 namespace nifsim {
 
-void PatioMenuArea::Enter(Session& s) {
-  s.toTop();
-  s.push(std::make_unique<PatioMenuArea>());
-  s.line(T(Text::PatioMenu));
-  s.line(T(Text::PromptTop));
-}
-
-std::string PatioMenuArea::prompt(Session& s) const {
-  return "\r\n" + (s.menus() ? T(Text::PatioMenu) + "\r\n" : std::string()) + T(Text::PromptTop);
-}
+void PatioMenuArea::Enter(Session& s) { Open(s, std::make_unique<PatioMenuArea>()); }
 
 bool PatioMenuArea::number(Session& s, int n) {
   if (n == 1) {

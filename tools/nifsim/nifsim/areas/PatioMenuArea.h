@@ -3,16 +3,16 @@
 // to the patio with its agreement question where the patio asks one.
 #pragma once
 
-#include "nifsim/Area.h"
+#include "nifsim/areas/MenuArea.h"
 
 namespace nifsim {
 
-class PatioMenuArea : public Area {
+class PatioMenuArea : public MenuArea {
  public:
+  PatioMenuArea() : MenuArea(Text::PatioMenu) {}
   static void Enter(Session& s);
 
   const char* name() const override { return "patio menu"; }
-  std::string prompt(Session& s) const override;
   bool number(Session& s, int n) override;
 };
 

@@ -6,9 +6,9 @@ namespace nifsim {
 
 PatioRoomArea::PatioRoomArea(std::string owner, char mode) : mode_(mode) {
   command("RX", [owner](Session& s, const std::string& arg) {
-    if (arg.empty() || arg.size() > 6 || arg.find_first_not_of("0123456789") != std::string::npos)
-      return s.refuse(Text::UnknownCommand);
-    Enter(s, owner, std::stoi(arg));
+    int n = 0;
+    if (!Number(arg, &n)) return s.refuse(Text::UnknownCommand);
+    Enter(s, owner, n);
   });
 }
 

@@ -6,9 +6,9 @@ namespace nifsim {
 
 RoomArea::RoomArea(std::string shortName, char mode, bool readOnly) : mode_(mode), readOnly_(readOnly) {
   command("RX", [shortName](Session& s, const std::string& arg) {
-    if (arg.empty() || arg.size() > 6 || arg.find_first_not_of("0123456789") != std::string::npos)
-      return s.refuse(Text::UnknownCommand);
-    Enter(s, shortName, std::stoi(arg));
+    int n = 0;
+    if (!Number(arg, &n)) return s.refuse(Text::UnknownCommand);
+    Enter(s, shortName, n);
   });
 }
 
