@@ -73,14 +73,21 @@ void PtyLine::drainSlave() {
   std::string name = path();
   int s = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (s < 0) return;
-  // Bytes may still be on their way from the master, so "nothing queued" has
-  // to hold on two looks in a row.
+  // Bytes may still be on their way from the master to the slave, so
+  // "nothing queued" counts once it follows bytes seen queued, or holds for
+  // 50 ms in a row. At most 2 s.
+  bool seen = false;
   int empty = 0;
-  for (int i = 0; i < 400 && empty < 2; ++i) {
+  for (int i = 0; i < 400; ++i) {
     if (!host_.lifetime().sleepFor(5)) break;
     int queued = 0;
     if (ioctl(s, FIONREAD, &queued) != 0) break;
-    empty = queued == 0 ? empty + 1 : 0;
+    if (queued > 0) {
+      seen = true;
+      empty = 0;
+    } else if (++empty >= (seen ? 2 : 10)) {
+      break;
+    }
   }
   close(s);
 }
