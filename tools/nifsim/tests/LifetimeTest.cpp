@@ -2,6 +2,11 @@
 // nifsim program's command line.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "ScriptedClient.h"
@@ -25,6 +30,37 @@ TEST(Lifetime, OnlyLoopbackAddressesAreServed) {
   o.listen = "0.0.0.0";
   o.ptyLines = 0;
   EXPECT_THROW(Sim(BaseWorld(), o), std::invalid_argument);
+}
+
+TEST(Lifetime, TheTelnetFrontServesTheIpv6Loopback) {
+  Watchdog dog;
+  SimOptions o;
+  o.listen = "::1";
+  o.ptyLines = 0;
+  o.bound = std::chrono::seconds(10);
+  std::unique_ptr<Sim> sim;
+  try {
+    sim = std::make_unique<Sim>(BaseWorld(), o);
+  } catch (const std::runtime_error& e) {
+    GTEST_SKIP() << "no IPv6 loopback here: " << e.what();
+  }
+  int fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in6 sa{};
+  sa.sin6_family = AF_INET6;
+  sa.sin6_port = htons(static_cast<uint16_t>(sim->telnetPort()));
+  sa.sin6_addr = in6addr_loopback;
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+  std::string got;
+  for (int i = 0; i < 50 && got.find("n-ID  --->") == std::string::npos; ++i) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char buf[256];
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  EXPECT_NE(got.find("\r\nService-Selection-ID  --->"), std::string::npos) << Transcript::Readable(got);
 }
 
 TEST(Lifetime, AHostLeftRunningStopsByItselfAfterItsBound) {
