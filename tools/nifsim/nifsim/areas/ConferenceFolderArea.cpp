@@ -38,7 +38,7 @@ std::string ConferenceFolderArea::prompt(Session&) const { return "\r\n" + T(Tex
 
 bool ConferenceFolderArea::number(Session& s, int n) {
   std::string sn = short_;
-  RoomArea::Enter(s, sn, n);
+  RoomArea::Enter(s, RoomArea::Owner::Forum, sn, n);
   return true;
 }
 

@@ -13,7 +13,7 @@ ForumArea::ForumArea(std::string shortName, bool guest) : short_(std::move(short
     int n = 0;
     if (arg.empty()) return ConferenceFolderArea::Enter(s, sn);
     if (!Number(arg, &n)) return s.refuse(Text::UnknownCommand);
-    RoomArea::Enter(s, sn, n);
+    RoomArea::Enter(s, RoomArea::Owner::Forum, sn, n);
   });
   command("LIB", [sn](Session& s, const std::string& arg) {
     int n = 0;

@@ -2,7 +2,7 @@
 
 #include "nifsim/Session.h"
 #include "nifsim/areas/ConferenceFolderArea.h"
-#include "nifsim/areas/PatioRoomArea.h"
+#include "nifsim/areas/RoomArea.h"
 
 namespace nifsim {
 
@@ -11,7 +11,7 @@ PatioArea::PatioArea(std::string owner) : owner_(std::move(owner)) {
   command("RX", [o](Session& s, const std::string& arg) {
     int n = 0;
     if (!Number(arg, &n)) return s.refuse(Text::UnknownCommand);
-    PatioRoomArea::Enter(s, o, n);
+    RoomArea::Enter(s, RoomArea::Owner::Patio, o, n);
   });
 }
 
@@ -37,7 +37,7 @@ std::string PatioArea::prompt(Session&) const { return "\r\n" + T(Text::PromptTo
 
 bool PatioArea::number(Session& s, int n) {
   std::string o = owner_;
-  PatioRoomArea::Enter(s, o, n);
+  RoomArea::Enter(s, RoomArea::Owner::Patio, o, n);
   return true;
 }
 
