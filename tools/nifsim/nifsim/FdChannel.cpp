@@ -76,7 +76,7 @@ bool FdChannel::write(std::string_view data, bool) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) return false;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
     pollfd fds[2] = {{writeFd_, POLLOUT, 0}, {life_.stopFd(), POLLIN, 0}};
     int r = poll(fds, 2, life_.pollTimeout(life_.deadline()));
     if (r < 0 && errno == EINTR) continue;

@@ -1,5 +1,6 @@
 #include "nifsim/StdioFront.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -21,6 +22,8 @@ void StdioFront::Run(HostState& host, bool utf8) {
       tcsetattr(0, TCSANOW, &t);
     }
   }
+  // Writes wait in poll (bounded by the host's lifetime), never in write itself.
+  for (int fd : {0, 1}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   int connection = host.nextConnection();
   const char* term = std::getenv("TERM");
   host.setTerminalType(term ? term : "");
@@ -44,7 +47,7 @@ void StdioFront::Run(HostState& host, bool utf8) {
   // the terminal (the client went) or a moment has passed.
   auto until = SteadyClock::now() + Millis(1000);
   char buf[256];
-  while (SteadyClock::now() < until) {
+  while (SteadyClock::now() < until && !host.lifetime().stopping()) {
     pollfd p{0, POLLIN, 0};
     if (poll(&p, 1, host.lifetime().pollTimeout(until)) > 0 && read(0, buf, sizeof buf) <= 0) break;
   }
