@@ -44,6 +44,7 @@ const std::vector<HostTextInfo>& Table() {
       {Text::TitleLine, "TitleLine", "＜%s＞    %s", false},
       {Text::ForumEntryHead, "ForumEntryHead", "■%s（%s）", false},
       {Text::ListEndMaru, "ListEndMaru", "。", false},
+      {Text::FileNameAsk, "FileNameAsk", "ファイル名", false},
 
       {Text::Welcome, "Welcome", "ようこそNIFTY-Serveへ", true},
       {Text::ServiceSelection, "ServiceSelection", "Service-Selection-ID  --->", true},
@@ -97,6 +98,7 @@ const std::vector<HostTextInfo>& Table() {
       {Text::InfoCount, "InfoCount", "情報数：%s件", true},
       {Text::EntryChoice, "EntryChoice", "番号 (ALL:全部)＞", true},
       {Text::Keisai, "Keisai", "掲載数：%s/%s", true},
+      {Text::NoSuchFile, "NoSuchFile", "◆該当するファイルはありません◆", true},
       {Text::ModemOk, "ModemOk", "OK", false},
       {Text::ModemError, "ModemError", "ERROR", false},
       {Text::ModemConnect, "ModemConnect", "CONNECT 9600", false},

@@ -18,7 +18,7 @@ enum class Text {
   // Fixed phrases.
   PasswordError, DoubleLogin, Crowded, LastLogout, NoticesNew, LogoutHead, Thanks, EnterService, JoinLast,
   JoinDone, ReadOnly, NoInformation, PasswordAsk, Agreement, WrongPassword, PatioNotSet, HpNotSet,
-  PasswordChanged, TitleLine, ForumEntryHead, ListEndMaru,
+  PasswordChanged, TitleLine, ForumEntryHead, ListEndMaru, FileNameAsk,
   // The host's own wording.
   Welcome, ServiceSelection, UserIdPrompt, PasswordPrompt, NetLogin, NetPassword, HostName, NetPrompt,
   FenicsPrompt, Disconnected, MailCount, MailUnread, TopMenu, GateMenuHead, GateMenuTail, ServiceTop,
@@ -26,7 +26,7 @@ enum class Text {
   JoinRegister, RoomListHeader, LibraryListHeader, RoomText, LibraryText, NoLibraries, NoSuchLibrary,
   NoSuchRoom, PatioMenu, OwnerQuestion, NoPatio, AgreementText, HpMenu, NoHomeParty, BillMenu, ClipMenu,
   ClipCategoryText, ClipDelete, NoSuchCategory, CurrentPasswordAsk, NewPasswordAsk, NewPasswordAgain,
-  PasswordRefused, PasswordNotChanged, ForumListHeader, InfoCount, EntryChoice, Keisai, ModemOk,
+  PasswordRefused, PasswordNotChanged, ForumListHeader, InfoCount, EntryChoice, Keisai, NoSuchFile, ModemOk,
   ModemError, ModemConnect, ModemNoCarrier,
 };
 

@@ -40,6 +40,12 @@ FaultHandle Sim::holdAt(const std::string& commandRegex, int occurrence) {
   return faults().add(FaultRule::OnCommand(commandRegex, occurrence).hold());
 }
 
+bool Sim::waitBPlusTransfers(size_t n, Millis timeout) const {
+  HostState* h = host_.get();
+  return h->lifetime().waitUntil([h, n] { return h->world()->bplus.transfers.size() >= n; },
+                                 SteadyClock::now() + timeout);
+}
+
 bool Sim::waitConnectionsEnded(int n, Millis timeout) const {
   HostState* h = host_.get();
   return h->lifetime().waitUntil([h, n] { return h->connectionsEnded() >= n; }, SteadyClock::now() + timeout);

@@ -9,6 +9,7 @@
 //   sim.faults().add(nifsim::FaultRule::OnCommand("^BYE$").drop());
 //   auto hold = sim.holdAt("^GO FPCUG$");  hold.waitReached(...);  hold.release();
 //   sim.commandLines(), sim.world()->findUser("ABC12345")->password, sim.transcript().dump()
+//   sim.waitBPlusTransfers(1, timeout), sim.bplusTransfers()[0].content
 #pragma once
 
 #include <memory>
@@ -62,6 +63,11 @@ class Sim {
   Transcript& transcript() { return host_->transcript(); }
   const Transcript& transcript() const { return host_->transcript(); }
   Clock& clock() { return host_->clock(); }
+
+  // The B Plus transfers that have ended, in order (World::bplus.transfers),
+  // and a wait until n of them have.
+  std::vector<BPlusRecord> bplusTransfers() const { return world()->bplus.transfers; }
+  bool waitBPlusTransfers(size_t n, Millis timeout) const;
 
   int connections() const { return host_->connections(); }
   // Waits until n connections have ended (their transcript is complete).

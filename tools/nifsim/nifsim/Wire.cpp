@@ -350,6 +350,20 @@ bool Wire::expectBytes(std::string_view expect, std::string* got) {
   return true;
 }
 
+void Wire::sendNow(std::string_view bytes) {
+  flush();
+  writeOut(bytes, false);
+}
+
+bool Wire::readSome(std::string& out, SteadyClock::time_point until) {
+  flush();
+  if (pending_.empty()) fill(until, true);
+  if (pending_.empty()) return false;
+  out += pending_;
+  pending_.clear();
+  return true;
+}
+
 bool Wire::inputWithin(long ms) {
   flush();
   auto until = SteadyClock::now() + Millis(ms);

@@ -53,6 +53,15 @@ class Wire {
   // Throws away input that is queued now.
   void discardInput() { pending_.clear(); }
 
+  // Binary transfers. sendNow writes the bytes at once as they are (after
+  // what was composed; Telnet still doubles 0xFF), with no answer faults and
+  // no end-of-answer marks. readSome appends what is queued, or else what
+  // arrives before `until`; false when nothing came. unread puts bytes back
+  // in front of the queued input, for the dialogue after the transfer.
+  void sendNow(std::string_view bytes);
+  bool readSome(std::string& out, SteadyClock::time_point until);
+  void unread(std::string_view bytes) { pending_.insert(0, bytes); }
+
   [[noreturn]] void drop(const std::string& why);
   Channel& channel() { return channel_; }
 

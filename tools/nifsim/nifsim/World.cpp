@@ -181,6 +181,12 @@ World& World::dial(std::string_view number, std::string_view result, int delayMs
   return *this;
 }
 
+World& World::bplusFile(const WText& name, std::string bytes) {
+  bplus.testCommands = true;
+  bplus.files[name.bytes()] = std::move(bytes);
+  return *this;
+}
+
 User* World::findUser(std::string_view id) {
   for (auto& u : users)
     if (SameNoCase(u.id, id)) return &u;

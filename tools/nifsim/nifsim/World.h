@@ -1,6 +1,7 @@
 // The simulated service's state: users, forums with rooms and libraries,
-// patios, home parties, mail boxes, notices, clipping, the forum directory and
-// the switches that make the host misbehave on purpose. Tests build it with the
+// patios, home parties, mail boxes, notices, clipping, the forum directory,
+// the B Plus files, settings and transfer records, and the switches that make
+// the host misbehave on purpose. Tests build it with the
 // chainable setters below (or load it from a fixture) and read it back after a
 // dialogue changed it. Texts are held as CP932 bytes; the setters take UTF-8.
 // It knows nothing about connections or the dialogue itself. Elements live in
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "nifsim/BPlusSettings.h"
 #include "nifsim/Clock.h"
 
 namespace nifsim {
@@ -243,6 +245,7 @@ class World {
   std::vector<WeeklyNotice> weeklyNotices;
   std::deque<ClipCategory> clipCategories;
   std::optional<DateTime> clock;  // the host clock at start
+  BPlusSettings bplus;
 
   User& user(std::string_view id, std::string_view password);
   Forum& forum(std::string_view shortName, const WText& name);
@@ -251,6 +254,8 @@ class World {
   World& weeklyNotice(const WText& title);
   ClipCategory& clipCategory(int number, const WText& name);
   World& dial(std::string_view number, std::string_view result, int delayMs = 0);
+  // A file "BPLDOW <name>" sends (exact bytes); turns the test commands on.
+  World& bplusFile(const WText& name, std::string bytes);
 
   User* findUser(std::string_view id);
   const User* findUser(std::string_view id) const;

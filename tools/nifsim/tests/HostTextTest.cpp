@@ -92,6 +92,7 @@ const std::map<Text, Hygiene>& Table() {
       {Text::InfoCount, {{"情報数"}, false, {"\n＞", "掲載数："}}},
       {Text::EntryChoice, {{"＞"}, true, {"\n＞", "掲載数：", "情報数"}}},
       {Text::Keisai, {{"掲載数："}, false, {"\n＞", "。＞", "more>", "next>", "■"}}},
+      {Text::NoSuchFile, {{}, false, Plus(kPlaces, {"ファイル名"})}},
   };
   return t;
 }

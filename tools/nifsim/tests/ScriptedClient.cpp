@@ -167,6 +167,29 @@ bool ScriptedClient::expect(std::string_view bytes, int timeoutMs) {
   }
 }
 
+std::string ScriptedClient::take(size_t n, int timeoutMs) {
+  long end = NowMs() + timeoutMs;
+  while (data_.size() - pos_ < n && !closed_) {
+    long left = end - NowMs();
+    if (left <= 0) break;
+    pump(static_cast<int>(left));
+  }
+  std::string got = data_.substr(pos_, n);
+  pos_ += got.size();
+  return got;
+}
+
+bool ScriptedClient::quiet(int ms) {
+  size_t before = data_.size();
+  long end = NowMs() + ms;
+  while (data_.size() == before && !closed_) {
+    long left = end - NowMs();
+    if (left <= 0) break;
+    pump(static_cast<int>(left));
+  }
+  return data_.size() == before;
+}
+
 std::string ScriptedClient::drain(int quietMs, int timeoutMs) {
   long end = NowMs() + timeoutMs;
   size_t start = data_.size();

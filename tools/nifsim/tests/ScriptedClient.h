@@ -26,6 +26,11 @@ class ScriptedClient {
   void send(std::string_view bytes);
   // Waits until `bytes` has arrived after what earlier expects consumed; consumes through it.
   bool expect(std::string_view bytes, int timeoutMs = kWaitMs);
+  // Waits until n bytes have arrived beyond what was consumed; consumes and
+  // returns them (fewer when the time ran out).
+  std::string take(size_t n, int timeoutMs = kWaitMs);
+  // True when no byte arrives beyond what is there within ms.
+  bool quiet(int ms);
   // Waits until nothing more arrives for quietMs (at most timeoutMs); returns what came.
   std::string drain(int quietMs = 200, int timeoutMs = kWaitMs);
   // True once any byte has arrived within the time.

@@ -1,6 +1,7 @@
 #include "nifsim/areas/TopArea.h"
 
 #include "nifsim/Session.h"
+#include "nifsim/areas/BPlusTestCommand.h"
 #include "nifsim/areas/BillArea.h"
 #include "nifsim/areas/ClipArea.h"
 #include "nifsim/areas/ForumArea.h"
@@ -31,6 +32,8 @@ TopArea::TopArea() {
     s.prompt();
   });
   command("LOG", [](Session&, const std::string&) { throw Session::Relogin{}; });
+  command("BPLDOW", BPlusTestCommand::Download);
+  command("BPLUPL", BPlusTestCommand::Upload);
 }
 
 std::string TopArea::prompt(Session& s) const {

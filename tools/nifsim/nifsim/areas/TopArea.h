@@ -1,5 +1,6 @@
 // The service's top level: "＞" (after the top menu while menus are on) and
-// the commands that work anywhere: GO, TT, BYE, SET, MAIL and LOG.
+// the commands that work anywhere: GO, TT, BYE, SET, MAIL and LOG (and the
+// B Plus test commands while the world switches them on).
 #pragma once
 
 #include "nifsim/Area.h"
