@@ -144,8 +144,9 @@ BPlusHost::Event BPlusHost::readPacket() {
   int d = byte(t);
   if (d < 0) return bad("no sequence digit before the time-out");
   if (d < '0' || d > '9') return bad("sequence byte " + Hex(d));
-  std::string data;
-  bool tooLong = false;
+  // A fault inside the data is kept until the packet's end, so that one bad
+  // packet is one error and the reader stays in step with the framing.
+  std::string data, problem;
   while (true) {
     int c = byte(t);
     if (c < 0) return bad("no ETX before the time-out");
@@ -154,10 +155,16 @@ BPlusHost::Event BPlusHost::readPacket() {
       int x = byte(t);
       if (x < 0) return bad("DLE at the end of the data before the time-out");
       c = F::Unquote(static_cast<unsigned char>(x));
-      if (c < 0) return bad("DLE followed by " + Hex(x) + " inside a packet");
+      if (c < 0) {
+        if (problem.empty()) problem = "DLE followed by " + Hex(x) + " inside a packet";
+        continue;
+      }
     }
-    if (data.size() >= blockSize_) tooLong = true;
-    else data += static_cast<char>(c);
+    if (data.size() >= blockSize_) {
+      if (problem.empty()) problem = "longer than the block size";
+    } else {
+      data += static_cast<char>(c);
+    }
   }
   auto checkByte = [&]() {
     int c = byte(t);
@@ -170,6 +177,7 @@ BPlusHost::Event BPlusHost::readPacket() {
   if (crc_) {
     int hi = checkByte(), lo = checkByte();
     if (hi < 0 || lo < 0) return bad("a CRC byte missing or badly quoted");
+    if (!problem.empty()) return bad(problem);
     const char tail[2] = {static_cast<char>(hi), static_cast<char>(lo)};
     uint16_t v = F::Crc(std::string_view(head, 1));
     v = F::Crc(std::string_view(tail, 2), F::Crc(std::string_view(etx, 1), F::Crc(data, v)));
@@ -177,10 +185,10 @@ BPlusHost::Event BPlusHost::readPacket() {
   } else {
     int s = checkByte();
     if (s < 0) return bad("the checksum byte missing or badly quoted");
+    if (!problem.empty()) return bad(problem);
     uint8_t v = F::Checksum(std::string_view(etx, 1), F::Checksum(data, F::Checksum(std::string_view(head, 1))));
     if (v != s) return bad("checksum error");
   }
-  if (tooLong) return bad("longer than the block size");
   return Ev(Event::Packet, d - '0', std::move(data));
 }
 
