@@ -37,6 +37,7 @@ void LayerFixture::SetUp() {
 }
 
 void LayerFixture::TearDown() {
+  if (!lib.missing.empty()) return;
   for (qv::HLINEAPP app : apps) lib.lineShutdown(app);
   apps.clear();
   lib.setFaults(nullptr);

@@ -19,7 +19,10 @@ void Resolve(TelephonyLib& lib, F*& slot, const char* name) {
 TelephonyLib& TelephonyLib::Get() {
   static TelephonyLib lib = [] {
     TelephonyLib l;
-    l.handle = ::dlopen(qv::kTelephonyLibraryName, RTLD_NOW | RTLD_LOCAL);
+    // A full path: a bare name would be looked up from the caller's run
+    // path, and under a sanitizer the caller of dlopen is its runtime.
+    const std::string path = std::string(QUORVEL_TELEPHONY_DIR) + "/" + qv::kTelephonyLibraryName;
+    l.handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!l.handle) {
       l.missing.push_back(qv::kTelephonyLibraryName);
       return l;

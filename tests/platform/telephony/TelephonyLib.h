@@ -1,6 +1,6 @@
 // The telephony layer as the program meets it: loaded with dlopen by its
-// name (found beside the test through its run path) and every entry point
-// resolved with dlsym; plus a recorder for what the callback receives.
+// name from the folder it was built in, every entry point resolved with
+// dlsym; plus a recorder for what the callback receives.
 #pragma once
 
 #include <chrono>
