@@ -14,17 +14,32 @@ StdioFile::~StdioFile() { Abort(); }
 
 bool StdioFile::Open(const std::string& path, unsigned flags, FileError* error) {
   aheadCount_ = aheadPos_ = 0;
+  Forget();
   return file_.Open(path, flags, error);
 }
 
 void StdioFile::GiveBackReadAhead() {
-  if (aheadPos_ < aheadCount_) file_.Seek(-static_cast<int64_t>(aheadCount_ - aheadPos_), File::Whence::current);
+  if (aheadPos_ < aheadCount_) {
+    positionKnown_ = false;
+    file_.Seek(-static_cast<int64_t>(aheadCount_ - aheadPos_), File::Whence::current);
+  }
   aheadCount_ = aheadPos_ = 0;
 }
 
 void StdioFile::Write(const void* buffer, size_t count) {
   GiveBackReadAhead();
-  file_.Write(buffer, count);
+  try {
+    file_.Write(buffer, count);
+  } catch (...) {
+    Forget();  // part of it may have been written
+    throw;
+  }
+  if (positionKnown_) {
+    position_ += count;
+    if (lengthKnown_ && position_ > length_) length_ = position_;
+  } else {
+    lengthKnown_ = false;
+  }
 }
 
 size_t StdioFile::Read(void* buffer, size_t count) {
@@ -35,7 +50,10 @@ size_t StdioFile::Read(void* buffer, size_t count) {
     std::memcpy(out, ahead_.get() + aheadPos_, done);
     aheadPos_ += done;
   }
-  if (done < count) done += file_.Read(out + done, count - done);
+  if (done < count) {
+    positionKnown_ = false;
+    done += file_.Read(out + done, count - done);
+  }
   return done;
 }
 
@@ -45,6 +63,7 @@ char* StdioFile::ReadString(char* buffer, size_t size) {
   bool any = false;
   while (copied + 1 < size) {
     if (aheadPos_ == aheadCount_) {
+      positionKnown_ = false;
       aheadPos_ = 0;
       aheadCount_ = file_.Read(ahead_.get(), kReadAhead);
       if (aheadCount_ == 0) break;
@@ -64,30 +83,52 @@ char* StdioFile::ReadString(char* buffer, size_t size) {
 
 uint64_t StdioFile::Seek(int64_t offset, File::Whence whence) {
   GiveBackReadAhead();
-  return file_.Seek(offset, whence);
+  positionKnown_ = false;
+  position_ = file_.Seek(offset, whence);
+  positionKnown_ = true;
+  if (whence == File::Whence::end && offset == 0) {
+    length_ = position_;
+    lengthKnown_ = true;
+  }
+  return position_;
 }
 
 uint64_t StdioFile::GetPosition() {
   GiveBackReadAhead();
-  return file_.GetPosition();
+  if (!positionKnown_) {
+    position_ = file_.GetPosition();
+    positionKnown_ = true;
+  }
+  return position_;
 }
 
-uint64_t StdioFile::GetLength() { return file_.GetLength(); }
+uint64_t StdioFile::GetLength() {
+  if (!lengthKnown_) {
+    length_ = file_.GetLength();
+    lengthKnown_ = true;
+  }
+  return length_;
+}
 
 void StdioFile::SetLength(uint64_t length) {
   GiveBackReadAhead();
+  lengthKnown_ = false;
   file_.SetLength(length);
+  length_ = length;
+  lengthKnown_ = true;
 }
 
 void StdioFile::Flush() { GiveBackReadAhead(); }
 
 void StdioFile::Close() {
   aheadCount_ = aheadPos_ = 0;
+  Forget();
   file_.Close();
 }
 
 void StdioFile::Abort() noexcept {
   aheadCount_ = aheadPos_ = 0;
+  Forget();
   file_.Abort();
 }
 

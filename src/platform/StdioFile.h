@@ -1,7 +1,10 @@
 // The buffered text file of the framework in binary mode, over File: writes
 // go straight to the file (so another handle sees them at once), and an
 // fgets-style ReadString reads ahead through a small buffer that every other
-// operation gives back first. No text-mode translation of line ends.
+// operation gives back first. No text-mode translation of line ends. The
+// position and length are remembered between calls, so an append costs one
+// write; they assume no other handle changes the length, which holds for a
+// file opened denying others writing.
 #pragma once
 
 #include <cstddef>
@@ -46,7 +49,11 @@ class StdioFile {
   // Moves the file position back over read-ahead that was not used.
   void GiveBackReadAhead();
 
+  void Forget() { positionKnown_ = lengthKnown_ = false; }
+
   File file_;
+  uint64_t position_ = 0, length_ = 0;
+  bool positionKnown_ = false, lengthKnown_ = false;
   std::unique_ptr<char[]> ahead_;
   size_t aheadCount_ = 0;
   size_t aheadPos_ = 0;

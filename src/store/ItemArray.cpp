@@ -64,6 +64,13 @@ int CItemArray::AddRef() { return ++m_nUseCount; }
 
 int CItemArray::Release() { return --m_nUseCount; }
 
+bool CItemArray::ReleaseIfNotLast() {
+  int32_t uses = m_nUseCount.load(std::memory_order_relaxed);
+  while (uses > 1)
+    if (m_nUseCount.compare_exchange_weak(uses, uses - 1, std::memory_order_acq_rel)) return true;
+  return false;
+}
+
 bool CItemArray::RemoveAll() {
   if (RefuseIfHeldElsewhere()) return false;
   ClearRecords();

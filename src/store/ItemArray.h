@@ -13,7 +13,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "platform/Archive.h"
@@ -40,13 +39,18 @@ class CItemArray : public qv::CObject {
 
   int AddRef();
   int Release();  // returns the new use count
+  // Release unless it is the last use: false (and nothing changed) when one
+  // use is left, so that the last one can go under the cache lock.
+  bool ReleaseIfNotLast();
   // Deletes every record. Reports whether it acted (refused while another
   // thread holds the list).
   bool RemoveAll();
 
   // The threads that hold the list through the document's cache, one count
   // per thread. While another thread holds it, DeleteItem, MoveItem and
-  // RemoveAll are refused (the document logs 1075 and beeps).
+  // RemoveAll are refused (the document logs 1075 and beeps). Holders are
+  // added under the cache lock only; a thread may drop its own hold at any
+  // time, and any thread may ask.
   void AddHolder();
   void RemoveHolder();
   bool IsHeldByAnotherThread() const;
@@ -292,8 +296,13 @@ class CItemArray : public qv::CObject {
   CMyFile m_fileReader;
   mutable std::mutex m_pathMutex;
   std::string m_strIndexPath;
-  mutable std::mutex m_holdersMutex;
-  std::vector<std::pair<std::thread::id, int>> m_holders;
+  struct Holder {
+    std::atomic<uint64_t> thread{0};
+    std::atomic<int32_t> count{0};
+  };
+  static constexpr int kHolderSlots = 8;
+  Holder m_holders[kHolderSlots];
+  std::atomic<int32_t> m_nUnnamedHolds{0};  // holds of threads beyond the slots
 
   std::vector<std::unique_ptr<CItem>> m_items;
   // Beside each record, kept in step with its links: its parent, so that

@@ -1,5 +1,7 @@
 // The body file of a place list: appending, reading back, the compaction of
 // DeleteItem and the repairs of sizes that a list load or an append needs.
+#include <pthread.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -80,32 +82,45 @@ std::string CItemArray::BodyPathOf(std::string_view indexPath) {
 
 std::string CItemArray::GetDataFilePath() const { return BodyPathOf(GetIndexPath()); }
 
+namespace {
+uint64_t ThisThread() { return static_cast<uint64_t>(pthread_self()); }
+}  // namespace
+
 void CItemArray::AddHolder() {
-  std::lock_guard lock(m_holdersMutex);
-  const std::thread::id self = std::this_thread::get_id();
-  for (auto& holder : m_holders)
-    if (holder.first == self) {
-      ++holder.second;
+  const uint64_t self = ThisThread();
+  for (Holder& h : m_holders)
+    if (h.count.load(std::memory_order_relaxed) > 0 && h.thread.load(std::memory_order_relaxed) == self) {
+      h.count.fetch_add(1, std::memory_order_release);
       return;
     }
-  m_holders.emplace_back(self, 1);
+  for (Holder& h : m_holders)
+    if (h.count.load(std::memory_order_relaxed) == 0) {
+      h.thread.store(self, std::memory_order_relaxed);
+      h.count.store(1, std::memory_order_release);
+      return;
+    }
+  m_nUnnamedHolds.fetch_add(1, std::memory_order_release);
 }
 
 void CItemArray::RemoveHolder() {
-  std::lock_guard lock(m_holdersMutex);
-  const std::thread::id self = std::this_thread::get_id();
-  for (size_t i = 0; i < m_holders.size(); ++i)
-    if (m_holders[i].first == self) {
-      if (--m_holders[i].second == 0) m_holders.erase(m_holders.begin() + static_cast<ptrdiff_t>(i));
+  const uint64_t self = ThisThread();
+  for (Holder& h : m_holders)
+    if (h.count.load(std::memory_order_relaxed) > 0 && h.thread.load(std::memory_order_relaxed) == self) {
+      h.count.fetch_sub(1, std::memory_order_release);
       return;
     }
+  int32_t unnamed = m_nUnnamedHolds.load(std::memory_order_relaxed);
+  while (unnamed > 0 && !m_nUnnamedHolds.compare_exchange_weak(unnamed, unnamed - 1, std::memory_order_release)) {
+  }
 }
 
 bool CItemArray::IsHeldByAnotherThread() const {
-  std::lock_guard lock(m_holdersMutex);
-  const std::thread::id self = std::this_thread::get_id();
-  for (const auto& holder : m_holders)
-    if (holder.first != self) return true;
+  // Holds beyond the slots belong to threads that could not be named: they
+  // count as another thread's.
+  if (m_nUnnamedHolds.load(std::memory_order_acquire) > 0) return true;
+  const uint64_t self = ThisThread();
+  for (const Holder& h : m_holders)
+    if (h.count.load(std::memory_order_acquire) > 0 && h.thread.load(std::memory_order_relaxed) != self) return true;
   return false;
 }
 

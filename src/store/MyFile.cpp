@@ -5,21 +5,10 @@
 
 namespace {
 
-// Copies n bytes from src to dest, dropping CRs and turning NULs into blanks;
-// returns the bytes written.
-int CopyLineBytes(char* dest, const char* src, int n) {
-  if (!std::memchr(src, '\r', static_cast<size_t>(n)) && !std::memchr(src, '\0', static_cast<size_t>(n))) {
-    std::memcpy(dest, src, static_cast<size_t>(n));
-    return n;
-  }
-  int out = 0;
-  for (int i = 0; i < n; ++i) {
-    const char c = src[i];
-    if (c == '\r') continue;
-    dest[out++] = c == '\0' ? ' ' : c;
-  }
-  return out;
-}
+// Whether any byte of the word is below 0x0E: LF, CR and NUL all are. Exact
+// for every byte value (bytes from 0x80 up never match).
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+inline bool HasSpecialByte(uint64_t w) { return ((w - kOnes * 0x0E) & ~w & (kOnes * 0x80)) != 0; }
 
 }  // namespace
 
@@ -47,17 +36,33 @@ int CMyFile::ReadLine(char* buffer, int len) {
   for (;;) {
     if (m_nBufPos >= m_nBufCount && !FillBuffer()) break;
     const char* p = m_pBuffer.get() + m_nBufPos;
+    // At most what the line may still take, or what the buffer still holds.
     const int scan = std::min(len - copied, m_nBufCount - m_nBufPos);
-    const void* lf = std::memchr(p, '\n', static_cast<size_t>(scan));
-    const int take = lf ? static_cast<int>(static_cast<const char*>(lf) - p) : scan;
-    copied += CopyLineBytes(buffer + copied, p, take);
-    m_nBufPos += take;
-    if (lf) {
-      ++m_nBufPos;
-      buffer[copied] = '\0';
-      return copied;
+    int i = 0;
+    bool ended = false;
+    while (i < scan) {
+      // Plain bytes go in runs; only LF, CR, NUL and other low bytes stop a run.
+      int j = i;
+      while (j + 8 <= scan) {
+        uint64_t w;
+        std::memcpy(&w, p + j, 8);
+        if (HasSpecialByte(w)) break;
+        j += 8;
+      }
+      while (j < scan && static_cast<unsigned char>(p[j]) >= 0x0E) ++j;
+      std::memcpy(buffer + copied, p + i, static_cast<size_t>(j - i));
+      copied += j - i;
+      i = j;
+      if (i == scan) break;
+      const char c = p[i++];
+      if (c == '\n') {
+        ended = true;
+        break;
+      }
+      if (c != '\r') buffer[copied++] = c == '\0' ? ' ' : c;
     }
-    if (copied == len) {
+    m_nBufPos += i;
+    if (ended || copied == len) {
       buffer[copied] = '\0';
       return copied;
     }

@@ -65,6 +65,9 @@ class CNifDoc : public StoreDocument {
   // that are not CP932; for a number outside 0 to 1,143; for a kind without
   // place files. Kind 17 is named as kind 14 with number 0.
   static bool MakeIndexFileName(std::string* out, std::string_view id, int kind, int number);
+  // The same into a buffer of kMaxIndexName bytes; the name's length, 0 when refused.
+  static constexpr size_t kMaxIndexName = 12;
+  static size_t MakeIndexFileName(char* out, std::string_view id, int kind, int number);
   // The user folder and the body-file name (the kind letter raised by one).
   bool MakeTextFileName(std::string* out, std::string_view id, int kind, int number) const;
   // Numbered files: the next number whose file does not exist (999,999 is
@@ -179,7 +182,6 @@ class CNifDoc : public StoreDocument {
   // Copies of a place record's fields, read under the place tree's lock.
   struct PlaceFields {
     std::string id;
-    std::string title;
     int kind = 0;
     int number = 0;
     int32_t uniqueId = 0;
@@ -190,8 +192,8 @@ class CNifDoc : public StoreDocument {
   void PostEventAsync(UINT id, const std::string* argument);
   void Tell(const qv::PostedMessage& message);
   PlaceFields ReadPlace(const CItem* place) const;
+  std::string ReadPlaceTitle(const CItem* place) const;
   int FindPlaceIndex(const CItem* place) const;
-  bool KeyFor(const PlaceFields& fields, std::string* key, PendingEvents* events) const;
   CItemArray* OpenList(CItem* place, bool create);
   // Callers hold the cache lock.
   void SaveLocked(CItemArray* list, PendingEvents* events);
@@ -207,8 +209,18 @@ class CNifDoc : public StoreDocument {
   std::string m_strUserFolder;
   CItemArray m_placeTree;
 
+  // Index-file names are at most 12 bytes: a short byte-wise hash does, and
+  // a name built on the stack is looked up without making a string of it.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const noexcept {
+      uint64_t h = 0xcbf29ce484222325ull;
+      for (unsigned char c : name) h = (h ^ c) * 0x100000001b3ull;
+      return static_cast<size_t>(h);
+    }
+  };
   mutable qv::CriticalSection m_csPlaceLists;
-  std::unordered_map<std::string, std::unique_ptr<CItemArray>> m_mapPlaceLists;
+  std::unordered_map<std::string, std::unique_ptr<CItemArray>, NameHash, std::equal_to<>> m_mapPlaceLists;
   std::unordered_map<int32_t, std::unique_ptr<ComposedDocument>> m_mapComposedDocs;
   std::unordered_map<int32_t, std::unique_ptr<ComposedDocument>> m_mapTemplateDocs;
   ComposedDocumentFactory m_composedFactory;

@@ -2,6 +2,7 @@
 // Lists are loaded, saved and deleted under the cache lock; what has to be
 // told to the UI thread is collected there and told after the lock is let go.
 #include <cstdio>
+#include <cstring>
 
 #include "platform/File.h"
 #include "platform/FrameMessages.h"
@@ -22,17 +23,15 @@ CNifDoc::PlaceFields CNifDoc::ReadPlace(const CItem* place) const {
   CriticalSectionLock lock(m_placeTree.m_csItems);
   PlaceFields f;
   f.id = place->m_szId;
-  f.title = place->m_szTitle;
   f.kind = place->m_nKind;
   f.number = place->m_nNumber;
   f.uniqueId = place->m_nUniqueId;
   return f;
 }
 
-bool CNifDoc::KeyFor(const PlaceFields& fields, std::string* key, PendingEvents* events) const {
-  if (MakeIndexFileName(key, fields.id, fields.kind, fields.number)) return true;
-  events->push_back({IDS_BAD_PLACE_NAME, fields.id, true});
-  return false;
+std::string CNifDoc::ReadPlaceTitle(const CItem* place) const {
+  CriticalSectionLock lock(m_placeTree.m_csItems);
+  return place->m_szTitle;
 }
 
 void CNifDoc::Relay(const PendingEvents& events) {
@@ -51,15 +50,26 @@ std::string CNifDoc::KeepUnreadableFile(const std::string& indexPath) {
 
 CItemArray* CNifDoc::OpenList(CItem* place, bool create) {
   if (!place) return nullptr;
-  const PlaceFields f = ReadPlace(place);
-  if (f.kind < 0 && f.kind != KIND_FORUM) return nullptr;
   PendingEvents events;
-  std::string key, path;
-  if (!KeyFor(f, &key, &events) || !GetUserFilePath(&path, key)) {
-    if (events.empty()) events.push_back({IDS_BAD_PLACE_NAME, f.id, true});
+  char name[kMaxIndexName];
+  size_t length;
+  int32_t uniqueId;
+  {
+    // The key is made straight from the record, which the UI thread may change.
+    CriticalSectionLock lock(m_placeTree.m_csItems);
+    const int kind = place->m_nKind;
+    if (kind < 0 && kind != KIND_FORUM) return nullptr;
+    uniqueId = place->m_nUniqueId;
+    const std::string_view id(place->m_szId, strnlen(place->m_szId, sizeof place->m_szId));
+    length = MakeIndexFileName(name, id, kind, place->m_nNumber);
+    if (length == 0) events.push_back({IDS_BAD_PLACE_NAME, std::string(id), true});
+  }
+  if (!events.empty()) {
     Relay(events);
     return nullptr;
   }
+  const std::string_view key(name, length);
+  std::string path;
   CItemArray* result = nullptr;
   bool reset = false;
   {
@@ -69,6 +79,8 @@ CItemArray* CNifDoc::OpenList(CItem* place, bool create) {
     auto it = m_mapPlaceLists.find(key);
     if (it != m_mapPlaceLists.end()) {
       result = it->second.get();
+    } else if (!GetUserFilePath(&path, key)) {
+      events.push_back({IDS_BAD_PLACE_NAME, std::string(key), true});
     } else {
       auto list = std::make_unique<CItemArray>();
       const int loaded = list->Load(path, place);
@@ -79,11 +91,11 @@ CItemArray* CNifDoc::OpenList(CItem* place, bool create) {
         }
         if (loaded != 1) {
           // A new list for the patrol to write into: its head names the list.
-          list->AddItemDefaults(-1, 0, 0, key.c_str(), f.title.c_str(), KIND_SUBFOLDER, 0);
+          list->AddItemDefaults(-1, 0, 0, std::string(key).c_str(), ReadPlaceTitle(place).c_str(), KIND_SUBFOLDER, 0);
           reset = true;
         }
         result = list.get();
-        m_mapPlaceLists.emplace(key, std::move(list));
+        m_mapPlaceLists.emplace(std::string(key), std::move(list));
       } else if (loaded == 2) {
         events.push_back({IDS_READ_FAILED, path, true});
       }
@@ -94,7 +106,7 @@ CItemArray* CNifDoc::OpenList(CItem* place, bool create) {
     }
   }
   Relay(events);
-  if (reset) Tell(qv::PostedMessage(WM_PLACE_LIST_RESET, m_nSerial, qv::PlaceRef{f.uniqueId}));
+  if (reset) Tell(qv::PostedMessage(WM_PLACE_LIST_RESET, m_nSerial, qv::PlaceRef{uniqueId}));
   return result;
 }
 
@@ -126,12 +138,14 @@ void CNifDoc::SavePlaceList(CItemArray* list) {
 
 void CNifDoc::ReleasePlaceList(CItemArray* list) {
   if (!list) return;
+  list->RemoveHolder();
+  // Only the last use goes under the lock: the count drops to 0 and the
+  // list is saved and deleted under it, so no other thread can take up a
+  // list that is about to go.
+  if (list->ReleaseIfNotLast()) return;
   PendingEvents events;
   {
-    // The count drops and the last use is decided under one lock, so no
-    // other thread can take up a list that is about to go.
     CriticalSectionLock lock(m_csPlaceLists);
-    list->RemoveHolder();
     if (list->Release() > 0) return;
     SaveLocked(list, &events);
     for (auto it = m_mapPlaceLists.begin(); it != m_mapPlaceLists.end(); ++it)

@@ -2,6 +2,7 @@
 // empty, renumber and rename the files of a place.
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/Cp932.h"
 #include "platform/File.h"
@@ -14,7 +15,7 @@ namespace {
 using qv::CriticalSectionLock;
 using qv::File;
 
-constexpr size_t kMaxPlaceIdBytes = 8;
+constexpr size_t kMaxPlaceIdBytes = CNifDoc::kMaxIndexName - 4;
 // 1,144 would give the number digit '\'.
 constexpr int kMaxPlaceNumber = 1143;
 constexpr int kMaxFileCounter = 999999;
@@ -41,9 +42,12 @@ bool IsAscii(std::string_view text) {
 // two-byte character, no control byte, and only whole CP932 characters.
 bool IsPlaceIdUsable(std::string_view id) {
   if (id.size() > kMaxPlaceIdBytes) return false;
+  bool ascii = true;
   for (size_t i = 0; i < id.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(id[i]);
-    if (qv::IsDBCSLeadByte(c)) {
+    if (c >= 0x80) {
+      ascii = false;
+      if (!qv::IsDBCSLeadByte(c)) continue;  // half-width katakana; checked by the conversion
       if (i + 1 >= id.size()) return false;
       const unsigned char t = static_cast<unsigned char>(id[i + 1]);
       if (t < 0x40 || t == 0x7F || t > 0xFC) return false;
@@ -52,7 +56,7 @@ bool IsPlaceIdUsable(std::string_view id) {
     }
     if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') return false;
   }
-  return IsAscii(id) || qv::Cp932ToUtf8Strict(id).has_value();
+  return ascii || qv::Cp932ToUtf8Strict(id).has_value();
 }
 
 std::string FolderOf(const std::string& path) {
@@ -88,21 +92,27 @@ bool CNifDoc::GetUserFilePath(std::string* out, std::string_view name) const {
   return true;
 }
 
-bool CNifDoc::MakeIndexFileName(std::string* out, std::string_view id, int kind, int number) {
-  out->clear();
+size_t CNifDoc::MakeIndexFileName(char* out, std::string_view id, int kind, int number) {
   if (kind == KIND_CLIP_FOLDER) {
     kind = KIND_MAIL_FOLDER;
     number = 0;
   }
   const char kindLetter = IndexKindLetter(kind);
-  if (!kindLetter || number < 0 || number > kMaxPlaceNumber || !IsPlaceIdUsable(id)) return false;
-  out->reserve(id.size() + 4);
-  out->append(id);
-  out->push_back('.');
-  out->push_back(kindLetter);
-  out->push_back(static_cast<char>('A' + number % 26));
-  out->push_back(static_cast<char>('0' + number / 26));
-  return true;
+  if (!kindLetter || number < 0 || number > kMaxPlaceNumber || !IsPlaceIdUsable(id)) return 0;
+  std::memcpy(out, id.data(), id.size());
+  char* at = out + id.size();
+  *at++ = '.';
+  *at++ = kindLetter;
+  *at++ = static_cast<char>('A' + number % 26);
+  *at++ = static_cast<char>('0' + number / 26);
+  return static_cast<size_t>(at - out);
+}
+
+bool CNifDoc::MakeIndexFileName(std::string* out, std::string_view id, int kind, int number) {
+  char name[kMaxIndexName];
+  const size_t n = MakeIndexFileName(name, id, kind, number);
+  out->assign(name, n);
+  return n != 0;
 }
 
 bool CNifDoc::MakeTextFileName(std::string* out, std::string_view id, int kind, int number) const {
