@@ -192,7 +192,6 @@ class CNifDoc : public StoreDocument {
   void PostEventAsync(UINT id, const std::string* argument);
   void Tell(const qv::PostedMessage& message);
   PlaceFields ReadPlace(const CItem* place) const;
-  std::string ReadPlaceTitle(const CItem* place) const;
   int FindPlaceIndex(const CItem* place) const;
   CItemArray* OpenList(CItem* place, bool create);
   // Callers hold the cache lock.

@@ -29,11 +29,6 @@ CNifDoc::PlaceFields CNifDoc::ReadPlace(const CItem* place) const {
   return f;
 }
 
-std::string CNifDoc::ReadPlaceTitle(const CItem* place) const {
-  CriticalSectionLock lock(m_placeTree.m_csItems);
-  return place->m_szTitle;
-}
-
 void CNifDoc::Relay(const PendingEvents& events) {
   for (const PendingEvent& e : events) PostEventToMainFrame(e.id, e.hasArgument ? &e.argument : nullptr);
 }
@@ -54,12 +49,15 @@ CItemArray* CNifDoc::OpenList(CItem* place, bool create) {
   char name[kMaxIndexName];
   size_t length;
   int32_t uniqueId;
+  std::string title;
   {
-    // The key is made straight from the record, which the UI thread may change.
+    // The key is made straight from the record, which the UI thread may
+    // change; the tree's lock is let go before the cache lock is taken.
     CriticalSectionLock lock(m_placeTree.m_csItems);
     const int kind = place->m_nKind;
     if (kind < 0 && kind != KIND_FORUM) return nullptr;
     uniqueId = place->m_nUniqueId;
+    if (create) title = place->m_szTitle;
     const std::string_view id(place->m_szId, strnlen(place->m_szId, sizeof place->m_szId));
     length = MakeIndexFileName(name, id, kind, place->m_nNumber);
     if (length == 0) events.push_back({IDS_BAD_PLACE_NAME, std::string(id), true});
@@ -91,7 +89,7 @@ CItemArray* CNifDoc::OpenList(CItem* place, bool create) {
         }
         if (loaded != 1) {
           // A new list for the patrol to write into: its head names the list.
-          list->AddItemDefaults(-1, 0, 0, std::string(key).c_str(), ReadPlaceTitle(place).c_str(), KIND_SUBFOLDER, 0);
+          list->AddItemDefaults(-1, 0, 0, std::string(key).c_str(), title.c_str(), KIND_SUBFOLDER, 0);
           reset = true;
         }
         result = list.get();
