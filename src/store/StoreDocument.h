@@ -34,6 +34,12 @@ class StoreDocument {
   virtual uint32_t GetDocumentSerial() const { return 0; }
 
   virtual void SetPlaceUnread(CItem* place, BOOL unread) = 0;
+  // The mail folder below the e-mail folder whose link holds number; null
+  // when there is none. UI thread.
+  virtual CItem* FindMailFolderByNumber(int number) {
+    (void)number;
+    return nullptr;
+  }
   virtual void UpdateAllViews(uint32_t hint, const HintObject& object) = 0;
 
   // An event for the event log, from any thread: added at once on the UI
