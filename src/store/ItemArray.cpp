@@ -768,6 +768,19 @@ int CItemArray::FindByLinkInTree(int parent, int link) const {
   return FindDepthFirst(parent, [=](const CItem& r) { return r.m_nLink == link; });
 }
 
+int CItemArray::FindFlagInTree(int parent, DWORD flags) const {
+  CriticalSectionLock lock(m_csItems);
+  return FindDepthFirst(parent, [=](const CItem& r) { return (r.GetFlags() & flags) != 0; });
+}
+
+int CItemArray::IndexOfRecord(const CItem* record) const {
+  if (!record) return -1;
+  CriticalSectionLock lock(m_csItems);
+  for (size_t i = 0; i < m_items.size(); ++i)
+    if (m_items[i].get() == record) return static_cast<int>(i);
+  return -1;
+}
+
 int CItemArray::FindChildOfKind(int parent, int kind) const {
   CriticalSectionLock lock(m_csItems);
   int c = parent == -1 ? (m_items.empty() ? -1 : 0) : InRange(parent) ? m_items[parent]->m_nFirstChild : -1;

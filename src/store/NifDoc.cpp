@@ -10,6 +10,7 @@ CNifDoc::~CNifDoc() {
   if (GetOpenDocument() == this) SetOpenDocument(nullptr);
   qv::CriticalSectionLock lock(m_csPlaceLists);
   m_mapPlaceLists.clear();
+  m_orphanLists.clear();
   m_mapComposedDocs.clear();
   m_mapTemplateDocs.clear();
 }
@@ -18,10 +19,6 @@ bool CNifDoc::IsUiThread() const {
   // Without an installed channel every thread counts as the UI thread: the
   // document is then used from one thread only (the command-line tool).
   return qv::MainFrameChannel().IsOwnerThread();
-}
-
-void CNifDoc::SetPlaceUnread(CItem* place, BOOL unread) {
-  if (place) place->SetFlagBits(unread ? PLACE_HAS_UNREAD : 0, PLACE_HAS_UNREAD);
 }
 
 void CNifDoc::UpdateAllViews(uint32_t hint, const HintObject& object) {

@@ -119,7 +119,8 @@ CItemArray* CNifDoc::OpenOrCreatePlaceListAt(int treeIndex) { return OpenList(m_
 CItemArray* CNifDoc::OpenTemplateList() { return OpenPlaceListAt(kTemplatesTreeIndex); }
 
 void CNifDoc::SaveLocked(CItemArray* list, PendingEvents* events) {
-  if (!list->m_bDirty) return;
+  // A deleted place's list is never written back.
+  if (!list->m_bDirty || IsOrphanLocked(list)) return;
   const std::string path = list->GetIndexPath();
   if (path.empty() || list->Save(path) != 1) events->push_back({IDS_WRITE_FAILED, path, true});
 }
@@ -145,6 +146,11 @@ void CNifDoc::ReleasePlaceList(CItemArray* list) {
   {
     CriticalSectionLock lock(m_csPlaceLists);
     if (list->Release() > 0) return;
+    for (auto it = m_orphanLists.begin(); it != m_orphanLists.end(); ++it)
+      if (it->get() == list) {
+        m_orphanLists.erase(it);
+        return;
+      }
     SaveLocked(list, &events);
     for (auto it = m_mapPlaceLists.begin(); it != m_mapPlaceLists.end(); ++it)
       if (it->second.get() == list) {
