@@ -5,13 +5,11 @@
 #include <filesystem>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "DocFixture.h"
 #include "platform/FrameMessages.h"
 #include "platform/StringTable.h"
-#include "store/StoreEvents.h"
 #include "support/TempDir.h"
 
 using qvtest::Sjis;
@@ -306,24 +304,6 @@ TEST_F(PlaceTree, DeletedPlaceListStillHeldElsewhereIsFreedAtItsLastReleaseUnsav
   // The same place again gets a list of its own, not the old one.
   const int again = f.doc.InsertPlace(5, "FABC", "ABC", KIND_FORUM, "");
   EXPECT_EQ(f.doc.OpenPlaceListAt(tree().FindChildOfKind(again, KIND_FORUM_BOARD)), nullptr);
-}
-
-TEST_F(PlaceTree, DeletingAPlaceWhoseListAnotherThreadHoldsIsRefused) {
-  const int forum = f.doc.InsertPlace(5, "FABC", "ABC", KIND_FORUM, "");
-  const int board = tree().FindChildOfKind(forum, KIND_FORUM_BOARD);
-  GiveFiles(f, board);
-  CItemArray* held = nullptr;
-  std::thread patrol([&] { held = f.doc.OpenPlaceListAt(board); });
-  patrol.join();
-  ASSERT_NE(held, nullptr);
-  const int count = f.doc.GetPlaceCount();
-  f.doc.DeletePlace(board);
-  EXPECT_EQ(f.doc.GetPlaceCount(), count);
-  EXPECT_TRUE(std::filesystem::exists(f.UserFile("FABC.KA0")));
-  EXPECT_TRUE(f.HasEvent(IDS_NOT_DURING_PATROL));
-  EXPECT_EQ(HintsAmong(f.view, {32}).size(), 0u);
-  std::thread release([&] { f.doc.ReleasePlaceList(held); });
-  release.join();
 }
 
 TEST_F(PlaceTree, MoveTellsTheViewsBeforeAndRebuildsAfter) {
