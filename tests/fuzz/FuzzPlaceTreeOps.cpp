@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "TextFuzzSupport.h"
 #include "platform/Archive.h"
 #include "store/DocumentView.h"
@@ -19,11 +21,15 @@ using fuzzsupport::Check;
 
 namespace {
 
+// An empty user folder for the run (the operations make no files in it),
+// removed at exit.
+char g_folder[] = "/tmp/quorvel-fuzz-tree-XXXXXX";
+
 const std::string& Folder() {
   static const std::string folder = [] {
-    char tmpl[] = "/tmp/quorvel-fuzz-tree-XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    return std::string(made ? made : "/tmp");
+    if (!mkdtemp(g_folder)) std::abort();
+    std::atexit([] { rmdir(g_folder); });
+    return std::string(g_folder);
   }();
   return folder;
 }
