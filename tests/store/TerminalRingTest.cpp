@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 #include <vector>
+
+#include "support/CaseName.h"
 
 namespace {
 
@@ -73,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "L36"},
         ResizeCase{"shrinking a wrapped ring far below its start index", 30, 55, 10, 9, "L45", "L54"},
         ResizeCase{"growing a wrapped ring keeps all of it in order", 10, 13, 30, 9, "L3", "L12"}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    qvtest::ByFault());
 
 TEST(TerminalRing, SizesOutsideTheRangeAreClampedAndAnEqualSizeChangesNothing) {
   CTerminalRing ring(3);
