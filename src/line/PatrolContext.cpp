@@ -1,0 +1,75 @@
+#include "line/PatrolContext.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/UiChannel.h"
+
+CPatrolContext::CPatrolContext() = default;
+
+void CPatrolContext::ResetQueue() {
+  {
+    qv::CriticalSectionLock lock(queueLock);
+    count = 0;
+    std::memset(queue, 0, sizeof queue);
+    wake.Reset();
+  }
+}
+
+bool CPatrolContext::HasRoom(int length) {
+  qv::CriticalSectionLock lock(queueLock);
+  return kQueueSize - count >= length;
+}
+
+int CPatrolContext::QueuedCount() {
+  qv::CriticalSectionLock lock(queueLock);
+  return count;
+}
+
+bool CPatrolContext::QueueText(const char* text, int length, const RoomWait& waitForRoom) {
+  while (length > 0) {
+    // A chunk larger than the whole queue goes in queue-sized pieces.
+    const int piece = std::min(length, kQueueSize);
+    for (;;) {
+      {
+        qv::CriticalSectionLock lock(queueLock);
+        if (kQueueSize - count >= piece) {
+          std::memcpy(queue + count, text, static_cast<size_t>(piece));
+          count += piece;
+          queue[count] = '\0';
+          break;
+        }
+      }
+      // Nobody will consume any more: the rest is dropped for the queue.
+      if (!sessionActive.load()) return false;
+      waitForRoom(kRoomWaitMs);
+      wake.Set();
+    }
+    wake.Set();
+    text += piece;
+    length -= piece;
+  }
+  return true;
+}
+
+void CPatrolContext::SetResult(int32_t code) {
+  result = code;
+  wake.Set();
+}
+
+void CPatrolContext::PulseSpaceFreed() {
+  spaceFreed.Pulse();
+  if (channel) channel->Wake();
+}
+
+void CPatrolContext::SetTimeouts(int64_t timeoutMs, int64_t settleMs) {
+  defaultTimeout = static_cast<int32_t>(std::clamp<int64_t>(timeoutMs, kMinTimeout, kMaxTimeout));
+  settleTime = static_cast<int32_t>(std::clamp<int64_t>(settleMs, kMinSettleTime, kMaxSettleTime));
+}
+
+void CPatrolContext::CopyField(char* field, size_t size, const char* text) {
+  if (size == 0) return;
+  const size_t n = text ? std::min(std::strlen(text), size - 1) : 0;
+  if (n) std::memcpy(field, text, n);
+  std::memset(field + n, 0, size - n);
+}
