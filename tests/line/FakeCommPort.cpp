@@ -33,6 +33,11 @@ std::string FakePortState::Written() const {
   return written;
 }
 
+size_t FakePortState::Unread() const {
+  std::lock_guard<std::mutex> lock(mutex);
+  return input.size();
+}
+
 std::vector<int> FakePortState::WriteSizes() const {
   std::lock_guard<std::mutex> lock(mutex);
   return writeSizes;

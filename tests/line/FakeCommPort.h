@@ -54,6 +54,8 @@ struct FakePortState {
   void SetCarrier(bool on);
   void HangUp();
   std::string Written() const;
+  // Received bytes the line has not read yet.
+  size_t Unread() const;
   std::vector<int> WriteSizes() const;
   bool WaitForWaiter(int ms) const;
 };
