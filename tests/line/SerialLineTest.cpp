@@ -380,4 +380,38 @@ TEST(ReceivePath, TheDeviceGoingAwayLosesTheLineEvenWithAnAlwaysOnCarrier) {
   EXPECT_EQ(h.doc.CountEvent(IDS_LINE_LOST), 1);
 }
 
+TEST(LineRoutes, ThePatrolOpensTheModemThroughTheRouterAndCarrierNoticesCountOnASerialLineOnly) {
+  qvtest::TempDir dir;
+  qvtest::Watchdog watchdog("routes");
+  Harness h;
+  auto port = h.UseFakePort(false);
+  intptr_t opened = 0;
+  h.StartSession([&](CPatrolSession& s) {
+    opened = s.GetContext()->channel->send(
+        qv::Message(WM_LINE_REQUEST, s.GetContext()->documentSerial, qv::LineRequest{LINE_OPEN_MODEM, 0, {}}));
+  });
+  ASSERT_TRUE(h.JoinSession());
+  EXPECT_EQ(opened, TRUE);
+  EXPECT_TRUE(h.line().Line().IsPortOpen());
+  h.line().SetAtDialPhase(false);
+
+  // The same notice on a Telnet line changes nothing.
+  CAccessPoint telnet = *h.context().accessPoint;
+  telnet.m_nLine = ACCESS_LINE_TELNET;
+  h.line().SetAccessPoint(telnet);
+  h.channel.post(qv::PostedMessage(WM_PORT_EVENT, h.doc.serial, qv::IntArgs{0, PORT_EVENT_CARRIER_ON}));
+  h.channel.ProcessPending();
+  EXPECT_FALSE(h.line().IsConnected());
+  // A notice for a document that was closed meanwhile is dropped.
+  CAccessPoint serial = telnet;
+  serial.m_nLine = ACCESS_LINE_SERIAL;
+  h.line().SetAccessPoint(serial);
+  h.channel.post(qv::PostedMessage(WM_PORT_EVENT, h.doc.serial + 1000, qv::IntArgs{0, PORT_EVENT_CARRIER_ON}));
+  h.channel.ProcessPending();
+  EXPECT_FALSE(h.line().IsConnected());
+  h.channel.post(qv::PostedMessage(WM_PORT_EVENT, h.doc.serial, qv::IntArgs{0, PORT_EVENT_CARRIER_ON}));
+  h.channel.ProcessPending();
+  EXPECT_TRUE(h.line().IsConnected());
+}
+
 }  // namespace
