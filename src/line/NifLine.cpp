@@ -67,6 +67,14 @@ std::string CNifLine::ComDevicePath(int port) {
   return qv::Settings::App().GetString("Settings", key, fallback);
 }
 
+BOOL CNifLine::StartSessionThread(std::function<int()> procedure) {
+  if (session_.Exists()) return FALSE;
+  context_.sessionActive = 1;
+  if (session_.Start(std::move(procedure))) return TRUE;
+  context_.sessionActive = 0;
+  return FALSE;
+}
+
 void CNifLine::SetAccessPoint(const CAccessPoint& accessPoint) {
   context_.accessPoint = std::make_unique<CAccessPoint>(accessPoint);
 }

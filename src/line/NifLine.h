@@ -65,6 +65,10 @@ class CNifLine final : private ReceiveFilterSink {
 
   // The patrol thread; a session thread exists from its start until it is joined.
   qv::Thread& SessionThread() { return session_; }
+  // Starts the patrol thread at normal priority. The queue counts as having
+  // its consumer from now on, so that text arriving before the thread has
+  // made its session is not dropped.
+  BOOL StartSessionThread(std::function<int()> procedure);
   bool HasSessionThread() const { return session_.Exists(); }
 
   // ---- The line.

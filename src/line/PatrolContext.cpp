@@ -11,6 +11,7 @@ void CPatrolContext::ResetQueue() {
   {
     qv::CriticalSectionLock lock(queueLock);
     count = 0;
+    head = 0;
     std::memset(queue, 0, sizeof queue);
     wake.Reset();
   }
@@ -34,9 +35,12 @@ bool CPatrolContext::QueueText(const char* text, int length, const RoomWait& wai
       {
         qv::CriticalSectionLock lock(queueLock);
         if (kQueueSize - count >= piece) {
-          std::memcpy(queue + count, text, static_cast<size_t>(piece));
+          // Behind the queued bytes, wrapping at the end of the array.
+          const int tail = (head + count) % kQueueSize;
+          const int toEnd = std::min(piece, kQueueSize - tail);
+          std::memcpy(queue + tail, text, static_cast<size_t>(toEnd));
+          std::memcpy(queue, text + toEnd, static_cast<size_t>(piece - toEnd));
           count += piece;
-          queue[count] = '\0';
           break;
         }
       }
@@ -50,6 +54,17 @@ bool CPatrolContext::QueueText(const char* text, int length, const RoomWait& wai
     length -= piece;
   }
   return true;
+}
+
+CPatrolContext::Pieces CPatrolContext::QueuedPieces() const {
+  const int toEnd = std::min(count, kQueueSize - head);
+  return Pieces{queue + head, toEnd, queue, count - toEnd};
+}
+
+void CPatrolContext::Consume(int n) {
+  n = std::clamp(n, 0, count);
+  count -= n;
+  head = count == 0 ? 0 : (head + n) % kQueueSize;
 }
 
 void CPatrolContext::SetResult(int32_t code) {

@@ -80,6 +80,17 @@ struct CPatrolContext {
   bool HasRoom(int length);
   int QueuedCount();
 
+  // The matcher's side, under queueLock: the queued bytes as at most two
+  // pieces, oldest first, and dropping the oldest n of them.
+  struct Pieces {
+    const char* first;
+    int firstLength;
+    const char* second;
+    int secondLength;
+  };
+  Pieces QueuedPieces() const;
+  void Consume(int n);
+
   // Sets the result code and wakes a waiting matcher.
   void SetResult(int32_t code);
   // Space was freed: a waiting producer looks again.
@@ -91,9 +102,12 @@ struct CPatrolContext {
   // Fixed text fields, cut to their width.
   static void CopyField(char* field, size_t size, const char* text);
 
-  // Receive queue; the queue and count change only under queueLock.
+  // Receive queue; the queue and count change only under queueLock. The
+  // bytes stand in a ring from head on, so that taking a few bytes off the
+  // front of a full queue never moves the rest.
   char queue[kQueueSize + 1] = {};
   int32_t count = 0;
+  int32_t head = 0;
   qv::CriticalSection queueLock;
   char userId[9] = {};
   char password[25] = {};
@@ -116,8 +130,9 @@ struct CPatrolContext {
   // The working copy of the access point in use; null when none.
   std::unique_ptr<CAccessPoint> accessPoint;
 
-  // Set while a session object exists, so that a producer waiting for room
-  // stops when the session has ended.
+  // Set from the start of the patrol thread (or the session's construction)
+  // until the session is destroyed, so that a producer waiting for room stops
+  // when the session has ended.
   std::atomic<int32_t> sessionActive{0};
   // The main frame's channel, for the session's requests; the document's
   // serial stamped on them.

@@ -56,17 +56,19 @@ int CPatrolSession::MatchPrompts(int count, const std::string_view* prompts, con
     int matched = -1;
     {
       qv::CriticalSectionLock lock(c.queueLock);
+      const CPatrolContext::Pieces q = c.QueuedPieces();
       int consumed = 0;
-      matched = c.count > 0 ? scanner_.Scan(c.queue, c.count, &consumed) : -1;
+      if (q.firstLength > 0) matched = scanner_.Scan(q.first, q.firstLength, &consumed);
+      if (matched < 0 && q.secondLength > 0) {
+        matched = scanner_.Scan(q.second, q.secondLength, &consumed);
+        consumed += q.firstLength;
+      }
       if (matched >= 0) {
         // The bytes after the prompt stay queued for the next call.
-        std::memmove(c.queue, c.queue + consumed, static_cast<size_t>(c.count - consumed));
-        c.count -= consumed;
-        c.queue[c.count] = '\0';
+        c.Consume(consumed);
       } else {
         freed = c.count > 0;
-        c.count = 0;
-        c.queue[0] = '\0';
+        c.Consume(c.count);
         // Reset only with the queue empty and the lock held: no append is missed.
         c.wake.Reset();
       }
@@ -179,8 +181,7 @@ void CPatrolSession::SendCommand(std::string_view text, BOOL waitEcho) {
   {
     qv::CriticalSectionLock lock(c.queueLock);
     discarded = c.count > 0;
-    c.count = 0;
-    c.queue[0] = '\0';
+    c.Consume(c.count);
   }
   if (discarded) c.PulseSpaceFreed();
   Send(qv::Message(WM_LINE_REQUEST, c.documentSerial, qv::LineRequest{LINE_SEND_TEXT, 0, std::string(text)}));

@@ -47,10 +47,16 @@ void CPromptScanner::CutCapture(uint64_t promptStart) {
   if (promptStart < capture_->size()) capture_->resize(static_cast<size_t>(promptStart));
 }
 
-int CPromptScanner::Scan(const char* data, int n, int* consumed) {
+// The capture keeps the first kMaxCapture bytes of what was scanned; only
+// the bytes up to a match are taken, so a match early in a full queue costs
+// no copy of the rest.
+void CPromptScanner::Capture(const char* data, int n) {
   if (capture_ && capture_->size() < kMaxCapture) {
     capture_->append(data, std::min(static_cast<size_t>(n), kMaxCapture - capture_->size()));
   }
+}
+
+int CPromptScanner::Scan(const char* data, int n, int* consumed) {
   const uint64_t base = scanned_;
   const auto* bytes = reinterpret_cast<const unsigned char*>(data);
   int i = 0;
@@ -72,6 +78,7 @@ int CPromptScanner::Scan(const char* data, int n, int* consumed) {
         const uint64_t end = base + static_cast<uint64_t>(i) + 1;
         scanned_ = end;
         *consumed = i + 1;
+        Capture(data, i + 1);
         CutCapture(end - static_cast<uint64_t>(p.length));
         for (int k = 0; k < count_; ++k) prompts_[k].position = 0;
         active_ = 0;
@@ -82,6 +89,7 @@ int CPromptScanner::Scan(const char* data, int n, int* consumed) {
   }
   scanned_ = base + static_cast<uint64_t>(n);
   *consumed = n;
+  Capture(data, n);
   return -1;
 }
 

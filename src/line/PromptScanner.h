@@ -45,6 +45,7 @@ class CPromptScanner {
   };
 
   int Step(Prompt& p, unsigned char c) const;
+  void Capture(const char* data, int n);
   void CutCapture(uint64_t promptStart);
 
   Prompt prompts_[kMaxPrompts];

@@ -122,7 +122,7 @@ void Harness::Connect(FakePortState& port) {
 
 void Harness::StartSession(std::function<void(CPatrolSession&)> body) {
   CPatrolContext* context = &line_->Context();
-  line_->SessionThread().Start([context, body = std::move(body)] {
+  line_->StartSessionThread([context, body = std::move(body)] {
     CPatrolSession session(context);
     body(session);
     return session.GetResult();
