@@ -170,6 +170,14 @@ void CNifLine::WaitForOutputRoom(int length) {
   }
 }
 
+// The reader's purge at its end would discard what has not gone out yet.
+void CNifLine::WaitForOutputEmpty(int ms) {
+  const auto start = Clock::now();
+  while (line_.IsPortOpen() && line_.port->OutputCount() > 0 && MillisSince(start) < ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 BOOL CNifLine::SendByte(BYTE byte) {
   if (IsTapiBusy()) return FALSE;
   const bool telnet = IsTelnet();
@@ -258,7 +266,7 @@ void CNifLine::HangUp(BOOL declare) {
     doc_.AddEvent(IDS_HANGING_UP);
   } else if (type == ACCESS_LINE_SERIAL) {
     // A CR stops the modem's dialling; nothing was connected, so nothing is lost.
-    if (context_.connecting.load() && line_.IsPortOpen()) SendByte('\r');
+    if (context_.connecting.load() && line_.IsPortOpen() && SendByte('\r')) WaitForOutputEmpty(kDrainMs);
     StopReader();
     return;
   }

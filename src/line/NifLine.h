@@ -38,6 +38,8 @@ class CNifLine final : private ReceiveFilterSink {
   static constexpr int kOutputQueueLimit = 12784;
   static constexpr UINT kBreakMs = 600;
   static constexpr int kReaderStopCheckMs = 500;
+  // How long a hang-up while dialling lets its CR leave the port.
+  static constexpr int kDrainMs = 500;
 
   // The channel is the main frame's; the calling thread must be its owner.
   CNifLine(LineDocument& document, qv::UiChannel& channel);
@@ -140,6 +142,7 @@ class CNifLine final : private ReceiveFilterSink {
   bool IsSerial() const { return GetLineType() == ACCESS_LINE_SERIAL; }
   BOOL WriteBatch();
   void WaitForOutputRoom(int length);
+  void WaitForOutputEmpty(int ms);
   BOOL WriteToPort(const char* data, int length);
   void StartConnectClock();
   // Waits up to ms while stillWaiting() holds, running the workers' queued

@@ -12,6 +12,8 @@
 namespace linetest {
 
 TestDocument::TestDocument() : serial(qv::NewDocumentSerial()), ring(CTerminalRing::kDefaultLines), resolver(tree, *this) {
+  // No communication log unless a test asks for one (and gives its folder).
+  settings.logMode = 0;
   // A root place, as every user's tree has one.
   tree.AddItemDefaults(-1, 0, 0, "", "root", -15, 0);
 }

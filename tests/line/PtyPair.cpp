@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <thread>
 
 PtyPair::PtyPair() {
   master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -69,4 +70,12 @@ std::string PtyPair::Read(int ms, size_t until) {
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
   }
   return out;
+}
+
+std::string PtyPair::ReadDuring(const std::function<void()>& action, int ms, size_t until) {
+  std::string got;
+  std::thread reader([&] { got = Read(ms, until); });
+  action();
+  reader.join();
+  return got;
 }

@@ -108,8 +108,7 @@ TEST(SerialPty, HangingUpWhileDiallingSendsOneCrAndClosesThePort) {
   h.line().SetAccessPoint(PortOne(pty.SlavePath()));
   ASSERT_TRUE(h.line().OpenComLine());
   h.context().connecting = 1;
-  h.line().HangUp(FALSE);
-  EXPECT_EQ(pty.Read(1000, 1), "\r");
+  EXPECT_EQ(pty.ReadDuring([&] { h.line().HangUp(FALSE); }, 2000, 1), "\r");
   EXPECT_FALSE(h.line().Line().IsPortOpen());
   EXPECT_TRUE(h.doc.events.empty());
   // The port is free again.
