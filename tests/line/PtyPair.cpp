@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <thread>
 
 PtyPair::PtyPair() {
   master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -72,10 +71,3 @@ std::string PtyPair::Read(int ms, size_t until) {
   return out;
 }
 
-std::string PtyPair::ReadDuring(const std::function<void()>& action, int ms, size_t until) {
-  std::string got;
-  std::thread reader([&] { got = Read(ms, until); });
-  action();
-  reader.join();
-  return got;
-}

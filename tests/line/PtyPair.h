@@ -2,7 +2,6 @@
 // master side, the line opens the slave by its path.
 #pragma once
 
-#include <functional>
 #include <string>
 
 class PtyPair {
@@ -16,9 +15,6 @@ class PtyPair {
   bool Write(const std::string& bytes);
   // Whatever arrives within ms, ending early once `until` bytes came.
   std::string Read(int ms, size_t until = static_cast<size_t>(-1));
-  // Reads on another thread while action runs, so that nothing the line
-  // writes is flushed away before the modem side has read it.
-  std::string ReadDuring(const std::function<void()>& action, int ms, size_t until);
   // The modem goes away: the slave side sees a hang-up.
   void CloseMaster();
 

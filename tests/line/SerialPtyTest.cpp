@@ -100,7 +100,9 @@ TEST(SerialPty, BadDevicesAreRefusedWithTheirMessages) {
   }
 }
 
-TEST(SerialPty, HangingUpWhileDiallingSendsOneCrAndClosesThePort) {
+// The CR itself is checked on the scripted port: a pseudo-terminal's purge
+// discards what its other side has not read yet.
+TEST(SerialPty, HangingUpWhileDiallingClosesThePortWithoutALoss) {
   qvtest::TempDir dir;
   qvtest::Watchdog watchdog("pty hang-up while dialling");
   PtyPair pty;
@@ -108,7 +110,7 @@ TEST(SerialPty, HangingUpWhileDiallingSendsOneCrAndClosesThePort) {
   h.line().SetAccessPoint(PortOne(pty.SlavePath()));
   ASSERT_TRUE(h.line().OpenComLine());
   h.context().connecting = 1;
-  EXPECT_EQ(pty.ReadDuring([&] { h.line().HangUp(FALSE); }, 2000, 1), "\r");
+  h.line().HangUp(FALSE);
   EXPECT_FALSE(h.line().Line().IsPortOpen());
   EXPECT_TRUE(h.doc.events.empty());
   // The port is free again.
