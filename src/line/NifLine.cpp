@@ -364,6 +364,8 @@ void CNifLine::OnCommTimer() {
   }
   // A reader stuck in its wait looks at the port again.
   if (line_.inWait.IsSet() && line_.port) line_.port->SetEventMask(CCommLine::kEventMask);
+  // What the log gathered reaches its file within a second.
+  FlushCommLog();
 }
 
 // ---------------------------------------------------------- receive path
@@ -486,7 +488,14 @@ void CNifLine::WriteCommLog(const char* data, int length) {
   if (!log_.Write(data, length)) doc_.AddEventFormatted(IDS_LOG_WRITE_FAILED, log_.GetPath());
 }
 
-void CNifLine::CloseCommLog() { log_.Close(); }
+void CNifLine::CloseCommLog() {
+  if (!log_.IsOpen()) return;
+  if (!log_.Close()) doc_.AddEventFormatted(IDS_LOG_WRITE_FAILED, log_.GetPath());
+}
+
+void CNifLine::FlushCommLog() {
+  if (log_.IsOpen() && !log_.Flush()) doc_.AddEventFormatted(IDS_LOG_WRITE_FAILED, log_.GetPath());
+}
 
 void CNifLine::OnCommLogCommand() {
   if (log_.IsOpen()) {

@@ -127,6 +127,8 @@ class CNifLine final : private ReceiveFilterSink {
   BOOL OpenCommLog();
   void WriteCommLog(const char* data, int length);
   void CloseCommLog();
+  // Writes what the log has gathered (the line timer does it every second).
+  void FlushCommLog();
   bool IsCommLogOpen() const { return log_.IsOpen(); }
   // Command 32789: starts or stops the log; enabled while connected.
   void OnCommLogCommand();

@@ -41,10 +41,11 @@ class CReceiveFilter {
   int Filter(char* out, int outSize, const char* in, int n, ReceiveByteGate* gate = nullptr);
 
  private:
-  void DirtyHint();
-  void Wrap();
+  template <bool kGate, bool kCheckRoom>
+  int Run(char* out, int outSize, const char* in, int n, ReceiveByteGate* gate);
+  void DirtyHint(int column);
+  char* Wrap(int column);
 
   CTerminalRing& ring_;
   ReceiveFilterSink& sink_;
-  char* row_ = nullptr;
 };

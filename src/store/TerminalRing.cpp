@@ -17,26 +17,9 @@ void CTerminalRing::Allocate(int lines) {
   current_ = 0;
 }
 
-char* CTerminalRing::RowAt(int line) const {
-  int row = start_ + line;
-  if (row >= count_) row -= count_;
-  return rows_.get() + static_cast<size_t>(row) * kColumns;
-}
-
 const char* CTerminalRing::GetTerminalLine(int line) const {
   if (line < 0 || line >= count_) return nullptr;
   return RowAt(line);
-}
-
-void CTerminalRing::NewLine() {
-  if (current_ + 1 < count_) {
-    ++current_;
-    ++linesAdded;
-  } else {
-    if (++start_ == count_) start_ = 0;
-    ++linesScrolled;
-  }
-  std::memset(CurrentRow(), 0, kColumns);
 }
 
 bool CTerminalRing::Resize(int lines) {

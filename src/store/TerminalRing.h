@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 class CTerminalRing {
@@ -33,8 +34,20 @@ class CTerminalRing {
 
   // Moves to a new line: down one while the ring has room, else the oldest
   // row is reused (the start moves on). The new row is cleared; the caller
-  // decides the column. Counts into linesAdded or linesScrolled.
-  void NewLine();
+  // decides the column. Counts into linesAdded or linesScrolled. Returns the
+  // new row.
+  char* NewLine() {
+    if (current_ + 1 < count_) {
+      ++current_;
+      ++linesAdded;
+    } else {
+      if (++start_ == count_) start_ = 0;
+      ++linesScrolled;
+    }
+    char* row = RowAt(current_);
+    std::memset(row, 0, kColumns);
+    return row;
+  }
 
   // A new size (clamped): the newest lines are kept in order and logical line
   // 0 becomes row 0. Nothing happens when the size is unchanged. Returns
@@ -59,7 +72,11 @@ class CTerminalRing {
   bool repaintPending = false;  // a caret hint is due
 
  private:
-  char* RowAt(int line) const;
+  char* RowAt(int line) const {
+    int row = start_ + line;
+    if (row >= count_) row -= count_;
+    return rows_.get() + static_cast<size_t>(row) * kColumns;
+  }
   void Allocate(int lines);
 
   std::unique_ptr<char[]> rows_;

@@ -12,6 +12,7 @@
 #include "line/CommLog.h"
 #include "line/LineStrings.h"
 #include "platform/File.h"
+#include "platform/FrameMessages.h"
 #include "platform/FileTime.h"
 #include "support/CaseName.h"
 #include "support/TempDir.h"
@@ -120,18 +121,33 @@ TEST(CommLog, AFullDiskIsToldOnceAndLoggingStopsWhileTheLineGoesOn) {
   line.Connect();
   ASSERT_TRUE(line.h.line().IsCommLogOpen());
   line.Receive("one\r\n");
+  // The line timer writes what the log gathered.
+  line.h.line().OnTimer(ID_TIMER_LINE);
   line.Receive("two\r\n");
+  line.h.line().OnTimer(ID_TIMER_LINE);
   EXPECT_EQ(line.h.doc.CountEvent(IDS_LOG_WRITE_FAILED), 1);
   ASSERT_EQ(line.h.doc.events.back().id, IDS_LOG_WRITE_FAILED);
   EXPECT_EQ(line.h.doc.events.back().argument, "/dev/full");
   EXPECT_FALSE(line.h.line().IsCommLogOpen());
   EXPECT_TRUE(line.h.line().IsConnected());
   EXPECT_EQ(std::string(line.h.line().GetTerminalLine(1)), "two") << "the terminal still gets the text";
-  // The next connection tries again.
+  // The next connection tries again; its loss writes the rest and tells it.
   line.Lose();
   line.Connect();
   line.Receive("three\r\n");
+  line.Lose();
   EXPECT_EQ(line.h.doc.CountEvent(IDS_LOG_WRITE_FAILED), 2);
+}
+
+TEST(CommLog, TheLineTimerWritesTheGatheredBytesWithinASecond) {
+  qvtest::TempDir dir;
+  qvtest::Watchdog watchdog("log flush");
+  LoggedLine line(dir.path(), 1);
+  line.h.doc.settings.logFileName = "live.log";
+  line.Connect();
+  line.Receive("first\r\n");
+  line.h.line().OnTimer(ID_TIMER_LINE);
+  EXPECT_EQ(qvtest::ReadFileBytes(dir.file("live.log")), "first\r\n") << "on disk while still connected";
 }
 
 struct OpenFailureCase {
