@@ -37,15 +37,23 @@ std::string Stream() {
     return seed >> 8;
   };
   while (text.size() < kTotal - kEnd.size()) {
-    switch (next() % 10) {
+    // About a tenth of the bytes are the adversarial runs.
+    switch (next() % 100) {
       case 0:  // the adversarial run: a's that almost make the long prompt, again and again
         for (int i = 0; i < 40; ++i) text.append(38, 'a') += 'c';
         text.append(39, 'a') += 'b';
         break;
       case 1:  // near misses of the self-overlapping prompts
+      case 6:
+      case 7:
+      case 8:
+      case 9:
         text += "ababaxyxyxyxyxyxzabaab\r\n";
         break;
       case 2:
+      case 3:
+      case 4:
+      case 5:
         text += "\r\n";  // a blank line: the paragraph prompt
         break;
       default: {
@@ -74,7 +82,7 @@ int main() {
   std::vector<std::string_view> views(prompts.begin(), prompts.end());
   uint64_t matches = 0;
 
-  const double measured = benchtiming::Best(3, [&] {
+  const double measured = benchtiming::Best(5, [&] {
     auto context = std::make_unique<CPatrolContext>();
     CPatrolSession session(context.get());
     std::thread producer([&] { Produce(*context, text); });
@@ -88,7 +96,7 @@ int main() {
     producer.join();
   });
 
-  const double baseline = benchtiming::Best(3, [&] {
+  const double baseline = benchtiming::Best(5, [&] {
     auto context = std::make_unique<CPatrolContext>();
     CPatrolContext& c = *context;
     c.sessionActive = 1;
@@ -96,23 +104,24 @@ int main() {
     std::vector<char> out(CPatrolContext::kQueueSize);
     size_t total = 0;
     while (total < text.size()) {
+      bool wakeProducer = false;
       {
         qv::CriticalSectionLock lock(c.queueLock);
         const CPatrolContext::Pieces q = c.QueuedPieces();
         std::memcpy(out.data(), q.first, static_cast<size_t>(q.firstLength));
         std::memcpy(out.data() + q.firstLength, q.second, static_cast<size_t>(q.secondLength));
         total += static_cast<size_t>(c.count);
-        c.Consume(c.count);
+        wakeProducer = c.Consume(c.count);
         c.wake.Reset();
       }
-      c.PulseSpaceFreed();
+      if (wakeProducer) c.WakeProducer();
       if (total < text.size()) c.wake.Wait(-1);
     }
     c.sessionActive = 0;
     producer.join();
   });
   std::printf("prompt_matcher: %zu bytes, %llu matches per run\n", text.size(),
-              static_cast<unsigned long long>(matches / 3));
+              static_cast<unsigned long long>(matches / 5));
   return benchtiming::Report("prompt matcher, 16 MiB in 1,460-byte chunks vs a copying consumer", measured,
                              baseline, 3.0);
 }

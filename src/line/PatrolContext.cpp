@@ -34,6 +34,7 @@ bool CPatrolContext::QueueText(const char* text, int length, const RoomWait& wai
     for (;;) {
       {
         qv::CriticalSectionLock lock(queueLock);
+        roomWanted = 0;
         if (kQueueSize - count >= piece) {
           // Behind the queued bytes, wrapping at the end of the array.
           const int tail = (head + count) % kQueueSize;
@@ -43,9 +44,16 @@ bool CPatrolContext::QueueText(const char* text, int length, const RoomWait& wai
           count += piece;
           break;
         }
+        // Reset before the session is looked at: its end sets the event.
+        roomWanted = piece;
+        spaceFreed.Reset();
       }
       // Nobody will consume any more: the rest is dropped for the queue.
-      if (!sessionActive.load()) return false;
+      if (!sessionActive.load()) {
+        qv::CriticalSectionLock lock(queueLock);
+        roomWanted = 0;
+        return false;
+      }
       waitForRoom(kRoomWaitMs);
       wake.Set();
     }
@@ -61,10 +69,14 @@ CPatrolContext::Pieces CPatrolContext::QueuedPieces() const {
   return Pieces{queue + head, toEnd, queue, count - toEnd};
 }
 
-void CPatrolContext::Consume(int n) {
+bool CPatrolContext::Consume(int n) {
   n = std::clamp(n, 0, count);
   count -= n;
   head = count == 0 ? 0 : (head + n) % kQueueSize;
+  const int room = kQueueSize - count;
+  if (roomWanted == 0 || room < roomWanted || room < kWakeRoom) return false;
+  roomWanted = 0;
+  return true;
 }
 
 void CPatrolContext::SetResult(int32_t code) {
@@ -72,8 +84,8 @@ void CPatrolContext::SetResult(int32_t code) {
   wake.Set();
 }
 
-void CPatrolContext::PulseSpaceFreed() {
-  spaceFreed.Pulse();
+void CPatrolContext::WakeProducer() {
+  spaceFreed.Set();
   if (channel) channel->Wake();
 }
 

@@ -60,6 +60,9 @@ struct CPatrolContext {
   static constexpr int kMaxSettleTime = 10000;
   // How long the producer waits for room before it looks again.
   static constexpr int kRoomWaitMs = 5000;
+  // A waiting producer is woken once this much is free (and its chunk fits),
+  // so that it appends several chunks per wake instead of one per prompt.
+  static constexpr int kWakeRoom = kQueueSize / 4;
 
   CPatrolContext();
   CPatrolContext(const CPatrolContext&) = delete;
@@ -74,7 +77,8 @@ struct CPatrolContext {
   // false when the session ended before the chunk fitted (it is dropped).
   using RoomWait = std::function<void(int ms)>;
   bool QueueText(const char* text, int length, const RoomWait& waitForRoom);
-  // The default wait: the space-freed event.
+  // The default wait: the space-freed event, which is set once the waiting
+  // chunk fits.
   void WaitForSpace(int ms) { spaceFreed.Wait(ms); }
   // Room for length more bytes now.
   bool HasRoom(int length);
@@ -89,12 +93,14 @@ struct CPatrolContext {
     int secondLength;
   };
   Pieces QueuedPieces() const;
-  void Consume(int n);
+  // True when a waiting producer's chunk fits now: call WakeProducer once the
+  // lock is left.
+  bool Consume(int n);
 
   // Sets the result code and wakes a waiting matcher.
   void SetResult(int32_t code);
-  // Space was freed: a waiting producer looks again.
-  void PulseSpaceFreed();
+  // A waiting producer looks again.
+  void WakeProducer();
 
   // The time-outs from the user's settings, clamped to the page's ranges.
   void SetTimeouts(int64_t timeoutMs, int64_t settleMs);
@@ -134,6 +140,10 @@ struct CPatrolContext {
   // until the session is destroyed, so that a producer waiting for room stops
   // when the session has ended.
   std::atomic<int32_t> sessionActive{0};
+  // The chunk a waiting producer needs room for (under queueLock), 0 none:
+  // the matcher wakes it once it fits and kWakeRoom is free, not at every
+  // prompt. A producer on the UI thread also looks by itself while it serves.
+  int32_t roomWanted = 0;
   // The main frame's channel, for the session's requests; the document's
   // serial stamped on them.
   qv::UiChannel* channel = nullptr;

@@ -52,32 +52,36 @@ int CPatrolSession::MatchPrompts(int count, const std::string_view* prompts, con
   if (const int code = c.result.load()) return code;
   scanner_.Begin(count, prompts, mustEnd, out);
   for (;;) {
-    bool freed = false;
-    int matched = -1;
+    // The queued bytes are scanned without the lock: the producer only ever
+    // writes behind them, and only this thread takes them off.
+    CPatrolContext::Pieces q;
     {
       qv::CriticalSectionLock lock(c.queueLock);
-      const CPatrolContext::Pieces q = c.QueuedPieces();
-      int consumed = 0;
-      if (q.firstLength > 0) matched = scanner_.Scan(q.first, q.firstLength, &consumed);
-      if (matched < 0 && q.secondLength > 0) {
-        matched = scanner_.Scan(q.second, q.secondLength, &consumed);
-        consumed += q.firstLength;
-      }
-      if (matched >= 0) {
-        // The bytes after the prompt stay queued for the next call.
-        c.Consume(consumed);
-      } else {
-        freed = c.count > 0;
-        c.Consume(c.count);
+      q = c.QueuedPieces();
+    }
+    int consumed = 0;
+    int matched = q.firstLength > 0 ? scanner_.Scan(q.first, q.firstLength, &consumed) : -1;
+    if (matched < 0 && q.secondLength > 0) {
+      matched = scanner_.Scan(q.second, q.secondLength, &consumed);
+      consumed += q.firstLength;
+    }
+    bool wakeProducer = false;
+    bool empty = false;
+    {
+      qv::CriticalSectionLock lock(c.queueLock);
+      // The bytes after a prompt stay queued for the next call; without a
+      // match everything scanned is gone.
+      wakeProducer = c.Consume(matched >= 0 ? consumed : q.firstLength + q.secondLength);
+      if (matched < 0 && c.count == 0) {
         // Reset only with the queue empty and the lock held: no append is missed.
         c.wake.Reset();
+        empty = true;
       }
     }
-    if (matched >= 0) {
-      c.PulseSpaceFreed();
-      return matched;
-    }
-    if (freed) c.PulseSpaceFreed();
+    if (wakeProducer) c.WakeProducer();
+    if (matched >= 0) return matched;
+    // Text that came in meanwhile is scanned first.
+    if (!empty) continue;
 
     // A must-end prompt at the end counts once nothing more arrives for the settle time.
     if (const int e = scanner_.EndPromptStanding(); e >= 0) {
@@ -177,13 +181,12 @@ int CPatrolSession::WaitMailPrompt(std::string* captured) {
 void CPatrolSession::SendCommand(std::string_view text, BOOL waitEcho) {
   CPatrolContext& c = *context_;
   if (c.result.load()) return;
-  bool discarded = false;
+  bool wakeProducer = false;
   {
     qv::CriticalSectionLock lock(c.queueLock);
-    discarded = c.count > 0;
-    c.Consume(c.count);
+    wakeProducer = c.Consume(c.count);
   }
-  if (discarded) c.PulseSpaceFreed();
+  if (wakeProducer) c.WakeProducer();
   Send(qv::Message(WM_LINE_REQUEST, c.documentSerial, qv::LineRequest{LINE_SEND_TEXT, 0, std::string(text)}));
   if (waitEcho && !text.empty()) WaitFor(text, FALSE);
 }

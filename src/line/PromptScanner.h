@@ -1,13 +1,18 @@
-// The scanning core of the prompt matcher: up to eight prompts, each with the
-// number of its leading bytes matched so far, carried from chunk to chunk.
-// A plain prompt matches where it first completes (the lowest index wins on
-// the same byte); a must-end prompt only counts when it stands at the end of
-// the text so far, which the caller checks after its settle time. With a
-// capture, the text before the prompt is kept, at most 49,999 bytes. It
-// knows nothing of the queue, its lock or the waiting.
+// The scanning core of the prompt matcher: up to eight prompts, carried from
+// chunk to chunk. A plain prompt matches where it first completes (the lowest
+// index wins on the same byte); a must-end prompt only counts when it stands
+// at the end of the text so far, which the caller checks after its settle
+// time. With a capture, the text before the prompt is kept, at most 49,999
+// bytes. It knows nothing of the queue, its lock or the waiting.
+//
+// The prompts are compiled into one automaton whose state is the longest end
+// of the text that begins some prompt: one table step per received byte for
+// all prompts together, however they overlap. The last few prompt sets are
+// kept compiled, since a host dialogue waits for the same ones again and again.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,14 +24,19 @@ class CPromptScanner {
   static constexpr int kMaxPrompts = 8;
   static constexpr size_t kMaxCapture = 49999;
 
-  // Starts a match: every position 0, the capture (when given) emptied. Empty
-  // prompts never match. The prompt bytes must outlive the match.
+  CPromptScanner();
+  ~CPromptScanner();
+  CPromptScanner(const CPromptScanner&) = delete;
+  CPromptScanner& operator=(const CPromptScanner&) = delete;
+
+  // Starts a match: nothing matched so far, the capture (when given)
+  // emptied. Empty prompts never match.
   void Begin(int count, const std::string_view* prompts, const BOOL* mustEnd, std::string* capture);
 
   // Scans the next chunk. Returns the index of the plain prompt that
   // completed, with *consumed the bytes up to and including its last one and
-  // the capture cut before it; or -1 with *consumed = n. Positions reset
-  // after a match.
+  // the capture cut before it; or -1 with *consumed = n. After a match the
+  // next scan starts afresh.
   int Scan(const char* data, int n, int* consumed);
 
   // The first must-end prompt (in index order) that the text so far ends
@@ -36,25 +46,16 @@ class CPromptScanner {
   void CutCaptureBeforeEnd(int j);
 
  private:
-  struct Prompt {
-    const char* bytes = nullptr;
-    int length = 0;
-    bool mustEnd = false;
-    int position = 0;
-    int failOffset = 0;  // where its border table starts in fail_
-  };
+  struct Automaton;
 
-  int Step(Prompt& p, unsigned char c) const;
+  const Automaton* Compile(int count, const std::string_view* prompts, const BOOL* mustEnd);
   void Capture(const char* data, int n);
   void CutCapture(uint64_t promptStart);
 
-  Prompt prompts_[kMaxPrompts];
-  int count_ = 0;
-  // For each prompt and each matched length p (1..length): the length of the
-  // longest proper border of its first p bytes.
-  std::vector<int> fail_;
-  bool first_[256] = {};  // bytes that start some prompt
-  int active_ = 0;        // prompts with a position above 0
+  // The last compiled prompt sets, the most recent first.
+  std::vector<std::unique_ptr<Automaton>> cache_;
+  const Automaton* automaton_ = nullptr;
+  uint32_t state_ = 0;  // a row offset into the automaton's table
   std::string* capture_ = nullptr;
   uint64_t scanned_ = 0;  // bytes scanned since Begin
 };
