@@ -1,8 +1,8 @@
-// The prompt matcher: 16 MiB fed by a producer thread in 1,460-byte chunks
-// into the receive queue and matched against 8 prompts of 2 to 40 bytes
-// (self-overlapping ones among them, and an adversarial "aaa...ab" stream),
-// capture on; against the same producer, queue and events with a consumer
-// that only copies each chunk out. Target: at most 3x.
+// The prompt matcher: 16 MiB of host-like text fed by a producer thread in
+// 1,460-byte chunks into the receive queue and matched against 8 prompts of
+// 2 to 40 bytes (self-overlapping ones among them, and an adversarial
+// "aaa...ab" stream), capture on; against the same producer, queue and events
+// with a consumer that only copies each chunk out. Target: at most 3x.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,12 +22,17 @@ constexpr size_t kTotal = 16u << 20;
 constexpr int kChunk = 1460;
 
 const std::string kLongPrompt = std::string(39, 'a') + "b";
-const std::string kEnd = "<<END-OF-STREAM>>";
+const std::string kEnd = "\n<<END-OF-STREAM>>";
 
+// Prompts as a host dialogue has them (most begin with a line end), a
+// self-overlapping pair, and the adversarial one.
 std::vector<std::string> Prompts() {
-  return {"\nMAIL>", "\n\x81\x46", "abab", kLongPrompt, "\r\n\r\n", "xyxyxz", "LIB>", kEnd};
+  return {"\nMAIL>", "\n\x81\x46", "\r\n\r\n", kLongPrompt, "\nLIB>", "a\na\na", "\n>", kEnd};
 }
 
+// Host-like lines (Japanese text, listings of numbers and IDs), near misses
+// of the prompts, blank lines, and runs of a's that almost make the long
+// prompt again and again: about a tenth of the bytes.
 std::string Stream() {
   std::string text;
   text.reserve(kTotal + 64);
@@ -37,30 +42,32 @@ std::string Stream() {
     return seed >> 8;
   };
   while (text.size() < kTotal - kEnd.size()) {
-    // About a tenth of the bytes are the adversarial runs.
-    switch (next() % 100) {
-      case 0:  // the adversarial run: a's that almost make the long prompt, again and again
-        for (int i = 0; i < 40; ++i) text.append(38, 'a') += 'c';
-        text.append(39, 'a') += 'b';
-        break;
-      case 1:  // near misses of the self-overlapping prompts
-      case 6:
-      case 7:
-      case 8:
-      case 9:
-        text += "ababaxyxyxyxyxyxzabaab\r\n";
-        break;
-      case 2:
-      case 3:
-      case 4:
-      case 5:
-        text += "\r\n";  // a blank line: the paragraph prompt
-        break;
-      default: {
-        const size_t length = 40 + next() % 41;
-        for (size_t i = 0; i < length; ++i) text += static_cast<char>(' ' + next() % 90);
-        text += "\r\n";
+    const uint32_t pick = next() % 100;
+    if (pick == 0) {
+      for (int i = 0; i < 40; ++i) text.append(38, 'a') += 'c';
+      text.append(39, 'a') += 'b';
+    } else if (pick < 4) {
+      text += "\r\nMAIL \r\nLI B>\r\n \r\na\na\nb";
+    } else if (pick < 6) {
+      text += "\r\n";  // a blank line: the paragraph prompt
+    } else if (pick < 55) {
+      const size_t pairs = 20 + next() % 20;
+      for (size_t i = 0; i < pairs; ++i) {
+        if (next() % 9 == 0) {
+          text += ' ';
+        } else {
+          text += static_cast<char>(0x88 + next() % 0x17);
+          text += static_cast<char>(0x40 + next() % 0x3F);
+        }
       }
+      text += "\r\n";
+    } else {
+      const size_t length = 40 + next() % 41;
+      for (size_t i = 0; i < length; ++i) {
+        const uint32_t k = next() % 40;
+        text += static_cast<char>(k < 10 ? '0' + k : k < 36 ? 'A' + (k - 10) : k < 38 ? ' ' : k == 38 ? '/' : ':');
+      }
+      text += "\r\n";
     }
   }
   text.resize(kTotal - kEnd.size());

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <deque>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 // A table entry: the next state's row offset, with this bit set when a plain
 // prompt ends there. Rows are an even number of entries long, so the offset
@@ -18,6 +22,10 @@ struct CPromptScanner::Automaton {
   std::vector<bool> mustEnd;
 
   int classes = 1;           // byte classes; 0 holds every byte no prompt uses
+  // The distinct first bytes of the prompts, for a quick search while no
+  // prompt is under way (when there are at most four of them).
+  unsigned char firsts[4] = {};
+  int firstCount = 0;
   uint16_t classOf[256] = {};
   bool starts[256] = {};     // bytes that begin some prompt
   std::vector<uint32_t> table;  // state * classes + class -> entry
@@ -51,7 +59,12 @@ struct CPromptScanner::Automaton {
     for (size_t j = 0; j < prompts.size(); ++j) {
       const std::string& p = prompts[j];
       if (p.empty()) continue;
-      starts[static_cast<unsigned char>(p[0])] = true;
+      const unsigned char first = static_cast<unsigned char>(p[0]);
+      if (!starts[first]) {
+        if (firstCount < 4) firsts[firstCount] = first;
+        ++firstCount;
+      }
+      starts[first] = true;
       int node = 0;
       for (unsigned char c : p) {
         int32_t& next = edges[static_cast<size_t>(node) * C + classOf[c]];
@@ -155,11 +168,35 @@ int CPromptScanner::Scan(const char* data, int n, int* consumed) {
   const Automaton& a = *automaton_;
   const uint32_t* table = a.table.data();
   const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+#if defined(__SSE2__)
+  // Sixteen bytes at a time while nothing is under way and few bytes can
+  // begin a prompt: host prompts mostly begin with a line end.
+  const bool wide = a.firstCount > 0 && a.firstCount <= 4;
+  const __m128i f0 = _mm_set1_epi8(static_cast<char>(a.firsts[0]));
+  const __m128i f1 = _mm_set1_epi8(static_cast<char>(a.firsts[a.firstCount > 1 ? 1 : 0]));
+  const __m128i f2 = _mm_set1_epi8(static_cast<char>(a.firsts[a.firstCount > 2 ? 2 : 0]));
+  const __m128i f3 = _mm_set1_epi8(static_cast<char>(a.firsts[a.firstCount > 3 ? 3 : 0]));
+#endif
   uint32_t state = state_;
   int i = 0;
   while (i < n) {
     if (state == 0) {
       // Nothing under way: only a byte that begins a prompt matters.
+#if defined(__SSE2__)
+      if (wide) {
+        while (n - i >= 16) {
+          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+          const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, f0), _mm_cmpeq_epi8(v, f1)),
+                                           _mm_or_si128(_mm_cmpeq_epi8(v, f2), _mm_cmpeq_epi8(v, f3)));
+          const int mask = _mm_movemask_epi8(hit);
+          if (mask) {
+            i += __builtin_ctz(static_cast<unsigned>(mask));
+            break;
+          }
+          i += 16;
+        }
+      }
+#endif
       while (i < n && !a.starts[bytes[i]]) ++i;
       if (i == n) break;
     }

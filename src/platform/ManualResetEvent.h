@@ -1,12 +1,9 @@
 // A manual-reset event in the manner of Win32's: it stays set until reset,
 // and Pulse releases exactly the threads that wait at that moment without
 // leaving it set (a generation counter tells them apart from later waiters).
-// A wait looks for a few microseconds before it sleeps, since waking a
-// sleeping thread can cost far more than that. No auto-reset mode and no
-// waiting on several events at once.
+// No auto-reset mode and no waiting on several events at once.
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -15,7 +12,7 @@ namespace qv {
 
 class ManualResetEvent {
  public:
-  explicit ManualResetEvent(bool initiallySet = false) : set_(initiallySet), setSeen_(initiallySet) {}
+  explicit ManualResetEvent(bool initiallySet = false) : set_(initiallySet) {}
   ManualResetEvent(const ManualResetEvent&) = delete;
   ManualResetEvent& operator=(const ManualResetEvent&) = delete;
 
@@ -34,9 +31,6 @@ class ManualResetEvent {
   std::condition_variable changed_;
   bool set_;
   uint64_t generation_ = 0;  // counts pulses
-  // Copies of both for the look before sleeping, written under the mutex.
-  std::atomic<bool> setSeen_;
-  std::atomic<uint64_t> generationSeen_{0};
 };
 
 }  // namespace qv
