@@ -1,5 +1,6 @@
-// The demo command: builds a small place list in a fresh user folder, saves
-// its index file, loads it back and prints what came back.
+// The demo command: a user document in a fresh user folder opens places
+// through its list cache, appends bodies and reads them back, deletes a
+// middle entry with compaction, renumbers a room and prints the event log.
 #pragma once
 
 #include <ostream>

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/Cp932.h"
+#include "platform/File.h"
 #include "platform/FileTime.h"
 #include "store/ItemArray.h"
 
@@ -52,6 +53,8 @@ void DumpList(std::ostream& out, CItemArray& list) {
       << " has_unread=" << list.m_bHasUnread.load() << " first_pending=" << list.m_nFirstPending.load()
       << " next_unique_id=" << list.m_nNextUniqueId.load() << " marked=" << list.m_nMarked.load()
       << " outgoing=" << list.m_nOutgoing.load() << " last_search=" << Time(search) << "\n";
+  const std::string bodyPath = list.GetDataFilePath();
+  const bool hasBody = !bodyPath.empty() && qv::File::Exists(bodyPath) && !qv::File::IsDirectory(bodyPath);
   qv::CriticalSectionLock lock(list.m_csItems);
   for (int i = 0; i < list.GetCount(); ++i) {
     const CItem& r = *list.GetAt(i);
@@ -66,7 +69,14 @@ void DumpList(std::ostream& out, CItemArray& list) {
         << " spare=" << r.m_nSpare << " time=" << Time(r.m_time) << " time2=" << Time(r.m_time2)
         << " id=" << Text(r.m_szId) << " title=" << Text(r.m_szTitle) << " key=" << Key(r)
         << " name=" << Text(r.m_szName) << " user_id=" << Text(r.m_strUserID)
-        << " file_path=" << Text(r.m_strFilePath) << "\n";
+        << " file_path=" << Text(r.m_strFilePath);
+    // The body, when the body file lies beside the index file.
+    if (hasBody && r.m_nSize > 0 && r.m_nKind != KIND_MESSAGE_SHORTCUT) {
+      std::string body;
+      list.GetBodyText(&body, i);
+      out << " body_size=" << body.size() << " body_first_line=" << Text(body.substr(0, body.find_first_of("\r\n")));
+    }
+    out << "\n";
   }
 }
 

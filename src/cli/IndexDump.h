@@ -1,6 +1,7 @@
 // Stable text forms of item lists for the command-line tool: one line per
-// record with every field, texts shown as UTF-8, and the keys of home parties
-// and patios masked.
+// record with every field (and its body's size and first line when the body
+// file lies beside the index file), texts shown as UTF-8, and the keys of
+// home parties and patios masked.
 #pragma once
 
 #include <ostream>

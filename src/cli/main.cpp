@@ -1,4 +1,5 @@
 // quorvel-cli: the program's headless front end.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -55,6 +56,8 @@ int DumpIndex(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file grown past the size limit fails its write instead of ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (argc < 2) return Usage();
   std::string cmd = argv[1];
   if (cmd == "demo" && argc == 2) return RunDemo(std::cout);

@@ -3,7 +3,7 @@
 
 #include "platform/Win32Types.h"
 
-inline constexpr UINT IDS_LOG_WRITE_FAILED = 1032;      // "%1 ﾌｧｲﾙの書き込みに失敗しました"
+inline constexpr UINT IDS_LOG_WRITE_FAILED = 1032;      // "%1 ﾌｧｲﾙの書き込みに失敗しました" (in the store's texts)
 inline constexpr UINT IDS_PORT_OPEN_FAILED = 1033;      // "通信ﾎﾟｰﾄがｵｰﾌﾟﾝできません"
 inline constexpr UINT IDS_PORT_SETTINGS_FAILED = 1034;  // "通信条件の設定に失敗しました"
 inline constexpr UINT IDS_PORT_NOT_GIVEN = 1049;        // "ﾎﾟｰﾄを指定してください。"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <atomic>
 #include <mutex>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -21,11 +22,24 @@ struct FaultState {
   bool byteLimitOn = false;
   uint64_t bytesLeft = 0;
   std::function<bool(const std::string&)> failOpen;
+  std::function<void(const char*)> pointHook;
+  std::function<bool(const std::string&, const std::string&)> failMove;
+  std::function<bool(const std::string&)> pretendExisting;
 };
+
+std::atomic<bool> g_pointHookSet{false};
+std::atomic<bool> g_pretendSet{false};
 
 FaultState& Faults() {
   static FaultState s;
   return s;
+}
+
+bool PretendsToExist(const std::string& path) {
+  if (!g_pretendSet.load(std::memory_order_relaxed)) return false;
+  FaultState& f = Faults();
+  std::lock_guard lock(f.mutex);
+  return f.pretendExisting && f.pretendExisting(path);
 }
 
 // Returns the number of bytes of this write that may pass; sets *fail when the
@@ -54,6 +68,16 @@ bool ReadFaulted() {
   FaultState& f = Faults();
   std::lock_guard lock(f.mutex);
   return f.failNthRead > 0 && --f.failNthRead == 0;
+}
+
+bool MoveFaulted(const std::string& from, const std::string& to) {
+  FaultState& f = Faults();
+  std::lock_guard lock(f.mutex);
+  if (f.failMove && f.failMove(from, to)) {
+    errno = EIO;
+    return true;
+  }
+  return false;
 }
 
 bool OpenFaulted(const std::string& path) {
@@ -187,6 +211,23 @@ size_t File::Read(void* buffer, size_t count) {
   return done;
 }
 
+size_t File::ReadAt(void* buffer, size_t count, uint64_t offset) {
+  if (fd_ < 0) throw FileError(FileCause::generic, EBADF, path_);
+  if (ReadFaulted()) throw FileError(FileCause::generic, EIO, path_);
+  char* p = static_cast<char*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pread(fd_, p + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw FileError(CauseFromErrno(errno), errno, path_);
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
 void File::Write(const void* buffer, size_t count) {
   if (fd_ < 0) throw FileError(FileCause::generic, EBADF, path_);
   bool fault = false;
@@ -249,6 +290,7 @@ void File::Abort() noexcept {
 }
 
 bool File::Exists(const std::string& path) {
+  if (PretendsToExist(path)) return true;
   struct stat st{};
   return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
@@ -261,8 +303,26 @@ bool File::IsDirectory(const std::string& path) {
 bool File::Remove(const std::string& path) { return !path.empty() && ::unlink(path.c_str()) == 0; }
 
 bool File::Rename(const std::string& from, const std::string& to) {
-  if (from.empty() || to.empty()) return false;
+  if (from.empty() || to.empty() || MoveFaulted(from, to)) return false;
   return syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+bool File::Replace(const std::string& from, const std::string& to) {
+  if (from.empty() || to.empty() || MoveFaulted(from, to)) return false;
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool File::Link(const std::string& from, const std::string& to) {
+  if (from.empty() || to.empty() || MoveFaulted(from, to)) return false;
+  return ::link(from.c_str(), to.c_str()) == 0;
+}
+
+void File::SyncFolder(const std::string& folder) {
+  int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    fsync(dfd);
+    ::close(dfd);
+  }
 }
 
 bool File::CreateFolder(const std::string& path) {
@@ -307,12 +367,14 @@ void AtomicFile::Commit() {
     Abort();
     throw;
   }
+  FilePoint("atomic.written");
   if (::rename(temp_.c_str(), target_.c_str()) != 0) {
     int err = errno;
     Abort();
     throw FileError(CauseFromErrno(err), err, target_);
   }
   temp_.clear();
+  FilePoint("atomic.renamed");
   int dfd = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     fsync(dfd);
@@ -347,8 +409,40 @@ void FileFaults::FailOpens(std::function<bool(const std::string&)> predicate) {
   Faults().failOpen = std::move(predicate);
 }
 
+void FileFaults::FailMoves(std::function<bool(const std::string&, const std::string&)> predicate) {
+  std::lock_guard lock(Faults().mutex);
+  Faults().failMove = std::move(predicate);
+}
+
+void FileFaults::PretendExisting(std::function<bool(const std::string&)> predicate) {
+  std::lock_guard lock(Faults().mutex);
+  g_pretendSet.store(static_cast<bool>(predicate));
+  Faults().pretendExisting = std::move(predicate);
+}
+
+void FileFaults::AtPoints(std::function<void(const char*)> hook) {
+  std::lock_guard lock(Faults().mutex);
+  g_pointHookSet.store(static_cast<bool>(hook));
+  Faults().pointHook = std::move(hook);
+}
+
+void FilePoint(const char* point) {
+  if (!g_pointHookSet.load(std::memory_order_relaxed)) return;
+  std::function<void(const char*)> hook;
+  {
+    std::lock_guard lock(Faults().mutex);
+    hook = Faults().pointHook;
+  }
+  if (hook) hook(point);
+}
+
 void FileFaults::Reset() {
   std::lock_guard lock(Faults().mutex);
+  g_pointHookSet.store(false);
+  Faults().pointHook = nullptr;
+  Faults().failMove = nullptr;
+  g_pretendSet.store(false);
+  Faults().pretendExisting = nullptr;
   Faults().failNthWrite = 0;
   Faults().failNthRead = 0;
   Faults().byteLimitOn = false;

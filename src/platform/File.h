@@ -70,6 +70,8 @@ class File {
 
   // All of these throw FileError.
   size_t Read(void* buffer, size_t count);  // returns the bytes read; 0 at end
+  // Reads at an offset without moving the file position.
+  size_t ReadAt(void* buffer, size_t count, uint64_t offset);
   void Write(const void* buffer, size_t count);
   uint64_t Seek(int64_t offset, Whence whence);
   uint64_t SeekToEnd() { return Seek(0, Whence::end); }
@@ -87,6 +89,12 @@ class File {
   static bool Remove(const std::string& path);  // unlink; FALSE when it failed
   // Moves a file without ever replacing an existing one (RENAME_NOREPLACE).
   static bool Rename(const std::string& from, const std::string& to);
+  // Moves a file over whatever is at the target (one atomic step).
+  static bool Replace(const std::string& from, const std::string& to);
+  // A second name for a file; never replaces an existing one.
+  static bool Link(const std::string& from, const std::string& to);
+  // Flushes the folder's entries (renames, links, removals) to disk.
+  static void SyncFolder(const std::string& folder);
   // Creates a folder (mode 0700); TRUE when it exists afterwards.
   static bool CreateFolder(const std::string& path);
 
@@ -127,7 +135,18 @@ struct FileFaults {
   static void FailNthRead(int n);
   // Fail opens of paths for which the predicate answers true (accessDenied).
   static void FailOpens(std::function<bool(const std::string& path)> predicate);
+  // Fail renames, replaces and links for which the predicate answers true.
+  static void FailMoves(std::function<bool(const std::string& from, const std::string& to)> predicate);
+  // Exists answers true for paths for which the predicate does.
+  static void PretendExisting(std::function<bool(const std::string& path)> predicate);
+  // Calls the hook at every named point of multi-step file work (FilePoint).
+  static void AtPoints(std::function<void(const char* point)> hook);
   static void Reset();
 };
+
+// Marks a named step inside multi-step file work (a save, a compaction, a
+// move), where a test may stop the process to see what a crash leaves.
+// Costs one atomic load unless a hook is set.
+void FilePoint(const char* point);
 
 }  // namespace qv

@@ -188,6 +188,10 @@ bool Settings::LoadLocked() {
 
 bool Settings::SaveLocked() {
   if (path_.empty()) return true;
+  if (batchDepth_ > 0) {
+    batchDirty_ = true;
+    return true;
+  }
   std::ostringstream os;
   os << "# Quorvel settings\n";
   for (auto& [name, values] : sections_) {
@@ -289,6 +293,27 @@ bool Settings::DeleteValue(const std::string& section, const std::string& key) {
 bool Settings::DeleteSection(const std::string& section) {
   std::lock_guard lock(mutex_);
   if (!sections_.erase(section)) return false;
+  return SaveLocked();
+}
+
+bool Settings::Batch(const std::function<void()>& f) {
+  {
+    std::lock_guard lock(mutex_);
+    ++batchDepth_;
+  }
+  try {
+    f();
+  } catch (...) {
+    EndBatch();
+    throw;
+  }
+  return EndBatch();
+}
+
+bool Settings::EndBatch() {
+  std::lock_guard lock(mutex_);
+  if (--batchDepth_ > 0 || !batchDirty_) return true;
+  batchDirty_ = false;
   return SaveLocked();
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -42,6 +43,10 @@ class Settings {
   bool WriteBinary(const std::string& section, const std::string& key, const void* data, size_t size);
   bool DeleteValue(const std::string& section, const std::string& key);
   bool DeleteSection(const std::string& section);
+  // Runs f with saving held back: the writes made meanwhile (by any thread)
+  // change the values at once and reach the file in one replace when f
+  // returns. The answer is that save's (TRUE when nothing changed).
+  bool Batch(const std::function<void()>& f);
 
   std::vector<std::string> Sections() const;
   std::vector<std::string> Keys(const std::string& section) const;
@@ -52,9 +57,12 @@ class Settings {
  private:
   bool SaveLocked();
   bool LoadLocked();
+  bool EndBatch();
 
   std::string path_;
   mutable std::mutex mutex_;
+  int batchDepth_ = 0;
+  bool batchDirty_ = false;
   std::map<std::string, std::map<std::string, Value>> sections_;
 };
 

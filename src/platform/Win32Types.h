@@ -76,9 +76,36 @@ struct ACCEL {
 static_assert(sizeof(ACCEL) == 6);
 
 inline constexpr BYTE FVIRTKEY = 0x01;
+inline constexpr BYTE FNOINVERT = 0x02;
 inline constexpr BYTE FSHIFT = 0x04;
 inline constexpr BYTE FCONTROL = 0x08;
 inline constexpr BYTE FALT = 0x10;
+
+// A font description as the user archive stores it: exactly 60 bytes (five
+// little-endian int32, eight bytes, a 32-byte face name). The face name is
+// CP932 text; which installed font it means is the GUI's business.
+inline constexpr size_t LF_FACESIZE = 32;
+struct LOGFONT {
+  LONG lfHeight = 0;
+  LONG lfWidth = 0;
+  LONG lfEscapement = 0;
+  LONG lfOrientation = 0;
+  LONG lfWeight = 0;
+  BYTE lfItalic = 0;
+  BYTE lfUnderline = 0;
+  BYTE lfStrikeOut = 0;
+  BYTE lfCharSet = 0;
+  BYTE lfOutPrecision = 0;
+  BYTE lfClipPrecision = 0;
+  BYTE lfQuality = 0;
+  BYTE lfPitchAndFamily = 0;
+  char lfFaceName[LF_FACESIZE] = {};
+};
+static_assert(sizeof(LOGFONT) == 60);
+
+inline constexpr BYTE SHIFTJIS_CHARSET = 128;
+inline constexpr BYTE FIXED_PITCH = 1;
+inline constexpr BYTE VARIABLE_PITCH = 2;
 
 // Virtual-key codes used by the key tables.
 inline constexpr WORD VK_CANCEL = 0x03;
@@ -115,6 +142,17 @@ inline constexpr WORD VK_SUBTRACT = 0x6D;
 inline constexpr WORD VK_DECIMAL = 0x6E;
 inline constexpr WORD VK_DIVIDE = 0x6F;
 inline constexpr WORD VK_F1 = 0x70;
+inline constexpr WORD VK_F2 = 0x71;
+inline constexpr WORD VK_F3 = 0x72;
+inline constexpr WORD VK_F4 = 0x73;
+inline constexpr WORD VK_F5 = 0x74;
+inline constexpr WORD VK_F6 = 0x75;
+inline constexpr WORD VK_F7 = 0x76;
+inline constexpr WORD VK_F8 = 0x77;
+inline constexpr WORD VK_F9 = 0x78;
+inline constexpr WORD VK_F10 = 0x79;
+inline constexpr WORD VK_F11 = 0x7A;
+inline constexpr WORD VK_F12 = 0x7B;
 inline constexpr WORD VK_F24 = 0x87;
 inline constexpr WORD VK_NUMLOCK = 0x90;
 inline constexpr WORD VK_SCROLL = 0x91;

@@ -64,13 +64,25 @@ int CItemArray::AddRef() { return ++m_nUseCount; }
 
 int CItemArray::Release() { return --m_nUseCount; }
 
+bool CItemArray::ReleaseIfNotLast() {
+  int32_t uses = m_nUseCount.load(std::memory_order_relaxed);
+  while (uses > 1)
+    if (m_nUseCount.compare_exchange_weak(uses, uses - 1, std::memory_order_acq_rel)) return true;
+  return false;
+}
+
 bool CItemArray::RemoveAll() {
+  if (RefuseIfHeldElsewhere()) return false;
+  ClearRecords();
+  return true;
+}
+
+void CItemArray::ClearRecords() {
   CriticalSectionLock lock(m_csItems);
   for (auto& item : m_items) item->ClearTexts();
   m_items.clear();
   m_nodes.clear();
   m_nCount.store(0, std::memory_order_release);
-  return true;
 }
 
 void CItemArray::ResetState() {
@@ -588,12 +600,8 @@ void CItemArray::LinkAsLastChild(int parent, int index) {
   m_nodes[parent].lastChild = index;
 }
 
-void CItemArray::RemoveBody(int /*index*/) {
-  // The body stays in the place's body file until the body-file operations
-  // of the place files are joined to the list.
-}
-
 bool CItemArray::DeleteItem(int index) {
+  if (RefuseIfHeldElsewhere()) return false;
   CriticalSectionLock lock(m_csItems);
   if (!InRange(index)) return false;
   CItem& r = *m_items[index];
@@ -602,8 +610,9 @@ bool CItemArray::DeleteItem(int index) {
   // place among its siblings, so that no record keeps a parent that is gone.
   if (r.m_nFirstChild != -1 && parent == -1) return false;
 
+  BodyCut cut;
   if (IsOutgoingKind(r.m_nKind)) RemoveOutgoing();
-  else if (m_pPlace && r.m_nSize > 0) RemoveBody(index);
+  else if (m_pPlace && r.m_nSize > 0) cut = PlanBodyCut(index);
 
   if (r.m_nFirstChild != -1) {
     const int first = r.m_nFirstChild, last = m_nodes[index].lastChild;
@@ -642,6 +651,9 @@ bool CItemArray::DeleteItem(int index) {
   if (pending >= index) SetPlaceFlag(PLACE_HAS_PENDING, m_nFirstPending != -1);
 
   m_bDirty = TRUE;
+  // The body goes after the record, so that the index file saved with the
+  // compacted body file no longer holds it.
+  if (cut.active) ApplyBodyCut(cut);
   return true;
 }
 
@@ -654,6 +666,7 @@ bool CItemArray::IsInSubtree(int node, int root) const {
 }
 
 bool CItemArray::MoveItem(int newParent, int index) {
+  if (RefuseIfHeldElsewhere()) return false;
   CriticalSectionLock lock(m_csItems);
   // The head stays where it is, and no record goes below itself.
   if (index <= 0 || !InRange(index) || !InRange(newParent) || IsInSubtree(newParent, index)) return false;
@@ -753,6 +766,19 @@ int CItemArray::FindNumberInTree(int parent, int number) const {
 int CItemArray::FindByLinkInTree(int parent, int link) const {
   CriticalSectionLock lock(m_csItems);
   return FindDepthFirst(parent, [=](const CItem& r) { return r.m_nLink == link; });
+}
+
+int CItemArray::FindFlagInTree(int parent, DWORD flags) const {
+  CriticalSectionLock lock(m_csItems);
+  return FindDepthFirst(parent, [=](const CItem& r) { return (r.GetFlags() & flags) != 0; });
+}
+
+int CItemArray::IndexOfRecord(const CItem* record) const {
+  if (!record) return -1;
+  CriticalSectionLock lock(m_csItems);
+  for (size_t i = 0; i < m_items.size(); ++i)
+    if (m_items[i].get() == record) return static_cast<int>(i);
+  return -1;
 }
 
 int CItemArray::FindChildOfKind(int parent, int kind) const {
@@ -1022,7 +1048,7 @@ void CItemArray::Serialize(qv::CArchive& ar) {
     WriteTail(ar);
     return;
   }
-  RemoveAll();
+  ClearRecords();
   m_bDirty = TRUE;
   try {
     const qv::CRuntimeClass* itemClass = CItem::RuntimeClass();
@@ -1036,12 +1062,12 @@ void CItemArray::Serialize(qv::CArchive& ar) {
     }
     ReadTail(ar);
   } catch (...) {
-    RemoveAll();  // never a half-read list
+    ClearRecords();  // never a half-read list
     throw;
   }
   LoadedCounts counts;
   if (!CheckLoadedList(&counts)) {
-    RemoveAll();
+    ClearRecords();
     BadList("list links do not form one tree");
   }
   m_nCount.store(static_cast<int>(m_items.size()), std::memory_order_release);
@@ -1057,16 +1083,13 @@ void CItemArray::RepairLinkNumbers() {
   }
 }
 
-void CItemArray::RepairUnknownSizes() {
-  // Sizes of -1 are worked out from the body file once the place files are
-  // joined to the list; until then they stay unknown.
-}
-
 int CItemArray::Load(const std::string& indexPath, CItem* place) {
   CriticalSectionLock lock(m_csItems);
-  RemoveAll();
+  ClearRecords();
   ResetState();
   m_pPlace = place;
+  SetIndexPath(indexPath);
+  RecoverInterruptedCompaction(indexPath);
   if (!qv::File::Exists(indexPath)) return 0;
   qv::File file;
   if (!file.Open(indexPath, qv::File::modeRead | qv::File::shareDenyWrite)) return 2;
@@ -1082,7 +1105,7 @@ int CItemArray::Load(const std::string& indexPath, CItem* place) {
   }
   file.Abort();
   if (!loaded) {
-    RemoveAll();
+    ClearRecords();
     ResetState();
     return 2;
   }

@@ -1,22 +1,28 @@
 // One place tree or one place's message list: CItem records linked into a
 // tree by array index, with the counts and place flags the tree shows, unique
-// ids, and the index file. The UI thread and the patrol thread share a list;
-// the item lock guards the records, the body lock the body file. Body-file
-// reading and writing live with the place files, not here.
+// ids, the index file and the body file beside it. The UI thread and the
+// patrol thread share a list; the item lock guards the records, the body lock
+// the body file. Which lists are open, and under which names, is the
+// document's cache, not the list's.
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Archive.h"
 #include "platform/FileTime.h"
+#include "platform/StdioFile.h"
 #include "platform/Sync.h"
 #include "platform/Win32Types.h"
 #include "store/Item.h"
 #include "store/ItemRecord.h"
+#include "store/MyFile.h"
 
 class CItemArray : public qv::CObject {
  public:
@@ -33,8 +39,21 @@ class CItemArray : public qv::CObject {
 
   int AddRef();
   int Release();  // returns the new use count
-  // Deletes every record. Reports whether it acted.
+  // Release unless it is the last use: false (and nothing changed) when one
+  // use is left, so that the last one can go under the cache lock.
+  bool ReleaseIfNotLast();
+  // Deletes every record. Reports whether it acted (refused while another
+  // thread holds the list).
   bool RemoveAll();
+
+  // The threads that hold the list through the document's cache, one count
+  // per thread. While another thread holds it, DeleteItem, MoveItem and
+  // RemoveAll are refused (the document logs 1075 and beeps). Holders are
+  // added under the cache lock only; a thread may drop its own hold at any
+  // time, and any thread may ask.
+  void AddHolder();
+  void RemoveHolder();
+  bool IsHeldByAnotherThread() const;
 
   // Reading. Every index is checked: outside the list the answer is -1, 0,
   // FALSE, an empty text or nullptr.
@@ -136,8 +155,12 @@ class CItemArray : public qv::CObject {
   int FindByTitle(int parent, const char* title) const;
   int FindNumberInTree(int parent, int number) const;
   int FindByLinkInTree(int parent, int link) const;
+  // The first record below parent carrying any of the flag bits.
+  int FindFlagInTree(int parent, DWORD flags) const;
   // Direct children only.
   int FindChildOfKind(int parent, int kind) const;
+  // The index of a record of this list, -1 for any other pointer.
+  int IndexOfRecord(const CItem* record) const;
   int FindFirstPending() const;
 
   int NextInThread(int index, BOOL nextReservation) const;
@@ -147,10 +170,59 @@ class CItemArray : public qv::CObject {
   void NotifyUnread();
   void NotifyAncestors(int index) const;
 
-  // 0 no file (an empty list), 1 loaded, 2 unreadable or malformed (the list is left empty).
+  // 0 no file (an empty list), 1 loaded, 2 unreadable or malformed (the list
+  // is left empty). The path becomes the list's index path either way. A
+  // compaction cut short by a crash is finished or undone first.
   int Load(const std::string& indexPath, CItem* place);
   // 1 written (or nothing to write), 0 failed; a failed save leaves the old file as it was.
   int Save(const std::string& indexPath);
+
+  // The index file the list belongs to: set by Load, moved by the document
+  // when the place's files are renamed. Its file name is the list's key.
+  std::string GetIndexPath() const;
+  void SetIndexPath(const std::string& path);
+  std::string GetIndexFileName() const;
+  // The body file beside the index file (the kind letter raised by one);
+  // empty when the list has no index path.
+  std::string GetDataFilePath() const;
+  // The body file that goes with an index file ("" when the name has no
+  // place-file extension).
+  static std::string BodyPathOf(std::string_view indexPath);
+
+  // The body file. Every operation holds the body lock for its run. Write
+  // and read failures of an open file throw qv::FileError; an append that
+  // fails part-way is cut off again first.
+  //
+  // Opens the writer, creating the file when missing (never truncating),
+  // others denied writing, positioned at the end: 0, or -3 when it cannot be
+  // opened (1025) or already holds 2 GiB. Records whose bodies lie beyond
+  // the end of the file lose them first (size and lines 0, an event).
+  int OpenDataFile();
+  void CloseDataFile();
+  // Where a body written now starts; -1 without a writer.
+  int GetDataPosition();
+  // Each returns the bytes written, or -3 without a writer or when the file
+  // would pass 2^31 - 1 bytes (nothing is written then; an event says so).
+  int WriteDataString(std::string_view text);
+  // Every line followed by CR LF, as one block.
+  int WriteDataLines(const std::vector<std::string>& lines);
+  int WriteData(const void* bytes, size_t count);
+  int ReadData(void* bytes, int count);
+  // fgets-style: up to size - 1 bytes, stopping after an LF; nullptr at the end.
+  char* ReadDataLine(char* buffer, int size);
+  void SeekData(int offset);
+  void SeekDataToEnd();
+  int GetDataLength();
+  void SetDataLength(int length);
+  // Opens the reader read-only, sharing everything, at offset (the writer's
+  // appends are visible to it): 0, or -3 when it cannot be opened (1025).
+  int OpenDataReader(int offset);
+  void CloseDataReader();
+  // The entry's body: what lies inside the file of [offset, offset + size);
+  // empty for size 0, a bad range or a file that cannot be opened.
+  void GetBodyText(std::string* out, int index);
+  // The body as the query engine searches it (DisplayText.h).
+  void GetDisplayText(std::string* out, int index);
 
   std::atomic<int32_t> m_nUseCount{0};
   std::atomic<int32_t> m_nLastNumber{-1};
@@ -186,7 +258,22 @@ class CItemArray : public qv::CObject {
   void ResetState();
   void Unlink(int index);
   void LinkAsLastChild(int parent, int index);
-  void RemoveBody(int index);
+  // Compaction of the body file when a record goes (DeleteItem).
+  struct BodyCut {
+    bool active = false;
+    int64_t offset = 0, end = 0;
+    std::vector<CItem*> later;  // records wholly after the cut
+  };
+  BodyCut PlanBodyCut(int index) const;
+  void ApplyBodyCut(const BodyCut& cut);
+  void ClearRecords();
+  bool RefuseIfHeldElsewhere() const;
+  // Callers hold m_csBody (and for the repair also m_csItems).
+  bool OpenWriterLocked(const std::string& path, bool* tooLong);
+  int RepairBodiesBeyond(int64_t length);
+  bool OpenReaderLocked(const std::string& path);
+  void ReportTooLong() const;
+  static void RecoverInterruptedCompaction(const std::string& indexPath);
   void SetPlaceFlag(DWORD flag, bool on);
   void LowerPendingTo(int index);
   int FindFirstPendingLocked() const;
@@ -208,6 +295,18 @@ class CItemArray : public qv::CObject {
   void RepairCounts(const LoadedCounts& counts);
   void RepairLinkNumbers();
   void RepairUnknownSizes();
+
+  qv::StdioFile m_fileWriter;
+  CMyFile m_fileReader;
+  mutable std::mutex m_pathMutex;
+  std::string m_strIndexPath;
+  struct Holder {
+    std::atomic<uint64_t> thread{0};
+    std::atomic<int32_t> count{0};
+  };
+  static constexpr int kHolderSlots = 8;
+  Holder m_holders[kHolderSlots];
+  std::atomic<int32_t> m_nUnnamedHolds{0};  // holds of threads beyond the slots
 
   std::vector<std::unique_ptr<CItem>> m_items;
   // Beside each record, kept in step with its links: its parent, so that

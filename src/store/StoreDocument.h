@@ -34,7 +34,30 @@ class StoreDocument {
   virtual uint32_t GetDocumentSerial() const { return 0; }
 
   virtual void SetPlaceUnread(CItem* place, BOOL unread) = 0;
+  // The mail folder below the e-mail folder whose link holds number; null
+  // when there is none. UI thread.
+  virtual CItem* FindMailFolderByNumber(int number) {
+    (void)number;
+    return nullptr;
+  }
   virtual void UpdateAllViews(uint32_t hint, const HintObject& object) = 0;
+
+  // An event for the event log, from any thread: added at once on the UI
+  // thread, sent to it from another thread, and posted (never waited for)
+  // while the caller holds a store lock. argument null: no "%1".
+  virtual void PostEventToMainFrame(UINT id, const std::string* argument) {
+    (void)id;
+    (void)argument;
+  }
+  // A failure the user is told of with a message box (stop icon) on the UI
+  // thread; anywhere else, or under a store lock, it is posted to the event
+  // log instead, so that the caller never waits for the user.
+  virtual void AlertUser(UINT id, const std::string& argument) {
+    (void)id;
+    (void)argument;
+  }
+  // A change refused because another thread holds the list: event 1075 and a beep.
+  virtual void RefuseWhileHeldElsewhere() {}
 };
 
 // The one open document, or null.

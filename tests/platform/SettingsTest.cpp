@@ -114,6 +114,26 @@ TEST(Settings, DeletingValuesAndSections) {
   EXPECT_EQ(s.Keys("A"), std::vector<std::string>{"y"});
 }
 
+TEST(Settings, BatchWritesTheFileOnceWhenItEnds) {
+  qvtest::TempDir dir;
+  std::string path = dir.file("s.ini");
+  qv::Settings s(path);
+  s.WriteInt("A", "kept", 1);
+  bool ok = s.Batch([&] {
+    s.WriteInt("A", "one", 1);
+    s.Batch([&] { s.WriteString("B", "two", "2"); });
+    EXPECT_EQ(s.GetInt("A", "one", 0), 1) << "the values change at once";
+    qv::Settings reader(path);
+    EXPECT_FALSE(reader.Has("A", "one")) << "an inner batch does not save yet";
+    EXPECT_FALSE(reader.Has("B", "two"));
+  });
+  EXPECT_TRUE(ok);
+  qv::Settings reader(path);
+  EXPECT_EQ(reader.GetInt("A", "kept", 0), 1);
+  EXPECT_EQ(reader.GetInt("A", "one", 0), 1);
+  EXPECT_EQ(reader.GetString("B", "two"), "2");
+}
+
 TEST(Settings, FailedWriteLeavesThePreviousFileWhole) {
   qvtest::TempDir dir;
   std::string path = dir.file("s.ini");

@@ -1,0 +1,534 @@
+// The document of one user ID, store side: the user folder, the place tree and
+// its operations, the cache of open place lists with the two composition
+// caches, the four counters of numbered files, the patrol-action tables and
+// reservation patterns, the address book and mail-sorting rules, the settings
+// the user archive keeps, the first-run store and the event log. It reaches
+// the main window only through the main frame's channel (sends and posts), the
+// UI services (boxes, beep, wait cursor, status texts), its registered views
+// and the document shell; it holds no window. The archive, the line and the
+// patrol live elsewhere.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Message.h"
+#include "platform/Sync.h"
+#include "platform/Win32Types.h"
+#include "store/Assist.h"
+#include "store/ComposedDocument.h"
+#include "store/DocumentShell.h"
+#include "store/DocumentViews.h"
+#include "store/EventEntry.h"
+#include "store/IDInfo.h"
+#include "store/ItemArray.h"
+#include "store/QueryHit.h"
+#include "store/ReserveArray.h"
+#include "store/RsrvPat.h"
+#include "store/SessionState.h"
+#include "store/StoreDocument.h"
+#include "store/WindowRecord.h"
+
+class CNifDoc : public StoreDocument {
+ public:
+  CNifDoc();
+  ~CNifDoc() override;
+  CNifDoc(const CNifDoc&) = delete;
+  CNifDoc& operator=(const CNifDoc&) = delete;
+
+  // ------------------------------------------------------------------
+  // What the store's records and lists ask of the open document.
+  int GetPatrolCounter() const override { return m_nPatrolCounter.load(); }
+  int GetNewDefinition() const override { return m_nNewDefinition.load(); }
+  bool IsPatrolRunning() const override { return IsAutoPatrol(); }
+  bool GetDefaultTemplateQuote() const override { return m_bDefaultTemplateQuote != FALSE; }
+  int GetTabSpace() const override { return m_nTabSpace; }
+  std::string GetLoggedInUserID() const override { return m_strUserID; }
+  uint32_t GetDocumentSerial() const override { return m_nSerial; }
+  // Sets or clears PLACE_HAS_UNREAD on a place record (any thread). Each
+  // real change of a record of the place tree posts one WM_PLACE_NEW_CHANGED.
+  void SetPlaceUnread(CItem* place, BOOL unread) override;
+  CItem* FindMailFolderByNumber(int number) override;
+  // Delivered to the views on the UI thread. Views live there; worker
+  // threads reach them through the main frame's notices, and a hint made on
+  // another thread is not delivered.
+  void UpdateAllViews(uint32_t hint, const HintObject& object) override;
+  DocumentViews& Views() { return m_views; }
+
+  // ------------------------------------------------------------------
+  // Lifecycle in memory (UI thread).
+  //
+  // What every open starts from: the store empty and every setting at its
+  // default (the folders made from the user folder, which is set first).
+  void DeleteContents();
+  // The store of a new user over DeleteContents': the password, the terminal
+  // buffer, the definition tables, the fourteen places, the seven templates
+  // with their files, the template slots, the standard pattern, the default
+  // key table and the welcome mail. The user folder exists.
+  void SetFirstRunDefaults(std::string_view password);
+  // Closes every frame through the shell, then empties the document.
+  void OnCloseDocument();
+  // The text before the first '.', in capitals (the user ID).
+  void SetTitle(std::string_view title);
+  const std::string& GetTitle() const { return m_strTitle; }
+  // Numbers the document's frames in their titles (through the shell).
+  void UpdateFrameCounts();
+  // The numbers for frames of these kinds in view order: terminals and event
+  // logs 1, 2, ... each in their own series, 0 for the only one of its kind;
+  // -1 (unchanged) for the others.
+  static std::vector<int> NumberFrames(const std::vector<int>& kinds);
+  // The key table the frames translate keys with, made from m_accelerators.
+  using AcceleratorTable = std::shared_ptr<const std::vector<ACCEL>>;
+  void RebuildAccelerators();
+  AcceleratorTable GetDefaultAccelerator() const { return m_hAccel; }
+  void ClearQueryResults() { m_queryResults.clear(); }
+  void ClearFavoritesMenu() { m_favoriteMenuEntries.clear(); }
+  void ClearAssistRules() { m_assistRules.clear(); }
+  void ClearPatterns() { m_patterns.clear(); }
+  void ClearAddressBook() { m_addressBook.clear(); }
+  void ClearWindowRecords() { m_windowRecords.clear(); }
+  // The windows and the line this document asks; null: none (no frames, an
+  // idle session). Neither is owned.
+  void SetDocumentShell(DocumentShell* shell);
+  void SetSessionState(const SessionState* state);
+  bool IsAutoPatrol() const;
+
+  // ------------------------------------------------------------------
+  // The place tree, by tree index (UI thread, except the field reads).
+  // Every index is checked: outside the tree the answer is -1, null, FALSE
+  // or empty, and nothing changes.
+  int GetPlaceCount() const { return m_placeTree.GetCount(); }
+  CItem* GetPlaceItem(int index) const { return m_placeTree.GetAt(index); }
+  int GetPlaceFirstChild(int index) const;
+  int GetPlaceNextSibling(int index) const { return m_placeTree.GetNextSibling(index); }
+  int GetPlaceParent(int index) const { return m_placeTree.GetParent(index); }
+  std::string GetPlaceTitle(int index) const { return m_placeTree.GetTitle(index); }
+  void SetPlaceTitle(int index, const char* title) { m_placeTree.SetTitle(index, title); }
+  std::string GetPlaceId(int index) const { return m_placeTree.GetId(index); }
+  int GetPlaceKind(int index) const { return m_placeTree.GetKind(index); }
+  int GetPlaceNumber(int index) const { return m_placeTree.GetNumber(index); }
+  int GetPlaceLinkNumber(int index) const { return m_placeTree.GetLink(index); }
+  int GetPlaceUniqueId(int index) const { return m_placeTree.GetUniqueId(index); }
+  int GetPlacePatrol(int index) const;
+  int GetPlaceReservation(int index) const { return m_placeTree.GetReservation(index); }
+  void SetPlaceReservation(int index, int state) { m_placeTree.SetReservation(index, state); }
+  // 39 bytes kept.
+  void SetPlaceHandleName(int index, const char* name) { m_placeTree.SetName(index, name); }
+
+  // A forum (kind -4) with its four sub-places, or any other place with the
+  // password as its key; a home party splits handle names off the subjects.
+  // The new index, -1 for a bad parent.
+  int InsertPlace(int parent, const char* id, const char* title, int kind, const char* password);
+  // A mail folder "~M%06d" whose link holds its number; -1 without a number.
+  int InsertMailFolder(int parent);
+  // A shortcut to the place at target (its number is the target's unique id).
+  int InsertPlaceShortcut(int parent, int target, const char* title);
+  // One place (callers delete the places below it first) with its files;
+  // refused while another thread holds its list.
+  void DeletePlace(int index);
+  // The views let go of the tree, the place moves, then the views rebuild.
+  void MovePlace(int newParent, int index);
+  // Depth first below parent.
+  int FindPlace(int parent, const char* id, int kind) const { return m_placeTree.FindByIdAndKind(parent, id, kind); }
+  int FindPlaceByUniqueId(int uniqueId) const;
+  // request->m_pItem: the notices place ("NEW", kind 13) below the root, or null.
+  void FindNoticePlace(CItemRecord* request) const;
+  // The handle name in effect in a place: a conference room's forum's, a
+  // patio conference's patio's, else the place's own; the root's when that
+  // is empty or the place has no such ancestor.
+  void GetHandleName(std::string* out, int index) const;
+  // request->m_nIndex names the place. Outside the tree m_pItem becomes null
+  // and nothing else changes; else m_pItem is the place and m_szText the
+  // handle name (kinds 4, 5 and 8 their parent's, 6 and 7 their
+  // grandparent's, others their own; the root's when empty).
+  void GetHandleNameForPlace(CItemRecord* request) const;
+  // The insert commands: never during an auto patrol.
+  BOOL CanInsertPlaceAt(int index) const;
+  BOOL CanInsertFolderAt(int index) const;
+  BOOL CanInsertMailFolderAt(int index) const;
+  BOOL PlaceHasUnread(int index) const { return (m_placeTree.GetFlags(index) & PLACE_HAS_UNREAD) ? TRUE : FALSE; }
+  BOOL PlaceHasMarked(int index) const { return (m_placeTree.GetFlags(index) & PLACE_HAS_MARKED) ? TRUE : FALSE; }
+  BOOL PlaceHasOutgoing(int index) const { return (m_placeTree.GetFlags(index) & PLACE_HAS_OUTGOING) ? TRUE : FALSE; }
+  BOOL PlaceHasReservation(int index) const;
+  // The place or any place below it has PLACE_HAS_UNREAD.
+  BOOL HasUnreadPlaceBelow(int index) const;
+  // Its patrol number lies within the 'new' definition's last patrols.
+  BOOL IsPlaceNew(int index) const;
+  // The place's separator setting changed: every entry's title and handle
+  // name are made again from the subject the host listed.
+  void RefreshHandleNames(CItem* place);
+
+  // ------------------------------------------------------------------
+  // Patrol-action tables and reservation patterns (UI thread).
+  //
+  // The table of a place kind 0 to 17; null for any other kind.
+  CReserveArray* GetReserveArrayForKind(int placeKind);
+  // The current pattern takes every place's reservation, in tree order.
+  void SaveReservationPattern();
+  // Every place loses its reservation, then takes the current pattern's.
+  void ApplyReservationPattern();
+  // The first pattern of that name becomes current (save, switch, apply);
+  // an unknown name: event 1115 and no change.
+  void SelectPatternByName(std::string_view name);
+
+  // ------------------------------------------------------------------
+  // Items of the first run and built-in mails (UI thread).
+  //
+  // A template in the templates place with the next template number: its
+  // index, -1 when the list cannot be opened or no number is free.
+  int AddTemplateItem(const char* title, int bodyLine, BOOL quote);
+  // String id, cut to 600 bytes, '(' and ')' as 0x01 and 0x02, as
+  // "~T%06d.MSG"; a file that cannot be written is skipped.
+  void WriteDefaultTemplate(int number, UINT id);
+  // A received mail with the text as its body; nothing when the received
+  // mail's body file cannot be opened.
+  void InsertBuiltInMail(std::string_view text, const char* title);
+  void InsertWelcomeMessage();
+  void InsertThanksMessage();
+  void InsertNewYearMessage(int year);
+
+  // ------------------------------------------------------------------
+  // The 56 settings slots of the user archive, in slot order.
+  static constexpr int kSettingSlots = 56;
+  void GetSettingSlots(std::array<DWORD, kSettingSlots>* slots) const;
+  // Takes the first count slots (the unused slots 0, 1 and 31 to 34 are skipped).
+  void SetSettingSlots(const DWORD* slots, int count);
+
+  // ------------------------------------------------------------------
+  // The user folder and the place files.
+  //
+  // The folder of the user's files (an OS path); a '/' is added when missing.
+  void SetUserFolder(const std::string& folder);
+  std::string GetUserFolder() const;
+  // folder + name. Names are CP932 and reach the OS through the strict
+  // conversion: false (and out empty) for a name that does not convert.
+  bool GetUserFilePath(std::string* out, std::string_view name) const;
+  // The index-file name of a place: id, '.', kind letter, number letter and
+  // digit. Refused (false, out empty) for an id of more than 8 bytes or one
+  // holding '/', a '\' that is not a trail byte, a control byte or bytes
+  // that are not CP932; for a number outside 0 to 1,143; for a kind without
+  // place files. Kind 17 is named as kind 14 with number 0.
+  static bool MakeIndexFileName(std::string* out, std::string_view id, int kind, int number);
+  // The same into a buffer of kMaxIndexName bytes; the name's length, 0 when refused.
+  static constexpr size_t kMaxIndexName = 12;
+  static size_t MakeIndexFileName(char* out, std::string_view id, int kind, int number);
+  // The user folder and the body-file name (the kind letter raised by one).
+  bool MakeTextFileName(std::string* out, std::string_view id, int kind, int number) const;
+  // Numbered files: the next number whose file does not exist (999,999 is
+  // followed by 1); 0 and an event when every number is taken.
+  int NewComposedNumber();    // "~C%06d.MSG"
+  int NewTemplateNumber();    // "~T%06d.MSG"
+  int NewMailFolderNumber();  // "~M%06d.4A0"
+  int NewClipFolderNumber();  // "~C%06d.4A0"
+  // Whether the place at a tree index has its index file (FALSE for kinds
+  // below 0 other than a forum).
+  BOOL PlaceFilesExist(int treeIndex);
+
+  // The place tree (index 0 the root).
+  CItemArray& GetPlaceTree() { return m_placeTree; }
+
+  // ------------------------------------------------------------------
+  // The list cache. Each list is open once, counted by uses; every open that
+  // answers a list is matched by one ReleasePlaceList. Lock order: the cache
+  // lock, then a list's item lock, then its body lock. No call to the UI
+  // thread is made while any of them is held.
+  //
+  // The place's list when its index file loads; null for a place without
+  // files, a missing or unreadable file (1031), or a name that is refused.
+  CItemArray* OpenPlaceList(CItem* place);
+  // The same, but a missing or unreadable index file gives a new list with
+  // its head record (an unreadable file is first kept as "<name>.bad"), and
+  // the main window is told (WM_PLACE_LIST_RESET). Null only for a place
+  // without files or a refused name.
+  CItemArray* OpenOrCreatePlaceList(CItem* place);
+  CItemArray* OpenPlaceListAt(int treeIndex);
+  CItemArray* OpenOrCreatePlaceListAt(int treeIndex);
+  // The templates place (tree index 4).
+  CItemArray* OpenTemplateList() override;
+  void ReleaseTemplateList(CItemArray* list) override { ReleasePlaceList(list); }
+  // One use less; at the last one the list is saved and deleted (a list
+  // whose place was deleted meanwhile is deleted without saving).
+  void ReleasePlaceList(CItemArray* list);
+  // Writes a changed list to its index file (1032 on a failure).
+  void SavePlaceList(CItemArray* list);
+  // Empties a place: flags, body file and index file go, the list is deleted
+  // (the caller's use with it). Refused while another thread holds the list.
+  void DiscardPlaceMessages(CItemArray* list);
+  // Keeps a closed conference room under a free number from 21 to 259.
+  void RenumberPlaceFiles(int treeIndex);
+  // Renames a place's files to a new id (and the place's id with them).
+  BOOL RenamePlaceFiles(int treeIndex, const char* newId);
+  // The place and then, recursively, each of its children.
+  BOOL RenamePlaceTreeFiles(int treeIndex, const char* newId);
+  // Lists in the cache now.
+  int GetCachedListCount() const;
+
+  // ------------------------------------------------------------------
+  // The composition caches: one document per "~C" or "~T" number.
+  using ComposedDocumentFactory = std::function<std::unique_ptr<ComposedDocument>()>;
+  void SetComposedDocumentFactory(ComposedDocumentFactory factory);
+  // Kind -16 (a template) uses "~T%06d.MSG", any other kind "~C%06d.MSG".
+  // The cached document, or a new one read from its file; null without a factory.
+  ComposedDocument* OpenComposedDoc(int number, int kind);
+  // Deletes the cached document (TRUE when there was one) and the file.
+  BOOL DeleteComposedDoc(int number, int kind);
+  // The document of a template and its body-insertion line; null for
+  // number 0 or a template that is not in the templates place.
+  ComposedDocument* GetTemplateDoc(int templateNumber, int* extra);
+
+  // ------------------------------------------------------------------
+  // The event log, oldest entry first. UI thread; from another thread the
+  // adding calls go through PostEventToMainFrame.
+  void AddEvent(UINT id);
+  // The string with "%1" replaced once by the argument, taken literally.
+  void AddEventFormatted(UINT id, std::string_view argument);
+  void PostEventToMainFrame(UINT id, const std::string* argument) override;
+  void AlertUser(UINT id, const std::string& argument) override;
+  void RefuseWhileHeldElsewhere() override;
+  // Status pane 0, the log (not for 16862) and the patrol-status text (not
+  // for the navigation notes, refusals and file errors).
+  void ReportEvent(std::string_view text, UINT id);
+  static int GetEventImage(UINT id);
+  void AppendEvent(std::string_view text, int image);
+  int GetEventCount() const { return static_cast<int>(m_events.size()); }
+  const CEventEntry* GetEvent(int index) const;
+  // Kept within 10 to 1,000; the oldest entries go when it is lowered.
+  void SetEventLogLimit(int maximum);
+  int GetEventLogLimit() const { return m_nEventLogMax; }
+  static int ClampEventLogLimit(int maximum);
+  void ClearEventLog();
+  // The clear command (32868): asks first.
+  void OnClearEventLog();
+  static constexpr UINT ID_EVENT_LOG_CLEAR = 32868;
+  // The text of a string with "%1" replaced once by the argument.
+  static std::string FormatString(UINT id, std::string_view argument);
+
+  // ------------------------------------------------------------------
+  // The user's values. Members that the patrol thread reads while the UI
+  // thread may change them are atomic; the others belong to the UI thread.
+  //
+  // The patrol.
+  std::atomic<bool> m_bPatrolRunning{false};
+  std::atomic<int> m_nPatrolCounter{1};   // patrols run; each fetched entry records it
+  std::atomic<int> m_nNewDefinition{0};   // entries of the last n + 1 patrols are new (0 to 7)
+  std::atomic<int> m_nPatrolLevel{2};     // PATROL_LEVEL 0 to 4
+  std::array<FILETIME, 8> m_timePatrols{};  // start times of the last eight patrols, newest first
+  std::string m_strUserID;                // 8 bytes
+  std::string m_strPassword;              // the service password, 24 bytes at most
+  BOOL m_bNewUser = FALSE;                // the store was made by this open
+  // Times of the archive's head: this save, the line's last hang-up, the last
+  // log-out as the host recorded it, and two kept as they were read.
+  FILETIME m_timeSaved{};
+  FILETIME m_timeLineHungUp{};
+  FILETIME m_timeLastLogout{};
+  std::array<FILETIME, 2> m_timeReserved{};
+
+  // The counters of numbered files (settings slots 2, 3, 36 and 50).
+  int m_nComposedCounter = 0;
+  int m_nTemplateCounter = 0;
+  int m_nMailFolderCounter = 0;
+  int m_nClipFolderCounter = 0;
+
+  // Switches and values of the settings slots (their slot in brackets).
+  int m_nTermCurrentLine = 0;               // [4] the terminal's current (last) line
+  int m_nTermCaretColumn = 0;               // [5]
+  BOOL m_bPostKeepsBrowser = TRUE;          // [6] a post reservation opens no new browser
+  BOOL m_bDefaultTemplateQuote = TRUE;      // [7] quote the other's message without a template
+  BOOL m_bInsertAtDefaultPosition = TRUE;   // [8] forums and the like go to their fixed folders
+  int m_nMarginNormal = 70;                 // [9]
+  int m_nMarginQuote = 78;                  // [10]
+  int m_nTabSpace = 8;                      // [11]
+  BOOL m_bWordWrap = TRUE;                  // [12]
+  BOOL m_bFaceWrap = TRUE;                  // [13]
+  BOOL m_bKinsokuWrap = TRUE;               // [14]
+  int m_nLogMode = 1;                       // [15] 0 off, 1 one file, 2 a file per day
+  int m_nPrintMarginTop = 12;               // [16] millimetres
+  int m_nPrintMarginBottom = 12;            // [17]
+  int m_nPrintMarginLeft = 12;              // [18]
+  BOOL m_bPrintPageNumbers = FALSE;         // [19]
+  BOOL m_bShortFileNames = TRUE;            // [20] received files under 8.3 names
+  BOOL m_bTermTypingDuringPatrol = FALSE;   // [21]
+  int m_nTermMaxLines = 3000;               // [22]
+  BOOL m_bAskBeforeNextUnreadPlace = FALSE; // [24]
+  BOOL m_bReserveNewItems = TRUE;           // [25] a new message starts checked for sending
+  BOOL m_bAskBeforeNextNewPlace = FALSE;    // [26]
+  BOOL m_bNextNewIncludesFiles = TRUE;      // [28]
+  BOOL m_bShowFirstUnread = TRUE;           // [30] when the place changes
+  BOOL m_bCheckMailDestinations = TRUE;     // [35] before a patrol
+  BOOL m_bLinkUrl = TRUE;                   // [37] a click on a URL opens the web browser
+  BOOL m_bLinkMailAddress = TRUE;           // [38] a click on a mail address reserves a mail
+  BOOL m_bLinkMessageNumber = TRUE;         // [39] a click on a message number jumps to it
+  BOOL m_bHighlightWords = TRUE;            // [40]
+  BOOL m_bLinkDoubleClickOnly = FALSE;      // [41]
+  BOOL m_bLinkDownload = TRUE;              // [42] "DL#" and "LIB#" reserve a download
+  int m_nCurrentPattern = 0;                // [43] index into m_patterns
+  BOOL m_bImeControl = TRUE;                // [44]
+  BOOL m_bQuerySubPlaces = TRUE;            // [45]
+  BOOL m_bQueryTitlesOnly = FALSE;          // [46]
+  BOOL m_bQueryMatchCase = FALSE;           // [47]
+  BOOL m_bQueryResultsShown = FALSE;        // [48]
+  BOOL m_bShowPatrolStatusBar = TRUE;       // [49]
+  BOOL m_bMinimizeTerminals = TRUE;         // [51] during a patrol
+  std::array<DWORD, 3> m_dwReservedSlots{}; // [53] to [55], kept as they were read
+
+  // Line and host timing.
+  int m_nTimeout = 120000;  // ms
+  int m_nIdleTime = 800;    // ms
+
+  // Folders (OS paths ending in '/').
+  std::string m_strDownPath;
+  std::string m_strUpPath;
+  std::string m_strLogPath;
+  std::string m_strImportPath;
+  int m_nImportFilterIndex = 0;
+  std::string m_strExportPath;
+  std::string m_strSaveEnclosurePath;
+  std::string m_strAddEnclosurePath;
+  std::string m_strTextPath;
+
+  // The web browser that links open ("%1" stands for the URL).
+  std::string m_strWebPath;
+  std::string m_strWebServiceName;
+  std::string m_strWebTopicName;
+  std::string m_strWebDdeCommand;
+  BOOL m_bUseWebDde = FALSE;
+
+  // Editor texts and the communication log's names.
+  std::string m_strPrefix;        // quote prefix
+  std::string m_strKinsokuBegin;  // characters that may not begin a row
+  std::string m_strKinsokuEnd;    // characters that may not end a row
+  std::vector<std::string> m_faceMarks;  // words never split by wrapping
+  std::string m_strLogFileName;
+  std::string m_strLogPrefix;
+
+  // The terminal: m_nTermMaxLines lines of 80 bytes, a ring from m_nTermRingStart.
+  static constexpr int kTermColumns = 80;
+  std::vector<char> m_terminalBuffer;
+  int m_nTermRingStart = 0;
+
+  // Fonts: the text views', the printer's and the trees'.
+  LOGFONT m_lfText{};
+  LOGFONT m_lfPrint{};
+  LOGFONT m_lfTree{};
+  // The default fonts at the screen's pixels per inch.
+  static LOGFONT DefaultTextFont();
+  static LOGFONT DefaultPrintFont();
+  static LOGFONT DefaultTreeFont();
+
+  // Templates per TEMPLATE_PURPOSE 0 to 10: the template number a new item
+  // starts from, and whether its properties open at once.
+  static constexpr int kTemplatePurposes = 11;
+  std::array<int, kTemplatePurposes> m_nDefaultTemplates{};
+  std::array<BOOL, kTemplatePurposes> m_bOpenProperties{};
+
+  // Patrol-action definitions by place kind 0 to 17 (10, 11 and 14 stay
+  // empty), and the reservation patterns.
+  static constexpr int kReserveTables = 18;
+  std::array<CReserveArray, kReserveTables> m_reserveTables;
+  std::vector<std::unique_ptr<CRsrvPat>> m_patterns;
+
+  // The address book and its window, the mail-sorting rules.
+  std::vector<std::unique_ptr<CIDInfo>> m_addressBook;
+  BOOL m_bAddressBookShown = FALSE;
+  POINT m_ptAddressBook{40, 40};
+  std::vector<std::unique_ptr<CAssist>> m_assistRules;
+
+  // Highlighted words, the query's words, range and hits, and the
+  // results window.
+  std::vector<std::string> m_highlightWords;
+  std::string m_strLastSearchWord;
+  std::list<std::string> m_searchHistory;  // most recent first
+  FILETIME m_timeQueryFrom{};
+  FILETIME m_timeQueryTo{};
+  std::vector<CQueryHit> m_queryResults;
+  RECT m_rcQueryResults{};
+
+  // Windows: the saved child windows, the properties window (-1 unknown,
+  // 0 closed, 1 open) and its position, the favourites menu's entries
+  // (tree indexes), and the key table.
+  std::list<CWindowRecord> m_windowRecords;
+  int m_nPropertiesShown = -1;
+  POINT m_ptProperties{};
+  std::vector<int> m_favoriteMenuEntries;
+  std::vector<ACCEL> m_accelerators;
+
+ private:
+  struct PendingEvent {
+    UINT id;
+    std::string argument;
+    bool hasArgument;
+  };
+  using PendingEvents = std::vector<PendingEvent>;
+  // Copies of a place record's fields, read under the place tree's lock.
+  struct PlaceFields {
+    std::string id;
+    int kind = 0;
+    int number = 0;
+    int32_t uniqueId = 0;
+  };
+
+  bool IsUiThread() const;
+  void Relay(const PendingEvents& events);
+  void PostEventAsync(UINT id, const std::string* argument);
+  void Tell(const qv::PostedMessage& message);
+  PlaceFields ReadPlace(const CItem* place) const;
+  CItemArray* OpenList(CItem* place, bool create);
+  // Callers hold the cache lock.
+  void SaveLocked(CItemArray* list, PendingEvents* events);
+  std::string KeepUnreadableFile(const std::string& indexPath);
+  int NewNumber(int* counter, const char* pattern);
+  // Moves the index and body files of a place (either may be missing).
+  bool MovePlaceFiles(const std::string& fromIndex, const std::string& toIndex, bool moveIndex);
+  bool PlaceNameTaken(int treeIndex, const std::string& indexName) const;
+  bool RekeyList(CItemArray* list, const std::string& newKey);
+
+  // Callers of the tree walks hold the tree's lock.
+  void ClearReservations();
+  std::string HandleNameAt(int index) const;
+  // A list that DeletePlace took out of the cache while others still use it:
+  // freed at its last release, never saved.
+  bool IsOrphanLocked(const CItemArray* list) const;
+  // Whether an OS path names a file directly inside the user folder.
+  bool IsInUserFolder(const std::string& path) const;
+
+  const uint32_t m_nSerial;
+  std::string m_strTitle;
+  DocumentShell* m_pShell = nullptr;
+  const SessionState* m_pSession = nullptr;
+  AcceleratorTable m_hAccel;
+  mutable std::mutex m_folderMutex;
+  std::string m_strUserFolder;
+  CItemArray m_placeTree;
+
+  // Index-file names are at most 12 bytes: a short byte-wise hash does, and
+  // a name built on the stack is looked up without making a string of it.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const noexcept {
+      uint64_t h = 0xcbf29ce484222325ull;
+      for (unsigned char c : name) h = (h ^ c) * 0x100000001b3ull;
+      return static_cast<size_t>(h);
+    }
+  };
+  mutable qv::CriticalSection m_csPlaceLists;
+  std::unordered_map<std::string, std::unique_ptr<CItemArray>, NameHash, std::equal_to<>> m_mapPlaceLists;
+  std::unordered_map<int32_t, std::unique_ptr<ComposedDocument>> m_mapComposedDocs;
+  std::unordered_map<int32_t, std::unique_ptr<ComposedDocument>> m_mapTemplateDocs;
+  std::vector<std::unique_ptr<CItemArray>> m_orphanLists;  // under m_csPlaceLists
+  ComposedDocumentFactory m_composedFactory;
+  mutable std::mutex m_counterMutex;
+
+  std::deque<std::unique_ptr<CEventEntry>> m_events;
+  int m_nEventLogMax = 100;
+  DocumentViews m_views;
+};

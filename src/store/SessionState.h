@@ -1,0 +1,13 @@
+// What the user document asks of the line side before it lets the user
+// change the store's structure or close: whether an auto patrol runs, the
+// line is connected or the telephony layer is still busy. Until a line
+// exists the session is idle.
+#pragma once
+
+class SessionState {
+ public:
+  virtual ~SessionState() = default;
+  virtual bool IsAutoPatrolRunning() const { return false; }
+  virtual bool IsConnected() const { return false; }
+  virtual bool IsTelephonyBusy() const { return false; }
+};

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "DocFixture.h"
+#include "platform/Archive.h"
+#include "platform/Sync.h"
+
+namespace {
+
+// Ends the test program when a test hangs, instead of letting it wait forever.
+class Watchdog {
+ public:
+  explicit Watchdog(int seconds) : thread_([this, seconds] {
+    std::unique_lock lock(mutex_);
+    if (!done_cv_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_; })) {
+      std::fprintf(stderr, "watchdog: the test did not finish in %d s\n", seconds);
+      std::abort();
+    }
+  }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    done_cv_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_cv_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+}  // namespace
+
+// The user inserts forums while the patrol adds rooms and clipping folders to
+// the same tree: every new record must get an index of its own and be linked
+// behind the right sibling.
+TEST(PlaceTreeThreads, TwoThreadsAppendingLeaveOneConsistentTree) {
+  Watchdog watchdog(120);
+  qvtest::DocFixture f;
+  CItemArray& tree = f.doc.GetPlaceTree();
+  tree.AddItemDefaults(-1, 0, 0, "", "NIFTY-Serve", KIND_ROOT, 0);
+  const int forums = tree.AddItemDefaults(0, 0, 0, "", "FORUMS", KIND_FOLDER, 0);
+  const int rooms = tree.AddItemDefaults(0, 0, 0, "FABC", "ROOMS", KIND_CONFERENCE_FOLDER, 0);
+  const int clip = tree.AddItemDefaults(0, 0, 0, "CLIP", "CLIP", KIND_CLIP_SERVICE, 0);
+
+  constexpr int kForums = 1500;
+  constexpr int kRooms = 6000;
+  std::atomic<bool> go{false};
+  std::thread patrol([&] {
+    while (!go) std::this_thread::yield();
+    for (int n = 1; n <= kRooms; ++n) {
+      const int parent = n % 3 == 0 ? clip : rooms;
+      const int kind = n % 3 == 0 ? KIND_CLIP_FOLDER : KIND_CONFERENCE;
+      ASSERT_GT(tree.AddItemDefaults(parent, n, 0, "FABC", ("R" + std::to_string(n)).c_str(), kind, 0), 0);
+    }
+  });
+  go = true;
+  for (int n = 1; n <= kForums; ++n)
+    ASSERT_GT(f.doc.InsertPlace(forums, ("F" + std::to_string(n)).c_str(), "FORUM", KIND_FORUM, ""), 0);
+  patrol.join();
+
+  ASSERT_EQ(tree.GetCount(), 4 + kForums * 5 + kRooms);
+  // The archive's reader accepts only one consistent tree.
+  std::string bytes;
+  {
+    qv::CArchive out(&bytes);
+    tree.Serialize(out);
+    out.Close();
+  }
+  CItemArray copy;
+  qv::CArchive in(bytes);
+  EXPECT_NO_THROW(copy.Serialize(in));
+  EXPECT_EQ(copy.GetCount(), tree.GetCount());
+
+  // Each forum kept its four sub-places, the rooms stayed in the order given.
+  int forumCount = 0;
+  for (int c = tree.GetFirstChild(forums); c != -1; c = tree.GetNextSibling(c)) {
+    ++forumCount;
+    int subs = 0;
+    for (int s = tree.GetFirstChild(c); s != -1; s = tree.GetNextSibling(s)) ++subs;
+    EXPECT_EQ(subs, 4);
+  }
+  EXPECT_EQ(forumCount, kForums);
+  int last = 0;
+  for (int c = tree.GetFirstChild(rooms); c != -1; c = tree.GetNextSibling(c)) {
+    EXPECT_GT(tree.GetNumber(c), last);
+    last = tree.GetNumber(c);
+  }
+  EXPECT_EQ(qv::HeldCriticalSections(), 0);
+}

@@ -1,0 +1,119 @@
+#include "nifsim/BPlusFrame.h"
+
+namespace nifsim {
+namespace {
+
+const std::array<uint16_t, 256>& CrcTable() {
+  static const std::array<uint16_t, 256> table = [] {
+    std::array<uint16_t, 256> t{};
+    for (unsigned i = 0; i < 256; ++i) {
+      unsigned v = i << 8;
+      for (int k = 0; k < 8; ++k) v = (v & 0x8000) ? ((v << 1) ^ 0x1021) : (v << 1);
+      t[i] = static_cast<uint16_t>(v);
+    }
+    return t;
+  }();
+  return table;
+}
+
+bool Quotable(unsigned c) { return c < 0x20 || (c >= 0x80 && c < 0xA0); }
+
+void Put(std::string& out, unsigned char c, const BPlusFrame::QuoteSet& quote) {
+  if (quote[c]) {
+    out += static_cast<char>(BPlusFrame::kDle);
+    out += static_cast<char>(c < 0x20 ? c + 0x40 : c - 0x20);
+  } else {
+    out += static_cast<char>(c);
+  }
+}
+
+}  // namespace
+
+uint8_t BPlusFrame::Checksum(std::string_view bytes, uint8_t start) {
+  unsigned c = start;
+  for (unsigned char b : bytes) {
+    c <<= 1;
+    if (c > 0xFF) c = (c & 0xFF) + 1;
+    c += b;
+    if (c > 0xFF) c = (c & 0xFF) + 1;
+  }
+  return static_cast<uint8_t>(c);
+}
+
+uint16_t BPlusFrame::Crc(std::string_view bytes, uint16_t start) {
+  const auto& t = CrcTable();
+  unsigned c = start;
+  for (unsigned char b : bytes) c = ((c << 8) ^ t[((c >> 8) ^ b) & 0xFF]) & 0xFFFF;
+  return static_cast<uint16_t>(c);
+}
+
+bool BPlusFrame::InMask(const Mask& mask, unsigned char c) {
+  if (!Quotable(c)) return false;
+  unsigned n = c & 0x1F;
+  size_t index = (c >= 0x80 ? 4 : 0) + n / 8;
+  return (mask[index] >> (7 - n % 8)) & 1;
+}
+
+void BPlusFrame::AddToMask(Mask& mask, unsigned char c) {
+  if (!Quotable(c)) return;
+  unsigned n = c & 0x1F;
+  size_t index = (c >= 0x80 ? 4 : 0) + n / 8;
+  mask[index] = static_cast<uint8_t>(mask[index] | (1u << (7 - n % 8)));
+}
+
+BPlusFrame::QuoteSet BPlusFrame::FromMask(const Mask& mask) {
+  QuoteSet q{};
+  for (unsigned c = 0; c < 256; ++c) q[c] = InMask(mask, static_cast<unsigned char>(c));
+  return q;
+}
+
+BPlusFrame::Mask BPlusFrame::LevelMask(int level) {
+  Mask m{};
+  if (level >= 3) {
+    m.fill(0xFF);
+    return m;
+  }
+  for (unsigned char c : {0x03, 0x05, 0x10, 0x11, 0x13, 0x15}) AddToMask(m, c);
+  if (level == 0) AddToMask(m, 0x00);
+  if (level == 2) {
+    AddToMask(m, 0x91);
+    AddToMask(m, 0x93);
+  }
+  return m;
+}
+
+BPlusFrame::QuoteSet BPlusFrame::Everything() {
+  QuoteSet q{};
+  for (unsigned c = 0; c < 256; ++c) q[c] = Quotable(c);
+  return q;
+}
+
+std::string BPlusFrame::Frame(char digit, std::string_view data, std::string_view checked, bool crc,
+                              const QuoteSet& quote) {
+  std::string out;
+  out.reserve(2 * data.size() + 12);
+  out += static_cast<char>(kDle);
+  out += 'B';
+  out += digit;
+  for (unsigned char c : data) Put(out, c, quote);
+  out += static_cast<char>(kEtx);
+  const char head[1] = {digit};
+  const char tail[1] = {static_cast<char>(kEtx)};
+  if (crc) {
+    uint16_t v = Crc(std::string_view(tail, 1), Crc(checked, Crc(std::string_view(head, 1))));
+    Put(out, static_cast<unsigned char>(v >> 8), quote);
+    Put(out, static_cast<unsigned char>(v & 0xFF), quote);
+  } else {
+    uint8_t v = Checksum(std::string_view(tail, 1), Checksum(checked, Checksum(std::string_view(head, 1))));
+    Put(out, v, quote);
+  }
+  return out;
+}
+
+int BPlusFrame::Unquote(unsigned char x) {
+  if (x < 0x40 || x >= 0x80) return -1;
+  unsigned v = x >= 0x60 ? x + 0x80 : x;
+  return static_cast<int>(v & 0x9F);
+}
+
+}  // namespace nifsim

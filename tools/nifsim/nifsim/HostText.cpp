@@ -1,0 +1,148 @@
+#include "nifsim/HostText.h"
+
+#include <stdexcept>
+
+#include "nifsim/Cp932.h"
+
+namespace nifsim {
+namespace {
+
+const std::vector<HostTextInfo>& Table() {
+  static const std::vector<HostTextInfo> table = {
+      {Text::PromptTop, "PromptTop", "＞", false},
+      {Text::PromptForum, "PromptForum", "FORUM>", false},
+      {Text::PromptQuestion, "PromptQuestion", "：", false},
+      {Text::PromptLib, "PromptLib", "LIB>", false},
+      {Text::PromptMail, "PromptMail", "MAIL>", false},
+      {Text::PromptHp, "PromptHp", "HP>", false},
+      {Text::PromptCcsN, "PromptCcsN", "CCS(N)>", false},
+      {Text::PromptCcsP, "PromptCcsP", "CCS(P)>", false},
+      {Text::PromptPatioN, "PromptPatioN", "PATIO(N)>", false},
+      {Text::PromptPatioP, "PromptPatioP", "PATIO(P)>", false},
+      {Text::PromptMore, "PromptMore", "more>", false},
+      {Text::PromptNext, "PromptNext", "next>", false},
+      {Text::PromptTsuzuki, "PromptTsuzuki", "続き (改行で表示　E:終了)", false},
+
+      {Text::PasswordError, "PasswordError", " Password ERROR", false},
+      {Text::DoubleLogin, "DoubleLogin", "◆二重ログインです◆", false},
+      {Text::Crowded, "Crowded", "現在、サービスは大変混雑しています。後ほどのご利用をお願いします。", false},
+      {Text::LastLogout, "LastLogout", "前回LOG OUT", false},
+      {Text::NoticesNew, "NoticesNew", "今週のお知らせ    NEW", false},
+      {Text::LogoutHead, "LogoutHead", "        LOG OUT －－－ ", false},
+      {Text::Thanks, "Thanks", "ご利用誠にありがとうございました。", false},
+      {Text::EnterService, "EnterService", "1. サービスに入る", false},
+      {Text::JoinLast, "JoinLast", "3:入会手続き", false},
+      {Text::JoinDone, "JoinDone", "－登録完了－", false},
+      {Text::ReadOnly, "ReadOnly", "－この会議室はリードオンリーです－", false},
+      {Text::NoInformation, "NoInformation", "－現在情報はありません－", false},
+      {Text::PasswordAsk, "PasswordAsk", "パスワード", false},
+      {Text::Agreement, "Agreement", "同意しますか (1: 同意する  2: しない)", false},
+      {Text::WrongPassword, "WrongPassword", "◆パスワードが間違っています◆", false},
+      {Text::PatioNotSet, "PatioNotSet", "あなたはパティオを設定していません (1: 設定する  2: しない)", false},
+      {Text::HpNotSet, "HpNotSet", "あなたはまだHome Partyを設定していません。 (1:設定する  2:しない)", false},
+      {Text::PasswordChanged, "PasswordChanged", "パスワードは変更されました", false},
+      {Text::TitleLine, "TitleLine", "＜%s＞    %s", false},
+      {Text::ForumEntryHead, "ForumEntryHead", "■%s（%s）", false},
+      {Text::ListEndMaru, "ListEndMaru", "。", false},
+      {Text::FileNameAsk, "FileNameAsk", "ファイル名", false},
+
+      {Text::Welcome, "Welcome", "ようこそNIFTY-Serveへ", true},
+      {Text::ServiceSelection, "ServiceSelection", "Service-Selection-ID  --->", true},
+      {Text::UserIdPrompt, "UserIdPrompt", "User-ID  --->", true},
+      {Text::PasswordPrompt, "PasswordPrompt", "Password --->", true},
+      {Text::NetLogin, "NetLogin", "login: ", true},
+      {Text::NetPassword, "NetPassword", "password: ", true},
+      {Text::HostName, "HostName", "Host Name: ", true},
+      {Text::NetPrompt, "NetPrompt", "*", true},
+      {Text::FenicsPrompt, "FenicsPrompt", "01+", true},
+      {Text::Disconnected, "Disconnected", "DISCONNECTED", true},
+      {Text::MailCount, "MailCount", "電子メールが %s通届いています", true},
+      {Text::MailUnread, "MailUnread", "電子メールが %s通届いています（未読分 %s通）", true},
+      {Text::TopMenu, "TopMenu", "MAIL : 電子メール      GO 名前 : 各サービスへ\r\nTT   : トップへ戻る    BYE     : 終了", true},
+      {Text::GateMenuHead, "GateMenuHead", "ＮＩＦＴＹ－Ｓｅｒｖｅ", true},
+      {Text::GateMenuTail, "GateMenuTail", "2. ご利用の案内", true},
+      {Text::ServiceTop, "ServiceTop", "NIFTY-Serve のトップです", true},
+      {Text::UnknownCommand, "UnknownCommand", "◆コマンドが正しくありません◆", true},
+      {Text::LineTooLong, "LineTooLong", "◆入力行が長すぎます◆", true},
+      {Text::ConnectTime, "ConnectTime", "今回の接続時間    %s", true},
+      {Text::ForumMenu, "ForumMenu", "1:電子会議室      2:データライブラリ\r\n3:お知らせ        4:掲示板\r\nTT:トップへ戻る   BYE:終了", true},
+      {Text::GuestMenu, "GuestMenu", "1:フォーラムの紹介\r\n2:ゲストとして利用", true},
+      {Text::NoSuchForum, "NoSuchForum", "◆指定されたフォーラムはありません◆", true},
+      {Text::JoinName, "JoinName", "氏名（ハンドル名）を入力してください", true},
+      {Text::JoinConfirm, "JoinConfirm", "確認 (1:はい  2:いいえ)", true},
+      {Text::JoinRegister, "JoinRegister", "会員登録しますか (1:はい  2:いいえ)", true},
+      {Text::RoomListHeader, "RoomListHeader", "番号　発言 (未読)   日付    会議室名", true},
+      {Text::LibraryListHeader, "LibraryListHeader", "番号  登録数  新着   日付    ライブラリ名", true},
+      {Text::RoomText, "RoomText", "会議室 %s  %s", true},
+      {Text::LibraryText, "LibraryText", "ライブラリ %s  %s", true},
+      {Text::NoLibraries, "NoLibraries", "◆ライブラリはありません◆", true},
+      {Text::NoSuchLibrary, "NoSuchLibrary", "◆該当するライブラリはありません◆", true},
+      {Text::NoSuchRoom, "NoSuchRoom", "◆該当する会議室はありません◆", true},
+      {Text::PatioMenu, "PatioMenu", "1:パティオの案内\r\n2:パティオに入る", true},
+      {Text::OwnerQuestion, "OwnerQuestion", "オーナーのIDを入力してください", true},
+      {Text::NoPatio, "NoPatio", "◆パティオがありません◆", true},
+      {Text::AgreementText, "AgreementText", "このパティオの利用規約をお読みください", true},
+      {Text::HpMenu, "HpMenu", "1:ホームパーティに入る\r\n2:ホームパーティの案内", true},
+      {Text::NoHomeParty, "NoHomeParty", "◆ホームパーティがありません◆", true},
+      {Text::BillMenu, "BillMenu", "1:料金のご案内\r\n2:ご利用明細", true},
+      {Text::ClipMenu, "ClipMenu", "1:クリッピングのご案内\r\n2:キーワードの設定\r\n3:ニュース", true},
+      {Text::ClipCategoryText, "ClipCategoryText", "カテゴリ %s  %s", true},
+      {Text::ClipDelete, "ClipDelete", "記事削除 (1:全記事削除  2:今読んだ記事  3:削除しない)", true},
+      {Text::NoSuchCategory, "NoSuchCategory", "◆該当するカテゴリはありません◆", true},
+      {Text::CurrentPasswordAsk, "CurrentPasswordAsk", "現パスワードを入力してください", true},
+      {Text::NewPasswordAsk, "NewPasswordAsk", "新パスワードを入力してください", true},
+      {Text::NewPasswordAgain, "NewPasswordAgain", "確認のため新パスワードを再入力してください", true},
+      {Text::PasswordRefused, "PasswordRefused", "◆パスワードが違います◆", true},
+      {Text::PasswordNotChanged, "PasswordNotChanged", "◆パスワードを変更できませんでした◆", true},
+      {Text::ForumListHeader, "ForumListHeader", "フォーラム一覧 (分野の番号を入力してください)", true},
+      {Text::InfoCount, "InfoCount", "情報数：%s件", true},
+      {Text::EntryChoice, "EntryChoice", "番号 (ALL:全部)＞", true},
+      {Text::Keisai, "Keisai", "掲載数：%s/%s", true},
+      {Text::NoSuchFile, "NoSuchFile", "◆該当するファイルはありません◆", true},
+      {Text::ModemOk, "ModemOk", "OK", false},
+      {Text::ModemError, "ModemError", "ERROR", false},
+      {Text::ModemConnect, "ModemConnect", "CONNECT 9600", false},
+      {Text::ModemNoCarrier, "ModemNoCarrier", "NO CARRIER", false},
+  };
+  return table;
+}
+
+const std::vector<std::string>& Converted() {
+  static const std::vector<std::string> converted = [] {
+    std::vector<std::string> v(Table().size());
+    std::vector<bool> seen(Table().size());
+    for (const auto& t : Table()) {
+      size_t i = static_cast<size_t>(t.id);
+      if (i >= v.size() || seen[i]) throw std::logic_error(std::string("host text listed twice: ") + t.name);
+      seen[i] = true;
+      v[i] = Cp932::FromUtf8OrThrow(t.utf8);
+    }
+    return v;
+  }();
+  return converted;
+}
+
+}  // namespace
+
+const std::string& HostText::Get(Text id) { return Converted().at(static_cast<size_t>(id)); }
+
+std::string HostText::Fill(Text id, std::initializer_list<std::string_view> args) {
+  const std::string& pattern = Get(id);
+  std::string out;
+  auto arg = args.begin();
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    // "%s" never occurs inside a CP932 pair: '%' (0x25) is no trail byte.
+    if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == 's') {
+      if (arg == args.end()) throw std::logic_error("too few arguments for a host text");
+      out += *arg++;
+      ++i;
+    } else {
+      out += pattern[i];
+    }
+  }
+  return out;
+}
+
+const std::vector<HostTextInfo>& HostText::All() { return Table(); }
+
+}  // namespace nifsim

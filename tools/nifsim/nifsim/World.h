@@ -1,0 +1,275 @@
+// The simulated service's state: users, forums with rooms and libraries,
+// patios, home parties, mail boxes, notices, clipping, the forum directory,
+// the B Plus files, settings and transfer records, and the switches that make
+// the host misbehave on purpose. Tests build it with the
+// chainable setters below (or load it from a fixture) and read it back after a
+// dialogue changed it. Texts are held as CP932 bytes; the setters take UTF-8.
+// It knows nothing about connections or the dialogue itself. Elements live in
+// deques, so a reference a setter returns stays valid while more are added.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "nifsim/BPlusSettings.h"
+#include "nifsim/Clock.h"
+
+namespace nifsim {
+
+// A text handed to the world: UTF-8 converted strictly to CP932, or exact bytes.
+class WText {
+ public:
+  WText(const char* utf8);         // NOLINT: implicit on purpose
+  WText(const std::string& utf8);  // NOLINT
+  WText(std::string_view utf8);    // NOLINT
+  static WText Raw(std::string bytes);
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  WText() = default;
+  std::string bytes_;
+};
+
+enum class PagerStyle { None, More, Tsuzuki };
+
+struct PagerSpec {
+  PagerStyle style = PagerStyle::None;
+  int lines = 0;        // lines per page
+  bool forced = false;  // pages even after "SET PAG OFF"
+};
+
+struct Member {
+  std::string id;
+  std::string handle;
+};
+
+struct Room {
+  int number = 0;
+  std::string name;
+  bool readOnly = false;
+  char mode = 'N';  // the prompt's letter: CCS(N)> or CCS(P)>
+  std::vector<std::string> opening;
+  int messages = 0;
+  int unread = 0;
+  std::string date = "04/30";
+
+  Room& setReadOnly(bool on = true) { readOnly = on; return *this; }
+  Room& setMode(char m) { mode = m; return *this; }
+  Room& openingLine(const WText& line) { opening.push_back(line.bytes()); return *this; }
+  Room& counts(int total, int fresh) { messages = total; unread = fresh; return *this; }
+};
+
+struct Library {
+  int number = 0;
+  std::string name;
+  int files = 0;
+  int fresh = 0;
+  std::string date = "04/30";
+  char mark = ' ';
+
+  Library& counts(int total, int added) { files = total; fresh = added; return *this; }
+  Library& setMark(char m) { mark = m; return *this; }
+};
+
+struct Forum {
+  std::string shortName;
+  std::string name;
+  std::vector<std::string> oldShorts;
+  bool menu = true;  // the forum's menu at entry
+  std::vector<Member> members;
+  std::vector<std::string> opening;
+  std::vector<std::string> guestOpening;
+  PagerSpec pager;
+  std::deque<Room> rooms;
+  std::deque<Library> libraries;
+
+  Forum& member(std::string_view id, const WText& handle = "");
+  Forum& oldShort(std::string_view shortName);
+  Forum& menuAtEntry(bool on) { menu = on; return *this; }
+  Forum& openingLine(const WText& line) { opening.push_back(line.bytes()); return *this; }
+  Forum& guestLine(const WText& line) { guestOpening.push_back(line.bytes()); return *this; }
+  Forum& paging(PagerStyle style, int lines, bool forced = false);
+  Room& room(int number, const WText& name);
+  Library& library(int number, const WText& name);
+
+  const Member* findMember(std::string_view id) const;
+  const Room* findRoom(int number) const;
+  const Library* findLibrary(int number) const;
+};
+
+struct Patio {
+  std::string owner;
+  std::string password;
+  bool agreement = false;  // asks for agreement before a new member enters
+  bool setUp = true;
+  std::vector<std::string> opening;
+  std::deque<Room> rooms;
+  std::vector<Member> members;
+  PagerSpec pager;
+
+  Patio& needsAgreement(bool on = true) { agreement = on; return *this; }
+  Patio& notSetUp() { setUp = false; return *this; }
+  Patio& openingLine(const WText& line) { opening.push_back(line.bytes()); return *this; }
+  Patio& member(std::string_view id, const WText& handle = "");
+  Patio& paging(PagerStyle style, int lines, bool forced = false);
+  Room& room(int number, const WText& name);
+  const Member* findMember(std::string_view id) const;
+  const Room* findRoom(int number) const;
+};
+
+struct HomeParty {
+  std::string owner;
+  std::string password;
+  bool setUp = true;
+  std::vector<std::string> opening;
+
+  HomeParty& notSetUp() { setUp = false; return *this; }
+  HomeParty& openingLine(const WText& line) { opening.push_back(line.bytes()); return *this; }
+};
+
+struct Mail {
+  std::string from;
+  std::string subject;
+  bool unread = true;
+};
+
+struct User {
+  std::string id;
+  std::string password;
+  std::string handle;
+  std::optional<DateTime> lastLogout;
+  bool wrongPassword = false;  // the host's password differs from whatever the client sends
+  bool doubleLogin = false;    // marked as logged in elsewhere
+  std::vector<Mail> mailbox;
+
+  User& setHandle(const WText& h) { handle = h.bytes(); return *this; }
+  User& loggedOutAt(const DateTime& t) { lastLogout = t; return *this; }
+  User& mail(const WText& from, const WText& subject, bool unread = true);
+  User& refusePassword(bool on = true) { wrongPassword = on; return *this; }
+  User& loggedInElsewhere(bool on = true) { doubleLogin = on; return *this; }
+};
+
+struct WeeklyNotice {
+  std::string title;
+};
+
+struct ClipCategory {
+  int number = 0;
+  std::string name;
+  bool askDelete = false;  // leaving asks the "記事削除" question
+  std::vector<std::string> text;
+};
+
+struct ForumListEntry {
+  std::string name;
+  std::string shortName;
+  std::vector<std::string> lines;
+};
+
+struct ForumListCategory {
+  std::string name;
+  std::vector<ForumListEntry> entries;
+  ForumListCategory& entry(const WText& name, std::string_view shortName, std::vector<WText> lines = {});
+};
+
+struct DialResult {
+  std::string result = "CONNECT";  // CONNECT, BUSY, NO CARRIER, NO DIALTONE, NO ANSWER, FORBIDDEN, DELAYED, ERROR
+  int delayMs = 0;
+};
+
+struct ScriptStep {
+  std::string send;    // CP932 bytes the host sends
+  std::string expect;  // bytes the host then expects, in order
+};
+
+enum class Crowded { None, BeforePassword, Banner };
+enum class AfterLogout { Close, NetPrompt, FenicsPrompt, Stay };
+
+struct ServiceSettings {
+  bool welcome = true;
+  DateStyle dateStyle = DateStyle::Long;
+  Crowded crowded = Crowded::None;
+  bool svcTwice = false;
+  bool menus = true;  // top-level menus until "SET MEN OFF"
+  AfterLogout afterLogout = AfterLogout::Close;
+  bool refuseAtEnd = false;  // a wrong current password is refused after the confirmation
+  int passwordTries = 3;     // wrong log-in passwords before the line is closed
+};
+
+struct NetworkSettings {
+  int route = 5;        // after CONNECT on a modem line
+  int telnetRoute = 5;  // on a Telnet or stdio connection: 5, or 6/7 for the script
+  int cNifRefusals = 0;
+  std::vector<ScriptStep> script;
+};
+
+struct ModemSettings {
+  std::vector<std::string> bad;  // a command holding one of these (case-insensitive) answers ERROR
+  std::map<std::string, DialResult> numbers;  // digits only
+  DialResult fallback;
+};
+
+struct TelnetSettings {
+  bool willEcho = true;
+  int repeatDoBinary = 0;
+  std::vector<int> unknownOptions;
+  bool gaAfterPrompts = false;
+  bool nopAfterPrompts = false;
+  int longSb = 0;  // bytes of an unknown option's subnegotiation sent at connect
+  bool closeAfterAccept = false;
+  bool neverAnswerBinary = false;
+};
+
+struct ForumListSettings {
+  bool endWithMaru = false;  // "。＞" right after the last entry instead of "\r\n＞"
+  int pageLines = 0;         // "more>" after this many lines of an entry
+  std::deque<ForumListCategory> categories;
+  ForumListCategory& category(const WText& name);
+};
+
+class World {
+ public:
+  ServiceSettings service;
+  NetworkSettings network;
+  ModemSettings modem;
+  TelnetSettings telnet;
+  ForumListSettings forumList;
+  std::deque<User> users;
+  std::deque<Forum> forums;
+  std::deque<Patio> patios;
+  std::deque<HomeParty> homeParties;
+  std::vector<WeeklyNotice> weeklyNotices;
+  std::deque<ClipCategory> clipCategories;
+  std::optional<DateTime> clock;  // the host clock at start
+  BPlusSettings bplus;
+
+  User& user(std::string_view id, std::string_view password);
+  Forum& forum(std::string_view shortName, const WText& name);
+  Patio& patio(std::string_view owner, std::string_view password);
+  HomeParty& homeParty(std::string_view owner, std::string_view password);
+  World& weeklyNotice(const WText& title);
+  ClipCategory& clipCategory(int number, const WText& name);
+  World& dial(std::string_view number, std::string_view result, int delayMs = 0);
+  // A file "BPLDOW <name>" sends (exact bytes); turns the test commands on.
+  World& bplusFile(const WText& name, std::string bytes);
+
+  User* findUser(std::string_view id);
+  const User* findUser(std::string_view id) const;
+  // By current or old short name, case-insensitive.
+  const Forum* findForum(std::string_view shortName) const;
+  Forum* findForum(std::string_view shortName);
+  Patio* findPatio(std::string_view owner);
+  HomeParty* findHomeParty(std::string_view owner);
+  const ClipCategory* findClipCategory(int number) const;
+  DialResult dialResult(std::string_view digits) const;
+};
+
+// ASCII case-insensitive comparison used for IDs, short names and commands.
+bool SameNoCase(std::string_view a, std::string_view b);
+std::string UpperAscii(std::string_view s);
+
+}  // namespace nifsim

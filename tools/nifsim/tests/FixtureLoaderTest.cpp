@@ -1,0 +1,77 @@
+// The fixture loader: each bad fixture stops with the JSON path of its bad
+// value; good ones land on the World exactly.
+#include <gtest/gtest.h>
+
+#include "ScriptedClient.h"
+#include "nifsim/FixtureError.h"
+#include "nifsim/FixtureLoader.h"
+
+namespace nifsim::test {
+namespace {
+
+struct BadFixture {
+  const char* name;
+  const char* json;
+  const char* path;
+};
+
+class BadFixtures : public ::testing::TestWithParam<BadFixture> {};
+
+TEST_P(BadFixtures, StopWithThePathOfTheBadValue) {
+  try {
+    FixtureLoader::FromText(GetParam().json);
+    FAIL() << "loaded";
+  } catch (const FixtureError& e) {
+    EXPECT_EQ(e.path(), GetParam().path) << e.what();
+  }
+}
+
+const BadFixture kBad[] = {
+    {"not_json", "{\"users\": [", "$"},
+    {"unknown_top_level_key", R"({"user": []})", "$.user"},
+    {"unknown_nested_key", R"({"service": {"welcom": true}})", "$.service.welcom"},
+    {"wrong_type", R"({"service": {"welcome": "yes"}})", "$.service.welcome"},
+    {"a_choice_outside_its_list", R"({"service": {"crowded": "always"}})", "$.service.crowded"},
+    {"a_text_without_a_cp932_form", R"({"forums": [{"short": "F", "name": "😀"}]})", "$.forums[0].name"},
+    {"a_forum_without_a_short_name", R"({"forums": [{"name": "x"}]})", "$.forums[0].short"},
+    {"a_route_out_of_range", R"({"network": {"route": 9}})", "$.network.route"},
+    {"a_bad_raw_escape", R"({"users": [{"id": "A", "password": "p", "handle": {"raw": "\\xZZ"}}]})",
+     "$.users[0].handle.raw"},
+    {"an_unknown_dial_result", R"({"modem": {"numbers": {"123": {"result": "RING"}}}})", "$.modem.numbers.123.result"},
+    {"a_number_with_letters", R"({"modem": {"numbers": {"12a": {}}}})", "$.modem.numbers.12a"},
+    {"a_bad_date", R"({"clock": "yesterday"})", "$.clock"},
+    {"a_user_without_a_password", R"({"users": [{"id": "A"}]})", "$.users[0].password"},
+    {"a_category_name_with_a_blank", R"({"forum_list": {"categories": [{"name": "a b"}]}})",
+     "$.forum_list.categories[0].name"},
+    {"a_non_ascii_id", R"({"users": [{"id": "ＡＢＣ", "password": "p"}]})", "$.users[0].id"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, BadFixtures, ::testing::ValuesIn(kBad), [](const auto& i) { return i.param.name; });
+
+TEST(FixtureLoader, RawTextsGiveExactBytesAndTextsAreCp932) {
+  World w = FixtureLoader::FromText(R"({
+    "users": [{"id": "ABC12345", "password": "pw", "handle": {"raw": "\\x82\\xA0\\x82"}}],
+    "forums": [{"short": "F", "name": "表示", "old_shorts": ["G"], "rooms": [{"number": 2, "name": "部屋", "mode": "P"}]}]
+  })");
+  EXPECT_EQ(w.findUser("ABC12345")->handle, std::string("\x82\xA0\x82"));
+  const Forum* f = w.findForum("g");
+  ASSERT_NE(f, nullptr) << "found by its old short name, whatever the case";
+  EXPECT_EQ(f->name, std::string("\x95\x5C\x8E\xA6"));  // trail byte 0x5C kept as it is
+  ASSERT_NE(f->findRoom(2), nullptr);
+  EXPECT_EQ(f->findRoom(2)->mode, 'P');
+}
+
+TEST(FixtureLoader, TheDemoFixtureLoads) {
+  World w = FixtureLoader::FromFile(std::string(NIFSIM_FIXTURE_DIR) + "/demo.json");
+  ASSERT_NE(w.findUser("ABC12345"), nullptr);
+  EXPECT_NE(w.findForum("FPCUG"), nullptr);
+}
+
+TEST(FixtureLoader, BuilderRefusesTextsWithoutACp932Form) {
+  World w;
+  EXPECT_THROW(w.forum("F", "😀"), std::invalid_argument);
+  EXPECT_THROW(w.forum("", "名前"), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace nifsim::test
