@@ -23,11 +23,12 @@
 #include "platform/Thread.h"
 #include "platform/UiChannel.h"
 #include "platform/Win32Types.h"
+#include "store/SessionState.h"
 #include "store/ViewHints.h"
 
 class TextSendSink;
 
-class CNifLine final : private ReceiveFilterSink {
+class CNifLine final : public SessionState, private ReceiveFilterSink {
  public:
   using PortFactory = std::function<std::unique_ptr<qv::CommPort>()>;
 
@@ -63,7 +64,6 @@ class CNifLine final : private ReceiveFilterSink {
   void SetAccessPoint(const CAccessPoint& accessPoint);
   // ACCESS_LINE of the working copy, -1 without one.
   int GetLineType() const;
-  bool IsConnected() const { return context_.connected.load() != 0; }
 
   // The patrol thread; a session thread exists from its start until it is joined.
   qv::Thread& SessionThread() { return session_; }
@@ -72,6 +72,13 @@ class CNifLine final : private ReceiveFilterSink {
   // made its session is not dropped.
   BOOL StartSessionThread(std::function<int()> procedure);
   bool HasSessionThread() const { return session_.Exists(); }
+
+  // SessionState, for the user document (any thread).
+  bool IsAutoPatrolRunning() const override {
+    return context_.sessionActive.load() != 0 && context_.autoPatrol.load() != 0;
+  }
+  bool IsConnected() const override { return context_.connected.load() != 0; }
+  bool IsTelephonyBusy() const override { return IsTapiBusy(); }
 
   // ---- The line.
   BOOL OpenComLine();
