@@ -196,7 +196,9 @@ BOOL CItemArray::IsConferencePlace() const {
 // Pre-order walk of the records below parent (parent -1: the whole list from
 // index 0) without recursion: the next siblings still to visit wait on a
 // stack of their own, so a long reply chain is walked once and never climbed
-// back. The step bound only guards against links broken behind the list's back.
+// back. The bound on visited records only guards against links broken behind
+// the list's back; going back to a waiting sibling is no visit, so a whole
+// tree with many branches is still walked to its end.
 template <typename Match>
 int CItemArray::FindDepthFirst(int parent, Match match) const {
   const int n = static_cast<int>(m_items.size());
@@ -205,13 +207,14 @@ int CItemArray::FindDepthFirst(int parent, Match match) const {
   else if (!InRange(parent)) return -1;
   else c = m_items[parent]->m_nFirstChild;
   std::vector<int> later;
-  for (int64_t steps = 0; steps <= n; ++steps) {
+  for (int64_t visits = 0; visits <= n;) {
     if (!InRange(c)) {
       if (later.empty()) return -1;
       c = later.back();
       later.pop_back();
       continue;
     }
+    ++visits;
     const CItem& r = *m_items[c];
     if (match(r)) return c;
     if (r.m_nFirstChild != -1) {
@@ -749,7 +752,24 @@ int CItemArray::FindByIdKindNumber(int parent, const char* id, int kind, int num
 int CItemArray::FindByIdAndKind(int parent, const char* id, int kind) const {
   if (!id) return -1;
   CriticalSectionLock lock(m_csItems);
-  return FindDepthFirst(parent, [=](const CItem& r) { return r.m_nKind == kind && std::strcmp(r.m_szId, id) == 0; });
+  // The first byte is compared in line: most records differ there.
+  auto match = [=](const CItem& r) {
+    return r.m_nKind == kind && r.m_szId[0] == id[0] && std::strcmp(r.m_szId, id) == 0;
+  };
+  if (InRange(parent)) {
+    // One pass in index order finds the records below parent that match; the
+    // walk in tree order is needed only to choose between several.
+    int found = -1;
+    bool several = false;
+    for (size_t i = 0; i < m_items.size() && !several; ++i) {
+      const int c = static_cast<int>(i);
+      if (!match(*m_items[i]) || c == parent || !IsInSubtree(c, parent)) continue;
+      if (found == -1) found = c;
+      else several = true;
+    }
+    if (!several) return found;
+  }
+  return FindDepthFirst(parent, match);
 }
 
 int CItemArray::FindByTitle(int parent, const char* title) const {
@@ -768,9 +788,16 @@ int CItemArray::FindByLinkInTree(int parent, int link) const {
   return FindDepthFirst(parent, [=](const CItem& r) { return r.m_nLink == link; });
 }
 
-int CItemArray::FindFlagInTree(int parent, DWORD flags) const {
+bool CItemArray::HasFlagBelow(int parent, DWORD flags) const {
   CriticalSectionLock lock(m_csItems);
-  return FindDepthFirst(parent, [=](const CItem& r) { return (r.GetFlags() & flags) != 0; });
+  if (!InRange(parent)) return false;
+  // Which record comes first does not matter: one pass in index order, and
+  // the way up only for the records that carry a bit.
+  for (size_t i = 0; i < m_items.size(); ++i) {
+    const int c = static_cast<int>(i);
+    if ((m_items[i]->GetFlags() & flags) && c != parent && IsInSubtree(c, parent)) return true;
+  }
+  return false;
 }
 
 int CItemArray::IndexOfRecord(const CItem* record) const {

@@ -155,8 +155,8 @@ class CItemArray : public qv::CObject {
   int FindByTitle(int parent, const char* title) const;
   int FindNumberInTree(int parent, int number) const;
   int FindByLinkInTree(int parent, int link) const;
-  // The first record below parent carrying any of the flag bits.
-  int FindFlagInTree(int parent, DWORD flags) const;
+  // Whether a record below parent (not parent itself) carries any of the flag bits.
+  bool HasFlagBelow(int parent, DWORD flags) const;
   // Direct children only.
   int FindChildOfKind(int parent, int kind) const;
   // The index of a record of this list, -1 for any other pointer.

@@ -159,6 +159,7 @@ class CNifDoc : public StoreDocument {
   BOOL PlaceHasUnread(int index) const { return (m_placeTree.GetFlags(index) & PLACE_HAS_UNREAD) ? TRUE : FALSE; }
   BOOL PlaceHasMarked(int index) const { return (m_placeTree.GetFlags(index) & PLACE_HAS_MARKED) ? TRUE : FALSE; }
   BOOL PlaceHasOutgoing(int index) const { return (m_placeTree.GetFlags(index) & PLACE_HAS_OUTGOING) ? TRUE : FALSE; }
+  // The place's reservation names a definition of its kind's table.
   BOOL PlaceHasReservation(int index) const;
   // The place or any place below it has PLACE_HAS_UNREAD.
   BOOL HasUnreadPlaceBelow(int index) const;

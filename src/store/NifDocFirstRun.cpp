@@ -112,14 +112,15 @@ void CNifDoc::SetFirstRunDefaults(std::string_view password) {
   SetPlaceReservation(kReceivedMailIndex, kFirstDefinitionId);
   SetPlaceReservation(kNoticesIndex, kFirstDefinitionId);
 
-  for (size_t n = 0; n < std::size(kTemplates); ++n) {
-    const std::string title = qv::LoadString(IDS_FIRST_TEMPLATE_TITLE + static_cast<UINT>(n));
-    const int index = AddTemplateItem(title.c_str(), kTemplates[n].bodyLine, kTemplates[n].quote ? TRUE : FALSE);
-    if (index < 0) continue;
-    CItemArray* templates = OpenPlaceListAt(kTemplatesIndex);
-    const int number = templates ? templates->GetNumber(index) : 0;
-    if (templates) ReleasePlaceList(templates);
-    if (number > 0) WriteDefaultTemplate(number, IDS_DEFAULT_TEMPLATE_FIRST + static_cast<UINT>(n));
+  // The templates' list stays open meanwhile, so that it is written once.
+  if (CItemArray* templates = OpenOrCreatePlaceListAt(kTemplatesIndex)) {
+    for (size_t n = 0; n < std::size(kTemplates); ++n) {
+      const std::string title = qv::LoadString(IDS_FIRST_TEMPLATE_TITLE + static_cast<UINT>(n));
+      const int index = AddTemplateItem(title.c_str(), kTemplates[n].bodyLine, kTemplates[n].quote ? TRUE : FALSE);
+      const int number = templates->GetNumber(index);
+      if (number > 0) WriteDefaultTemplate(number, IDS_DEFAULT_TEMPLATE_FIRST + static_cast<UINT>(n));
+    }
+    ReleasePlaceList(templates);
   }
 
   std::copy(std::begin(kDefaultTemplateSlots), std::end(kDefaultTemplateSlots), m_nDefaultTemplates.begin());

@@ -41,13 +41,17 @@ int CNifDoc::GetPlacePatrol(int index) const {
 BOOL CNifDoc::PlaceHasReservation(int index) const {
   if (index < 0 || index >= m_placeTree.GetCount()) return FALSE;
   const int state = m_placeTree.GetReservation(index);
-  return state != -1 && state != 0 ? TRUE : FALSE;
+  if (state == -1 || state == 0) return FALSE;
+  // A definition that its kind's table no longer holds is no reservation.
+  const int kind = m_placeTree.GetKind(index);
+  if (kind < 0 || kind >= kReserveTables) return FALSE;
+  return m_reserveTables[static_cast<size_t>(kind)].FindById(state) ? TRUE : FALSE;
 }
 
 BOOL CNifDoc::HasUnreadPlaceBelow(int index) const {
   if (index < 0 || index >= m_placeTree.GetCount()) return FALSE;
   if (m_placeTree.GetFlags(index) & PLACE_HAS_UNREAD) return TRUE;
-  return m_placeTree.FindFlagInTree(index, PLACE_HAS_UNREAD) != -1 ? TRUE : FALSE;
+  return m_placeTree.HasFlagBelow(index, PLACE_HAS_UNREAD) ? TRUE : FALSE;
 }
 
 BOOL CNifDoc::IsPlaceNew(int index) const {

@@ -5,13 +5,11 @@
 #include <filesystem>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "DocFixture.h"
 #include "platform/FrameMessages.h"
 #include "platform/StringTable.h"
-#include "store/StoreEvents.h"
 #include "support/TempDir.h"
 
 using qvtest::Sjis;
@@ -308,24 +306,6 @@ TEST_F(PlaceTree, DeletedPlaceListStillHeldElsewhereIsFreedAtItsLastReleaseUnsav
   EXPECT_EQ(f.doc.OpenPlaceListAt(tree().FindChildOfKind(again, KIND_FORUM_BOARD)), nullptr);
 }
 
-TEST_F(PlaceTree, DeletingAPlaceWhoseListAnotherThreadHoldsIsRefused) {
-  const int forum = f.doc.InsertPlace(5, "FABC", "ABC", KIND_FORUM, "");
-  const int board = tree().FindChildOfKind(forum, KIND_FORUM_BOARD);
-  GiveFiles(f, board);
-  CItemArray* held = nullptr;
-  std::thread patrol([&] { held = f.doc.OpenPlaceListAt(board); });
-  patrol.join();
-  ASSERT_NE(held, nullptr);
-  const int count = f.doc.GetPlaceCount();
-  f.doc.DeletePlace(board);
-  EXPECT_EQ(f.doc.GetPlaceCount(), count);
-  EXPECT_TRUE(std::filesystem::exists(f.UserFile("FABC.KA0")));
-  EXPECT_TRUE(f.HasEvent(IDS_NOT_DURING_PATROL));
-  EXPECT_EQ(HintsAmong(f.view, {32}).size(), 0u);
-  std::thread release([&] { f.doc.ReleasePlaceList(held); });
-  release.join();
-}
-
 TEST_F(PlaceTree, MoveTellsTheViewsBeforeAndRebuildsAfter) {
   const int folder = tree().AddItemDefaults(0, 0, 0, "", "DIR", KIND_FOLDER, 0);
   const int forum = f.doc.InsertPlace(5, "FABC", "ABC", KIND_FORUM, "");
@@ -381,11 +361,18 @@ TEST_F(PlaceTree, UnreadNoticeOncePerRealChange) {
 TEST_F(PlaceTree, StateQueriesAndLookups) {
   const int notices = tree().AddItemDefaults(0, 0, 0, "NEW", "NOTICES", KIND_SERVICE_NOTICES, 0);
   tree().SetFlagBits(3, PLACE_HAS_MARKED | PLACE_HAS_OUTGOING, PLACE_HAS_MARKED | PLACE_HAS_OUTGOING);
+  f.doc.GetReserveArrayForKind(KIND_RECEIVED_MAIL_PLACE)->Add("READ", 0, 1, 0x90);
   f.doc.SetPlaceReservation(2, 257);
   f.doc.SetPlaceReservation(3, 0);
+  const int mailFolder = f.doc.InsertMailFolder(1);
+  f.doc.SetPlaceReservation(mailFolder, 257);
   EXPECT_TRUE(f.doc.PlaceHasReservation(2));
   EXPECT_FALSE(f.doc.PlaceHasReservation(3)) << "0 is no reservation";
   EXPECT_FALSE(f.doc.PlaceHasReservation(4)) << "-1 is no reservation";
+  EXPECT_FALSE(f.doc.PlaceHasReservation(mailFolder)) << "a kind without a table has no definitions";
+  f.doc.SetPlaceReservation(2, 300);
+  EXPECT_FALSE(f.doc.PlaceHasReservation(2)) << "an id missing from the kind's table is no reservation";
+  f.doc.SetPlaceReservation(2, 257);
   EXPECT_TRUE(f.doc.PlaceHasMarked(3));
   EXPECT_TRUE(f.doc.PlaceHasOutgoing(3));
   EXPECT_FALSE(f.doc.PlaceHasMarked(2));
@@ -447,6 +434,35 @@ TEST_F(PlaceTree, WalksStopOnLinksThatLoopOrPointOutside) {
   tree().GetAt(b)->m_nNext = -1;
   tree().GetAt(a)->m_nFirstChild = -1;
   tree().GetAt(1)->m_nFirstChild = 2;
+}
+
+TEST_F(PlaceTree, WalksReachTheEndOfATreeWithManyBranches) {
+  // Nearly the whole tree below the e-mail folder, in many short branches:
+  // going back to a waiting sibling must not count against the walk's bound.
+  for (int i = 0; i < 100; ++i) {
+    const int folder = tree().AddItemDefaults(1, 0, 0, "", "DIR", KIND_FOLDER, 0);
+    tree().AddItemDefaults(folder, 0, 0, "", "SUB", KIND_FOLDER, 0);
+  }
+  const int last = f.doc.InsertMailFolder(1);
+  EXPECT_EQ(f.doc.FindMailFolderByNumber(f.doc.GetPlaceLinkNumber(last)), f.doc.GetPlaceItem(last));
+  tree().SetFlagBits(last, PLACE_HAS_UNREAD, PLACE_HAS_UNREAD);
+  EXPECT_TRUE(f.doc.HasUnreadPlaceBelow(1));
+  EXPECT_FALSE(f.doc.HasUnreadPlaceBelow(5));
+  EXPECT_EQ(f.doc.FindPlace(1, f.doc.GetPlaceId(last).c_str(), KIND_MAIL_FOLDER), last);
+}
+
+TEST_F(PlaceTree, FindPlaceAnswersTheFirstInTreeOrder) {
+  // Two places of the same id and kind; the one added later comes first in
+  // the tree once the other is moved behind it.
+  const int a = tree().AddItemDefaults(5, 0, 0, "FABC", "A", KIND_FORUM, 0);
+  const int dir = tree().AddItemDefaults(5, 0, 0, "", "DIR", KIND_FOLDER, 0);
+  const int b = tree().AddItemDefaults(dir, 0, 0, "FABC", "B", KIND_FORUM, 0);
+  EXPECT_EQ(f.doc.FindPlace(5, "FABC", KIND_FORUM), a);
+  f.doc.MovePlace(dir, a);  // dir > b, then a
+  EXPECT_EQ(f.doc.FindPlace(5, "FABC", KIND_FORUM), b);
+  EXPECT_EQ(f.doc.FindPlace(dir, "FABC", KIND_FORUM), b);
+  EXPECT_EQ(f.doc.FindPlace(b, "FABC", KIND_FORUM), -1) << "a place is not below itself";
+  EXPECT_EQ(f.doc.FindPlace(1, "FABC", KIND_FORUM), -1);
 }
 
 TEST_F(PlaceTree, RefreshHandleNamesFollowsTheSplitSetting) {

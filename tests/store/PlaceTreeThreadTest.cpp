@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "DocFixture.h"
 #include "platform/Archive.h"
 #include "platform/Sync.h"
+#include "store/StoreEvents.h"
 
 namespace {
 
@@ -99,4 +101,37 @@ TEST(PlaceTreeThreads, TwoThreadsAppendingLeaveOneConsistentTree) {
     last = tree.GetNumber(c);
   }
   EXPECT_EQ(qv::HeldCriticalSections(), 0);
+}
+
+// The patrol thread works in a place's list: the user cannot delete the place
+// meanwhile, and nothing of it goes.
+TEST(PlaceTreeThreads, DeletingAPlaceWhoseListAnotherThreadHoldsIsRefused) {
+  Watchdog watchdog(60);
+  qvtest::DocFixture f;
+  CItemArray& tree = f.doc.GetPlaceTree();
+  tree.AddItemDefaults(-1, 0, 0, "", "NIFTY-Serve", KIND_ROOT, 0);
+  const int forum = f.doc.InsertPlace(0, "FABC", "ABC", KIND_FORUM, "");
+  const int board = tree.FindChildOfKind(forum, KIND_FORUM_BOARD);
+  {
+    CItemArray* list = f.doc.OpenOrCreatePlaceListAt(board);
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(qvtest::AppendWithBody(*list, 1, "text\r\n"), 0);
+    list->CloseDataFile();
+    f.doc.ReleasePlaceList(list);
+  }
+  CItemArray* held = nullptr;
+  std::thread patrol([&] { held = f.doc.OpenPlaceListAt(board); });
+  patrol.join();
+  ASSERT_NE(held, nullptr);
+  f.view.hints.clear();
+  const int count = f.doc.GetPlaceCount();
+  f.doc.DeletePlace(board);
+  f.channel.ProcessPending();
+  EXPECT_EQ(f.doc.GetPlaceCount(), count);
+  EXPECT_TRUE(std::filesystem::exists(f.UserFile("FABC.KA0")));
+  EXPECT_TRUE(std::filesystem::exists(f.UserFile("FABC.LA0")));
+  EXPECT_TRUE(f.HasEvent(IDS_NOT_DURING_PATROL));
+  EXPECT_EQ(f.view.count(HINT_PLACE_DELETED), 0);
+  std::thread release([&] { f.doc.ReleasePlaceList(held); });
+  release.join();
 }
