@@ -8,6 +8,7 @@
 #include "platform/Win32Types.h"
 
 inline constexpr UINT WM_COMMAND = 0x0111;
+inline constexpr UINT WM_TIMER = 0x0113;  // id in w
 inline constexpr UINT WM_USER = 0x0400;
 
 // To the main frame.
@@ -47,6 +48,11 @@ inline constexpr UINT WM_ENTRY_DOWNLOADED = WM_USER + 0x26;
 inline constexpr UINT WM_IME_RESULT = WM_USER + 0x18;
 inline constexpr UINT WM_QUERY_DONE = WM_USER + 0x1F;
 inline constexpr UINT WM_SHEET_HELP_ACTIVE = WM_USER + 0x24;
+
+// The main frame's timers: 2 ends a break signal (600 ms, once), 3 is the
+// line's one-second timer.
+inline constexpr UINT ID_TIMER_BREAK = 2;
+inline constexpr UINT ID_TIMER_LINE = 3;
 
 // WM_COMMAND posted by the patrol thread as its last act.
 inline constexpr UINT ID_PATROL_FINISHED = 115;

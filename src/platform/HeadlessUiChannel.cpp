@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
+
+#include "platform/FrameMessages.h"
 
 namespace qv {
 namespace {
@@ -94,12 +97,58 @@ void HeadlessUiChannel::RunFront(std::unique_lock<std::mutex>& lock) {
 int HeadlessUiChannel::ProcessPending() {
   RequireOwner("ProcessPending");
   int ran = 0;
-  for (;;) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (queue_.empty()) return ran;
-    RunFront(lock);
+  auto runQueued = [&] {
+    for (;;) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (queue_.empty()) return;
+      RunFront(lock);
+      ++ran;
+    }
+  };
+  runQueued();
+  if (RunDueTimers() > 0) {
+    ++ran;
+    runQueued();
+  }
+  return ran;
+}
+
+void HeadlessUiChannel::SetTimer(UINT id, std::chrono::milliseconds period) {
+  RequireOwner("SetTimer");
+  period = std::max(period, std::chrono::milliseconds(1));
+  timers_[id] = Timer{period, std::chrono::steady_clock::now() + period};
+}
+
+void HeadlessUiChannel::KillTimer(UINT id) {
+  RequireOwner("KillTimer");
+  timers_.erase(id);
+}
+
+bool HeadlessUiChannel::HasTimer(UINT id) const { return timers_.count(id) != 0; }
+
+int HeadlessUiChannel::RunDueTimers() {
+  if (timers_.empty() || IsClosed()) return 0;
+  const auto now = std::chrono::steady_clock::now();
+  std::vector<UINT> due;
+  for (auto& [id, timer] : timers_) {
+    if (timer.due <= now) due.push_back(id);
+  }
+  int ran = 0;
+  for (UINT id : due) {
+    // A handler that ran before may have killed or restarted this timer.
+    auto it = timers_.find(id);
+    if (it == timers_.end() || it->second.due > now) continue;
+    it->second.due = now + it->second.period;
+    Deliver(Message(WM_TIMER, kAnyDocument, IntArgs{static_cast<intptr_t>(id), 0}));
     ++ran;
   }
+  return ran;
+}
+
+std::chrono::steady_clock::time_point HeadlessUiChannel::NextTimerDue() const {
+  auto next = std::chrono::steady_clock::time_point::max();
+  for (const auto& [id, timer] : timers_) next = std::min(next, timer.due);
+  return next;
 }
 
 bool HeadlessUiChannel::ServeWhile(const std::function<bool()>& waiting, std::chrono::milliseconds timeout) {
@@ -113,9 +162,12 @@ bool HeadlessUiChannel::ServeWhile(const std::function<bool()>& waiting, std::ch
       RunFront(lock);
       continue;
     }
+    lock.unlock();
+    if (RunDueTimers() > 0) continue;
+    lock.lock();
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) return false;
-    ready_.wait_until(lock, std::min(deadline, now + kPollInterval),
+    ready_.wait_until(lock, std::min({deadline, now + kPollInterval, NextTimerDue()}),
                       [this] { return !queue_.empty() || wake_ || closed_; });
     wake_ = false;
   }

@@ -1,0 +1,129 @@
+// The receive path's filter: 16 MiB of host-like text (CR LF lines of 40 to
+// 80 bytes, about half of them Shift-JIS pairs, some BS and BEL)
+// in 12,800-byte chunks through the line's filter into a 3,000-line terminal
+// ring with the communication log on, against passing the same chunks
+// through a pipe (write, then read) in the same run. Target: at most 3x.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "BenchTiming.h"
+#include "line/LineDocument.h"
+#include "line/NifLine.h"
+#include "platform/UiChannel.h"
+#include "store/TerminalRing.h"
+
+namespace {
+
+constexpr size_t kTotal = 16u << 20;
+constexpr size_t kChunk = 12800;
+
+class BenchDocument final : public LineDocument {
+ public:
+  uint32_t GetDocumentSerial() const override { return 1; }
+  void AddEvent(UINT) override { ++events; }
+  void AddEventFormatted(UINT, std::string_view) override { ++events; }
+  void UpdateAllViews(uint32_t, const HintObject&) override { ++hints; }
+  int MessageBox(UINT, std::string_view, UINT) override { return IDOK; }
+  LineSettings GetLineSettings() const override { return settings; }
+  CTerminalRing& GetTerminalRing() override { return ring; }
+  CItemArray* GetPlaceTree() override { return nullptr; }
+  std::string GetDataFolder() const override { return {}; }
+  void StartConnectTime() override {}
+  void StopConnectTime() override {}
+  void SetTimer(UINT, UINT) override {}
+  void KillTimer(UINT) override {}
+
+  LineSettings settings;
+  CTerminalRing ring{3000};
+  uint64_t events = 0, hints = 0;
+};
+
+std::string HostText() {
+  std::string text;
+  text.reserve(kTotal + 128);
+  uint32_t seed = 2024;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  while (text.size() < kTotal) {
+    const size_t length = 40 + next() % 41;
+    const size_t start = text.size();
+    // About half of the lines are Japanese text (Shift-JIS pairs with a blank
+    // now and then), the others plain ASCII.
+    const bool japanese = next() % 2;
+    while (text.size() - start < length) {
+      if (japanese && next() % 8) {
+        text += static_cast<char>(0x88 + next() % 8);   // a lead byte
+        text += static_cast<char>(0x40 + next() % 0x3F);  // a trail byte
+      } else {
+        text += static_cast<char>(japanese ? ' ' : 'a' + next() % 26);
+      }
+      if (next() % 1000 == 0) text += '\b';
+      if (next() % 10000 == 0) text += '\a';
+    }
+    text += "\r\n";
+  }
+  text.resize(kTotal);
+  return text;
+}
+
+}  // namespace
+
+int main() {
+  const std::string text = HostText();
+  const char* base = std::getenv("TMPDIR");
+  std::string folder = std::string(base && *base ? base : "/tmp") + "/quorvel-bench-XXXXXX";
+  if (!mkdtemp(folder.data())) return 2;
+
+  BenchDocument doc;
+  doc.settings.logMode = 1;
+  doc.settings.logFolder = folder;
+  doc.settings.logFileName = "bench.log";
+  CNifLine line(doc, qv::MainFrameChannel());
+  std::vector<char> out(CNifLine::kOutputSize + 1);
+
+  // Each run starts with a new, empty log; opening and removing it is not timed.
+  double measured = 1e30;
+  for (int run = 0; run < 7; ++run) {
+    line.CloseCommLog();
+    unlink((folder + "/bench.log").c_str());
+    if (!line.OpenCommLog()) std::abort();
+    measured = std::min(measured, benchtiming::Best(1, [&] {
+      for (size_t i = 0; i < text.size(); i += kChunk) {
+        const int n = static_cast<int>(std::min(kChunk, text.size() - i));
+        line.FilterReceived(out.data(), CNifLine::kOutputSize, text.data() + i, n);
+      }
+      line.FlushCommLog();
+    }));
+  }
+  line.CloseCommLog();
+
+  int fds[2];
+  if (pipe(fds) != 0) return 2;
+  std::vector<char> back(kChunk);
+  const double baseline = benchtiming::Best(7, [&] {
+    for (size_t i = 0; i < text.size(); i += kChunk) {
+      const size_t n = std::min(kChunk, text.size() - i);
+      if (write(fds[1], text.data() + i, n) != static_cast<ssize_t>(n)) std::abort();
+      size_t got = 0;
+      while (got < n) {
+        const ssize_t r = read(fds[0], back.data() + got, n - got);
+        if (r <= 0) std::abort();
+        got += static_cast<size_t>(r);
+      }
+    }
+  });
+  close(fds[0]);
+  close(fds[1]);
+  unlink((folder + "/bench.log").c_str());
+  rmdir(folder.c_str());
+  std::printf("receive_filter: %zu bytes, %llu hints\n", text.size(), static_cast<unsigned long long>(doc.hints / 7));
+  return benchtiming::Report("receive filter, 16 MiB in 12,800-byte chunks vs a pipe", measured, baseline, 3.0);
+}

@@ -1,0 +1,506 @@
+#include "line/NifLine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "line/LineStrings.h"
+#include "line/TextSendSink.h"
+#include "platform/FileTime.h"
+#include "platform/FrameMessages.h"
+#include "platform/Settings.h"
+#include "platform/TermiosCommPort.h"
+#include "platform/UiServices.h"
+#include "store/Dates.h"
+#include "store/TerminalRing.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int MillisSince(Clock::time_point start) {
+  return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+// The answer to an ENQ: DLE '+' '+' DLE '0'.
+constexpr char kEnquiryAnswer[] = {0x10, '+', '+', 0x10, '0'};
+
+}  // namespace
+
+CNifLine::CNifLine(LineDocument& document, qv::UiChannel& channel)
+    : doc_(document), channel_(channel), filter_(document.GetTerminalRing(), *this) {
+  portFactory_ = [] { return std::make_unique<qv::TermiosCommPort>(); };
+  context_.channel = &channel_;
+  line_.channel = &channel_;
+  LoadSettings();
+}
+
+CNifLine::~CNifLine() {
+  if (session_.Exists()) {
+    // The run ends at its next wait; its requests are served meanwhile.
+    context_.SetResult(PATROL_CANCELLED);
+    context_.abort.Set();
+    WaitServing([this] { return !session_.HasEnded(); }, 30000, [this](int ms) { session_.WaitEnded(ms); });
+    session_.Join();
+  }
+  StopReader();
+  CloseCommLog();
+}
+
+void CNifLine::LoadSettings() {
+  const LineSettings settings = doc_.GetLineSettings();
+  context_.SetTimeouts(settings.timeoutMs, settings.idleTimeMs);
+  context_.placeTree = doc_.GetPlaceTree();
+  const std::string folder = doc_.GetDataFolder();
+  CPatrolContext::CopyField(context_.dataFolder, sizeof context_.dataFolder, folder.c_str());
+  context_.documentSerial = doc_.GetDocumentSerial();
+  line_.documentSerial = context_.documentSerial;
+}
+
+std::string CNifLine::ComDevicePath(int port) {
+  char key[16];
+  std::snprintf(key, sizeof key, "ComDevice%d", port);
+  char fallback[24];
+  std::snprintf(fallback, sizeof fallback, "/dev/ttyS%d", port - 1);
+  return qv::Settings::App().GetString("Settings", key, fallback);
+}
+
+BOOL CNifLine::StartSessionThread(std::function<int()> procedure) {
+  if (session_.Exists()) return FALSE;
+  context_.sessionActive = 1;
+  if (session_.Start(std::move(procedure))) return TRUE;
+  context_.sessionActive = 0;
+  return FALSE;
+}
+
+void CNifLine::SetAccessPoint(const CAccessPoint& accessPoint) {
+  context_.accessPoint = std::make_unique<CAccessPoint>(accessPoint);
+}
+
+int CNifLine::GetLineType() const { return context_.accessPoint ? context_.accessPoint->m_nLine : -1; }
+
+bool CNifLine::IsTelnet() const { return context_.accessPoint && context_.accessPoint->IsTelnet(); }
+
+void CNifLine::WaitServing(const std::function<bool()>& stillWaiting, int ms, const std::function<void(int)>& fallback) {
+  const auto start = Clock::now();
+  if (channel_.IsOwnerThread() && channel_.ServeWhile(stillWaiting, std::chrono::milliseconds(ms))) return;
+  // A channel that could not serve here returned early: wait the rest plainly.
+  const int left = ms - MillisSince(start);
+  if (left > 0 && stillWaiting()) fallback(left);
+}
+
+// ---------------------------------------------------------------- the line
+
+BOOL CNifLine::OpenComLine() {
+  if (line_.IsPortOpen() || line_.socket.load() != -1) return TRUE;
+  const CAccessPoint* ap = context_.accessPoint.get();
+  if (!ap) return FALSE;
+  if (ap->m_nPort == 0) {
+    doc_.MessageBox(IDS_PORT_NOT_GIVEN, {}, MB_OK | MB_ICONEXCLAMATION);
+    return FALSE;
+  }
+  if (ap->m_nPort < 1 || ap->m_nPort > 9) {
+    doc_.AddEvent(IDS_PORT_NOT_GIVEN);
+    return FALSE;
+  }
+  std::unique_ptr<qv::CommPort> port = portFactory_();
+  int error = 0;
+  if (!port || !port->Open(ComDevicePath(ap->m_nPort), &error)) {
+    doc_.AddEvent(IDS_PORT_OPEN_FAILED);
+    return FALSE;
+  }
+  qv::CommSettings settings;
+  settings.baudRate = static_cast<DWORD>(ap->m_nBaudRate);
+  settings.ctsFlow = ap->m_nFlow == 1;
+  settings.xonXoff = ap->m_nFlow == 2;
+  if (!port->SaveSettings()) {
+    // Not even the port's own settings can be read: no serial port.
+    doc_.AddEvent(IDS_PORT_SETTINGS_FAILED);
+    port->Close();
+    return FALSE;
+  }
+  if (!port->ApplySettings(settings)) {
+    doc_.AddEvent(IDS_PORT_SETTINGS_FAILED);
+    if (!port->RestoreSettings()) {
+      port->Close();
+      return FALSE;
+    }
+  } else {
+    settingsInUse_ = settings;
+  }
+
+  line_.port = std::move(port);
+  line_.readerStop = 0;
+  line_.binaryMode = 0;
+  line_.ignoreCarrier = ap->m_nCdAlwaysOn != 0;
+  line_.readingEnabled.Set();
+  if (!line_.reader.Start([this] { return SerialReaderProc(&line_); }, true, qv::Thread::Priority::belowNormal)) {
+    line_.port->Close();
+    line_.port.reset();
+    return FALSE;
+  }
+  // Carrier reports of the modem before dialling are no connection; the
+  // phase is set before the reader can make its first report.
+  atDialPhase_ = true;
+  line_.port->SetDtr(true);
+  line_.reader.Resume();
+  return TRUE;
+}
+
+BOOL CNifLine::WriteToPort(const char* data, int length) {
+  int written = 0, error = 0;
+  if (line_.port->Write(data, length, kWriteTimeoutMs, &written, &error)) return TRUE;
+  doc_.AddEventFormatted(IDS_WRITE_FAILED, std::to_string(static_cast<unsigned long>(error)));
+  return FALSE;
+}
+
+void CNifLine::WaitForOutputRoom(int length) {
+  qv::CommPort& port = *line_.port;
+  const auto start = Clock::now();
+  // Bounded by the write time-out: a write that still finds no room fails then.
+  while (port.OutputCount() >= kOutputQueueLimit - length) {
+    const int left = kWriteTimeoutMs - MillisSince(start);
+    if (left <= 0) return;
+    if (port.WaitOutputRoom(std::min(left, 10)) && port.OutputCount() >= kOutputQueueLimit - length) {
+      // Room for the driver is not yet room below the limit.
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::min(left, 10)));
+    }
+  }
+}
+
+// The reader's purge at its end would discard what has not gone out yet.
+void CNifLine::WaitForOutputEmpty(int ms) {
+  const auto start = Clock::now();
+  while (line_.IsPortOpen() && line_.port->OutputCount() > 0 && MillisSince(start) < ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+BOOL CNifLine::SendByte(BYTE byte) {
+  if (IsTapiBusy()) return FALSE;
+  const bool telnet = IsTelnet();
+  if (!telnet && !line_.IsPortOpen()) return FALSE;
+  if (batching_) {
+    // A full batch goes out first; batching goes on.
+    if (batchCount_ == kBatchSize && !WriteBatch()) return FALSE;
+    batch_[batchCount_++] = static_cast<char>(byte);
+    return TRUE;
+  }
+  const char c = static_cast<char>(byte);
+  if (telnet) return SendOnSocket(&c, 1);
+  if (breakInProgress_) return FALSE;
+  WaitForOutputRoom(1);
+  return WriteToPort(&c, 1);
+}
+
+BOOL CNifLine::SendBytes(const char* data, int length) {
+  batching_ = true;
+  BOOL ok = TRUE;
+  for (int i = 0; i < length && ok; ++i) ok = SendByte(static_cast<BYTE>(data[i]));
+  const BOOL flushed = FlushBatch();
+  return ok && flushed;
+}
+
+BOOL CNifLine::SendString(std::string_view text) {
+  if (text.empty()) return TRUE;
+  return SendBytes(text.data(), static_cast<int>(text.size()));
+}
+
+BOOL CNifLine::WriteBatch() {
+  const int n = batchCount_;
+  if (n == 0) return TRUE;
+  batchCount_ = 0;
+  if (IsTelnet()) return SendOnSocket(batch_, n);
+  if (IsTapiBusy() || !line_.IsPortOpen() || breakInProgress_) return FALSE;
+  WaitForOutputRoom(n);
+  return WriteToPort(batch_, n);
+}
+
+BOOL CNifLine::FlushBatch() {
+  const BOOL ok = WriteBatch();
+  batchCount_ = 0;
+  batching_ = false;
+  return ok;
+}
+
+BOOL CNifLine::SendOnSocket(const char*, int) { return FALSE; }
+
+void CNifLine::CloseSocket() { line_.socket = -1; }
+
+BOOL CNifLine::SendBreak() {
+  if (!IsConnected()) return FALSE;
+  if (IsTelnet()) {
+    static constexpr char kBreak[] = {static_cast<char>(0xFF), static_cast<char>(0xF3)};
+    SendBytes(kBreak, 2);
+  } else {
+    if (!line_.IsPortOpen()) return FALSE;
+    line_.port->SetBreak(true);
+    breakInProgress_ = true;
+    doc_.SetTimer(ID_TIMER_BREAK, kBreakMs);
+  }
+  doc_.AddEvent(IDS_BREAK_SENT);
+  return TRUE;
+}
+
+void CNifLine::EndBreak() {
+  breakInProgress_ = false;
+  if (IsConnected() && line_.IsPortOpen()) line_.port->SetBreak(false);
+}
+
+BOOL CNifLine::CanSendBreak() const { return IsConnected() && !HasSessionThread() && !breakInProgress_; }
+
+void CNifLine::OnTimer(UINT id) {
+  if (id == ID_TIMER_BREAK) {
+    doc_.KillTimer(ID_TIMER_BREAK);
+    EndBreak();
+  } else if (id == ID_TIMER_LINE) {
+    OnCommTimer();
+  }
+}
+
+void CNifLine::HangUp(BOOL declare) {
+  const int type = GetLineType();
+  if (IsConnected()) {
+    doc_.AddEvent(IDS_HANGING_UP);
+  } else if (type == ACCESS_LINE_SERIAL) {
+    // A CR stops the modem's dialling; nothing was connected, so nothing is lost.
+    if (context_.connecting.load() && line_.IsPortOpen() && SendByte('\r')) WaitForOutputEmpty(kDrainMs);
+    StopReader();
+    return;
+  }
+  if (IsTelnet()) {
+    MarkLineLost();
+    CloseSocket();
+  } else if (type == ACCESS_LINE_SERIAL) {
+    if (line_.IsPortOpen()) line_.port->SetDtr(false);
+    // Without a carrier line to report the drop, the loss is declared now.
+    if (declare || (context_.accessPoint && context_.accessPoint->m_nCdAlwaysOn)) {
+      MarkLineLost();
+      doc_.AddEvent(IDS_LINE_LOST);
+    }
+  } else if (type == ACCESS_LINE_TAPI) {
+    MarkLineLost();
+    StartTapiHangUp();
+  }
+}
+
+void CNifLine::MarkLineLost() {
+  context_.connected = 0;
+  context_.result = PATROL_LINE_LOST;
+  CloseCommLog();
+  doc_.StopConnectTime();
+  if (!IsTelnet()) StopReader();
+  disconnectTime_ = GetLocalFileTimeNow();
+  if (IsFileTimeSet(connectTime_) && qv::CompareFileTime(disconnectTime_, connectTime_) > 0) {
+    connectedTotal_ += qv::ToTicks(disconnectTime_) - qv::ToTicks(connectTime_);
+  }
+  connectTime_ = FILETIME{};
+  context_.wake.Set();
+}
+
+void CNifLine::OnLineLost() {
+  if (!IsConnected()) return;
+  MarkLineLost();
+  if (IsTelnet()) CloseSocket();
+  doc_.AddEvent(IDS_LINE_LOST);
+}
+
+void CNifLine::StopReader() {
+  if (stoppingReader_) return;  // a message served below asked again
+  stoppingReader_ = true;
+  if (line_.reader.Exists()) {
+    line_.readerStop = 1;
+    while (!line_.reader.HasEnded()) {
+      if (line_.port) line_.port->SetEventMask(0);
+      line_.readingEnabled.Set();
+      line_.binaryRoom.Set();
+      WaitServing([this] { return !line_.reader.HasEnded(); }, kReaderStopCheckMs,
+                  [this](int ms) { line_.reader.WaitEnded(ms); });
+    }
+    line_.reader.Join();
+  }
+  // The port is closed here, once the reader is gone, never under its feet.
+  if (line_.port) {
+    line_.port->Purge();
+    line_.port->Close();
+    line_.port.reset();
+  }
+  line_.readerStop = 0;
+  context_.connected = 0;
+  stoppingReader_ = false;
+}
+
+void CNifLine::StartConnectClock() {
+  connectTime_ = GetLocalFileTimeNow();
+  doc_.StartConnectTime();
+}
+
+void CNifLine::OnConnectionState(bool carrier) {
+  // Before dialling the modem's carrier means nothing.
+  if (atDialPhase_) {
+    line_.readingEnabled.Set();
+    return;
+  }
+  if (carrier != IsConnected()) {
+    if (carrier) {
+      doc_.AddEvent(IDS_CONNECTED);
+      OpenCommLog();
+      StartConnectClock();
+    } else {
+      OnLineLost();
+    }
+  }
+  context_.connected = carrier ? 1 : 0;
+  line_.readingEnabled.Set();
+}
+
+void CNifLine::OnCommTimer() {
+  CTerminalRing& ring = doc_.GetTerminalRing();
+  if (ring.repaintPending) {
+    ring.repaintPending = false;
+    doc_.UpdateAllViews(MakeTermHint(TERM_HINT_SHOW_CARET), HintObject{});
+  }
+  // A reader stuck in its wait looks at the port again.
+  if (line_.inWait.IsSet() && line_.port) line_.port->SetEventMask(CCommLine::kEventMask);
+  // What the log gathered reaches its file within a second.
+  FlushCommLog();
+}
+
+// ---------------------------------------------------------- receive path
+
+BOOL CNifLine::ReadAndDispatch() {
+  // Served again while this one waits for room in the queue: the outer call
+  // reads on and sets reading-enabled when it is done.
+  if (inReceive_) return TRUE;
+  inReceive_ = true;
+  if (IsTelnet() && line_.socket.load() == -1) {
+    // no socket: nothing to read
+  } else if (line_.lineState.load() == 3) {
+    // During a transfer the reader feeds it on a serial line.
+    if (IsTelnet()) ReceiveBinaryTelnet();
+  } else {
+    const int n = ReadLineData(readBuffer_);
+    if (n > 0) {
+      const int length = FilterReceived(output_, kOutputSize, readBuffer_, n);
+      if (textSend_) textSend_->OnReceivedText(output_, length);
+      if (HasSessionThread()) QueueReceivedText(output_, length);
+    }
+  }
+  inReceive_ = false;
+  line_.readingEnabled.Set();
+  return TRUE;
+}
+
+int CNifLine::ReadLineData(char* buffer) {
+  if (IsTelnet()) return 0;
+  if (IsTapiBusy() || !line_.IsPortOpen()) return 0;
+  const int available = line_.port->InputCount();
+  // Without a count, whatever is there now is taken.
+  const int want = available > 0 ? std::min(available, kReadBufferSize) : kReadBufferSize;
+  const int n = line_.port->Read(buffer, want, available > 0 ? CCommLine::kReadTimeoutMs : 0);
+  return n > 0 ? n : 0;
+}
+
+int CNifLine::FilterReceived(char* out, int outSize, const char* in, int length) {
+  const int n = filter_.Filter(out, outSize, in, length, IsTelnet() ? telnetGate_ : nullptr);
+  if (log_.IsOpen()) WriteCommLog(out, n);
+  return n;
+}
+
+void CNifLine::QueueReceivedText(const char* text, int length) {
+  if (length <= 0) return;
+  const int piece = std::min(length, CPatrolContext::kQueueSize);
+  CPatrolContext& c = context_;
+  c.QueueText(text, length, [this, &c, piece](int ms) {
+    WaitServing([&c, piece] { return c.sessionActive.load() && !c.HasRoom(piece); }, ms,
+                [&c](int left) { c.WaitForSpace(left); });
+  });
+}
+
+void CNifLine::OnTermHint(uint32_t hint) { doc_.UpdateAllViews(hint, HintObject{}); }
+
+void CNifLine::OnBell() { doc_.AddEvent(IDS_BELL); }
+
+void CNifLine::OnEnquiry() {
+  SendBytes(kEnquiryAnswer, sizeof kEnquiryAnswer);
+  StartBPlus();
+}
+
+void CNifLine::StartBPlus() {
+  if (bplusStarter_) bplusStarter_();
+}
+
+// -------------------------------------------------------------- terminal
+
+const char* CNifLine::GetTerminalLine(int line) const { return doc_.GetTerminalRing().GetTerminalLine(line); }
+
+void CNifLine::SetTerminalLines(int lines) {
+  CTerminalRing& ring = doc_.GetTerminalRing();
+  if (CTerminalRing::ClampLines(lines) == ring.GetLineCount()) return;
+  {
+    qv::WaitCursor wait;
+    ring.Resize(lines);
+  }
+  doc_.UpdateAllViews(MakeTermHint(TERM_HINT_REDRAW), HintObject{});
+}
+
+void CNifLine::ClearTerminal() { doc_.GetTerminalRing().ZeroRows(); }
+
+void CNifLine::OnClearTerminal() {
+  if (doc_.MessageBox(IDS_CLEAR_TERMINAL, {}, MB_YESNO) == IDNO) return;
+  doc_.GetTerminalRing().Reset();
+  doc_.UpdateAllViews(MakeTermHint(TERM_HINT_REDRAW), HintObject{});
+}
+
+void CNifLine::OnIdle() {
+  if (!pendingRepaint_) return;
+  const HintObject object = *pendingRepaint_;
+  pendingRepaint_.reset();
+  doc_.UpdateAllViews(HINT_REPAINT_VIEW, object);
+}
+
+// ------------------------------------------------------- communication log
+
+std::string CNifLine::GetCommLogPath() const { return CCommLog::MakePath(doc_.GetLineSettings(), GetLocalFileTimeNow()); }
+
+BOOL CNifLine::OpenCommLog() {
+  const LineSettings settings = doc_.GetLineSettings();
+  if (settings.logMode == 0 || log_.IsOpen()) return log_.IsOpen();
+  const std::string path = CCommLog::MakePath(settings, GetLocalFileTimeNow());
+  switch (log_.Open(path)) {
+    case CCommLog::OpenResult::opened:
+      return TRUE;
+    case CCommLog::OpenResult::openFailed:
+      doc_.AddEventFormatted(IDS_LOG_OPEN_FAILED, path);
+      return FALSE;
+    case CCommLog::OpenResult::seekFailed:
+      doc_.AddEventFormatted(IDS_LOG_WRITE_FAILED, path);
+      return FALSE;
+  }
+  return FALSE;
+}
+
+void CNifLine::WriteCommLog(const char* data, int length) {
+  if (!log_.IsOpen()) return;
+  // A failure is told once; the log stays closed until the next connect.
+  if (!log_.Write(data, length)) doc_.AddEventFormatted(IDS_LOG_WRITE_FAILED, log_.GetPath());
+}
+
+void CNifLine::CloseCommLog() {
+  if (!log_.IsOpen()) return;
+  if (!log_.Close()) doc_.AddEventFormatted(IDS_LOG_WRITE_FAILED, log_.GetPath());
+}
+
+void CNifLine::FlushCommLog() {
+  if (log_.IsOpen() && !log_.Flush()) doc_.AddEventFormatted(IDS_LOG_WRITE_FAILED, log_.GetPath());
+}
+
+void CNifLine::OnCommLogCommand() {
+  if (log_.IsOpen()) {
+    CloseCommLog();
+  } else {
+    OpenCommLog();
+  }
+}

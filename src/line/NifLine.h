@@ -1,0 +1,197 @@
+// The user document's line: the patrol context, the serial line with its
+// reader thread, the write batch and the break, connecting and losing the
+// line, the receive path into the terminal ring, the communication log and
+// the patrol queue, and the main frame's line timers. Everything here runs on
+// the UI thread except the reader and the patrol threads it owns. The Telnet
+// and telephony lines and B Plus transfers plug in later; their branches are
+// stubs here.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "line/AccessPoint.h"
+#include "line/CommLine.h"
+#include "line/CommLog.h"
+#include "line/LineDocument.h"
+#include "line/PatrolContext.h"
+#include "line/ReceiveFilter.h"
+#include "platform/Thread.h"
+#include "platform/UiChannel.h"
+#include "platform/Win32Types.h"
+#include "store/SessionState.h"
+#include "store/ViewHints.h"
+
+class TextSendSink;
+
+class CNifLine final : public SessionState, private ReceiveFilterSink {
+ public:
+  using PortFactory = std::function<std::unique_ptr<qv::CommPort>()>;
+
+  static constexpr int kReadBufferSize = 12800;
+  static constexpr int kOutputSize = CReceiveFilter::kOutputSize;
+  static constexpr int kBatchSize = 2000;
+  static constexpr int kWriteTimeoutMs = 5000;
+  static constexpr int kOutputQueueLimit = 12784;
+  static constexpr UINT kBreakMs = 600;
+  static constexpr int kReaderStopCheckMs = 500;
+  // How long a hang-up while dialling lets its CR leave the port.
+  static constexpr int kDrainMs = 500;
+
+  // The channel is the main frame's; the calling thread must be its owner.
+  CNifLine(LineDocument& document, qv::UiChannel& channel);
+  // Stops the reader and the session thread, closes the log.
+  ~CNifLine() override;
+  CNifLine(const CNifLine&) = delete;
+  CNifLine& operator=(const CNifLine&) = delete;
+
+  // The settings, the place tree and the data folder into the context (the
+  // time-outs clamped to their page's ranges). Done at construction; again
+  // at every session start.
+  void LoadSettings();
+  // Where serial ports come from (a tty by default).
+  void SetPortFactory(PortFactory factory) { portFactory_ = std::move(factory); }
+  // The device of port n (1..9): ComDevice<n> of the Settings section.
+  static std::string ComDevicePath(int port);
+
+  CPatrolContext& Context() { return context_; }
+  CCommLine& Line() { return line_; }
+  // The working copy of the access point in use.
+  void SetAccessPoint(const CAccessPoint& accessPoint);
+  // ACCESS_LINE of the working copy, -1 without one.
+  int GetLineType() const;
+
+  // The patrol thread; a session thread exists from its start until it is joined.
+  qv::Thread& SessionThread() { return session_; }
+  // Starts the patrol thread at normal priority. The queue counts as having
+  // its consumer from now on, so that text arriving before the thread has
+  // made its session is not dropped.
+  BOOL StartSessionThread(std::function<int()> procedure);
+  bool HasSessionThread() const { return session_.Exists(); }
+
+  // SessionState, for the user document (any thread).
+  bool IsAutoPatrolRunning() const override {
+    return context_.sessionActive.load() != 0 && context_.autoPatrol.load() != 0;
+  }
+  bool IsConnected() const override { return context_.connected.load() != 0; }
+  bool IsTelephonyBusy() const override { return IsTapiBusy(); }
+
+  // ---- The line.
+  BOOL OpenComLine();
+  BOOL SendByte(BYTE byte);
+  BOOL SendBytes(const char* data, int length);
+  BOOL SendString(std::string_view text);
+  BOOL FlushBatch();
+  BOOL SendBreak();
+  void EndBreak();
+  BOOL CanSendBreak() const;
+  bool IsBreakInProgress() const { return breakInProgress_; }
+  void HangUp(BOOL declare);
+  void MarkLineLost();
+  void OnLineLost();
+  void StopReader();
+  void OnConnectionState(bool carrier);
+  void OnCommTimer();
+  // The main frame's timers: ID_TIMER_BREAK ends the break (and is killed),
+  // ID_TIMER_LINE is OnCommTimer.
+  void OnTimer(UINT id);
+  // Set while the patrol talks to the modem before dialling.
+  void SetAtDialPhase(bool on) { atDialPhase_ = on; }
+  bool IsAtDialPhase() const { return atDialPhase_.load(); }
+  FILETIME GetConnectTime() const { return connectTime_; }
+  FILETIME GetDisconnectTime() const { return disconnectTime_; }
+  // 100-ns ticks of all connections so far.
+  uint64_t GetConnectedTotal() const { return connectedTotal_; }
+  const qv::CommSettings& GetSettingsInUse() const { return settingsInUse_; }
+
+  // ---- The receive path.
+  BOOL ReadAndDispatch();
+  int ReadLineData(char* buffer);
+  int FilterReceived(char* out, int outSize, const char* in, int length);
+  void QueueReceivedText(const char* text, int length);
+  void SetTextSendSink(TextSendSink* sink) { textSend_ = sink; }
+  // The Telnet command parser, while the line is Telnet.
+  void SetTelnetGate(ReceiveByteGate* gate) { telnetGate_ = gate; }
+  // Starts a B Plus transfer after the ENQ answer. A hook for now.
+  void StartBPlus();
+  void SetBPlusStarter(std::function<void()> starter) { bplusStarter_ = std::move(starter); }
+
+  // ---- The terminal.
+  const char* GetTerminalLine(int line) const;
+  void SetTerminalLines(int lines);
+  void ClearTerminal();
+  void OnClearTerminal();
+  // A view-wide repaint that OnIdle sends once.
+  void SetPendingRepaint(const HintObject& object) { pendingRepaint_ = object; }
+  void OnIdle();
+
+  // ---- The communication log.
+  std::string GetCommLogPath() const;
+  BOOL OpenCommLog();
+  void WriteCommLog(const char* data, int length);
+  void CloseCommLog();
+  // Writes what the log has gathered (the line timer does it every second).
+  void FlushCommLog();
+  bool IsCommLogOpen() const { return log_.IsOpen(); }
+  // Command 32789: starts or stops the log; enabled while connected.
+  void OnCommLogCommand();
+  bool IsCommLogCommandEnabled() const { return IsConnected(); }
+
+ private:
+  // ReceiveFilterSink
+  void OnTermHint(uint32_t hint) override;
+  void OnBell() override;
+  void OnEnquiry() override;
+
+  bool IsTelnet() const;
+  bool IsSerial() const { return GetLineType() == ACCESS_LINE_SERIAL; }
+  BOOL WriteBatch();
+  void WaitForOutputRoom(int length);
+  void WaitForOutputEmpty(int ms);
+  BOOL WriteToPort(const char* data, int length);
+  void StartConnectClock();
+  // Waits up to ms while stillWaiting() holds, running the workers' queued
+  // calls meanwhile; fallback waits when the channel cannot serve here.
+  void WaitServing(const std::function<bool()>& stillWaiting, int ms, const std::function<void(int)>& fallback);
+
+  // Filled in with the Telnet and telephony lines.
+  bool IsTapiBusy() const { return false; }
+  BOOL SendOnSocket(const char* data, int length);
+  void CloseSocket();
+  void StartTapiHangUp() {}
+  void ReceiveBinaryTelnet() {}
+
+  LineDocument& doc_;
+  qv::UiChannel& channel_;
+  CPatrolContext context_;
+  CCommLine line_;
+  CReceiveFilter filter_;
+  CCommLog log_;
+  PortFactory portFactory_;
+  qv::CommSettings settingsInUse_;
+  qv::Thread session_;
+
+  // The write batch.
+  bool batching_ = false;
+  int batchCount_ = 0;
+  char batch_[kBatchSize] = {};
+  bool breakInProgress_ = false;
+  std::atomic<bool> atDialPhase_{false};
+  bool stoppingReader_ = false;
+  bool inReceive_ = false;
+
+  FILETIME connectTime_{};
+  FILETIME disconnectTime_{};
+  uint64_t connectedTotal_ = 0;
+
+  char readBuffer_[kReadBufferSize] = {};
+  char output_[kOutputSize + 1] = {};
+  TextSendSink* textSend_ = nullptr;
+  ReceiveByteGate* telnetGate_ = nullptr;
+  std::function<void()> bplusStarter_;
+  std::optional<HintObject> pendingRepaint_;
+};

@@ -1,0 +1,114 @@
+// One patrol run on the patrol thread: the prompt matcher over the receive
+// queue, the wait helpers every host dialogue is built on, the send
+// operation, and the small requests and notices that go to the UI thread.
+// It never touches the line, a window or the store's views itself; the run
+// order and the host areas are built on top of it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "line/PatrolContext.h"
+#include "line/PromptScanner.h"
+#include "platform/Message.h"
+#include "platform/Win32Types.h"
+
+class CItem;
+class CItemArray;
+
+class CPatrolSession {
+ public:
+  // The time-out becomes -1 and the result code 0; space-freed is reset.
+  explicit CPatrolSession(CPatrolContext* context);
+  // Sets space-freed, so that a producer waiting for room runs on.
+  ~CPatrolSession();
+  CPatrolSession(const CPatrolSession&) = delete;
+  CPatrolSession& operator=(const CPatrolSession&) = delete;
+
+  CPatrolContext* GetContext() const { return context_; }
+  int GetResult() const { return context_->result.load(); }
+
+  // The index of the prompt that matched (from 0) or a negative PATROL_RESULT.
+  // count is 1 to 8; mustEnd may be null (all plain). With capture, *captured
+  // gets the text received before the prompt (at most 49,999 bytes).
+  int MatchPrompts(int count, const std::string_view* prompts, const BOOL* mustEnd, BOOL capture,
+                   std::string* captured);
+
+  // One must-end flag for all prompts; no capture.
+  int WaitFor(std::string_view p1, BOOL mustEnd = FALSE);
+  int WaitFor(std::string_view p1, std::string_view p2, BOOL mustEnd = FALSE);
+  int WaitFor(std::string_view p1, std::string_view p2, std::string_view p3, BOOL mustEnd = FALSE);
+  int WaitFor(std::string_view p1, std::string_view p2, std::string_view p3, std::string_view p4,
+              BOOL mustEnd = FALSE);
+  int WaitFor(std::string_view p1, std::string_view p2, std::string_view p3, std::string_view p4,
+              std::string_view p5, BOOL mustEnd = FALSE);
+  int WaitFor(std::string_view p1, std::string_view p2, std::string_view p3, std::string_view p4,
+              std::string_view p5, std::string_view p6, BOOL mustEnd = FALSE);
+  // All plain; the text before the prompt.
+  int WaitAndCapture(std::string* captured, std::string_view p1);
+  int WaitAndCapture(std::string* captured, std::string_view p1, std::string_view p2);
+  int WaitAndCapture(std::string* captured, std::string_view p1, std::string_view p2, std::string_view p3);
+  int WaitAndCapture(std::string* captured, std::string_view p1, std::string_view p2, std::string_view p3,
+                     std::string_view p4);
+  int WaitAndCapture(std::string* captured, std::string_view p1, std::string_view p2, std::string_view p3,
+                     std::string_view p4, std::string_view p5);
+  // "\r\n" (plain, index 0: *line is the line) or the end prompt or up to four
+  // more (must-end, index 1..5: the text before it); null = absent.
+  int ReadLine(std::string* line, const char* endPrompt, const char* extra1 = nullptr,
+               const char* extra2 = nullptr, const char* extra3 = nullptr, const char* extra4 = nullptr);
+  // "\n：" or "\nLIB>", both must-end, capturing.
+  int WaitLibraryPrompt(std::string* captured);
+  // "\n：", "\nMAIL>" or "不在通知：", plain, capturing. After the absence
+  // notice it waits again for "\n：" (must-end) or "\nMAIL>"; *captured is then
+  // the first text, the notice and the second text, and the second index is returned.
+  int WaitMailPrompt(std::string* captured);
+
+  // Nothing when a result code is set. Else empties the queue, has the UI
+  // thread send the text, and with waitEcho waits for a non-empty text's echo.
+  void SendCommand(std::string_view text, BOOL waitEcho);
+  // Posted: the UI thread hangs up (without declaring).
+  void RequestHangUp();
+  // Event-log entries by string id, with the "%1" argument (sent).
+  void ReportEvent(UINT id);
+  void ReportEventText(UINT id, std::string_view text);
+  // Posted notices of an entry of a place's list.
+  void NotifyEntryChanged(CItemArray* list, int index);
+  void NotifyEntryAdded(CItemArray* list, int index);
+  void NotifyEntryDownloaded(CItemArray* list, int index);
+
+  // Requests served on the UI thread; each waits for its answer.
+  intptr_t RequestOpenSentLog(intptr_t argument);
+  void RequestDeleteItem(CItemArray* list, int item, int value);
+  // The handle name is cut to 39 bytes.
+  intptr_t BeginBodyText(CItemArray* list, int item, const char* handleName);
+  // The bytes the UI thread sent, 0 at the end of the text.
+  intptr_t NextBodyLine();
+  // Sends a reserved text line by line, each after the host echoed the one
+  // before; adds the bytes to *bytes; the number of lines sent.
+  int SendReservedText(CItemArray* list, int item, const char* handleName, int* bytes);
+
+  // A conference room (kind 6) or library found in a host list: added under
+  // parent (-1 with noAdd when it is not there) or updated; its tree index.
+  int AddOrUpdatePlace(int parent, int number, int kind, const char* id, const char* title, int lineCount,
+                       int extra, FILETIME time, DWORD flagBits, BOOL noAdd);
+
+  // The header line of a home-party or patio message.
+  static BOOL IsMessageHeaderLine(std::string_view line);
+
+  // Where the host is believed to stand (the root at the start).
+  CItem* m_pCurrent = nullptr;
+  CItemArray* m_pPlaceTree = nullptr;
+  // Tree indices of home parties met in the second pass.
+  std::vector<int> m_deferredHomeParties;
+
+ private:
+  intptr_t Send(qv::Message message);
+  void Post(qv::PostedMessage message);
+  void NotifyEntry(UINT code, CItemArray* list, int index);
+  int Wait(std::initializer_list<std::string_view> prompts, BOOL mustEnd, std::string* captured);
+
+  CPatrolContext* context_;
+  CPromptScanner scanner_;
+};

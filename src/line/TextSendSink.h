@@ -1,0 +1,9 @@
+// The open text-send window as the receive path sees it: it gets the
+// filtered received text, whose line feeds release its next lines.
+#pragma once
+
+class TextSendSink {
+ public:
+  virtual ~TextSendSink() = default;
+  virtual void OnReceivedText(const char* text, int length) = 0;
+};

@@ -1,0 +1,57 @@
+// The open document as the router sees it, with its line entries served by
+// the document's line block: port events, the line requests that touch the
+// line (send text, open the modem, hang up), line loss and the line kind. All
+// other entries go to the document it wraps. The Telnet and telephony entries
+// reach the line block once those lines exist.
+#pragma once
+
+#include "shell/core/MainFrameDocument.h"
+
+class CNifLine;
+
+class LineRoutedDocument final : public MainFrameDocument {
+ public:
+  LineRoutedDocument(MainFrameDocument& rest, CNifLine& line) : rest_(rest), line_(line) {}
+
+  uint32_t GetDocumentSerial() const override { return rest_.GetDocumentSerial(); }
+  void UpdateAllViews(uint32_t hint, const HintObject& object) override { rest_.UpdateAllViews(hint, object); }
+  PlaceResolver& Places() override { return rest_.Places(); }
+
+  intptr_t OnTransferStatus(int status, intptr_t argument) override {
+    return rest_.OnTransferStatus(status, argument);
+  }
+  void ReadAndDispatch() override;
+  int GetLineType() const override;
+  void OnConnectionState(bool carrier) override;
+  void OnTapiConnected(intptr_t commHandle) override { rest_.OnTapiConnected(commHandle); }
+  void OnTapiDropped(bool busy) override { rest_.OnTapiDropped(busy); }
+  intptr_t GetSocket() const override;
+  void OnTelnetConnected(intptr_t socket) override { rest_.OnTelnetConnected(socket); }
+  void OnLineLost() override;
+
+  void SendString(std::string_view text) override;
+  intptr_t OpenComLine() override;
+  intptr_t DialTapi() override { return rest_.DialTapi(); }
+  intptr_t OpenTelnetLine() override { return rest_.OpenTelnetLine(); }
+  intptr_t NextAccessPoint() override { return rest_.NextAccessPoint(); }
+  void HangUp(bool declare) override;
+  intptr_t OpenMailTextFile(int kind) override { return rest_.OpenMailTextFile(kind); }
+  void OnItemPosted(CItemRecord* request) override { rest_.OnItemPosted(request); }
+  void OnDeleteItemRequest(CItemRecord* request) override { rest_.OnDeleteItemRequest(request); }
+  intptr_t BeginSendItem(CItemRecord* request) override { return rest_.BeginSendItem(request); }
+  intptr_t NextSendLine() override { return rest_.NextSendLine(); }
+
+  void AddEvent(UINT id) override { rest_.AddEvent(id); }
+  void AddEventFormatted(UINT id, std::string_view argument) override { rest_.AddEventFormatted(id, argument); }
+  void ActivateTerminal() override { rest_.ActivateTerminal(); }
+  int ResolveDestinations(std::string_view list, std::string* out) override {
+    return rest_.ResolveDestinations(list, out);
+  }
+  void SortReceivedMail(bool thisPatrolOnly) override { rest_.SortReceivedMail(thisPatrolOnly); }
+  void GoToEntry(int treeIndex, int entryIndex) override { rest_.GoToEntry(treeIndex, entryIndex); }
+  void OnSessionEnded() override { rest_.OnSessionEnded(); }
+
+ private:
+  MainFrameDocument& rest_;
+  CNifLine& line_;
+};
