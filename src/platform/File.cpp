@@ -368,7 +368,7 @@ void AtomicFile::Commit() {
     throw;
   }
   FilePoint("atomic.written");
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+  if (MoveFaulted(temp_, target_) || ::rename(temp_.c_str(), target_.c_str()) != 0) {
     int err = errno;
     Abort();
     throw FileError(CauseFromErrno(err), err, target_);

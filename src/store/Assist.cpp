@@ -4,6 +4,7 @@
 
 #include "platform/Cp932.h"
 #include "platform/StringTable.h"
+#include "store/ArchiveForms.h"
 #include "store/Item.h"
 #include "store/StoreDocument.h"
 #include "store/StoreTexts.h"
@@ -79,4 +80,46 @@ void CAssist::GetDescription(std::string* out) const {
     *out += qv::LoadString(IDS_ASSIST_CONTAINED);
   }
   *out += qv::LoadString(IDS_ASSIST_END);
+}
+
+namespace {
+
+std::unique_ptr<qv::CObject> CreateAssist() { return std::make_unique<CAssist>(); }
+const qv::CRuntimeClass kAssistClass{"CAssist", 1, &CreateAssist};
+
+}  // namespace
+
+const qv::CRuntimeClass* CAssist::RuntimeClass() {
+  static const bool registered = (qv::RegisterRuntimeClass(&kAssistClass), true);
+  (void)registered;
+  return &kAssistClass;
+}
+
+void CAssist::Serialize(qv::CArchive& ar) {
+  if (ar.IsStoring()) {
+    ar.WriteI32(1);
+    ar.WriteI32(3);
+    ar.WriteU32(m_dwKinds);
+    ar.WriteI32(m_nFolder);
+    ar.WriteI32(m_bEnabled);
+    ar.WriteI32(3);
+    ar.WriteString(m_strID);
+    ar.WriteString(m_strName);
+    ar.WriteString(m_strTitle);
+    ar.WriteI32(0);
+    return;
+  }
+  ar.ReadU32();
+  const uint32_t integers = ar.ReadU32();
+  int32_t values[3] = {static_cast<int32_t>(m_dwKinds), m_nFolder, m_bEnabled};
+  for (uint32_t i = 0; i < integers && i < 3; ++i) values[i] = ar.ReadI32();
+  if (integers > 3) qvstore::SkipIntegers(ar, integers - 3);
+  m_dwKinds = static_cast<DWORD>(values[0]);
+  m_nFolder = values[1];
+  m_bEnabled = values[2];
+  const uint32_t strings = ar.ReadU32();
+  std::string* fields[3] = {&m_strID, &m_strName, &m_strTitle};
+  for (uint32_t i = 0; i < strings && i < 3; ++i) ar.ReadString(*fields[i]);
+  if (strings > 3) qvstore::SkipStrings(ar, strings - 3);
+  ar.ReadU32();
 }

@@ -1,16 +1,17 @@
 // One mail-sorting rule: which received mails it takes (texts the title, the
 // sender's name and ID must contain, content kinds) and the mail folder it
-// moves them to. It only answers whether a mail matches and describes
-// itself; the sorting run and the archive form live elsewhere.
+// moves them to. It answers whether a mail matches, describes itself and
+// has its archive form; the sorting run lives elsewhere.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "platform/Archive.h"
 #include "platform/Win32Types.h"
 
-class CAssist {
+class CAssist : public qv::CObject {
  public:
   // Content kinds: text, binary, NAPLPS, JPEG.
   static constexpr DWORD kKindText = 0x10;
@@ -22,6 +23,12 @@ class CAssist {
   CAssist() = default;
   CAssist(const CAssist&) = default;
   CAssist& operator=(const CAssist&) = default;
+
+  static const qv::CRuntimeClass* RuntimeClass();  // "CAssist", schema 1
+  const qv::CRuntimeClass* GetRuntimeClass() const override { return RuntimeClass(); }
+  // 1; 3, kinds, folder, enabled; 3, ID, name, title; 0. Loading passes
+  // over the integers and strings a newer writer appended.
+  void Serialize(qv::CArchive& ar) override;
 
   void Reset();
   // Each non-empty condition must occur in its text, starting and ending on

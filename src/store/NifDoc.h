@@ -2,11 +2,12 @@
 // its operations, the cache of open place lists with the two composition
 // caches, the four counters of numbered files, the patrol-action tables and
 // reservation patterns, the address book and mail-sorting rules, the settings
-// the user archive keeps, the first-run store and the event log. It reaches
-// the main window only through the main frame's channel (sends and posts), the
-// UI services (boxes, beep, wait cursor, status texts), its registered views
-// and the document shell; it holds no window. The archive, the line and the
-// patrol live elsewhere.
+// the user archive keeps, the first-run store, the event log, the user archive
+// itself with the per-user settings values, and opening, saving and closing a
+// user's store on disk. It reaches the main window only through the main
+// frame's channel (sends and posts), the UI services (boxes, beep, wait
+// cursor, status texts), its registered views and the document shell; it
+// holds no window. The line and the patrol live elsewhere.
 #pragma once
 
 #include <array>
@@ -22,7 +23,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/Archive.h"
 #include "platform/Message.h"
+#include "platform/Settings.h"
 #include "platform/Sync.h"
 #include "platform/Win32Types.h"
 #include "store/Assist.h"
@@ -102,6 +105,71 @@ class CNifDoc : public StoreDocument {
   void SetDocumentShell(DocumentShell* shell);
   void SetSessionState(const SessionState* state);
   bool IsAutoPatrol() const;
+
+  // ------------------------------------------------------------------
+  // The user's store on disk (UI thread).
+  //
+  // What the login hands to an open: the entered password (when one was
+  // entered), whether the ID came from the command line, the data folder,
+  // and the command line's pattern name and patrol level (-1 none), which
+  // the open applies and then clears.
+  struct OpenRequest {
+    std::string dataFolder;  // an absolute OS path
+    std::string password;
+    bool hasPassword = false;
+    bool fromCommandLine = false;
+    std::string patternName;
+    int patrolLevel = -1;
+  };
+  // Opens the store of the archive at path (the data folder, the ID's folder,
+  // "<ID>.NIF"): loads it and checks the password, or creates the folder of
+  // a new ID with the first-run store and saves it at once. FALSE after the
+  // message the failure calls for; a failed open leaves nothing behind in
+  // the user folder or the settings.
+  BOOL OpenUserStore(const std::string& path, OpenRequest& request);
+  // OpenUserStore, then the document becomes the open one, the command
+  // line's pattern and level apply, the New Year mail when due, and the
+  // download and log folders are made.
+  BOOL OnOpenDocument(const std::string& path, OpenRequest& request);
+  // Every cached list and composition, then the archive (through a temporary
+  // file that replaces it only when complete). FALSE when the archive could
+  // not be written; the old one is then kept.
+  BOOL OnSaveDocument(const std::string& path);
+  // Whether the document may close: refused during an auto patrol, while the
+  // line is connected or the telephony layer is busy, or when the user keeps
+  // the line; otherwise the store is saved without asking and the answer is
+  // the save's.
+  BOOL SaveModified();
+  // The archive's path of the open store ("" before an open).
+  const std::string& GetPathName() const { return m_strPathName; }
+  // The settings store of the per-user values (the program's by default).
+  void SetSettings(qv::Settings* settings) { m_pSettings = settings; }
+  bool IsModified() const { return m_bModified; }
+  void SetModifiedFlag(bool modified = true) { m_bModified = modified; }
+
+  // The user archive, both ways. Loading starts from DeleteContents' values
+  // and throws (ArchiveError, FileError, bad_alloc) on a file it refuses,
+  // after the message that a wrong marker, a too old or a refused newer
+  // version calls for; the caller empties the document then. What follows
+  // a load (the built-in mails of older versions, the shell's hooks) waits
+  // for RunAfterLoadActions.
+  static constexpr uint32_t kNifMagic = 0xAAAAAAAA;
+  static constexpr int32_t kArchiveVersion = 35;
+  static constexpr int32_t kOldestArchiveVersion = 32;
+  void Serialize(qv::CArchive& ar);
+  // The version of the archive loaded last (0 before any load).
+  int32_t GetLoadedVersion() const { return m_nLoadedVersion; }
+  void RunAfterLoadActions();
+  // Loads the archive at path into this (emptied) document: FALSE after its
+  // message (1025 when it cannot be read, 1135, 1145, a refused 1068, 1036
+  // when passwordToMatch is given and differs); the document is then empty.
+  BOOL LoadArchive(const std::string& path, const std::string* passwordToMatch);
+  // Writes the archive at path through a temporary file; FALSE (1032) when
+  // any step failed, the old archive then untouched.
+  BOOL SaveArchive(const std::string& path);
+  // The per-user settings values: read on every load, written on every save.
+  void ReadUserSettings();
+  bool WriteUserSettings();
 
   // ------------------------------------------------------------------
   // The place tree, by tree index (UI thread, except the field reads).
@@ -326,6 +394,7 @@ class CNifDoc : public StoreDocument {
   std::array<FILETIME, 8> m_timePatrols{};  // start times of the last eight patrols, newest first
   std::string m_strUserID;                // 8 bytes
   std::string m_strPassword;              // the service password, 24 bytes at most
+  std::array<DWORD, 16> m_dwPasswordDerived{};  // made from the password; only the archive uses them
   BOOL m_bNewUser = FALSE;                // the store was made by this open
   // Times of the archive's head: this save, the line's last hang-up, the last
   // log-out as the host recorded it, and two kept as they were read.
@@ -403,6 +472,9 @@ class CNifDoc : public StoreDocument {
   std::string m_strWebTopicName;
   std::string m_strWebDdeCommand;
   BOOL m_bUseWebDde = FALSE;
+  // Tool tips of the place tree and the subject tree.
+  BOOL m_bEnablePlaceTip = TRUE;
+  BOOL m_bEnableSubTip = FALSE;
 
   // Editor texts and the communication log's names.
   std::string m_strPrefix;        // quote prefix
@@ -431,6 +503,12 @@ class CNifDoc : public StoreDocument {
   static constexpr int kTemplatePurposes = 11;
   std::array<int, kTemplatePurposes> m_nDefaultTemplates{};
   std::array<BOOL, kTemplatePurposes> m_bOpenProperties{};
+  // The browser's class-wide layout values L1 to L3 and L6 to L22 (L12 is
+  // reserved and stored as 0), archived once per document.
+  static constexpr int kBrowserDefaults = 20;
+  static constexpr int kBrowserLayoutValues = 22;
+  std::array<DWORD, kBrowserDefaults> m_dwBrowserDefaults{};
+  static std::array<DWORD, kBrowserDefaults> InitialBrowserDefaults();
 
   // Patrol-action definitions by place kind 0 to 17 (10, 11 and 14 stay
   // empty), and the reservation patterns.
@@ -464,6 +542,19 @@ class CNifDoc : public StoreDocument {
   std::vector<ACCEL> m_accelerators;
 
  private:
+  // The archive's groups.
+  void StoreArchive(qv::CArchive& ar);
+  void LoadArchiveGroups(qv::CArchive& ar);
+  void StoreTerminal(qv::CArchive& ar, std::array<DWORD, kSettingSlots>* slots) const;
+  void LoadTerminal(qv::CArchive& ar);
+  void StoreWindowList(qv::CArchive& ar) const;
+  void LoadWindowList(qv::CArchive& ar);
+  void LoadEventLog(qv::CArchive& ar);
+  void CheckLoadedPlaceTree() const;
+  void ClampLoadedValues();
+  // Removes the files an open of a new ID made (the folder was new).
+  void RemoveNewUserFolder(const std::string& folder);
+
   struct PendingEvent {
     UINT id;
     std::string argument;
@@ -504,6 +595,12 @@ class CNifDoc : public StoreDocument {
 
   const uint32_t m_nSerial;
   std::string m_strTitle;
+  std::string m_strPathName;
+  bool m_bModified = false;
+  qv::Settings* m_pSettings = nullptr;
+  int32_t m_nLoadedVersion = 0;
+  // Set while a load checks the password as soon as the block is read.
+  const std::string* m_pPasswordToMatch = nullptr;
   DocumentShell* m_pShell = nullptr;
   const SessionState* m_pSession = nullptr;
   AcceleratorTable m_hAccel;

@@ -11,11 +11,11 @@
 #include "store/DbcsText.h"
 #include "store/KeyNames.h"
 #include "store/NifDoc.h"
+#include "store/PasswordBlock.h"
 #include "store/StoreTexts.h"
 
 namespace {
 
-constexpr size_t kMaxPasswordBytes = 24;
 constexpr size_t kMaxTemplateBytes = 600;
 constexpr int kReceivedMailIndex = 2;
 constexpr int kTemplatesIndex = 4;
@@ -98,6 +98,7 @@ FILETIME Now() { return GetLocalFileTimeNow(); }
 void CNifDoc::SetFirstRunDefaults(std::string_view password) {
   // The password is compared byte for byte with the host's: cut by bytes.
   m_strPassword.assign(password.substr(0, std::min(password.size(), kMaxPasswordBytes)));
+  m_dwPasswordDerived = DerivePasswordValues(m_strPassword);
   m_terminalBuffer.assign(static_cast<size_t>(std::max(m_nTermMaxLines, 0)) * kTermColumns, '\0');
   m_nTermRingStart = 0;
 

@@ -132,6 +132,9 @@ void CNifDoc::DeleteContents() {
   m_lfTree = DefaultTreeFont();
   m_nDefaultTemplates.fill(0);
   m_bOpenProperties.fill(TRUE);
+  m_dwBrowserDefaults = InitialBrowserDefaults();
+  m_bEnablePlaceTip = TRUE;
+  m_bEnableSubTip = FALSE;
 
   // The terminal, the event log and the address book.
   m_terminalBuffer.clear();

@@ -1,12 +1,13 @@
 // One patrol-action definition of a place kind: what the patrol does in a
 // place that chose it (its action bits), at which priority, with which image
-// and title. The table of its kind gives it its id; the archive form and the
-// host dialogue that reads the bits live elsewhere.
+// and title, and its archive form. The table of its kind gives it its id;
+// the host dialogue that reads the bits lives elsewhere.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "platform/Archive.h"
 #include "platform/Win32Types.h"
 
 // Action bits (m_dwActions), by place kind.
@@ -35,12 +36,18 @@ inline constexpr DWORD RESERVE_READ_EVERY_TIME = 0x10;
 inline constexpr int32_t RESERVE_PRIORITY_A = 0;
 inline constexpr int32_t RESERVE_PRIORITY_E = 4;
 
-class CReserve {
+class CReserve : public qv::CObject {
  public:
   CReserve() = default;
   CReserve(std::string title, int32_t image, int32_t priority, DWORD actions, int32_t id);
   CReserve(const CReserve&) = default;
   CReserve& operator=(const CReserve&) = default;
+
+  static const qv::CRuntimeClass* RuntimeClass();  // "CReserve", schema 1
+  const qv::CRuntimeClass* GetRuntimeClass() const override { return RuntimeClass(); }
+  // 1, the title; 4, image, priority, actions, id; 0. Loading passes over the
+  // strings and integers a newer writer appended.
+  void Serialize(qv::CArchive& ar) override;
 
   void ClearTitle() { m_strTitle.clear(); }
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "store/ArchiveForms.h"
+
 int32_t CReserveArray::NewId() {
   int32_t id = static_cast<int32_t>(static_cast<uint32_t>(m_nNextId) + 1);
   if (id == 0 || id == -1) id = 1;
@@ -56,4 +58,33 @@ std::unique_ptr<CReserve> CReserveArray::RemoveById(int32_t id) { return RemoveA
 void CReserveArray::RemoveAll() {
   for (auto& r : m_items) r->ClearTitle();
   m_items.clear();
+}
+
+namespace {
+
+std::unique_ptr<qv::CObject> CreateReserveArray() { return std::make_unique<CReserveArray>(); }
+const qv::CRuntimeClass kReserveArrayClass{"CReserveArray", 1, &CreateReserveArray};
+
+}  // namespace
+
+const qv::CRuntimeClass* CReserveArray::RuntimeClass() {
+  static const bool registered = (qv::RegisterRuntimeClass(&kReserveArrayClass), true);
+  (void)registered;
+  return &kReserveArrayClass;
+}
+
+void CReserveArray::Serialize(qv::CArchive& ar) {
+  if (ar.IsStoring()) {
+    qvstore::WriteObjects(ar, m_items);
+    ar.WriteI32(m_nNextId);
+    ar.WriteI32(0);
+    return;
+  }
+  std::vector<std::unique_ptr<CReserve>> items;
+  qvstore::ReadObjects<CReserve>(ar, &items);
+  const int32_t nextId = ar.ReadI32();
+  ar.ReadU32();
+  RemoveAll();
+  m_items = std::move(items);
+  m_nNextId = nextId;
 }

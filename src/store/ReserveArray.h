@@ -1,6 +1,6 @@
 // The ordered table of patrol-action definitions of one place kind, with the
-// counter that gives the next id. A place names its definition by id; the
-// table owns the definitions. No archive form here.
+// counter that gives the next id, with its archive form. A place names its
+// definition by id; the table owns the definitions.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include "platform/Win32Types.h"
 #include "store/Reserve.h"
 
-class CReserveArray {
+class CReserveArray : public qv::CObject {
  public:
   // The first id given is 257.
   static constexpr int32_t kInitialNextId = 256;
@@ -19,6 +19,12 @@ class CReserveArray {
   CReserveArray() = default;
   CReserveArray(const CReserveArray&) = delete;
   CReserveArray& operator=(const CReserveArray&) = delete;
+
+  static const qv::CRuntimeClass* RuntimeClass();  // "CReserveArray", schema 1
+  const qv::CRuntimeClass* GetRuntimeClass() const override { return RuntimeClass(); }
+  // The object array of definitions, the next id, 0. Loading replaces the
+  // definitions and the counter.
+  void Serialize(qv::CArchive& ar) override;
 
   // counter + 1; a counter of -1 or -2 gives 1 instead, so 0 and -1 are never given.
   int32_t NewId();

@@ -1,6 +1,8 @@
 #include "store/RsrvPat.h"
 
-CRsrvPat::CRsrvPat(const CRsrvPat& other) : m_strName(other.m_strName) {
+#include "store/ArchiveForms.h"
+
+CRsrvPat::CRsrvPat(const CRsrvPat& other) : qv::CObject(), m_strName(other.m_strName) {
   for (const auto& info : other.m_list) m_list.push_back(std::make_unique<CRsrvInfo>(*info));
 }
 
@@ -18,4 +20,29 @@ const CRsrvInfo* CRsrvPat::GetNext(POSITION& pos) const {
 void CRsrvPat::RemoveAll() {
   m_strName.clear();
   m_list.clear();
+}
+
+namespace {
+
+std::unique_ptr<qv::CObject> CreateRsrvPat() { return std::make_unique<CRsrvPat>(); }
+const qv::CRuntimeClass kRsrvPatClass{"CRsrvPat", 1, &CreateRsrvPat};
+
+}  // namespace
+
+const qv::CRuntimeClass* CRsrvPat::RuntimeClass() {
+  static const bool registered = (qv::RegisterRuntimeClass(&kRsrvPatClass), true);
+  (void)registered;
+  return &kRsrvPatClass;
+}
+
+void CRsrvPat::Serialize(qv::CArchive& ar) {
+  if (ar.IsStoring()) {
+    ar.WriteI32(1);
+    ar.WriteString(m_strName);
+    qvstore::WriteObjects(ar, m_list);
+    return;
+  }
+  ar.ReadU32();
+  ar.ReadString(m_strName);
+  qvstore::ReadObjects<CRsrvInfo>(ar, &m_list);
 }

@@ -1,15 +1,16 @@
 // A named reservation pattern: the reservations of the places under a name,
-// in place-tree order, so that the user can switch between sets of them.
-// Saving, switching and applying belong to the document.
+// in place-tree order, so that the user can switch between sets of them,
+// with its archive form. Saving, switching and applying belong to the document.
 #pragma once
 
 #include <list>
 #include <memory>
 #include <string>
 
+#include "platform/Archive.h"
 #include "store/RsrvInfo.h"
 
-class CRsrvPat {
+class CRsrvPat : public qv::CObject {
  public:
   using InfoList = std::list<std::unique_ptr<CRsrvInfo>>;
   // A place in the list for walking it in order; false past the end.
@@ -30,6 +31,11 @@ class CRsrvPat {
   // Deep copy: every pair and the name.
   CRsrvPat(const CRsrvPat& other);
   CRsrvPat& operator=(const CRsrvPat&) = delete;
+
+  static const qv::CRuntimeClass* RuntimeClass();  // "CRsrvPat", schema 1
+  const qv::CRuntimeClass* GetRuntimeClass() const override { return RuntimeClass(); }
+  // 1, the name, the object list of pairs.
+  void Serialize(qv::CArchive& ar) override;
 
   // Appends at the tail; the pattern owns it (null is ignored).
   void AddInfo(std::unique_ptr<CRsrvInfo> info);

@@ -1,7 +1,7 @@
 // What the user document asks of the line side before it lets the user
 // change the store's structure or close: whether an auto patrol runs, the
-// line is connected or the telephony layer is still busy. Until a line
-// exists the session is idle.
+// line is connected or the telephony layer is still busy, and whether the
+// user lets an open line go. Until a line exists the session is idle.
 #pragma once
 
 class SessionState {
@@ -10,4 +10,8 @@ class SessionState {
   virtual bool IsAutoPatrolRunning() const { return false; }
   virtual bool IsConnected() const { return false; }
   virtual bool IsTelephonyBusy() const { return false; }
+  // Before the document closes: asks the user whether an open line may be
+  // disconnected and, when it may, stops the serial reader. FALSE: the user
+  // declined and the document stays open.
+  virtual bool PrepareToClose() const { return true; }
 };

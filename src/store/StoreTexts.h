@@ -1,13 +1,21 @@
-// String ids of the user document's own texts: messages of the folder check
-// and the reservation patterns, the editor's default kinsoku sets, the
-// default templates, and the texts of the first-run store (place and
+// String ids of the user document's own texts: messages of the folder check,
+// the reservation patterns, the user archive and opening a user, the
+// editor's default kinsoku sets, the default templates, and the texts of the first-run store (place and
 // definition titles, built-in mails, font faces, rule descriptions).
 // The texts are in resources/strings/store.txt.
 #pragma once
 
 #include "platform/Win32Types.h"
 
+inline constexpr UINT IDS_FOLDER_NOT_CREATED = 1028;  // %1: the folder
+inline constexpr UINT IDS_NO_DATA_FOLDER = 1029;      // %1: the data folder
+inline constexpr UINT IDS_NO_USER_FILES = 1030;       // %1: the user ID
+inline constexpr UINT IDS_WRONG_PASSWORD = 1036;
+inline constexpr UINT IDS_ARCHIVE_NEWER = 1068;       // Yes/No, No preselected
 inline constexpr UINT IDS_PATTERN_NOT_FOUND = 1115;  // %1: the pattern's name
+inline constexpr UINT IDS_ARCHIVE_NOT_OURS = 1135;
+inline constexpr UINT IDS_ARCHIVE_TOO_OLD = 1145;
+inline constexpr UINT IDS_USER_OPENED = 16857;        // %1: the user ID
 inline constexpr UINT IDS_KINSOKU_BEGIN = 16865;
 inline constexpr UINT IDS_KINSOKU_END = 16866;
 inline constexpr UINT IDS_PATH_INVALID = 18212;      // %1: the path
