@@ -26,6 +26,7 @@
 #include "store/SessionState.h"
 #include "store/ViewHints.h"
 
+class CTapiLine;
 class TextSendSink;
 
 class CNifLine final : public SessionState, private ReceiveFilterSink {
@@ -108,6 +109,17 @@ class CNifLine final : public SessionState, private ReceiveFilterSink {
   uint64_t GetConnectedTotal() const { return connectedTotal_; }
   const qv::CommSettings& GetSettingsInUse() const { return settingsInUse_; }
 
+  // ---- The telephony line (the process's one, owned by the application).
+  void SetTelephony(CTapiLine* tapi) { tapi_ = tapi; }
+  // LINE_TAPI_DIAL: the access point's number translated and the call made.
+  BOOL DialTapi();
+  // WM_TAPI_CONNECTED: the call's comm handle becomes the line.
+  void OnTapiConnected(intptr_t commHandle);
+  // WM_TAPI_CALLSTATE: the call is gone (busy or not).
+  void OnTapiDropped(bool busy);
+  // WM_TAPI_DEVICES_CHANGED: nothing to do.
+  void OnTapiDevicesChanged() {}
+
   // ---- The receive path.
   BOOL ReadAndDispatch();
   int ReadLineData(char* buffer);
@@ -158,15 +170,16 @@ class CNifLine final : public SessionState, private ReceiveFilterSink {
   // calls meanwhile; fallback waits when the channel cannot serve here.
   void WaitServing(const std::function<bool()>& stillWaiting, int ms, const std::function<void(int)>& fallback);
 
-  // Filled in with the Telnet and telephony lines.
-  bool IsTapiBusy() const { return false; }
+  bool IsTapiBusy() const;
+  void StartTapiHangUp();
+  // Filled in with the Telnet line.
   BOOL SendOnSocket(const char* data, int length);
   void CloseSocket();
-  void StartTapiHangUp() {}
   void ReceiveBinaryTelnet() {}
 
   LineDocument& doc_;
   qv::UiChannel& channel_;
+  CTapiLine* tapi_ = nullptr;
   CPatrolContext context_;
   CCommLine line_;
   CReceiveFilter filter_;
