@@ -456,12 +456,19 @@ void CTapiLine::OnCallback(DWORD device, DWORD message, uintptr_t param1, uintpt
         replyEvent_.Set();
       }
       break;
-    case LINE_CLOSE:
-      line_ = 0;
-      call_ = 0;
+    case LINE_CLOSE: {
+      bool hadCall = false;
+      {
+        std::lock_guard lock(callMutex_);
+        hadCall = call_.exchange(0) != 0;
+        line_ = 0;
+      }
       Ask(IDS_TAPI_CLOSED, MB_OK | MB_ICONEXCLAMATION);
+      // The document stops using the call's handle.
+      if (hadCall) SendCallState(0);
       StartHangUp();
       break;
+    }
     case LINE_LINEDEVSTATE:
       if (param1 == LINEDEVSTATE_REINIT) {
         // One that carries another message stands for it.
@@ -470,8 +477,7 @@ void CTapiLine::OnCallback(DWORD device, DWORD message, uintptr_t param1, uintpt
         } else if (param2 == LINE_CREATE) {
           OnCallback(0, LINE_CREATE, param3, 0, 0);
         } else if (param2 == 0) {
-          LineShutdown();
-          Ask(IDS_TAPI_CLOSED, MB_OK | MB_ICONEXCLAMATION);
+          OnLineDevState(LINEDEVSTATE_REINIT);
         }
       } else {
         OnLineDevState(static_cast<DWORD>(param1));
@@ -490,14 +496,20 @@ void CTapiLine::OnLineDevState(DWORD state) {
   switch (state) {
     case LINEDEVSTATE_DISCONNECTED:
     case LINEDEVSTATE_OUTOFSERVICE:
-    case LINEDEVSTATE_MAINTENANCE:
+    case LINEDEVSTATE_MAINTENANCE: {
+      const bool hadCall = call_.load() != 0;
       Ask(IDS_TAPI_CLOSED, MB_OK | MB_ICONEXCLAMATION);
+      if (hadCall) SendCallState(0);
       StartHangUp();
       break;
-    case LINEDEVSTATE_REINIT:
+    }
+    case LINEDEVSTATE_REINIT: {
+      const bool hadCall = call_.load() != 0;
       LineShutdown();
       Ask(IDS_TAPI_CLOSED, MB_OK | MB_ICONEXCLAMATION);
+      if (hadCall) SendCallState(0);
       break;
+    }
     default:
       break;
   }

@@ -89,9 +89,11 @@ class CTapiLine {
   // owner window.
   BOOL LineInitialize(qv::UiChannel* window);
   void LineShutdown();
-  // Clears the line and call state and its handlers (as after a shutdown).
   bool IsLineAppOpen() const { return lineApp_.load() != 0; }
   qv::HLINEAPP GetLineApp() const { return lineApp_.load(); }
+  // The open line and the call, 0 when none.
+  qv::HLINE GetLine() const { return line_.load(); }
+  qv::HCALL GetCall() const { return call_.load(); }
   bool IsCallActive() const { return callActive_.load(); }
   // Shutting down, or the hang-up thread runs.
   bool IsTapiBusy() const { return shuttingDown_.load() || hangUpRunning_.load(); }
