@@ -62,9 +62,14 @@ class Spy final : public qv::UiMessageHandler {
   std::vector<std::pair<UINT, intptr_t>> seen_;
 };
 
-inline int OpenDescriptors() {
+// The descriptors of this process open on a path.
+inline int DescriptorsOn(const std::string& path) {
   int n = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code ignored;
+    if (std::filesystem::read_symlink(e.path(), ignored) == path) ++n;
+  }
   return n;
 }
 

@@ -330,17 +330,17 @@ TEST_F(TapiLineTest, TheProgramExitsCleanlyWhileAHangUpWaits) {
 
 TEST_F(TapiLineTest, ACallThatConnectsWithNoDocumentOpenIsHungUp) {
   nifsim::Sim sim(OneUser(), PtyOnly());
-  Declare({sim.ptyPath(0)});
+  const std::string tty = sim.ptyPath(0);
+  Declare({tty});
   Open();
   MainFrameDocument* doc = h.router.GetDocument();
   h.router.SetDocument(nullptr);
-  const int descriptors = OpenDescriptors();
   h.line().SetAccessPoint(TapiAccessPoint());
   ASSERT_TRUE(h.line().DialTapi());
   ASSERT_TRUE(h.ServeUntil([&] { return spy->Count(WM_TAPI_CONNECTED) == 1; }));
   ASSERT_TRUE(h.ServeUntil([&] { return HangUpDone(); }));
   EXPECT_FALSE(h.line().IsConnected());
-  EXPECT_EQ(OpenDescriptors(), descriptors) << "the call's handle was closed";
+  EXPECT_TRUE(h.ServeUntil([&] { return DescriptorsOn(tty) == 0; })) << "the call's handle was closed";
   EXPECT_TRUE(sim.waitConnectionsEnded(1, nifsim::Millis(10000)));
   h.router.SetDocument(doc);
 }
