@@ -189,7 +189,8 @@ class TapiLineTest : public ::testing::Test {
       s.WaitFor("n-ID  --->");
       release.Wait(20000);
     });
-    ASSERT_TRUE(h.ServeUntil([&] { return h.line().IsConnected(); }));
+    // Connected, and the connecting step is over.
+    ASSERT_TRUE(h.ServeUntil([&] { return h.line().IsConnected() && h.context().connecting.load() == 0; }));
   }
 
   static nifsim::SimOptions PtyOnly() {

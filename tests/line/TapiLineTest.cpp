@@ -240,6 +240,33 @@ TEST_F(TapiLineTest, TheHostHangingUpMarksTheLineLost) {
   EXPECT_EQ(spy->Count(WM_TAPI_CALLSTATE, 0), 2) << "DISCONNECTED, then IDLE";
 }
 
+TEST_F(TapiLineTest, HangingUpWhileTheModemStillDialsDropsTheCall) {
+  nifsim::World w = OneUser();
+  w.dial("0312345678", "CONNECT", 60000);  // no answer for a minute
+  nifsim::Sim sim(std::move(w), PtyOnly());
+  Declare({sim.ptyPath(0)});
+  Open();
+  h.line().SetAccessPoint(TapiAccessPoint());
+  ASSERT_TRUE(h.line().DialTapi());
+  ASSERT_TRUE(h.ServeUntil([&] { return sim.dials().size() == 1; }));
+  // What the connecting code does when its wait ends without a connection.
+  h.line().HangUp(FALSE);
+  ASSERT_TRUE(h.ServeUntil([&] { return HangUpDone(); }));
+  EXPECT_EQ(h.doc.CountEvent(IDS_CONNECTED), 0);
+  EXPECT_FALSE(h.line().IsConnected());
+  EXPECT_TRUE(sim.waitConnectionsEnded(1, nifsim::Millis(10000)));
+}
+
+TEST_F(TapiLineTest, ADeviceThatGoesAwayLosesTheLineAndClosesIt) {
+  nifsim::Sim sim(OneUser(), PtyOnly());
+  ConnectIdle(sim);
+  ASSERT_EQ(lib.injectDeviceGone(0), 0);
+  EXPECT_TRUE(h.ServeUntil([&] { return !h.line().IsConnected() && Boxed(IDS_TAPI_CLOSED) && HangUpDone(); }));
+  EXPECT_GE(h.doc.CountEvent(IDS_LINE_LOST), 1);
+  release.Set();
+  ASSERT_TRUE(h.JoinSession(20000));
+}
+
 // ---------------------------------------------------------- fault injection
 
 TEST_F(TapiLineTest, ADropReplyThatNeverComesEndsItsWaitAndTheCallIsStillDeallocated) {
