@@ -2,7 +2,8 @@
 // country entry, the area code and the phone number, split at NUL bytes):
 // the country code is always the digits between the last "(" and the ")"
 // after it, or 81; the number is empty exactly when there is no phone number;
-// and a number of digits reads back through the layer's own address parser.
+// and a number of digits with a country code the layer knows the form of (one
+// to three digits, no leading zero) reads back through the layer's address parser.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -59,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (number.empty()) return 0;
   Check(number.compare(0, code.size() + 1, "+" + code) == 0);
 
-  if (code.size() <= 3 && AllDigits(area) && AllDigits(phone) && area.size() <= 8 && phone.size() <= 20) {
+  if (code.size() <= 3 && code[0] != '0' && AllDigits(area) && AllDigits(phone) && area.size() <= 8 && phone.size() <= 20) {
     const auto parsed = qv::AddressTranslator::Parse(number);
     Check(parsed.has_value());
     Check(parsed->countryCode == static_cast<uint32_t>(std::strtoul(code.c_str(), nullptr, 10)));
