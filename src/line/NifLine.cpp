@@ -400,8 +400,8 @@ BOOL CNifLine::DialTapi() {
 void CNifLine::OnTapiConnected(intptr_t commHandle) {
   const int fd = static_cast<int>(commHandle);
   if (fd < 0) return;
-  if (line_.IsPortOpen() || line_.reader.Exists()) {
-    // A line is in use already: this call has no place.
+  if (line_.IsPortOpen() || line_.reader.Exists() || (tapi_ && !tapi_->IsCallActive())) {
+    // A line is in use already, or the call was hung up meanwhile: this handle has no place.
     ::close(fd);
     StartTapiHangUp();
     return;
