@@ -53,5 +53,9 @@ struct Spec {
 std::vector<uint32_t> DefaultSlots();
 // The whole archive.
 std::string Build(const Spec& spec);
+// A store with something in every group: counters, a terminal of three
+// lines, a browser and a terminal window, two keys, two events, face marks,
+// highlight words and a search history.
+Spec RichSpec(int version);
 
 }  // namespace archivefx

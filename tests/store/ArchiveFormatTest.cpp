@@ -18,25 +18,11 @@
 
 namespace {
 
+using archivefx::RichSpec;
 using archivefx::Spec;
 using qvtest::UserStoreHarness;
 
 constexpr uint32_t kMagic = 0xAAAAAAAA;
-
-Spec RichSpec(int version) {
-  Spec s;
-  s.version = version;
-  s.slots = {{2, 5}, {4, 2}, {5, 7}, {23, 3}, {43, 0}};
-  s.terminal = {"first line", "second line", "third"};
-  s.windows.push_back({1, 44, 0, 0, 500, 400, std::vector<uint32_t>(22, 3)});
-  s.windows.push_back({2, 44, 10, 10, 300, 300, {}});
-  s.keys = {0x0B, 'N', 32923, 0x03, 0x70, 57670};
-  s.events = {{"opened", 0x100, 0x01D90000, 14}, {"failed", 0x200, 0x01D90000, 15}};
-  s.faceMarks = {"(^^)"};
-  s.highlightWords = {"FSOFT", "word"};
-  s.history = {"last word", "older word"};
-  return s;
-}
 
 // The archives the version cases load are left in the build tree for
 // outside checkers.
