@@ -1,5 +1,7 @@
 #include "ArchiveFixtures.h"
 
+#include <filesystem>
+
 #include "IndexFixtures.h"
 #include "store/PasswordBlock.h"
 #include "support/TempDir.h"
@@ -45,6 +47,11 @@ std::vector<uint32_t> DefaultSlots() {
       {52, 100}};
   for (const auto& [i, v] : defaults) s[static_cast<size_t>(i)] = v;
   return s;
+}
+
+void KeepInBuildTree(const std::string& name, const std::string& bytes) {
+  std::filesystem::create_directories(QUORVEL_ARCHIVE_FIXTURE_DIR);
+  qvtest::WriteFileBytes(std::string(QUORVEL_ARCHIVE_FIXTURE_DIR) + "/" + name, bytes);
 }
 
 Spec RichSpec(int version) {

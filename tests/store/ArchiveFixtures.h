@@ -58,4 +58,8 @@ std::string Build(const Spec& spec);
 // highlight words and a search history.
 Spec RichSpec(int version);
 
+// Leaves an archive a test wrote in the build tree's archive-fixtures folder,
+// for outside checkers and as a seed of the archive fuzzer.
+void KeepInBuildTree(const std::string& name, const std::string& bytes);
+
 }  // namespace archivefx

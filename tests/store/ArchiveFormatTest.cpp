@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include "ArchiveFixtures.h"
 #include "UserStoreHarness.h"
@@ -23,13 +22,6 @@ using archivefx::Spec;
 using qvtest::UserStoreHarness;
 
 constexpr uint32_t kMagic = 0xAAAAAAAA;
-
-// The archives the version cases load are left in the build tree for
-// outside checkers.
-void KeepFixture(const std::string& name, const std::string& bytes) {
-  std::filesystem::create_directories(QUORVEL_ARCHIVE_FIXTURE_DIR);
-  qvtest::WriteFileBytes(std::string(QUORVEL_ARCHIVE_FIXTURE_DIR) + "/" + name, bytes);
-}
 
 int ReceivedMails(CNifDoc& doc) {
   CItemArray* list = doc.OpenPlaceListAt(2);
@@ -49,7 +41,7 @@ TEST(ArchiveVersions, EachVersionLoadsItsGroupsAndGetsTheBuiltInMailsItLacks) {
     SCOPED_TRACE(c.version);
     UserStoreHarness h;
     const std::string bytes = archivefx::Build(RichSpec(c.version));
-    KeepFixture("archive-v" + std::to_string(c.version) + ".NIF", bytes);
+    archivefx::KeepInBuildTree("archive-v" + std::to_string(c.version) + ".NIF", bytes);
     bool ok = false;
     auto doc = h.LoadBytes(bytes, &ok);
     ASSERT_TRUE(ok) << h.LastBox();

@@ -48,6 +48,7 @@ TEST(OpenUserStore, ANewIdGetsItsFolderAndArchiveAtOnce) {
   EXPECT_EQ(doc->GetTitle(), "ABC12345");
   EXPECT_EQ(ModeOf(h.folder), 0700u);
   EXPECT_EQ(ModeOf(h.path), 0600u);
+  archivefx::KeepInBuildTree("archive-first-run.NIF", qvtest::ReadFileBytes(h.path));
   EXPECT_TRUE(doc->GetEventCount() > 0);
   EXPECT_EQ(doc->GetEvent(doc->GetEventCount() - 1)->m_strText,
             CNifDoc::FormatString(IDS_USER_OPENED, "ABC12345"));

@@ -1,16 +1,19 @@
-// Writes the hand-built user archives of the version cases into a folder, and
-// with a second folder the seed corpora of the archive fuzzers (the same
-// archives for the whole load, each record's counted form, also as a newer
-// writer leaves it, for the record readers):
+// Writes the user archives the store tests leave in the build tree (the
+// hand-built ones of the version cases and a new user's first store) into a
+// folder, and with a second folder the seed corpora of the archive fuzzers
+// (the same archives for the whole load, each record's counted form, also as
+// a newer writer leaves it, for the record readers):
 //   store_write_archive_fixtures build/archive-fixtures [tests/fuzz/corpus]
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ArchiveFixtures.h"
+#include "UserStoreHarness.h"
 #include "support/ByteBuilder.h"
 #include "support/TempDir.h"
 
@@ -71,6 +74,20 @@ std::vector<std::pair<std::string, std::string>> RecordSeeds() {
   return seeds;
 }
 
+// A new user's store as the open of a new ID saves it (the harness's clock).
+std::string FirstRunArchive() {
+  qvtest::UserStoreHarness h;
+  auto doc = h.NewDoc();
+  CNifDoc::OpenRequest request;
+  request.dataFolder = h.dataFolder;
+  request.password = "Secret-1";
+  if (!doc->OpenUserStore(h.path, request)) {
+    std::fprintf(stderr, "the new user's store was not made: %s\n", h.LastBox().c_str());
+    std::exit(1);
+  }
+  return qvtest::ReadFileBytes(h.path);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,6 +99,7 @@ int main(int argc, char** argv) {
   for (int version = 32; version <= 35; ++version)
     archives.emplace_back("archive-v" + std::to_string(version) + ".NIF",
                           archivefx::Build(archivefx::RichSpec(version)));
+  archives.emplace_back("archive-first-run.NIF", FirstRunArchive());
   mkdir(argv[1], 0755);
   for (const auto& [name, bytes] : archives) Write(std::string(argv[1]) + "/" + name, bytes);
   if (argc == 3) {
