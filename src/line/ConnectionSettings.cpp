@@ -135,7 +135,7 @@ void CConnectionSettings::LoadConnectionSettings(const qv::Settings& s, const qv
   for (int i = 0; i < count; ++i) {
     const std::string sec = ApSection(i);
     // An absurd count loads only the sections that exist.
-    if (i >= kMaxAccessPoints && s.Keys(sec).empty()) break;
+    if (count > kMaxAccessPoints && s.Keys(sec).empty()) break;
     m_accessPoints.push_back(std::make_unique<CAccessPoint>(LoadAccessPoint(s, sec, modemDat, m_strTelnetHost)));
   }
   m_bLoaded = true;

@@ -34,7 +34,7 @@ class CConnectionSettings {
  public:
   // The section of the global values.
   static constexpr char kSection[] = "Settings";
-  // Sections above this many are never looked for, whatever NumberOfAP says.
+  // A NumberOfAP above this is taken as damaged: only the sections that exist load.
   static constexpr int kMaxAccessPoints = 1000;
   // A device configuration larger than this is taken as damaged.
   static constexpr uint32_t kMaxDeviceConfig = 64 * 1024;
