@@ -1,0 +1,140 @@
+// Whole connects and log-ins against the simulated host over a pseudo-terminal
+// "telephone line" with its modem emulator on the master side: the client
+// dials, gets "CONNECT" and logs in along each route, checked against what
+// the host took.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LineHarness.h"
+#include "line/LineStrings.h"
+#include "line/PatrolSession.h"
+#include "nifsim/Sim.h"
+#include "nifsim/TranscriptOnFailure.h"
+#include "platform/FrameMessages.h"
+#include "platform/Settings.h"
+#include "support/TempDir.h"
+#include "support/Watchdog.h"
+
+namespace {
+
+using linetest::Harness;
+
+constexpr char kUser[] = "ABC12345";
+constexpr char kPassword[] = "pw-1";
+
+class LoginEndToEnd : public ::testing::Test {
+ protected:
+  void Start(nifsim::World world) {
+    world.user(kUser, kPassword);
+    nifsim::SimOptions options;
+    options.telnet = false;
+    options.bound = nifsim::Millis(60000);
+    sim = std::make_unique<nifsim::Sim>(std::move(world), options);
+    dump = std::make_unique<nifsim::TranscriptOnFailure>(*sim);
+  }
+
+  // A modem on port 1, mapped to the host's telephone line. A pty has no
+  // carrier line: "CONNECT" declares the connection.
+  CAccessPoint Point(int route, const std::string& number = "0312345678") {
+    qv::Settings::App().WriteString("Settings", "ComDevice1", sim->ptyPath(0));
+    CAccessPoint ap;
+    ap.m_nLine = ACCESS_LINE_SERIAL;
+    ap.m_nPort = 1;
+    ap.m_nCdAlwaysOn = 1;
+    ap.m_nRoute = route;
+    ap.m_strPhoneNumber = number;
+    ap.m_strAPName = "pty";
+    return ap;
+  }
+
+  // Connect and log in on a patrol thread; the result code.
+  int Run(const CAccessPoint& ap) {
+    h.line().SetAccessPoint(ap);
+    CPatrolContext::CopyField(h.context().userId, sizeof h.context().userId, kUser);
+    CPatrolContext::CopyField(h.context().password, sizeof h.context().password, kPassword);
+    h.context().timeDivisor = 20;
+    h.StartSession([](CPatrolSession& s) {
+      s.GetContext()->timeout = 5000;
+      s.GetContext()->settleTime = 100;
+      if (s.Connect() == PATROL_DONE) s.Login();
+    });
+    EXPECT_TRUE(h.JoinSession(30000));
+    return h.context().result.load();
+  }
+
+  // Serves until the host has taken a line equal to text.
+  bool HostTook(const std::string& text) {
+    return h.ServeUntil(
+        [&] {
+          const auto lines = sim->commandLines();
+          return std::find(lines.begin(), lines.end(), text) != lines.end();
+        },
+        10000);
+  }
+
+  std::vector<std::string> Lines() const { return sim->commandLines(); }
+
+  qvtest::TempDir dir;
+  qvtest::Watchdog watchdog{"log-in end to end", std::chrono::seconds(90)};
+  Harness h;
+  std::unique_ptr<nifsim::Sim> sim;
+  std::unique_ptr<nifsim::TranscriptOnFailure> dump;
+};
+
+TEST_F(LoginEndToEnd, Route2InitsDialsAndLogsIn) {
+  nifsim::World w;
+  w.network.route = 2;
+  Start(std::move(w));
+  EXPECT_EQ(Run(Point(2)), PATROL_DONE);
+  ASSERT_TRUE(HostTook(kPassword));
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"ATZ", "ATE1Q0V1&C1&D2&S1S0=0", "AT", "ATDT0312345678", "C NIF", "SVC",
+                                               kUser, kPassword}));
+  EXPECT_EQ(sim->dials(), std::vector<std::string>{"ATDT0312345678"});
+}
+
+struct RouteCase {
+  const char* name;
+  int route;
+  std::vector<std::string> network;  // the lines the host takes after the dial, before "SVC"
+  std::string script;
+  std::string sent;  // bytes the client sends that make no line of their own
+};
+
+class LoginRoutes : public LoginEndToEnd, public ::testing::WithParamInterface<RouteCase> {};
+
+TEST_P(LoginRoutes, ReachTheServiceAndLogIn) {
+  const RouteCase& c = GetParam();
+  nifsim::World w;
+  w.network.route = c.route;
+  if (c.route == 6) w.network.script = {{"Host ID:", "NIFTY\r"}};
+  Start(std::move(w));
+  CAccessPoint ap = Point(c.route);
+  ap.m_strScript = c.script;
+  EXPECT_EQ(Run(ap), PATROL_DONE);
+  ASSERT_TRUE(HostTook(kPassword));
+  std::vector<std::string> expected = {"ATZ", "ATE1Q0V1&C1&D2&S1S0=0", "AT", "ATDT0312345678"};
+  expected.insert(expected.end(), c.network.begin(), c.network.end());
+  for (const char* rest : {"SVC", kUser, kPassword}) expected.push_back(rest);
+  EXPECT_EQ(Lines(), expected);
+  if (!c.sent.empty()) {
+    EXPECT_NE(sim->transcript().bytes(nifsim::Direction::In).find(c.sent), std::string::npos);
+  }
+  EXPECT_TRUE(h.doc.CountEvent(IDS_LOGIN_FAILED) == 0);
+  EXPECT_EQ(h.frame.patrolStates, (std::vector<int>{PATROL_STATE_CONNECTING, PATROL_STATE_LOGGING_IN}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoginRoutes,
+                         ::testing::Values(RouteCase{"fenics1", 0, {}, "", "ATDT0312345678\r.00+SVC\r"},
+                                           RouteCase{"fenics2", 1, {"@P", "C NIF"}, "", ""},
+                                           RouteCase{"fenics35", 2, {"C NIF"}, "", ""},
+                                           RouteCase{"road7", 3, {"NIFTY", ""}, "", ""},
+                                           RouteCase{"cis", 4, {"", "NIFTY"}, "", ""},
+                                           RouteCase{"direct", 5, {}, "", ""},
+                                           RouteCase{"script", 6, {}, "[ID:]NIFTY'", "NIFTY\rSVC\r"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
