@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "LineHarness.h"
+#include "line/ConnectionSettings.h"
 #include "line/LineStrings.h"
 #include "line/PatrolSession.h"
 #include "nifsim/Sim.h"
@@ -136,5 +137,145 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoginRoutes,
                                            RouteCase{"direct", 5, {}, "", ""},
                                            RouteCase{"script", 6, {}, "[ID:]NIFTY'", "NIFTY\rSVC\r"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LoginEndToEnd, ElevenRefusalsOfCNifGiveUpWithOff) {
+  nifsim::World w;
+  w.network.route = 2;
+  w.network.cNifRefusals = 11;
+  Start(std::move(w));
+  EXPECT_EQ(Run(Point(2)), PATROL_LINE_LOST);
+  ASSERT_TRUE(HostTook("off"));
+  const auto lines = Lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "C NIF"), 11);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()), (std::vector<std::string>{"off", ""}))
+      << "a CR after leaving the network, then nothing";
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "SVC"), 0);
+  EXPECT_EQ(h.doc.CountEvent(IDS_LOGIN_FAILED), 1);
+  EXPECT_TRUE(h.ServeUntil([&] { return !h.line().IsConnected(); })) << "the line was hung up";
+}
+
+TEST_F(LoginEndToEnd, TenRefusalsOfCNifStillLogIn) {
+  nifsim::World w;
+  w.network.route = 1;
+  w.network.cNifRefusals = 10;
+  Start(std::move(w));
+  EXPECT_EQ(Run(Point(1)), PATROL_DONE);
+  ASSERT_TRUE(HostTook(kPassword));
+  const auto lines = Lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "C NIF"), 11);
+  EXPECT_EQ(h.doc.CountEvent(IDS_LOGIN_FAILED), 0);
+}
+
+TEST_F(LoginEndToEnd, TheServiceSelectionAfterSvcIsAnsweredWithASecondSvc) {
+  nifsim::World w;
+  w.network.route = 5;
+  w.service.svcTwice = true;
+  Start(std::move(w));
+  EXPECT_EQ(Run(Point(5)), PATROL_DONE);
+  ASSERT_TRUE(HostTook(kPassword));
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"ATZ", "ATE1Q0V1&C1&D2&S1S0=0", "AT", "ATDT0312345678", "SVC", "SVC",
+                                               kUser, kPassword}));
+}
+
+TEST_F(LoginEndToEnd, TheCrowdedServiceEndsTheLogInBeforeThePassword) {
+  nifsim::World w;
+  w.network.route = 5;
+  w.service.crowded = nifsim::Crowded::BeforePassword;
+  Start(std::move(w));
+  EXPECT_EQ(Run(Point(5)), PATROL_CROWDED);
+  const auto lines = Lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), kPassword), 0) << "the password is never sent";
+  EXPECT_EQ(h.doc.CountEvent(IDS_LOGIN_FAILED), 1);
+}
+
+TEST_F(LoginEndToEnd, ALineThatIsUpLogsInAgainWithLog) {
+  nifsim::World w;
+  w.network.route = 5;
+  Start(std::move(w));
+  EXPECT_EQ(Run(Point(5)), PATROL_DONE);
+  ASSERT_TRUE(HostTook(kPassword));
+  ASSERT_TRUE(h.ServeUntil([&] { return h.line().IsConnected(); }));
+  h.frame.patrolStates.clear();
+  int cleared = 0;
+  h.context().clearRememberedLogout = [&] { ++cleared; };
+  // The next session finds the line up: no dial, the re-login route.
+  h.StartSession([](CPatrolSession& s) {
+    s.GetContext()->timeout = 5000;
+    s.GetContext()->settleTime = 100;
+    if (s.Connect() == PATROL_DONE) s.Login();
+  });
+  ASSERT_TRUE(h.JoinSession(30000));
+  EXPECT_EQ(h.context().result.load(), PATROL_DONE);
+  ASSERT_TRUE(h.ServeUntil([&] {
+    const auto lines = Lines();
+    return std::count(lines.begin(), lines.end(), kPassword) == 2;
+  }));
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"ATZ", "ATE1Q0V1&C1&D2&S1S0=0", "AT", "ATDT0312345678", "SVC", kUser,
+                                               kPassword, "LOG", kUser, kPassword}));
+  EXPECT_EQ(cleared, 1);
+  EXPECT_EQ(h.frame.patrolStates, std::vector<int>{PATROL_STATE_LOGGING_IN}) << "no connect phase";
+}
+
+struct OutcomeCase {
+  const char* name;
+  const char* result;
+  int code;
+  UINT event;
+};
+
+class ModemThroughEmulator : public LoginEndToEnd, public ::testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(ModemThroughEmulator, GivesTheCodeAndEvent) {
+  const OutcomeCase& c = GetParam();
+  nifsim::World w;
+  w.dial("0312345678", c.result);
+  Start(std::move(w));
+  EXPECT_EQ(Run(Point(2)), c.code);
+  EXPECT_EQ(h.doc.CountEvent(c.event), 1);
+  EXPECT_EQ(sim->dials(), std::vector<std::string>{"ATDT0312345678"});
+  EXPECT_FALSE(h.line().Line().IsPortOpen()) << "the failed attempt closed its port";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ModemThroughEmulator,
+                         ::testing::Values(OutcomeCase{"busy", "BUSY", PATROL_BUSY, IDS_BUSY},
+                                           OutcomeCase{"nocarrier", "NO CARRIER", PATROL_NO_CONNECTION, IDS_NO_CONNECTION},
+                                           OutcomeCase{"noanswer", "NO ANSWER", PATROL_NO_CONNECTION, IDS_NO_CONNECTION},
+                                           OutcomeCase{"nodialtone", "NO DIALTONE", PATROL_NO_CONNECTION,
+                                                       IDS_NO_CONNECTION},
+                                           OutcomeCase{"forbidden", "FORBIDDEN", PATROL_NO_CONNECTION, IDS_NO_CONNECTION},
+                                           OutcomeCase{"delayed", "DELAYED", PATROL_NO_CONNECTION, IDS_NO_CONNECTION},
+                                           OutcomeCase{"error", "ERROR", PATROL_MODEM_ERROR, IDS_MODEM_ERROR}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LoginEndToEnd, AnErrorToAnInitStringIsAModemError) {
+  nifsim::World w;
+  w.modem.bad = {"&C1"};
+  Start(std::move(w));
+  EXPECT_EQ(Run(Point(2)), PATROL_MODEM_ERROR);
+  EXPECT_EQ(h.doc.CountEvent(IDS_MODEM_ERROR), 1);
+  EXPECT_TRUE(sim->dials().empty());
+}
+
+TEST_F(LoginEndToEnd, ABusyFirstPointIsFollowedByTheNextThroughAReopenedPort) {
+  nifsim::World w;
+  w.network.route = 2;
+  w.dial("0311111111", "BUSY");
+  Start(std::move(w));
+  CConnectionSettings list;
+  CAccessPoint busy = Point(2, "0311111111");
+  busy.m_strAPName = "busy";
+  list.Add(busy);
+  list.Add(Point(2, "0322222222"));
+  h.line().SetConnectionSettings(&list);
+  ASSERT_TRUE(h.line().SelectFirstAccessPoint());
+  EXPECT_EQ(Run(*h.line().GetSelectedAccessPoint()), PATROL_DONE);
+  ASSERT_TRUE(HostTook(kPassword));
+  EXPECT_EQ(sim->dials(), (std::vector<std::string>{"ATDT0311111111", "ATDT0322222222"}));
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"ATZ", "ATE1Q0V1&C1&D2&S1S0=0", "AT", "ATDT0311111111", "ATZ",
+                                               "ATE1Q0V1&C1&D2&S1S0=0", "AT", "ATDT0322222222", "C NIF", "SVC", kUser,
+                                               kPassword}));
+  EXPECT_EQ(h.doc.CountEvent(IDS_BUSY), 1);
+}
 
 }  // namespace
