@@ -2,7 +2,15 @@
 // "telephone line" with its modem emulator on the master side: the client
 // dials, gets "CONNECT" and logs in along each route, checked against what
 // the host took.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 #include <algorithm>
 #include <memory>
@@ -20,19 +28,55 @@
 #include "support/TempDir.h"
 #include "support/Watchdog.h"
 
+extern char** environ;
+
 namespace {
 
 using linetest::Harness;
+using namespace std::chrono_literals;
+
+// socat making a pseudo-terminal behind a link and joining it to the host's
+// modem on a loopback port; ended by its pid.
+class SocatRelay {
+ public:
+  SocatRelay(const std::string& link, int modemPort) {
+    std::vector<std::string> args = {"socat", "PTY,link=" + link + ",rawer,wait-slave",
+                                     "TCP:127.0.0.1:" + std::to_string(modemPort)};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (::posix_spawnp(&pid_, "socat", nullptr, nullptr, argv.data(), environ) != 0) {
+      pid_ = -1;
+      return;
+    }
+    struct stat st{};
+    for (int i = 0; i < 500 && ::lstat(link.c_str(), &st) != 0; ++i) std::this_thread::sleep_for(10ms);
+  }
+  ~SocatRelay() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      int status = 0;
+      ::waitpid(pid_, &status, 0);
+    }
+  }
+  bool Started() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = -1;
+};
 
 constexpr char kUser[] = "ABC12345";
 constexpr char kPassword[] = "pw-1";
 
 class LoginEndToEnd : public ::testing::Test {
  protected:
-  void Start(nifsim::World world) {
+  void Start(nifsim::World world, bool modemTcp = false) {
     world.user(kUser, kPassword);
     nifsim::SimOptions options;
     options.telnet = false;
+    options.modemTcp = modemTcp;
+    modemTcp_ = modemTcp;
+    options.ptyLines = modemTcp ? 0 : 1;
     options.bound = nifsim::Millis(60000);
     sim = std::make_unique<nifsim::Sim>(std::move(world), options);
     dump = std::make_unique<nifsim::TranscriptOnFailure>(*sim);
@@ -41,7 +85,7 @@ class LoginEndToEnd : public ::testing::Test {
   // A modem on port 1, mapped to the host's telephone line. A pty has no
   // carrier line: "CONNECT" declares the connection.
   CAccessPoint Point(int route, const std::string& number = "0312345678") {
-    qv::Settings::App().WriteString("Settings", "ComDevice1", sim->ptyPath(0));
+    if (!modemTcp_) qv::Settings::App().WriteString("Settings", "ComDevice1", sim->ptyPath(0));
     CAccessPoint ap;
     ap.m_nLine = ACCESS_LINE_SERIAL;
     ap.m_nPort = 1;
@@ -84,6 +128,7 @@ class LoginEndToEnd : public ::testing::Test {
   Harness h;
   std::unique_ptr<nifsim::Sim> sim;
   std::unique_ptr<nifsim::TranscriptOnFailure> dump;
+  bool modemTcp_ = false;
 };
 
 TEST_F(LoginEndToEnd, Route2InitsDialsAndLogsIn) {
@@ -137,6 +182,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoginRoutes,
                                            RouteCase{"direct", 5, {}, "", ""},
                                            RouteCase{"script", 6, {}, "[ID:]NIFTY'", "NIFTY\rSVC\r"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LoginEndToEnd, ADialThroughAPseudoTerminalOfSocatLogsIn) {
+  nifsim::World w;
+  w.network.route = 2;
+  Start(std::move(w), true);
+  const std::string link = dir.file("ttyQ1");
+  SocatRelay socat(link, sim->modemPort());
+  ASSERT_TRUE(socat.Started()) << "socat could not be started (is it installed?)";
+  CAccessPoint ap = Point(2);
+  qv::Settings::App().WriteString("Settings", "ComDevice1", link);
+  EXPECT_EQ(Run(ap), PATROL_DONE);
+  ASSERT_TRUE(HostTook(kPassword));
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"ATZ", "ATE1Q0V1&C1&D2&S1S0=0", "AT", "ATDT0312345678", "C NIF", "SVC",
+                                               kUser, kPassword}));
+}
 
 TEST_F(LoginEndToEnd, ElevenRefusalsOfCNifGiveUpWithOff) {
   nifsim::World w;
