@@ -29,6 +29,16 @@ int CConnectionSettings::LookUpModel(const qv::IniFile& modemDat, const std::str
   return model;
 }
 
+CConnectionSettings::ModelIndex CConnectionSettings::IndexModels(const qv::IniFile& modemDat) {
+  ModelIndex index;
+  for (int k = 0; k < kMaxModels; ++k) {
+    const std::string key = Number(k);
+    if (!modemDat.Has("Name", key)) break;
+    index[modemDat.GetString("Name", key)] = k;  // the last key of a name wins
+  }
+  return index;
+}
+
 CAccessPoint CConnectionSettings::NewAccessPoint() const {
   CAccessPoint ap;
   ap.m_strTelnetName = m_strTelnetHost;
@@ -36,7 +46,8 @@ CAccessPoint CConnectionSettings::NewAccessPoint() const {
 }
 
 CAccessPoint CConnectionSettings::LoadAccessPoint(const qv::Settings& s, const std::string& sec,
-                                                  const qv::IniFile& modemDat, const std::string& telnetHost) {
+                                                  const qv::IniFile& modemDat, const std::string& telnetHost,
+                                                  const ModelIndex* models) {
   CAccessPoint ap;
   ap.m_nLine = s.GetInt(sec, "Line", ap.m_nLine);
   ap.m_nDialType = s.GetInt(sec, "DialType", ap.m_nDialType);
@@ -45,7 +56,13 @@ CAccessPoint CConnectionSettings::LoadAccessPoint(const qv::Settings& s, const s
   ap.m_nFlow = s.GetInt(sec, "Flow", ap.m_nFlow);
   ap.m_nBaudRate = s.GetInt(sec, "BaudRate", ap.m_nBaudRate);
   ap.m_strModemName = s.GetString(sec, "ModemName", kAccessPointModemName);
-  const int model = LookUpModel(modemDat, ap.m_strModemName);
+  int model = 0;
+  if (models) {
+    const auto found = models->find(ap.m_strModemName);
+    if (found != models->end()) model = found->second;
+  } else {
+    model = LookUpModel(modemDat, ap.m_strModemName);
+  }
   if (model > 0) {
     const std::string key = Number(model);
     ap.m_strInit1 = qv::LoadString(IDS_DEFAULT_INIT1);
@@ -131,12 +148,13 @@ void CConnectionSettings::LoadConnectionSettings(const qv::Settings& s, const qv
   m_nRedial = s.GetInt(kSection, "Redial", 0);
   m_nRedialInterval = s.GetInt(kSection, "RedialInterval", 60);
   m_nRedialMaxCount = s.GetInt(kSection, "RedialMaxCount", 3);
+  const ModelIndex models = IndexModels(modemDat);
   const int count = s.GetInt(kSection, "NumberOfAP", 0);
   for (int i = 0; i < count; ++i) {
     const std::string sec = ApSection(i);
     // An absurd count loads only the sections that exist.
     if (count > kMaxAccessPoints && s.Keys(sec).empty()) break;
-    m_accessPoints.push_back(std::make_unique<CAccessPoint>(LoadAccessPoint(s, sec, modemDat, m_strTelnetHost)));
+    m_accessPoints.push_back(std::make_unique<CAccessPoint>(LoadAccessPoint(s, sec, modemDat, m_strTelnetHost, &models)));
   }
   m_bLoaded = true;
 }

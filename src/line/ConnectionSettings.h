@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "line/AccessPoint.h"
@@ -54,9 +55,14 @@ class CConnectionSettings {
   // Only once loaded: the global values and every access point, the last first.
   bool SaveConnectionSettings(qv::Settings& settings) const;
 
-  // One record from its section (modem commands by the model's rules).
+  // Model names to their numbers, made with one walk of the database.
+  using ModelIndex = std::unordered_map<std::string, int>;
+  static ModelIndex IndexModels(const qv::IniFile& modemDat);
+  // One record from its section (modem commands by the model's rules); the
+  // index, when given, saves a walk of the database per record.
   static CAccessPoint LoadAccessPoint(const qv::Settings& settings, const std::string& section,
-                                      const qv::IniFile& modemDat, const std::string& telnetHost);
+                                      const qv::IniFile& modemDat, const std::string& telnetHost,
+                                      const ModelIndex* models = nullptr);
   static void SaveAccessPoint(qv::Settings& settings, const std::string& section, const CAccessPoint& ap);
   // The model's number in the database: the last key "0".."9999" (up to the
   // first missing one) whose name is name; 0 when none.
