@@ -81,6 +81,27 @@ TEST_F(ConnectTest, ABusyFirstPointIsFollowedByTheNextThroughAReopenedPort) {
   EXPECT_FALSE(h.line().IsAtDialPhase()) << "the phase never outlives the attempt";
 }
 
+TEST_F(ConnectTest, ACancelDuringTheDialEndsTheLoopWithoutTheNextPoint) {
+  qvtest::TempDir dir;
+  qvtest::Watchdog watchdog("cancel while dialling");
+  UseList({SerialPoint("one", "1"), SerialPoint("two", "2")});
+  FarSide far(*port, HayesModem([](const std::string&) { return ""; }));  // the call never answers
+  h.StartSession([](CPatrolSession& s) {
+    s.GetContext()->timeout = 5000;
+    s.Connect();
+  });
+  ASSERT_TRUE(h.ServeUntil([&] {
+    far.Poll();
+    return Dials(far).size() == 1;
+  }));
+  h.context().SetResult(PATROL_CANCELLED);
+  h.context().abort.Set();
+  ASSERT_TRUE(h.JoinSession());
+  EXPECT_EQ(h.context().result.load(), PATROL_CANCELLED);
+  EXPECT_EQ(h.line().GetAccessPointIndex(), 0) << "no next access point after a cancel";
+  EXPECT_FALSE(h.context().connecting.load());
+}
+
 TEST_F(ConnectTest, WithoutRedialTheLastPointGivesUp) {
   qvtest::TempDir dir;
   qvtest::Watchdog watchdog("no redial");

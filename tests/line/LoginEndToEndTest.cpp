@@ -156,7 +156,7 @@ TEST_P(LoginRoutes, ReachTheServiceAndLogIn) {
   const RouteCase& c = GetParam();
   nifsim::World w;
   w.network.route = c.route;
-  if (c.route == 6) w.network.script = {{"Host ID:", "NIFTY\r"}};
+  if (c.route == 6 || c.route == 7) w.network.script = {{"Host ID:", "NIFTY\r"}};
   Start(std::move(w));
   CAccessPoint ap = Point(c.route);
   ap.m_strScript = c.script;
@@ -180,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoginRoutes,
                                            RouteCase{"road7", 3, {"NIFTY", ""}, "", ""},
                                            RouteCase{"cis", 4, {"", "NIFTY"}, "", ""},
                                            RouteCase{"direct", 5, {}, "", ""},
-                                           RouteCase{"script", 6, {}, "[ID:]NIFTY'", "NIFTY\rSVC\r"}),
+                                           RouteCase{"script", 6, {}, "[ID:]NIFTY'", "NIFTY\rSVC\r"},
+                                           RouteCase{"scripttelnet", 7, {}, "[ID:]*NIFTY'", "NIFTY\rSVC\r"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LoginEndToEnd, ADialThroughAPseudoTerminalOfSocatLogsIn) {
