@@ -36,6 +36,7 @@ CNifLine::CNifLine(LineDocument& document, qv::UiChannel& channel)
     : doc_(document), channel_(channel), filter_(document.GetTerminalRing(), *this) {
   portFactory_ = [] { return std::make_unique<qv::TermiosCommPort>(); };
   context_.channel = &channel_;
+  context_.setAtDialPhase = [this](bool on) { atDialPhase_ = on; };
   line_.channel = &channel_;
   LoadSettings();
 }
@@ -78,8 +79,66 @@ BOOL CNifLine::StartSessionThread(std::function<int()> procedure) {
   return FALSE;
 }
 
-void CNifLine::SetAccessPoint(const CAccessPoint& accessPoint) {
+void CNifLine::SetAccessPoint(const CAccessPoint& accessPoint) { CopyWorkingAccessPoint(accessPoint); }
+
+void CNifLine::CopyWorkingAccessPoint(const CAccessPoint& accessPoint) {
+  // The copy before it stays valid until this one replaces it; the dial
+  // number's global parts travel with it, so that the patrol thread never
+  // reads the application's list.
   context_.accessPoint = std::make_unique<CAccessPoint>(accessPoint);
+  if (connection_) {
+    context_.placeAreaCode = connection_->m_strPlaceAreaCode;
+    context_.prefixCode = connection_->m_strPrefixCode;
+  }
+}
+
+// ---------------------------------------------------------------- access points
+
+BOOL CNifLine::SelectFirstAccessPoint() {
+  redialRounds_ = 0;
+  const int first = connection_ ? connection_->FindEnabled(0) : -1;
+  if (first >= 0) {
+    apIndex_ = first;
+    return TRUE;
+  }
+  apIndex_ = 0;
+  doc_.MessageBox(IDS_NO_ACCESS_POINT, {}, MB_ICONEXCLAMATION);
+  context_.autoPatrol = 0;
+  if (connection_) connection_->EditConnectionSettings(sheet_);
+  return FALSE;
+}
+
+CAccessPoint* CNifLine::GetSelectedAccessPoint() const { return connection_ ? connection_->GetAt(apIndex_) : nullptr; }
+
+intptr_t CNifLine::NextAccessPoint() {
+  CloseFailedAttempt();
+  if (!connection_) return 0;
+  const int next = connection_->FindEnabled(apIndex_ + 1);
+  if (next >= 0) {
+    apIndex_ = next;
+    CopyWorkingAccessPoint(*connection_->GetAt(next));
+    return kNextAccessPointSeconds;
+  }
+  // The last working copy stays until a new copy replaces it: the main frame
+  // and the hang-up still read it.
+  if (connection_->m_nRedial && redialRounds_ < connection_->m_nRedialMaxCount) {
+    // The list may have been emptied or disabled meanwhile.
+    const int first = connection_->FindEnabled(0);
+    if (first < 0) return 0;
+    ++redialRounds_;
+    apIndex_ = first;
+    CopyWorkingAccessPoint(*connection_->GetAt(first));
+    doc_.AddEvent(IDS_REDIAL_WAITING);
+    return connection_->m_nRedialInterval > 0 ? connection_->m_nRedialInterval : 1;
+  }
+  return 0;
+}
+
+void CNifLine::CloseFailedAttempt() {
+  atDialPhase_ = false;
+  if (IsConnected()) return;
+  if (line_.reader.Exists() || line_.IsPortOpen()) StopReader();
+  if (line_.socket.load() != -1) CloseSocket();
 }
 
 int CNifLine::GetLineType() const { return context_.accessPoint ? context_.accessPoint->m_nLine : -1; }

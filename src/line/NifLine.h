@@ -17,6 +17,7 @@
 #include "line/AccessPoint.h"
 #include "line/CommLine.h"
 #include "line/CommLog.h"
+#include "line/ConnectionSettings.h"
 #include "line/LineDocument.h"
 #include "line/PatrolContext.h"
 #include "line/ReceiveFilter.h"
@@ -42,6 +43,8 @@ class CNifLine final : public SessionState, private ReceiveFilterSink {
   static constexpr int kReaderStopCheckMs = 500;
   // How long a hang-up while dialling lets its CR leave the port.
   static constexpr int kDrainMs = 500;
+  // Seconds between one access point and the next.
+  static constexpr int kNextAccessPointSeconds = 5;
 
   // The channel is the main frame's; the calling thread must be its owner.
   CNifLine(LineDocument& document, qv::UiChannel& channel);
@@ -65,6 +68,23 @@ class CNifLine final : public SessionState, private ReceiveFilterSink {
   void SetAccessPoint(const CAccessPoint& accessPoint);
   // ACCESS_LINE of the working copy, -1 without one.
   int GetLineType() const;
+
+  // ---- Access points: the application's list and the redial state.
+  void SetConnectionSettings(CConnectionSettings* settings) { connection_ = settings; }
+  CConnectionSettings* GetConnectionSettings() const { return connection_; }
+  // The connection sheet (headless builds give a stand-in).
+  void SetConnectionSheet(CConnectionSettings::SheetRunner sheet) { sheet_ = std::move(sheet); }
+  // Redial rounds 0 and the first enabled access point; none: message
+  // 18194, the auto-patrol flag cleared, the connection sheet, FALSE.
+  BOOL SelectFirstAccessPoint();
+  // The access point the index names, null when none.
+  CAccessPoint* GetSelectedAccessPoint() const;
+  // LINE_NEXT_REDIAL: the seconds to wait before dialling the next enabled
+  // access point (now the working copy), 0 to give up. The failed attempt's
+  // port or socket is closed first.
+  intptr_t NextAccessPoint();
+  int GetAccessPointIndex() const { return apIndex_; }
+  int GetRedialRounds() const { return redialRounds_; }
 
   // The patrol thread; a session thread exists from its start until it is joined.
   qv::Thread& SessionThread() { return session_; }
@@ -161,6 +181,10 @@ class CNifLine final : public SessionState, private ReceiveFilterSink {
 
   bool IsTelnet() const;
   bool IsSerial() const { return GetLineType() == ACCESS_LINE_SERIAL; }
+  // Closes what a failed connect attempt left open: the reader and its port,
+  // or the socket; nothing while the line is up.
+  void CloseFailedAttempt();
+  void CopyWorkingAccessPoint(const CAccessPoint& accessPoint);
   BOOL WriteBatch();
   void WaitForOutputRoom(int length);
   void WaitForOutputEmpty(int ms);
@@ -187,6 +211,10 @@ class CNifLine final : public SessionState, private ReceiveFilterSink {
   PortFactory portFactory_;
   qv::CommSettings settingsInUse_;
   qv::Thread session_;
+  CConnectionSettings* connection_ = nullptr;
+  CConnectionSettings::SheetRunner sheet_;
+  int apIndex_ = 0;
+  int redialRounds_ = 0;
 
   // The write batch.
   bool batching_ = false;

@@ -16,6 +16,8 @@ void LineRoutedDocument::SendString(std::string_view text) { line_.SendString(te
 
 intptr_t LineRoutedDocument::OpenComLine() { return line_.OpenComLine(); }
 
+intptr_t LineRoutedDocument::NextAccessPoint() { return line_.NextAccessPoint(); }
+
 void LineRoutedDocument::HangUp(bool declare) { line_.HangUp(declare ? TRUE : FALSE); }
 
 void LineRoutedDocument::OnTapiConnected(intptr_t commHandle) { line_.OnTapiConnected(commHandle); }

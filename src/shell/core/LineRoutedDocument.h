@@ -33,7 +33,7 @@ class LineRoutedDocument final : public MainFrameDocument {
   intptr_t OpenComLine() override;
   intptr_t DialTapi() override;
   intptr_t OpenTelnetLine() override { return rest_.OpenTelnetLine(); }
-  intptr_t NextAccessPoint() override { return rest_.NextAccessPoint(); }
+  intptr_t NextAccessPoint() override;
   void HangUp(bool declare) override;
   intptr_t OpenMailTextFile(int kind) override { return rest_.OpenMailTextFile(kind); }
   void OnItemPosted(CItemRecord* request) override { rest_.OnItemPosted(request); }
