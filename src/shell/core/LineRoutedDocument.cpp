@@ -8,7 +8,13 @@ int LineRoutedDocument::GetLineType() const { return line_.GetLineType(); }
 
 void LineRoutedDocument::OnConnectionState(bool carrier) { line_.OnConnectionState(carrier); }
 
-intptr_t LineRoutedDocument::GetSocket() const { return line_.Line().socket.load(); }
+intptr_t LineRoutedDocument::GetSocket() const { return line_.GetSocket(); }
+
+uint32_t LineRoutedDocument::GetSocketGeneration() const { return line_.GetSocketGeneration(); }
+
+void LineRoutedDocument::OnTelnetConnected(intptr_t socket, int error) { line_.OnTelnetConnected(socket, error); }
+
+intptr_t LineRoutedDocument::OpenTelnetLine() { return line_.OpenTelnetLine(); }
 
 void LineRoutedDocument::OnLineLost() { line_.OnLineLost(); }
 

@@ -1,8 +1,9 @@
 // The open document as the router sees it, with its line entries served by
 // the document's line block: port events, the line requests that touch the
-// line (send text, open the modem, hang up), line loss and the line kind. All
-// other entries go to the document it wraps. The Telnet and telephony entries
-// reach the line block once those lines exist.
+// line (send text, open the modem or the Telnet socket, hang up), the Telnet
+// socket's notices, line loss and the line kind. All other entries go to the
+// document it wraps. The telephony entries reach the line block once that
+// line exists.
 #pragma once
 
 #include "shell/core/MainFrameDocument.h"
@@ -26,13 +27,14 @@ class LineRoutedDocument final : public MainFrameDocument {
   void OnTapiConnected(intptr_t commHandle) override { rest_.OnTapiConnected(commHandle); }
   void OnTapiDropped(bool busy) override { rest_.OnTapiDropped(busy); }
   intptr_t GetSocket() const override;
-  void OnTelnetConnected(intptr_t socket) override { rest_.OnTelnetConnected(socket); }
+  uint32_t GetSocketGeneration() const override;
+  void OnTelnetConnected(intptr_t socket, int error) override;
   void OnLineLost() override;
 
   void SendString(std::string_view text) override;
   intptr_t OpenComLine() override;
   intptr_t DialTapi() override { return rest_.DialTapi(); }
-  intptr_t OpenTelnetLine() override { return rest_.OpenTelnetLine(); }
+  intptr_t OpenTelnetLine() override;
   intptr_t NextAccessPoint() override { return rest_.NextAccessPoint(); }
   void HangUp(bool declare) override;
   intptr_t OpenMailTextFile(int kind) override { return rest_.OpenMailTextFile(kind); }
