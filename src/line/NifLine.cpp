@@ -545,6 +545,9 @@ BOOL CNifLine::ReadAndDispatch() {
   }
   inReceive_ = false;
   line_.readingEnabled.Set();
+  // The socket's next notice, also for one that came (and was passed over)
+  // while this one waited for room in the queue.
+  if (socket_.IsOpen() && IsConnected()) socket_.ArmRead();
   return TRUE;
 }
 

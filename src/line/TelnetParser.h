@@ -40,6 +40,7 @@ class CTelnetParser final : public ReceiveByteGate {
   BYTE LastDoDont(BYTE option) const { return doTable_[option]; }
 
   Outcome Filter(unsigned char byte) override;
+  bool Idle() const override { return count_ == 0; }
 
   // For checks: 0 outside a command, else 1 + the bytes kept after IAC.
   int Count() const { return count_; }

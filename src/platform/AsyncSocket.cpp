@@ -103,9 +103,7 @@ int AsyncSocket::Receive(char* buffer, int capacity, int* error) {
     n = ::recv(fd_, buffer, static_cast<size_t>(capacity), 0);
   } while (n < 0 && errno == EINTR);
   const int saved = n < 0 ? errno : 0;
-  if (n > 0 || (n < 0 && (saved == EAGAIN || saved == EWOULDBLOCK))) {
-    ArmRead();
-  } else {
+  if (n == 0 || (n < 0 && saved != EAGAIN && saved != EWOULDBLOCK)) {
     // The end of the stream or a failed connection: announced once.
     bool post = false;
     {
@@ -120,6 +118,17 @@ int AsyncSocket::Receive(char* buffer, int capacity, int* error) {
 }
 
 void AsyncSocket::ArmRead() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (readArmed_ || closePosted_ || connectPending_ || fd_ < 0) return;
+  }
+  // Still readable (the usual case while a stream flows): announced from
+  // here, without a round through the watcher.
+  pollfd p{fd_, static_cast<short>(POLLIN | POLLRDHUP), 0};
+  if (::poll(&p, 1, 0) > 0) {
+    Post(FD_READ);
+    return;
+  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (readArmed_ || closePosted_ || connectPending_) return;

@@ -1,7 +1,7 @@
 // A non-blocking IPv4 TCP socket whose readiness is announced to the UI
 // thread as WM_SOCKET_EVENT notices, in the manner of an asynchronous select:
 // one FD_CONNECT when a connect completes (its error in the high word), one
-// FD_READ at a time (announced again only after a receive or ArmRead), and
+// FD_READ at a time (announced again only after ArmRead), and
 // one FD_CLOSE when a receive meets the end of the stream or a reset. A small
 // watcher thread polls the descriptor and posts; it never waits for the UI.
 // Each socket carries a generation number so that notices of a closed socket
@@ -42,10 +42,10 @@ class AsyncSocket {
   // Waits up to ms until the socket can take more bytes (or has failed).
   bool WaitWritable(int ms);
   // One recv: bytes received, 0 at the end of the stream, -1 with errno. The
-  // next FD_READ is armed again unless the stream ended or failed, which
-  // posts the one FD_CLOSE instead.
+  // end of the stream or a failure posts the one FD_CLOSE.
   int Receive(char* buffer, int capacity, int* error);
-  // FD_READ may be announced again (a notice ignored by the UI is repeated).
+  // FD_READ may be announced again once the descriptor is readable (at once
+  // when it still is); nothing after the FD_CLOSE.
   void ArmRead();
 
   void Close();
