@@ -3,7 +3,8 @@
 // the command buffer never holds more than its 80 bytes; every answer is one
 // the table allows (IAC, WILL/WONT/DO/DONT, the option asked about) or the
 // 13-byte terminal-type answer to SB TTYPE SEND; no command gets more than
-// one answer; the output is no longer than the input. A second parser behind
+// one answer; the output is no longer than the input (and a lead byte kept
+// from the chunk before). A second parser behind
 // a gate that never says it is idle makes the filter take every byte one by
 // one: both must leave the same output, rows and position.
 #include <cstdint>
@@ -133,7 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t n = std::min<size_t>(step, size - pos);
     const int length = filter.Filter(out, CReceiveFilter::kOutputSize, reinterpret_cast<const char*>(data + pos),
                                      static_cast<int>(n), &gate);
-    if (length < 0 || static_cast<size_t>(length) > n) Fail();
+    // A lead byte kept from the chunk before comes out with this one.
+    if (length < 0 || static_cast<size_t>(length) > n + 1) Fail();
     const int slowLength = slowFilter.Filter(slowOut, CReceiveFilter::kOutputSize,
                                              reinterpret_cast<const char*>(data + pos), static_cast<int>(n), &slowGate);
     if (slowLength != length || std::memcmp(out, slowOut, static_cast<size_t>(length)) != 0) Fail();

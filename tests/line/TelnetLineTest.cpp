@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -334,6 +335,41 @@ TEST(TelnetLoss, HangUpClosesTheSocketAndMarksTheLineLost) {
   f.h.Serve(30);
   EXPECT_EQ(f.h.doc.CountEvent(IDS_LINE_LOST), 0) << "no close notice of the closed socket arrives";
   EXPECT_FALSE(f.h.line().CanSendBreak());
+}
+
+}  // namespace
+
+namespace {
+
+// A session's waits over Telnet: prompts arrive with commands taken out; a
+// subnegotiation that never ends swallows the rest, so the wait runs into its
+// time-out; the host's close ends the next wait with a lost line.
+TEST(TelnetSession, PromptsArriveFilteredAnUnendedSubnegotiationTimesOutAndTheHostsCloseIsALostLine) {
+  TelnetFixture f;
+  f.Connect();
+  std::atomic<int> stage{0};
+  int first = 99, second = 99, third = 99;
+  f.h.StartSession([&](CPatrolSession& s) {
+    s.GetContext()->timeout = 3000;
+    first = s.WaitFor("ID:");
+    stage = 1;
+    s.GetContext()->timeout = 300;
+    second = s.WaitFor("PASSWORD:");
+    s.GetContext()->result = 0;
+    s.GetContext()->timeout = 5000;
+    stage = 2;
+    third = s.WaitFor("never");
+  });
+  ASSERT_TRUE(f.peer.Send(std::string("\xFF\xFB\x01Hello\r\nI\xFF\xF1" "D:", 15)));
+  ASSERT_TRUE(f.h.ServeUntil([&] { return stage.load() >= 1; }));
+  ASSERT_TRUE(f.peer.Send(std::string("\xFF\xFA\x20" "38400,38400" "\r\nPASSWORD:", 25)));
+  ASSERT_TRUE(f.h.ServeUntil([&] { return stage.load() >= 2; }));
+  f.peer.Close();
+  ASSERT_TRUE(f.h.JoinSession());
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, PATROL_TIMEOUT) << "the prompt was inside the subnegotiation";
+  EXPECT_EQ(third, PATROL_LINE_LOST);
+  EXPECT_LE(f.h.line().TelnetParser().Stored(), CTelnetParser::kBufferSize);
 }
 
 }  // namespace
