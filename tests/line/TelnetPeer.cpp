@@ -28,7 +28,7 @@ TelnetPeer::TelnetPeer(int receiveBuffer) : receiveBuffer_(receiveBuffer) {
 TelnetPeer::~TelnetPeer() {
   stop_ = true;
   thread_.join();
-  Close();
+  CloseNow(false);
   if (listenFd_ >= 0) close(listenFd_);
 }
 
@@ -55,6 +55,15 @@ void TelnetPeer::Run() {
   }
   char buffer[65536];
   while (!stop_) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (closeAsked_) {
+        CloseNow(closeAsked_ == 2);
+        closeAsked_ = 0;
+        changed_.notify_all();
+        continue;
+      }
+    }
     const int fd = conn_.load();
     if (fd < 0 || hold_) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -73,6 +82,9 @@ void TelnetPeer::Run() {
     received_.append(buffer, static_cast<size_t>(n));
     changed_.notify_all();
   }
+  std::lock_guard<std::mutex> lock(mutex_);
+  running_ = false;
+  changed_.notify_all();
 }
 
 bool TelnetPeer::WaitAccepted(int ms) {
@@ -111,6 +123,20 @@ bool TelnetPeer::WaitClosedByClient(int ms) {
 void TelnetPeer::HoldReading(bool hold) { hold_ = hold; }
 
 void TelnetPeer::Close(bool reset) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!running_) {
+    CloseNow(reset);
+    return;
+  }
+  closeAsked_ = reset ? 2 : 1;
+  changed_.wait(lock, [this] { return closeAsked_ == 0 || !running_; });
+  if (closeAsked_) {
+    closeAsked_ = 0;
+    CloseNow(reset);
+  }
+}
+
+void TelnetPeer::CloseNow(bool reset) {
   const int fd = conn_.exchange(-1);
   if (fd < 0) return;
   if (reset) {

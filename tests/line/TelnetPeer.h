@@ -42,6 +42,7 @@ class TelnetPeer {
 
  private:
   void Run();
+  void CloseNow(bool reset);
 
   int listenFd_ = -1;
   int receiveBuffer_;
@@ -53,6 +54,10 @@ class TelnetPeer {
   std::string received_;
   bool accepted_ = false;
   bool clientClosed_ = false;
+  // A close asked of the peer's thread, which owns the descriptor: 1 close,
+  // 2 reset; done once closeAsked_ is 0 again.
+  int closeAsked_ = 0;
+  bool running_ = true;
   std::thread thread_;
 };
 
