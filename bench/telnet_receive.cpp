@@ -213,7 +213,7 @@ int main() {
   const std::string stream = HostStream();
   double measured = 1e30, baseline = 1e30;
   uint64_t delivered = 0;
-  for (int run = 0; run < 5; ++run) {
+  for (int run = 0; run < 7; ++run) {
     measured = std::min(measured, ThroughTheLine(stream, &delivered));
     baseline = std::min(baseline, PlainRecv(stream));
   }
