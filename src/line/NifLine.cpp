@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "line/LineStrings.h"
+#include "line/TapiLine.h"
 #include "line/TextSendSink.h"
 #include "platform/FileTime.h"
 #include "platform/FrameMessages.h"
@@ -521,6 +523,79 @@ void CNifLine::OnCommTimer() {
   if (line_.inWait.IsSet() && line_.port) line_.port->SetEventMask(CCommLine::kEventMask);
   // What the log gathered reaches its file within a second.
   FlushCommLog();
+}
+
+// ---------------------------------------------------------- telephony line
+
+bool CNifLine::IsTapiBusy() const { return tapi_ && tapi_->IsTapiBusy(); }
+
+void CNifLine::StartTapiHangUp() {
+  if (tapi_) tapi_->StartHangUp();
+}
+
+BOOL CNifLine::DialTapi() {
+  const CAccessPoint* ap = context_.accessPoint.get();
+  if (!ap || !tapi_ || !tapi_->IsLoaded()) return FALSE;
+  const std::string canonical =
+      CTapiLine::CanonicalNumber(ap->m_strCountryName, ap->m_strAreaCode, ap->m_strPhoneNumber);
+  if (canonical.empty()) return FALSE;
+  if (!tapi_->IsLineAppOpen() && !tapi_->LineInitialize(nullptr)) return FALSE;
+  const bool haveConfig = ap->m_dwTAPISizeDeviceConfig > 0 && ap->m_deviceConfig.size() >= ap->m_dwTAPISizeDeviceConfig;
+  DWORD device = 0;
+  if (haveConfig && !tapi_->FindDeviceByPermanentId(&device, ap->m_dwTAPIPermanentLineID)) device = 0;
+  std::string dialable, displayable;
+  if (tapi_->TranslateAddress(device, canonical, &dialable, &displayable) != 0) return FALSE;
+  atDialPhase_ = false;
+  return tapi_->MakeCall(dialable, displayable, ap->m_dwTAPIPermanentLineID,
+                         haveConfig ? reinterpret_cast<const char*>(ap->m_deviceConfig.data()) : nullptr,
+                         haveConfig ? ap->m_dwTAPISizeDeviceConfig : 0);
+}
+
+void CNifLine::OnTapiConnected(intptr_t commHandle) {
+  const int fd = static_cast<int>(commHandle);
+  if (fd < 0) return;
+  if (line_.IsPortOpen() || line_.reader.Exists() || (tapi_ && !tapi_->IsCallActive())) {
+    // A line is in use already, or the call was hung up meanwhile: this handle has no place.
+    ::close(fd);
+    StartTapiHangUp();
+    return;
+  }
+  auto port = std::make_unique<qv::TermiosCommPort>();
+  if (!port->Adopt(fd)) {
+    ::close(fd);
+    StartTapiHangUp();
+    return;
+  }
+  line_.port = std::move(port);
+  line_.readerStop = 0;
+  line_.binaryMode = 0;
+  // The telephony layer watches the carrier; the reader only reports a device that went away.
+  line_.ignoreCarrier = true;
+  line_.readingEnabled.Set();
+  atDialPhase_ = false;
+  if (!line_.reader.Start([this] { return SerialReaderProc(&line_); }, true, qv::Thread::Priority::belowNormal)) {
+    line_.port->Close();
+    line_.port.reset();
+    StartTapiHangUp();
+    return;
+  }
+  context_.connected = 1;
+  doc_.AddEvent(IDS_CONNECTED);
+  OpenCommLog();
+  StartConnectClock();
+  line_.reader.Resume();
+  context_.wake.Set();
+}
+
+void CNifLine::OnTapiDropped(bool) {
+  if (context_.connecting.load()) {
+    context_.SetResult(PATROL_LINE_LOST);
+    context_.wake.Set();
+    context_.connected = 0;
+  } else if (IsConnected()) {
+    MarkLineLost();
+    doc_.AddEvent(IDS_LINE_LOST);
+  }
 }
 
 // ---------------------------------------------------------- receive path

@@ -28,6 +28,7 @@
 #include "store/SessionState.h"
 #include "store/ViewHints.h"
 
+class CTapiLine;
 class TextSendSink;
 
 class CNifLine final : public SessionState, private ReceiveFilterSink, private TelnetAnswerSink {
@@ -132,6 +133,17 @@ class CNifLine final : public SessionState, private ReceiveFilterSink, private T
   // A serial handle or a socket is open.
   bool IsLineOpen() const { return line_.IsPortOpen() || line_.socket.load() != -1; }
 
+  // ---- The telephony line (the process's one, owned by the application).
+  void SetTelephony(CTapiLine* tapi) { tapi_ = tapi; }
+  // LINE_TAPI_DIAL: the access point's number translated and the call made.
+  BOOL DialTapi();
+  // WM_TAPI_CONNECTED: the call's comm handle becomes the line.
+  void OnTapiConnected(intptr_t commHandle);
+  // WM_TAPI_CALLSTATE: the call is gone (busy or not).
+  void OnTapiDropped(bool busy);
+  // WM_TAPI_DEVICES_CHANGED: nothing to do.
+  void OnTapiDevicesChanged() {}
+
   // ---- The receive path.
   BOOL ReadAndDispatch();
   int ReadLineData(char* buffer);
@@ -187,13 +199,13 @@ class CNifLine final : public SessionState, private ReceiveFilterSink, private T
   // calls meanwhile; fallback waits when the channel cannot serve here.
   void WaitServing(const std::function<bool()>& stillWaiting, int ms, const std::function<void(int)>& fallback);
 
-  // Filled in with the Telnet and telephony lines.
-  bool IsTapiBusy() const { return false; }
+  bool IsTapiBusy() const;
+  void StartTapiHangUp();
   void CloseSocket();
-  void StartTapiHangUp() {}
 
   LineDocument& doc_;
   qv::UiChannel& channel_;
+  CTapiLine* tapi_ = nullptr;
   CPatrolContext context_;
   CCommLine line_;
   CReceiveFilter filter_;

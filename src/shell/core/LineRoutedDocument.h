@@ -1,9 +1,8 @@
 // The open document as the router sees it, with its line entries served by
 // the document's line block: port events, the line requests that touch the
-// line (send text, open the modem or the Telnet socket, hang up), the Telnet
-// socket's notices, line loss and the line kind. All other entries go to the
-// document it wraps. The telephony entries reach the line block once that
-// line exists.
+// line (send text, open the modem or the Telnet socket, dial and adopt the
+// telephony call, hang up), the Telnet socket's notices, line loss and the
+// line kind. All other entries go to the document it wraps.
 #pragma once
 
 #include "shell/core/MainFrameDocument.h"
@@ -24,8 +23,8 @@ class LineRoutedDocument final : public MainFrameDocument {
   void ReadAndDispatch() override;
   int GetLineType() const override;
   void OnConnectionState(bool carrier) override;
-  void OnTapiConnected(intptr_t commHandle) override { rest_.OnTapiConnected(commHandle); }
-  void OnTapiDropped(bool busy) override { rest_.OnTapiDropped(busy); }
+  void OnTapiConnected(intptr_t commHandle) override;
+  void OnTapiDropped(bool busy) override;
   intptr_t GetSocket() const override;
   uint32_t GetSocketGeneration() const override;
   void OnTelnetConnected(intptr_t socket, int error) override;
@@ -33,7 +32,7 @@ class LineRoutedDocument final : public MainFrameDocument {
 
   void SendString(std::string_view text) override;
   intptr_t OpenComLine() override;
-  intptr_t DialTapi() override { return rest_.DialTapi(); }
+  intptr_t DialTapi() override;
   intptr_t OpenTelnetLine() override;
   intptr_t NextAccessPoint() override { return rest_.NextAccessPoint(); }
   void HangUp(bool declare) override;
