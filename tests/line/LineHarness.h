@@ -65,7 +65,7 @@ class TestDocument final : public LineDocument, public MainFrameDocument, privat
   void OnTapiConnected(intptr_t) override {}
   void OnTapiDropped(bool) override {}
   intptr_t GetSocket() const override { return -1; }
-  void OnTelnetConnected(intptr_t) override {}
+  void OnTelnetConnected(intptr_t, int) override {}
   void OnLineLost() override {}
   void SendString(std::string_view) override {}
   intptr_t OpenComLine() override { return 0; }
