@@ -26,7 +26,9 @@
 #include "store/SessionState.h"
 #include "store/ViewHints.h"
 
+class PatrolDocument;
 class TextSendSink;
+struct CPatrolSteps;
 
 class CNifLine final : public SessionState, private ReceiveFilterSink {
  public:
@@ -72,6 +74,25 @@ class CNifLine final : public SessionState, private ReceiveFilterSink {
   // made its session is not dropped.
   BOOL StartSessionThread(std::function<int()> procedure);
   bool HasSessionThread() const { return session_.Exists(); }
+
+  // ---- Sessions (UI thread).
+  // Where StartSession takes its access point from: false when none is enabled.
+  using AccessPointSource = std::function<bool(CAccessPoint*)>;
+  void SetAccessPointSource(AccessPointSource source) { accessPointSource_ = std::move(source); }
+  // What the run needs of the user document, and a step table in place of the
+  // defaults (tests); neither is owned.
+  void SetPatrolDocument(PatrolDocument* document) { context_.patrolDocument = document; }
+  void SetPatrolSteps(const CPatrolSteps* steps) { context_.steps = steps; }
+  // The first enabled access point becomes the working copy, the settings and
+  // the data folder go into the context, the queue is emptied and the patrol
+  // thread starts on it. FALSE (the auto-patrol flag cleared) without an
+  // access point, or when a session thread exists.
+  BOOL StartSession();
+  // When the thread has posted its end: joins it and keeps its exit code,
+  // clears the auto-patrol flag and saves the document.
+  void OnSessionEnded();
+  // The exit code of the session joined last (0 before any).
+  int GetLastExitCode() const { return lastExitCode_; }
 
   // SessionState, for the user document (any thread).
   bool IsAutoPatrolRunning() const override {
@@ -174,6 +195,8 @@ class CNifLine final : public SessionState, private ReceiveFilterSink {
   PortFactory portFactory_;
   qv::CommSettings settingsInUse_;
   qv::Thread session_;
+  AccessPointSource accessPointSource_;
+  int lastExitCode_ = 0;
 
   // The write batch.
   bool batching_ = false;

@@ -17,6 +17,8 @@
 #include "platform/Win32Types.h"
 
 class CItemArray;
+class PatrolDocument;
+struct CPatrolSteps;
 
 namespace qv {
 class UiChannel;
@@ -148,4 +150,8 @@ struct CPatrolContext {
   // serial stamped on them.
   qv::UiChannel* channel = nullptr;
   uint32_t documentSerial = 0;
+  // What the run needs of the user document; the step table a run uses in
+  // place of the defaults (tests), null: the defaults.
+  PatrolDocument* patrolDocument = nullptr;
+  const CPatrolSteps* steps = nullptr;
 };

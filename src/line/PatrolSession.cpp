@@ -20,7 +20,8 @@ constexpr size_t kHandleNameBytes = 39;
 
 }  // namespace
 
-CPatrolSession::CPatrolSession(CPatrolContext* context) : context_(context) {
+CPatrolSession::CPatrolSession(CPatrolContext* context)
+    : context_(context), steps_(context->steps ? *context->steps : CPatrolSteps::Defaults()) {
   m_pPlaceTree = context_->placeTree;
   if (m_pPlaceTree && m_pPlaceTree->GetCount() > 0) m_pCurrent = m_pPlaceTree->GetAt(0);
   context_->timeout = -1;
