@@ -9,8 +9,9 @@
 
 int PatrolThreadProc(CPatrolContext* context) {
   auto session = std::make_unique<CPatrolSession>(context);
-  session->Run();
-  const int result = context->result.load();
+  // The run's own result: a hang-up it asked for may set the line-lost code
+  // in the context after the run has ended.
+  const int result = session->Run();
   session.reset();
   // The very last act: from here on the document may join this thread.
   if (context->channel) {

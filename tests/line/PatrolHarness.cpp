@@ -164,7 +164,13 @@ int PatrolHarness::Run(bool autoPatrol, int ms) {
       ADD_FAILURE() << "the scripted port did not open";
       return 99;
     }
+    // As the modem's "CONNECT" ends the dialling on a line without a carrier signal.
+    line.SetAtDialPhase(false);
     line.OnConnectionState(true);
+    if (!line.IsConnected()) {
+      ADD_FAILURE() << "no connection declared";
+      return 99;
+    }
   }
   if (!frame->StartSession(autoPatrol)) {
     ADD_FAILURE() << "no session started";

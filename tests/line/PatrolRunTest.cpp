@@ -201,4 +201,164 @@ INSTANTIATE_TEST_SUITE_P(
                       NoticesCase{"notices outside the level keep their mark", 4, 0, true, false}),
     [](const auto& info) { return qvtest::CaseName(info.param.fault); });
 
+// ---------------------------------------------------------------------------
+// The end of a patrol, by the code the walk ended with.
+
+struct EndCase {
+  int code;            // set by the first host-area step of the walk
+  bool stayOnline;     // the root keeps the line
+  bool exitAfter;      // the program patrols and exits
+  bool bye;
+  bool off;            // the access network's prompt answered
+  bool hangUp;
+  bool garbled;        // 1118
+  bool silent;         // 16867
+  int beeps;
+};
+
+class EndOfPatrol : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(EndOfPatrol, TheCodeDecidesTheLogOutAndTheHangUp) {
+  qvtest::Watchdog watchdog("end of patrol");
+  const EndCase& c = GetParam();
+  PatrolHarness h;
+  h.host->afterLogout = "\r\n*";
+  h.frame->Patrol().SetExitAfterPatrol(c.exitAfter);
+  if (c.stayOnline) h.Tree().SetFlagBits(0, ROOT_STAY_ONLINE, ROOT_STAY_ONLINE);
+  h.steps.SendReservedMail = [&c, &h](CPatrolSession& s, CItemRecord*) {
+    // Refused by the host: the access network takes over at once.
+    if (c.code == PATROL_DOUBLE_LOGIN || c.code == PATROL_CROWDED) h.host->Send("\r\n*");
+    if (c.code) s.GetContext()->SetResult(c.code);
+    return 0;
+  };
+  EXPECT_EQ(h.Run(), c.code);
+  Commands expected = kOptions;
+  if (c.bye) expected.push_back("BYE");
+  if (c.off) expected.push_back("off");
+  EXPECT_EQ(h.host->Commands(), expected);
+  EXPECT_EQ(h.HasEvent(IDS_HANGING_UP), c.hangUp);
+  EXPECT_EQ(h.HasEvent(IDS_HOST_TEXT_GARBLED), c.garbled);
+  EXPECT_EQ(h.HasEvent(IDS_HOST_SILENT), c.silent);
+  EXPECT_EQ(h.HasEvent(IDS_LOGGED_OUT), c.bye);
+  EXPECT_EQ(h.HasEvent(IDS_PATROL_DONE), c.code == 0);
+  EXPECT_EQ(h.HasEvent(IDS_PATROL_STOPPED), c.code != 0);
+  EXPECT_EQ(h.beeps.load(), c.beeps);
+  EXPECT_EQ(h.frame->stayOnline, c.beeps);
+}
+
+std::string EndCaseName(const ::testing::TestParamInfo<EndCase>& info) {
+  const EndCase& c = info.param;
+  std::string name = c.code < 0 ? "minus" + std::to_string(-c.code) : std::to_string(c.code);
+  if (c.stayOnline) name += c.exitAfter ? "_stay_online_but_exit_after_patrol" : "_stay_online";
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, EndOfPatrol,
+    ::testing::Values(
+        //      code                      stay   exit   bye    off    hangup garbl  silent beeps
+        EndCase{PATROL_DONE,              false, false, true,  true,  true,  false, false, 0},
+        EndCase{PATROL_DONE,              true,  false, false, false, false, false, false, 1},
+        EndCase{PATROL_DONE,              true,  true,  true,  true,  true,  false, false, 0},
+        EndCase{PATROL_CANCELLED,         false, false, false, false, false, false, false, 0},
+        EndCase{PATROL_TIMEOUT,           false, false, true,  true,  true,  false, true,  0},
+        EndCase{-3,                       false, false, true,  true,  true,  false, false, 0},
+        EndCase{PATROL_LINE_LOST,         false, false, false, false, false, false, false, 0},
+        EndCase{PATROL_UNEXPECTED,        false, false, true,  true,  true,  true,  false, 0},
+        EndCase{PATROL_BUSY,              false, false, false, false, false, false, false, 0},
+        EndCase{PATROL_NO_CONNECTION,     false, false, false, false, false, false, false, 0},
+        EndCase{PATROL_MODEM_ERROR,       false, false, false, false, false, false, false, 0},
+        EndCase{PATROL_PASSWORD_ERROR,    false, false, false, false, true,  false, false, 0},
+        EndCase{PATROL_DOUBLE_LOGIN,      false, false, false, true,  true,  false, false, 0},
+        EndCase{PATROL_CROWDED,           false, false, false, true,  true,  false, false, 0},
+        EndCase{PATROL_NEXT_ACCESS_POINT, false, false, false, false, false, false, false, 0},
+        EndCase{PATROL_FORUM_RENAMED,     false, false, false, false, false, false, false, 0}),
+    EndCaseName);
+
+TEST(EndOfPatrol, TheLineStaysWhenTheAccessPointKeepsItAfterTheLogOut) {
+  qvtest::Watchdog watchdog("no hang-up");
+  PatrolHarness h;
+  h.accessPoint.m_nDisconnectAfterLogout = 0;
+  EXPECT_EQ(h.Run(), PATROL_DONE);
+  EXPECT_EQ(h.host->Commands(), Join({kOptions, {"BYE"}}));
+  EXPECT_FALSE(h.HasEvent(IDS_HANGING_UP));
+  EXPECT_TRUE(h.frame->Line().IsConnected());
+}
+
+// ---------------------------------------------------------------------------
+// The host and the line failing.
+
+TEST(PatrolFailures, AHostThatStallsEndsTheRunWithATimeOutAndStillLogsOut) {
+  qvtest::Watchdog watchdog("host stall");
+  PatrolHarness h;
+  h.timeoutMs = 300;
+  h.host->RemoveAnswer("SET PAG OFF");
+  EXPECT_EQ(h.Run(), PATROL_TIMEOUT);
+  // Nothing is sent after the code but the log-out.
+  EXPECT_EQ(h.host->Commands(), (Commands{"SET FF OFF", "SET MEN OFF", "SET PAG OFF", "BYE"}));
+  EXPECT_TRUE(h.HasEvent(IDS_HOST_SILENT));
+  EXPECT_TRUE(h.HasEvent(IDS_PATROL_STOPPED));
+  EXPECT_FALSE(h.HasEvent(IDS_LOGIN_OK));
+}
+
+TEST(PatrolFailures, ADroppedLineEndsTheRunWithoutBye) {
+  qvtest::Watchdog watchdog("dropped line");
+  PatrolHarness h;
+  h.host->DropAt("SET MEN OFF");
+  EXPECT_EQ(h.Run(), PATROL_LINE_LOST);
+  EXPECT_EQ(h.host->Commands(), (Commands{"SET FF OFF", "SET MEN OFF"}));
+  EXPECT_TRUE(h.HasEvent(IDS_PATROL_STOPPED));
+  EXPECT_FALSE(h.HasEvent(IDS_LOGGED_OUT));
+}
+
+TEST(PatrolFailures, ABannerThatNeverEndsTimesOutAndLogsOut) {
+  qvtest::Watchdog watchdog("endless banner");
+  PatrolHarness h;
+  h.timeoutMs = 300;
+  h.banner = "\r\n" + patroltest::kWelcome + "\r\nstill talking";
+  EXPECT_EQ(h.Run(), PATROL_TIMEOUT);
+  EXPECT_EQ(h.host->Commands(), Commands{"BYE"});
+  EXPECT_TRUE(h.HasEvent(IDS_HOST_SILENT));
+}
+
+TEST(PatrolFailures, ALogOutWithoutItsThanksKeepsTheWalksResult) {
+  qvtest::Watchdog watchdog("log-out without thanks");
+  PatrolHarness h;
+  h.timeoutMs = 300;
+  h.host->SetAnswer("BYE", "");
+  h.host->logoutDate = "";
+  // The scripted host always answers BYE itself: take the log-out texts away.
+  h.host->afterLogout = "";
+  EXPECT_EQ(h.Run(), PATROL_DONE);
+  EXPECT_TRUE(h.HasEvent(IDS_PATROL_DONE));
+}
+
+TEST(PatrolRun, ALoginOnlySessionStopsAfterTheLogIn) {
+  qvtest::Watchdog watchdog("log-in only");
+  PatrolHarness h;
+  EXPECT_EQ(h.Run(false), PATROL_DONE);
+  EXPECT_TRUE(h.host->Commands().empty());
+  EXPECT_FALSE(h.HasEvent(IDS_LOGIN_OK));
+  EXPECT_FALSE(h.HasEvent(IDS_PATROL_DONE));
+  EXPECT_EQ(h.doc->GetPatrolCounter(), 1);
+  EXPECT_TRUE(h.frame->Line().IsConnected());
+}
+
+TEST(PatrolRun, ACancelledConnectIsReportedAndEndsTheRun) {
+  qvtest::Watchdog watchdog("cancelled connect");
+  PatrolHarness h;
+  h.steps.Connect = [](CPatrolSession& s) {
+    s.GetContext()->SetResult(PATROL_CANCELLED);
+    return 0;
+  };
+  h.steps.Login = [&h](CPatrolSession&) {
+    h.log.Add("Login");
+    return 0;
+  };
+  EXPECT_EQ(h.Run(), PATROL_CANCELLED);
+  EXPECT_TRUE(h.HasEvent(IDS_CONNECT_CANCELLED));
+  EXPECT_TRUE(h.log.Entries().empty());
+  EXPECT_FALSE(h.HasEvent(IDS_PATROL_STOPPED));
+}
+
 }  // namespace
