@@ -80,17 +80,17 @@ void ScriptedHost::OnWrite(const std::string& bytes) {
       const std::string line = pending_;
       pending_.clear();
       commands_.push_back(line);
+      const auto answer = answers_.find(line);
+      if (answer != answers_.end()) {
+        out += answer->second;
+      } else if (line == "BYE") {
+        out += "\r\n" + kLogoutHead + logoutDate + "\r\n" + "CONNECT TIME 00:01\r\n" + kLogoutThanks + "\r\n" +
+               afterLogout;
+      }
       if (std::find(dropAt_.begin(), dropAt_.end(), line) != dropAt_.end()) {
         drop = true;
         break;
       }
-      if (line == "BYE") {
-        out += "\r\n" + kLogoutHead + logoutDate + "\r\n" + "CONNECT TIME 00:01\r\n" + kLogoutThanks + "\r\n" +
-               afterLogout;
-        continue;
-      }
-      const auto answer = answers_.find(line);
-      if (answer != answers_.end()) out += answer->second;
     }
   }
   if (!out.empty()) port_->Feed(out);

@@ -37,8 +37,9 @@ extern const std::string kUnreadMailLine; // "電子メールが 2通届いて�
 
 // The far end of the scripted port. Every chunk typed is echoed at once (CR
 // as CR LF); each complete line (up to CR) is recorded and answered from the
-// table. A line without an answer gets none (the host stalls); a line in
-// dropAt makes the host drop the line instead.
+// table ("BYE" without one gets the log-out texts). A line without an
+// answer gets none (the host stalls); a line in dropAt makes the host drop
+// the line after its answer.
 class ScriptedHost {
  public:
   explicit ScriptedHost(std::shared_ptr<FakePortState> port);

@@ -321,16 +321,15 @@ TEST(PatrolFailures, ABannerThatNeverEndsTimesOutAndLogsOut) {
   EXPECT_TRUE(h.HasEvent(IDS_HOST_SILENT));
 }
 
-TEST(PatrolFailures, ALogOutWithoutItsThanksKeepsTheWalksResult) {
+TEST(PatrolFailures, ALineLostDuringTheLogOutKeepsTheWalksResult) {
   qvtest::Watchdog watchdog("log-out without thanks");
   PatrolHarness h;
-  h.timeoutMs = 300;
-  h.host->SetAnswer("BYE", "");
-  h.host->logoutDate = "";
-  // The scripted host always answers BYE itself: take the log-out texts away.
-  h.host->afterLogout = "";
+  // The host prints its log-out time and goes before it thanks.
+  h.host->SetAnswer("BYE", "\r\n        LOG OUT \x81\x7c\x81\x7c\x81\x7c " + h.host->logoutDate + "\r\n");
+  h.host->DropAt("BYE");
   EXPECT_EQ(h.Run(), PATROL_DONE);
   EXPECT_TRUE(h.HasEvent(IDS_PATROL_DONE));
+  EXPECT_FALSE(h.HasEvent(IDS_LOGGED_OUT));
 }
 
 TEST(PatrolRun, ALoginOnlySessionStopsAfterTheLogIn) {
