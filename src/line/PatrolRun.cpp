@@ -44,7 +44,7 @@ constexpr int kPauseAfterOffMs = 200;
 // The host's terminal options, sent once per run.
 constexpr const char* kTerminalOptions[] = {"SET FF OFF\r", "SET MEN OFF\r", "SET PAG OFF\r", "SET DLM ON\r"};
 
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void FixedPause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // A string of the table with each "%s" taken in turn by the next argument,
 // literally.
@@ -151,12 +151,12 @@ void CPatrolSession::LogOut(const EndRule& rule) {
   if (rule.network) {
     c.timeout = kNetworkTimeoutMs;
     if (WaitFor(kPromptNetwork, kPromptNetwork01) == 0) {
-      Pause(kPauseBeforeOffMs);
+      FixedPause(kPauseBeforeOffMs);
       c.timeout = kNetworkOffTimeoutMs;
       SendCommand("off", TRUE);
       if (!c.result.load()) {
         SendCommand("\r", FALSE);
-        Pause(kPauseAfterOffMs);
+        FixedPause(kPauseAfterOffMs);
       }
     }
   }
@@ -167,6 +167,19 @@ void CPatrolSession::GetPlace(CItemRecord* record, int index) const {
   record->m_nIndex = index;
   record->m_szText[0] = '\0';
   Document().GetHandleNameForPlace(record);
+}
+
+// The walk looks at every place but hands few to a step: it takes the record
+// of a place first, and its handle name only when a step gets the record.
+void CPatrolSession::TakePlace(CItemRecord* record, int index) const {
+  record->m_nIndex = index;
+  record->m_pItem = m_pPlaceTree ? m_pPlaceTree->GetAt(index) : nullptr;
+  record->m_szText[0] = '\0';
+}
+
+CItemRecord* CPatrolSession::Named(CItemRecord* record) const {
+  GetPlace(record, record->m_nIndex);
+  return record;
 }
 
 void CPatrolSession::GetPlacePriority(int index, DWORD* actions, int* priority, BOOL keepSkip) {
@@ -220,14 +233,17 @@ void CPatrolSession::Drive(CItemRecord* record) {
     Document().OpenAllMailFolders();
     foldersOpen = true;
     GetPlace(record, kOutgoingMailIndex);
-    steps_.SendReservedMail(*this, record);
+    steps_.SendReservedMail(*this, Named(record));
   }
 
   MailPass(record, mailAnnounced, unreadAnnounced);
   if (foldersOpen) Document().ReleaseAllMailFolders();
   PlacePass(record);
-  // The index ran past the last place.
-  if (!c.result.load()) VisitDeferredHomeParties(record);
+}
+
+void CPatrolSession::WalkPlaces(CItemRecord* record, bool mailAnnounced, bool unreadAnnounced) {
+  MailPass(record, mailAnnounced, unreadAnnounced);
+  PlacePass(record);
 }
 
 void CPatrolSession::ReadBanner(bool* welcome, bool* mailAnnounced, bool* unreadAnnounced, bool* optionsSent) {
@@ -308,12 +324,12 @@ void CPatrolSession::HandleWeeklyNoticesLine(bool* optionsSent) {
   int priority = kNoPriority;
   GetPlacePriority(index, &actions, &priority, TRUE);
   const BOOL within = IsWithinLevel(priority);
-  if (!steps_.ReadWeeklyNoticeTitles(*this, &notice, within)) return;
+  if (!steps_.ReadWeeklyNoticeTitles(*this, Named(&notice), within)) return;
   tree->SetFlagBits(index, PLACE_NEW_NOTICES, PLACE_NEW_NOTICES);
   if (!within && !HasPendingReservations(index)) return;
   SendTerminalOptions();
   *optionsSent = true;
-  steps_.ReadWeeklyNotices(*this, &notice);
+  steps_.ReadWeeklyNotices(*this, Named(&notice));
   if (!c.result.load()) tree->SetFlagBits(index, 0, PLACE_NEW_NOTICES);
 }
 
@@ -330,30 +346,30 @@ void CPatrolSession::MailPass(CItemRecord* record, bool mailAnnounced, bool unre
   bool newMail = false;
   DWORD mailActions = kNoMailActions;
   for (int index = 0; tree && !c.result.load(); ++index) {
-    GetPlace(record, index);
+    TakePlace(record, index);
     if (!record->m_pItem) break;
     DWORD actions = 0;
     int priority = kNoPriority;
     switch (tree->GetKind(index)) {
       case KIND_ROOT:
         if (c.newPassword[0] != '\0') steps_.ChangePassword(*this);
-        if (tree->GetFlags(index) & ROOT_FETCH_FORUM_LIST) steps_.FetchForumList(*this, record);
+        if (tree->GetFlags(index) & ROOT_FETCH_FORUM_LIST) steps_.FetchForumList(*this, Named(record));
         break;
       case KIND_RECEIVED_MAIL_PLACE:
         GetPlacePriority(index, &actions, &priority, FALSE);
         mailActions = actions;
         if (IsWithinLevel(priority) && mailAnnounced && (unreadAnnounced || (actions & kMailAlwaysList))) {
-          if (steps_.ReadMailList(*this, record, (actions & kMailReadAll) ? TRUE : FALSE)) newMail = true;
+          if (steps_.ReadMailList(*this, Named(record), (actions & kMailReadAll) ? TRUE : FALSE)) newMail = true;
         }
-        if (steps_.ReadReservedMail(*this, record, actions)) newMail = true;
+        if (steps_.ReadReservedMail(*this, Named(record), actions)) newMail = true;
         break;
       case KIND_MAIL_FOLDER:
-        steps_.ReadReservedMail(*this, record, mailActions);
+        steps_.ReadReservedMail(*this, Named(record), mailActions);
         break;
       case KIND_MAIL_SEND_LOG:
         GetPlacePriority(index, &actions, &priority, FALSE);
-        if (IsWithinLevel(priority)) steps_.ReadSentLog(*this, record);
-        steps_.CancelSentMail(*this, record);
+        if (IsWithinLevel(priority)) steps_.ReadSentLog(*this, Named(record));
+        steps_.CancelSentMail(*this, Named(record));
         break;
       default:
         break;
@@ -366,7 +382,7 @@ void CPatrolSession::PlacePass(CItemRecord* record) {
   CPatrolContext& c = *context_;
   CItemArray* tree = m_pPlaceTree;
   for (int index = 0; tree && !c.result.load(); ++index) {
-    GetPlace(record, index);
+    TakePlace(record, index);
     if (!record->m_pItem) break;
     DWORD actions = 0;
     int priority = kNoPriority;
@@ -377,7 +393,7 @@ void CPatrolSession::PlacePass(CItemRecord* record) {
       case KIND_PATIO:
       case KIND_CONFERENCE_FOLDER:
         // The step looks the place up itself (and clears a skip mark there).
-        steps_.ReadConferenceRooms(*this, record);
+        steps_.ReadConferenceRooms(*this, Named(record));
         break;
       case KIND_LIBRARY_FOLDER:
         LibraryFolder(record);
@@ -385,20 +401,20 @@ void CPatrolSession::PlacePass(CItemRecord* record) {
       case KIND_FORUM_NOTICES:
         GetPlacePriority(index, &actions, &priority, FALSE);
         if (IsWithinLevel(priority) || HasPendingReservations(index)) {
-          steps_.ReadNoticeTitles(*this, record);
-          steps_.ReadReservedNotices(*this, record);
+          steps_.ReadNoticeTitles(*this, Named(record));
+          steps_.ReadReservedNotices(*this, Named(record));
         }
         break;
       case KIND_FORUM_BOARD:
         GetPlacePriority(index, &actions, &priority, FALSE);
         if (IsWithinLevel(priority) || HasPendingReservations(index)) {
-          steps_.ReadBoardTitles(*this, record);
-          steps_.ReadReservedBoardArticles(*this, record);
+          steps_.ReadBoardTitles(*this, Named(record));
+          steps_.ReadReservedBoardArticles(*this, Named(record));
         }
         break;
       case KIND_BILLING:
         GetPlacePriority(index, &actions, &priority, FALSE);
-        if (IsWithinLevel(priority)) steps_.ReadUsageStatement(*this, record);
+        if (IsWithinLevel(priority)) steps_.ReadUsageStatement(*this, Named(record));
         break;
       case KIND_SERVICE_NOTICES:
         ServiceNotices(record);
@@ -411,6 +427,8 @@ void CPatrolSession::PlacePass(CItemRecord* record) {
         break;
     }
   }
+  // The index ran past the last place.
+  if (!c.result.load()) VisitDeferredHomeParties(record);
 }
 
 void CPatrolSession::LibraryFolder(CItemRecord* record) {
@@ -420,18 +438,18 @@ void CPatrolSession::LibraryFolder(CItemRecord* record) {
   DWORD actions = 0;
   int priority = kNoPriority;
   GetPlacePriority(folder, &actions, &priority, FALSE);
-  if (IsWithinLevel(priority)) steps_.ReadLibraryList(*this, record);
+  if (IsWithinLevel(priority)) steps_.ReadLibraryList(*this, Named(record));
   CItemRecord library;
   for (int child = tree->GetFirstChild(folder); child >= 0 && !c.result.load(); child = tree->GetNextSibling(child)) {
     if (tree->GetKind(child) != KIND_LIBRARY) continue;
-    GetPlace(&library, child);
+    TakePlace(&library, child);
     DWORD libraryActions = 0;
     int libraryPriority = kNoPriority;
     GetPlacePriority(child, &libraryActions, &libraryPriority, FALSE);
     const BOOL within = IsWithinLevel(libraryPriority);
     if (!within && !HasPendingReservations(child)) continue;
-    if (within) steps_.SearchLibrary(*this, &library, libraryActions);
-    steps_.DoLibraryTransfers(*this, &library);
+    if (within) steps_.SearchLibrary(*this, Named(&library), libraryActions);
+    steps_.DoLibraryTransfers(*this, Named(&library));
   }
 }
 
@@ -444,9 +462,9 @@ void CPatrolSession::ServiceNotices(CItemRecord* record) {
   GetPlacePriority(index, &actions, &priority, FALSE);
   const BOOL within = IsWithinLevel(priority);
   if (!((within && (tree->GetFlags(index) & PLACE_NEW_NOTICES)) || HasPendingReservations(index))) return;
-  if (steps_.GoToPlace(*this, record) != 0) return;
-  steps_.ReadWeeklyNoticeTitles(*this, record, within);
-  steps_.ReadWeeklyNotices(*this, record);
+  if (steps_.GoToPlace(*this, Named(record)) != 0) return;
+  steps_.ReadWeeklyNoticeTitles(*this, Named(record), within);
+  steps_.ReadWeeklyNotices(*this, Named(record));
   if (within && !c.result.load()) tree->SetFlagBits(index, 0, PLACE_NEW_NOTICES);
 }
 
@@ -459,13 +477,13 @@ void CPatrolSession::ClipService(CItemRecord* record) {
   GetPlacePriority(service, &actions, &priority, FALSE);
   bool categoriesRead = false;
   if (IsWithinLevel(priority)) {
-    steps_.ReadClipCategories(*this, record);
+    steps_.ReadClipCategories(*this, Named(record));
     categoriesRead = true;
   }
   CItemRecord category;
   for (int child = tree->GetFirstChild(service); child >= 0 && !c.result.load();
        child = tree->GetNextSibling(child)) {
-    GetPlace(&category, child);
+    TakePlace(&category, child);
     DWORD categoryActions = 0;
     int categoryPriority = kNoPriority;
     GetPlacePriority(child, &categoryActions, &categoryPriority, FALSE);
@@ -473,12 +491,12 @@ void CPatrolSession::ClipService(CItemRecord* record) {
     const BOOL pending = HasPendingReservations(child);
     if (!within && !pending) continue;
     if (!categoriesRead) {
-      steps_.ReadClipCategories(*this, record);
+      steps_.ReadClipCategories(*this, Named(record));
       categoriesRead = true;
     }
     if (pending || (within && tree->GetLineCount(child) != 0)) {
-      steps_.ReadClipTitles(*this, &category, (categoryActions & kClipReadAll) ? TRUE : FALSE, record);
-      steps_.ReadClipArticles(*this, &category, (tree->GetFlags(child) & kClipDeleteAfterRead) ? TRUE : FALSE,
+      steps_.ReadClipTitles(*this, Named(&category), (categoryActions & kClipReadAll) ? TRUE : FALSE, record);
+      steps_.ReadClipArticles(*this, Named(&category), (tree->GetFlags(child) & kClipDeleteAfterRead) ? TRUE : FALSE,
                               record);
     }
   }
@@ -488,12 +506,12 @@ void CPatrolSession::VisitDeferredHomeParties(CItemRecord* record) {
   CPatrolContext& c = *context_;
   for (const int index : m_deferredHomeParties) {
     if (c.result.load()) break;
-    GetPlace(record, index);
+    TakePlace(record, index);
     if (!record->m_pItem) continue;
     DWORD actions = 0;
     int priority = kNoPriority;
     GetPlacePriority(index, &actions, &priority, FALSE);
-    if (IsWithinLevel(priority)) steps_.ReadHomeParty(*this, record);
-    if (steps_.PostHomeParty(*this, record)) steps_.ReadHomeParty(*this, record);
+    if (IsWithinLevel(priority)) steps_.ReadHomeParty(*this, Named(record));
+    if (steps_.PostHomeParty(*this, Named(record))) steps_.ReadHomeParty(*this, Named(record));
   }
 }

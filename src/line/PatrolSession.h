@@ -51,6 +51,9 @@ class CPatrolSession {
   // The record names the place at a tree index: its item (null past the
   // last place) and the handle name in effect there.
   void GetPlace(CItemRecord* record, int index) const;
+  // The two passes over the place tree (mail places, then the others and the
+  // deferred home parties), as the driver runs them after the banner.
+  void WalkPlaces(CItemRecord* record, bool mailAnnounced, bool unreadAnnounced);
   // The mail-sorting rules run on the UI thread for this patrol's mail.
   int NotifyNewMailFetched();
   int GetResult() const { return context_->result.load(); }
@@ -140,6 +143,10 @@ class CPatrolSession {
   static const EndRule* FindEndRule(int code);
 
  private:
+  // The record names the place (index and item) without its handle name;
+  // Named fills that in before a step gets the record.
+  void TakePlace(CItemRecord* record, int index) const;
+  CItemRecord* Named(CItemRecord* record) const;
   // The banner, the terminal options and the two passes.
   void Drive(CItemRecord* record);
   void ReadBanner(bool* welcome, bool* mailAnnounced, bool* unreadAnnounced, bool* optionsSent);

@@ -304,6 +304,8 @@ TEST(PatrolFailures, AHostThatStallsEndsTheRunWithATimeOutAndStillLogsOut) {
 TEST(PatrolFailures, ADroppedLineEndsTheRunWithoutBye) {
   qvtest::Watchdog watchdog("dropped line");
   PatrolHarness h;
+  // The host goes without answering.
+  h.host->RemoveAnswer("SET MEN OFF");
   h.host->DropAt("SET MEN OFF");
   EXPECT_EQ(h.Run(), PATROL_LINE_LOST);
   EXPECT_EQ(h.host->Commands(), (Commands{"SET FF OFF", "SET MEN OFF"}));
