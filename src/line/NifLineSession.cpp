@@ -2,6 +2,9 @@
 #include "line/NifLine.h"
 #include "line/PatrolThread.h"
 
+#include <algorithm>
+#include <string>
+
 BOOL CNifLine::StartSession() {
   if (session_.Exists()) return FALSE;
   CAccessPoint accessPoint;
@@ -11,6 +14,13 @@ BOOL CNifLine::StartSession() {
   }
   SetAccessPoint(accessPoint);
   LoadSettings();
+  std::string userId;
+  std::string password;
+  doc_.GetLoginData(&userId, &password);
+  CPatrolContext::CopyField(context_.userId, sizeof context_.userId, userId.c_str());
+  CPatrolContext::CopyField(context_.password, sizeof context_.password, password.c_str());
+  // The copy on the stack goes as soon as the context has its own.
+  std::fill(password.begin(), password.end(), '\0');
   context_.ResetQueue();
   return StartSessionThread([this] { return PatrolThreadProc(&context_); });
 }

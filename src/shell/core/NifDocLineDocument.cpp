@@ -46,6 +46,11 @@ void NifDocLineDocument::SaveDocument() {
   doc_.OnSaveDocument(doc_.GetPathName());
 }
 
+void NifDocLineDocument::GetLoginData(std::string* userId, std::string* password) const {
+  *userId = doc_.m_strUserID;
+  *password = doc_.m_strPassword;
+}
+
 void NifDocLineDocument::StartConnectTime() { frame_.StartConnectTime(); }
 void NifDocLineDocument::StopConnectTime() { frame_.StopConnectTime(); }
 void NifDocLineDocument::SetTimer(UINT id, UINT milliseconds) { frame_.SetTimer(id, milliseconds); }
