@@ -154,4 +154,8 @@ struct CPatrolContext {
   // place of the defaults (tests), null: the defaults.
   PatrolDocument* patrolDocument = nullptr;
   const CPatrolSteps* steps = nullptr;
+  // Called on the patrol thread when the matcher has emptied the queue and
+  // would wait for more: a host without a thread of its own (fuzzing) queues
+  // its next text or sets a code here. Unset in the program.
+  std::function<void()> onQueueEmpty;
 };

@@ -94,6 +94,11 @@ int CPatrolSession::MatchPrompts(int count, const std::string_view* prompts, con
       }
     }
 
+    // An in-memory host (fuzzing) answers here instead of a producer thread.
+    if (c.onQueueEmpty && c.QueuedCount() == 0) {
+      c.onQueueEmpty();
+      if (const int code = c.result.load()) return code;
+    }
     if (c.QueuedCount() == 0) {
       const int limit = c.timeout.load();
       const bool woke = c.wake.Wait(limit < 0 ? -1 : limit);
