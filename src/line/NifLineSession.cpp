@@ -1,5 +1,6 @@
 // Starting and ending a session of the patrol thread.
 #include "line/NifLine.h"
+#include "line/PatrolDocument.h"
 #include "line/PatrolThread.h"
 
 #include <algorithm>
@@ -7,12 +8,14 @@
 
 BOOL CNifLine::StartSession() {
   if (session_.Exists()) return FALSE;
-  CAccessPoint accessPoint;
-  if (!accessPointSource_ || !accessPointSource_(&accessPoint)) {
-    context_.autoPatrol = 0;
-    return FALSE;
+  if (!SelectFirstAccessPoint()) return FALSE;
+  const CAccessPoint* selected = GetSelectedAccessPoint();
+  if (!selected) return FALSE;
+  SetAccessPoint(*selected);
+  // A re-login over a line that is up forgets the log-out time it remembered.
+  if (PatrolDocument* patrol = context_.patrolDocument) {
+    context_.clearRememberedLogout = [patrol] { patrol->SetRememberedLogout(FILETIME{}); };
   }
-  SetAccessPoint(accessPoint);
   LoadSettings();
   std::string userId;
   std::string password;

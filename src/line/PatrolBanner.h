@@ -42,8 +42,8 @@ inline constexpr char kLogoutThanks[] =
     "\x82\xb2\x97\x98\x97\x70\x90\xbd\x82\xc9\x82\xa0\x82\xe8\x82\xaa\x82\xc6\x82\xa4\x82\xb2\x82\xb4\x82\xa2"
     "\x82\xdc\x82\xb5\x82\xbd\x81\x42";
 // The access network's prompts after the log-out.
-inline constexpr char kPromptNetwork[] = "\n*";
-inline constexpr char kPromptNetwork01[] = "\n01+";
+inline constexpr char kAfterLogoutNetwork[] = "\n*";
+inline constexpr char kAfterLogoutNetwork01[] = "\n01+";
 
 // The byte of a "前回LOG OUT" line where the host's date begins.
 inline constexpr size_t kLastLogoutDateOffset = 12;

@@ -150,7 +150,7 @@ void CPatrolSession::LogOut(const EndRule& rule) {
   }
   if (rule.network) {
     c.timeout = kNetworkTimeoutMs;
-    if (WaitFor(kPromptNetwork, kPromptNetwork01) == 0) {
+    if (WaitFor(kAfterLogoutNetwork, kAfterLogoutNetwork01) == 0) {
       FixedPause(kPauseBeforeOffMs);
       c.timeout = kNetworkOffTimeoutMs;
       SendCommand("off", TRUE);

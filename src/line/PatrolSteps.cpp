@@ -14,8 +14,8 @@ int NoClip(CPatrolSession&, CItemRecord*, BOOL, CItemRecord*) { return 0; }
 
 CPatrolSteps CPatrolSteps::Defaults() {
   CPatrolSteps s;
-  s.Connect = NoPlain;
-  s.Login = NoPlain;
+  s.Connect = [](CPatrolSession& session) { return session.Connect(); };
+  s.Login = [](CPatrolSession& session) { return session.Login(); };
   s.SendReservedMail = NoPlace;
   s.ReadMailList = NoPlaceFlag;
   s.ReadReservedMail = NoPlaceBits;

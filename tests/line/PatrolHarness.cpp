@@ -128,10 +128,6 @@ PatrolHarness::PatrolHarness() : dataFolder(dir.path() + "/data") {
   accessPoint.m_nPort = 1;
   accessPoint.m_nCdAlwaysOn = 1;
   accessPoint.m_strAPName = "TEST";
-  line.SetAccessPointSource([this](CAccessPoint* out) {
-    *out = accessPoint;
-    return true;
-  });
 
   steps = CPatrolSteps::Defaults();
   // The line is up before the run; the log-in makes the host print the banner.
@@ -158,6 +154,9 @@ std::string PatrolHarness::Banner(const std::vector<std::string>& lines) {
 
 int PatrolHarness::Run(bool autoPatrol, int ms) {
   CNifLine& line = frame->Line();
+  CConnectionSettings& list = frame->Connections();
+  list.m_accessPoints.clear();
+  list.Add(accessPoint);
   if (!line.IsConnected()) {
     line.SetAccessPoint(accessPoint);
     if (!line.OpenComLine()) {

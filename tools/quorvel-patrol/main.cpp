@@ -134,10 +134,7 @@ int main(int argc, char** argv) {
       ap.m_nCdAlwaysOn = 1;  // a pseudo-terminal has no carrier line
       ap.m_nRoute = o.route;
       ap.m_strAPName = o.device;
-      frame.Line().SetAccessPointSource([ap](CAccessPoint* out) {
-        *out = ap;
-        return true;
-      });
+      frame.Connections().Add(ap);
       if (!frame.StartSession(!o.loginOnly)) {
         std::fprintf(stderr, "quorvel-patrol: no session started\n");
       } else if (!frame.WaitForSessionEnd(o.boundSeconds * 1000)) {

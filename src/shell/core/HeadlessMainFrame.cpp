@@ -18,6 +18,8 @@ HeadlessMainFrame::HeadlessMainFrame(CNifDoc& doc)
   timers_.SetLine(line_.get());
   router_.SetDocument(routed_.get());
   line_->SetPatrolDocument(&patrol_);
+  line_->SetConnectionSettings(&connections_);
+  line_->SetConnectionSheet([](ConnectionSheetData&) { return false; });
   doc_.SetSessionState(line_.get());
 }
 

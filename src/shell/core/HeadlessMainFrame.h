@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "line/ConnectionSettings.h"
 #include "platform/HeadlessUiChannel.h"
 #include "shell/core/LineFrame.h"
 #include "shell/core/LineRoutedDocument.h"
@@ -33,11 +34,14 @@ class HeadlessMainFrame final : public MainFrameHooks, public LineFrame {
   HeadlessMainFrame& operator=(const HeadlessMainFrame&) = delete;
 
   CNifLine& Line() { return *line_; }
+  // The application's access points, as the line reads them (none at first;
+  // the connection sheet is a stand-in that changes nothing).
+  CConnectionSettings& Connections() { return connections_; }
   NifDocPatrolDocument& Patrol() { return patrol_; }
   qv::HeadlessUiChannel& Channel() { return channel_; }
 
-  // Starts a session on the access point source's first access point: an
-  // auto patrol, or a log-in only. False when it could not start.
+  // Starts a session on the first enabled access point: an auto patrol, or a
+  // log-in only. False when it could not start.
   bool StartSession(bool autoPatrol);
   // Runs the UI loop until the session has ended and been joined; false after ms.
   bool WaitForSessionEnd(int ms);
@@ -70,6 +74,7 @@ class HeadlessMainFrame final : public MainFrameHooks, public LineFrame {
  private:
   CNifDoc& doc_;
   qv::HeadlessUiChannel channel_;
+  CConnectionSettings connections_;
   MainFrameRouter router_{*this};
   LineTimerRouter timers_{router_};
   NifDocLineDocument lineDoc_;
