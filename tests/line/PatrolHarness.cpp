@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include "line/NifLine.h"
 #include "line/PatrolSession.h"
 #include "platform/File.h"
 #include "platform/StringTable.h"
+#include "platform/TermiosCommPort.h"
 #include "store/EventEntry.h"
 
 namespace patroltest {
@@ -97,6 +100,11 @@ void ScriptedHost::OnWrite(const std::string& bytes) {
   if (drop) port_->HangUp();
 }
 
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 void StepLog::Add(std::string entry) {
   std::lock_guard<std::mutex> lock(mutex_);
   entries_.push_back(std::move(entry));
@@ -157,7 +165,7 @@ int PatrolHarness::Run(bool autoPatrol, int ms) {
   CConnectionSettings& list = frame->Connections();
   list.m_accessPoints.clear();
   list.Add(accessPoint);
-  if (!line.IsConnected()) {
+  if (preConnect && !line.IsConnected()) {
     line.SetAccessPoint(accessPoint);
     if (!line.OpenComLine()) {
       ADD_FAILURE() << "the scripted port did not open";
@@ -166,7 +174,7 @@ int PatrolHarness::Run(bool autoPatrol, int ms) {
     // As the modem's "CONNECT" ends the dialling on a line without a carrier signal.
     line.SetAtDialPhase(false);
     line.OnConnectionState(true);
-    if (!line.IsConnected()) {
+    if (preConnect && !line.IsConnected()) {
       ADD_FAILURE() << "no connection declared";
       return 99;
     }
@@ -182,6 +190,15 @@ int PatrolHarness::Run(bool autoPatrol, int ms) {
   // Posted notices of the run's last moments.
   frame->Channel().ProcessPending();
   return line.GetLastExitCode();
+}
+
+void PatrolHarness::UseRealLine(const std::string& device, int route) {
+  qv::Settings::App().WriteString("Settings", "ComDevice1", device);
+  frame->Line().SetPortFactory([] { return std::make_unique<qv::TermiosCommPort>(); });
+  steps = CPatrolSteps::Defaults();
+  preConnect = false;
+  accessPoint.m_nRoute = route;
+  accessPoint.m_strPhoneNumber = "0312345678";
 }
 
 std::vector<std::string> PatrolHarness::EventTexts() const {

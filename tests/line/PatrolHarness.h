@@ -66,6 +66,9 @@ class ScriptedHost {
   std::vector<std::string> dropAt_;
 };
 
+// The bytes of a file ("" when it cannot be read).
+std::string ReadAll(const std::string& path);
+
 // A log of the steps that ran, as "Name@treeIndex" (plus ":1" or ":0" for a
 // flag argument where the case asks for it).
 class StepLog {
@@ -82,6 +85,10 @@ class PatrolHarness {
  public:
   PatrolHarness();
   ~PatrolHarness();
+
+  // From now on the runs use the real serial line on device (port 1 mapped
+  // to it), the real connect and log-in steps, and the access point's route.
+  void UseRealLine(const std::string& device, int route);
 
   // The banner after the log-in: lines joined with CR LF, ending in "＞".
   static std::string Banner(const std::vector<std::string>& lines);
@@ -114,6 +121,8 @@ class PatrolHarness {
   // The run's time-out for host text, in place of the user's setting (whose
   // page does not go below 10 s).
   int timeoutMs = 3000;
+  // The line is declared up before each run (the scripted host).
+  bool preConnect = true;
   std::atomic<int> beeps{0};
 };
 
