@@ -43,6 +43,8 @@ inline constexpr UINT IDS_ROOM_RENAMED = 18313;         // "電子会議名が '
 inline constexpr UINT IDS_ROOM_ADDED = 18314;           // "新しい電子会議 '%1' を追加しました"
 inline constexpr UINT IDS_LIBRARY_RENAMED = 18315;      // "ﾗｲﾌﾞﾗﾘ名が '%1' に変更されました"
 inline constexpr UINT IDS_LIBRARY_ADDED = 18316;        // "新しいﾗｲﾌﾞﾗﾘ '%1' を追加しました"
+inline constexpr UINT IDS_SOCKET_CREATE_FAILED = 1121;  // "ｿｹｯﾄを作成できませんでした"
+inline constexpr UINT IDS_TELNET_CONNECTING = 1124;     // "接続中 (%1)"
 // The patrol run.
 inline constexpr UINT IDS_PASSWORD_ERROR = 1036;        // "ﾊﾟｽﾜｰﾄﾞが間違っています" (in the store's texts)
 inline constexpr UINT IDS_LOGOUT_TIME_MATCHES = 1093;   // "実際の前回ﾛｸﾞｱｳﾄとQuorvelによる前回ﾛｸﾞｱｳﾄと時刻が一致しています。"
