@@ -29,7 +29,7 @@ class NifDocFrameDocument final : public MainFrameDocument, private PlaceListSou
   void OnTapiConnected(intptr_t) override {}
   void OnTapiDropped(bool) override {}
   intptr_t GetSocket() const override { return -1; }
-  void OnTelnetConnected(intptr_t) override {}
+  void OnTelnetConnected(intptr_t, int) override {}
   void OnLineLost() override {}
 
   void SendString(std::string_view) override {}
