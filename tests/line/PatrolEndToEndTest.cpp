@@ -1,5 +1,6 @@
 // Whole patrols of a new user's store against the simulated host over a
-// pseudo-terminal "telephone line": the real serial line, connect, log-in,
+// pseudo-terminal "telephone line" and over its loopback Telnet front: the
+// real line, connect, log-in,
 // banner, terminal options and log-out, checked against what the host took,
 // the event log and the archive saved at the end of the session.
 #include <gtest/gtest.h>
@@ -36,38 +37,61 @@ Lines Cat(std::initializer_list<Lines> parts) {
   return all;
 }
 
+enum class Front { pty, telnet };
+
 class PatrolRunOverPty : public ::testing::Test {
  protected:
   void Start(nifsim::World world, int route = 5) {
     world.user(kUser, kPassword);
     world.clock = kHostClock;
     world.network.route = route;
+    // Over Telnet the host's close can overtake its last text (the log-out
+    // time) on the way to the patrol: the host waits at the network's prompt.
+    if (front == Front::telnet) world.service.afterLogout = nifsim::AfterLogout::NetPrompt;
     nifsim::SimOptions options;
-    options.telnet = false;
-    options.ptyLines = 1;
+    options.telnet = front == Front::telnet;
+    options.ptyLines = front == Front::pty ? 1 : 0;
     options.bound = nifsim::Millis(60000);
     sim = std::make_unique<nifsim::Sim>(std::move(world), options);
     dump = std::make_unique<nifsim::TranscriptOnFailure>(*sim);
-    h.UseRealLine(sim->ptyPath(0), route);
     h.frame->Line().Context().timeDivisor = 20;
+    route_ = route;
   }
   int Run() {
     // A line the host dropped is a fresh pair.
-    h.UseRealLine(sim->ptyPath(0), h.accessPoint.m_nRoute);
+    if (front == Front::pty) {
+      h.UseRealLine(sim->ptyPath(0), route_);
+    } else {
+      h.UseTelnet("127.0.0.1", sim->telnetPort());
+    }
     return h.Run(true, 45000);
   }
   Lines HostLines() const { return sim->commandLines(); }
+  // What the host takes before the log-in proper: the modem's commands.
+  Lines Dialling() const { return front == Front::pty ? kModem : Lines{}; }
+  // What the host takes after BYE.
+  Lines Leaving() const { return front == Front::pty ? Lines{"BYE"} : Lines{"BYE", "off"}; }
 
+  Front front = Front::pty;
   PatrolHarness h;
   std::unique_ptr<nifsim::Sim> sim;
   std::unique_ptr<nifsim::TranscriptOnFailure> dump;
+
+ private:
+  int route_ = 5;
 };
 
-TEST_F(PatrolRunOverPty, AFirstRunStorePatrolsTheHostAndEndsWithZero) {
+// The same patrols over the host's loopback Telnet front.
+class PatrolRunOverFront : public PatrolRunOverPty, public ::testing::WithParamInterface<Front> {
+ protected:
+  PatrolRunOverFront() { front = GetParam(); }
+};
+
+TEST_P(PatrolRunOverFront, AFirstRunStorePatrolsTheHostAndEndsWithZero) {
   qvtest::Watchdog watchdog("patrol over pty", std::chrono::seconds(55));
   Start(nifsim::World{});
   ASSERT_EQ(Run(), PATROL_DONE);
-  EXPECT_EQ(HostLines(), Cat({kModem, {"SVC", kUser, kPassword}, kOptions, {"BYE"}}));
+  EXPECT_EQ(HostLines(), Cat({Dialling(), {"SVC", kUser, kPassword}, kOptions, Leaving()}));
   const int login = h.EventIndex(IDS_LOGIN_OK);
   const int logout = h.EventIndex(IDS_LOGGED_OUT);
   const int done = h.EventIndex(IDS_PATROL_DONE);
@@ -89,7 +113,7 @@ TEST_F(PatrolRunOverPty, AFirstRunStorePatrolsTheHostAndEndsWithZero) {
   EXPECT_EQ(bytes.find(kPassword), std::string::npos);
 }
 
-TEST_F(PatrolRunOverPty, TwoPatrolsOnOneHostCompareTheLogoutTimes) {
+TEST_P(PatrolRunOverFront, TwoPatrolsOnOneHostCompareTheLogoutTimes) {
   qvtest::Watchdog watchdog("two patrols over pty", std::chrono::seconds(55));
   Start(nifsim::World{});
   ASSERT_EQ(Run(), PATROL_DONE);
@@ -102,7 +126,7 @@ TEST_F(PatrolRunOverPty, TwoPatrolsOnOneHostCompareTheLogoutTimes) {
   EXPECT_EQ(h.EventCount(IDS_LOGOUT_TIME_DIFFERS), 0);
 }
 
-TEST_F(PatrolRunOverPty, ARefusedPasswordIsNotLoggedOutWithBye) {
+TEST_P(PatrolRunOverFront, ARefusedPasswordIsNotLoggedOutWithBye) {
   qvtest::Watchdog watchdog("password error over pty", std::chrono::seconds(55));
   nifsim::World w;
   w.user(kUser, kPassword).refusePassword();
@@ -123,5 +147,8 @@ TEST_F(PatrolRunOverPty, TheAccessNetworkRouteCallsTheServiceFirst) {
   EXPECT_EQ(HostLines(), Cat({kModem, {"C NIF", "SVC", kUser, kPassword}, kOptions, {"BYE", "off"}}));
   EXPECT_TRUE(h.HasEvent(IDS_PATROL_DONE));
 }
+
+INSTANTIATE_TEST_SUITE_P(Fronts, PatrolRunOverFront, ::testing::Values(Front::pty, Front::telnet),
+                         [](const auto& info) { return info.param == Front::pty ? "pty" : "telnet"; });
 
 }  // namespace

@@ -201,6 +201,15 @@ void PatrolHarness::UseRealLine(const std::string& device, int route) {
   accessPoint.m_strPhoneNumber = "0312345678";
 }
 
+void PatrolHarness::UseTelnet(const std::string& hostName, int hostPort) {
+  steps = CPatrolSteps::Defaults();
+  preConnect = false;
+  accessPoint.m_nLine = ACCESS_LINE_TELNET;
+  accessPoint.m_nRoute = ROUTE_TELNET;
+  accessPoint.m_strTelnetName = hostName;
+  accessPoint.m_strTelnetPort = std::to_string(hostPort);
+}
+
 std::vector<std::string> PatrolHarness::EventTexts() const {
   std::vector<std::string> texts;
   for (int i = 0; i < doc->GetEventCount(); ++i) texts.push_back(doc->GetEvent(i)->m_strText);

@@ -89,6 +89,8 @@ class PatrolHarness {
   // From now on the runs use the real serial line on device (port 1 mapped
   // to it), the real connect and log-in steps, and the access point's route.
   void UseRealLine(const std::string& device, int route);
+  // The same over Telnet to host:port (route 5).
+  void UseTelnet(const std::string& host, int port);
 
   // The banner after the log-in: lines joined with CR LF, ending in "＞".
   static std::string Banner(const std::vector<std::string>& lines);
