@@ -69,15 +69,17 @@ class Host final : public qv::UiMessageHandler {
   }
 
   void Answer() {
-    if (at_ >= size_) {
-      // The input is used up: the host is silent and the wait times out.
-      c_.SetResult(PATROL_TIMEOUT);
+    while (at_ < size_) {
+      const size_t length = data_[at_++];
+      const size_t n = length < size_ - at_ ? length : size_ - at_;
+      const char* chunk = reinterpret_cast<const char*>(data_ + at_);
+      at_ += n;
+      if (n == 0) continue;  // an empty chunk brings nothing
+      c_.QueueText(chunk, static_cast<int>(n), [](int) {});
       return;
     }
-    const size_t length = data_[at_++];
-    const size_t n = length < size_ - at_ ? length : size_ - at_;
-    c_.QueueText(reinterpret_cast<const char*>(data_ + at_), static_cast<int>(n), [](int) {});
-    at_ += n;
+    // The input is used up: the host is silent and the wait times out.
+    c_.SetResult(PATROL_TIMEOUT);
   }
 
  private:
@@ -129,6 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   context.defaultTimeout = 1;
   context.onQueueEmpty = [&host] { host.Answer(); };
   CPatrolSteps steps = CPatrolSteps::Defaults();
+  // The line is up and the log-in done: the input starts with the banner.
+  steps.Connect = [](CPatrolSession&) { return 0; };
+  steps.Login = [](CPatrolSession&) { return 0; };
   // The weekly notices say they read their list, so that the notice road runs.
   steps.ReadWeeklyNoticeTitles = [](CPatrolSession&, CItemRecord*, BOOL) { return 1; };
   context.steps = &steps;
