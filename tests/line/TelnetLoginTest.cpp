@@ -116,6 +116,8 @@ class TelnetFrontLogin : public TelnetLogin {
 
 TEST_F(TelnetFrontLogin, Route5ConnectsNegotiatesAndLogsIn) {
   Start(nifsim::World{});
+  h.doc.settings.logMode = 1;
+  h.doc.settings.logFolder = dir.path();
   EXPECT_EQ(Run(TelnetPoint(ROUTE_TELNET, "127.0.0.1", sim->telnetPort())), PATROL_DONE);
   ASSERT_TRUE(HostTook(kPassword));
   EXPECT_EQ(sim->commandLines(), (std::vector<std::string>{"SVC", kUser, kPassword}));
@@ -126,6 +128,16 @@ TEST_F(TelnetFrontLogin, Route5ConnectsNegotiatesAndLogsIn) {
   EXPECT_EQ(h.frame.patrolStates, (std::vector<int>{PATROL_STATE_CONNECTING, PATROL_STATE_LOGGING_IN}));
   EXPECT_TRUE(h.line().IsConnected());
   EXPECT_EQ(h.doc.clockStarts, 1);
+  // The communication log opened at the connection holds the host's text
+  // without a byte of the negotiation, and never the password.
+  ASSERT_TRUE(h.ServeUntil([&] { return sim->transcript().bytes(nifsim::Direction::Out).find("\x81\x84") != std::string::npos; }))
+      << "the banner's prompt came";
+  h.Serve(100);
+  h.line().HangUp(FALSE);
+  const std::string log = qvtest::ReadFileBytes(dir.file("NIFTY.LOG"));
+  EXPECT_EQ(log, sim->transcript().bytes(nifsim::Direction::Out));
+  EXPECT_EQ(log.find('\xFF'), std::string::npos);
+  EXPECT_EQ(log.find(kPassword), std::string::npos);
 }
 
 TEST_F(TelnetFrontLogin, Route7RunsTheScriptOverANameResolvedConnection) {
