@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -482,6 +483,29 @@ TEST_F(ConnectTest, ATelnetConnectThatNeverCompletesIsLostAndItsSocketClosedBefo
   EXPECT_EQ(h.line().GetSocket(), -1) << "the connect loop closed the socket before it gave up";
   EXPECT_EQ(h.doc.CountEvent(IDS_CONNECTED), 0);
   EXPECT_FALSE(h.line().IsConnected());
+}
+
+TEST_F(ConnectTest, ACancelDuringATelnetConnectEndsTheLoopAtOnce) {
+  qvtest::TempDir dir;
+  qvtest::Watchdog watchdog("cancel while connecting");
+  Listener full("127.0.0.1", 0, 0);
+  ASSERT_TRUE(full.Listening());
+  ASSERT_TRUE(full.Fill());
+  UseList({TelnetPoint(full.Port()), TelnetPoint(full.Port())});
+  h.context().timeDivisor = 1;  // the whole 120 s wait
+  h.StartSession([](CPatrolSession& s) {
+    s.GetContext()->timeout = 5000;
+    s.Connect();
+  });
+  ASSERT_TRUE(h.ServeUntil([&] { return h.doc.CountEvent(IDS_TELNET_CONNECTING) == 1; }));
+  const auto start = std::chrono::steady_clock::now();
+  h.context().SetResult(PATROL_CANCELLED);
+  h.context().abort.Set();
+  ASSERT_TRUE(h.JoinSession());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(h.context().result.load(), PATROL_CANCELLED);
+  EXPECT_EQ(h.line().GetAccessPointIndex(), 0) << "no next access point after a cancel";
+  EXPECT_EQ(h.doc.CountEvent(IDS_TELNET_CONNECTING), 1);
 }
 
 }  // namespace
