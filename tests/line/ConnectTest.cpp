@@ -1,10 +1,16 @@
 // The connect loop and its attempts on a patrol thread: the modem dialogue
 // through the fake port, the redial order over the access points, the
-// telephony and Telnet attempts against their UI-thread handlers.
+// telephony attempt against its UI-thread handler, the Telnet attempt over
+// loopback sockets.
 #include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -310,57 +316,126 @@ TEST_F(ConnectTest, TheTelephonyAttemptIsLostWithoutATelephonyLine) {
   EXPECT_EQ(RunSession([](CPatrolSession& s) { s.DialTapiLine(); }), PATROL_LINE_LOST) << "no telephony line loaded";
 }
 
+// A loopback listener; connects complete into its backlog without an accept.
+// A backlog of 0 holds one connection: once that is filled, the kernel drops
+// further connects' SYNs and they stay in progress.
+class Listener {
+ public:
+  Listener(const char* address, int port, int backlog = 4) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<uint16_t>(port));
+    ::inet_pton(AF_INET, address, &sa.sin_addr);
+    const int on = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd_, backlog) != 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~Listener() {
+    for (int fd : filler_) ::close(fd);
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool Listening() const { return fd_ >= 0; }
+  sockaddr_in Address() const {
+    sockaddr_in sa{};
+    socklen_t len = sizeof sa;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len);
+    return sa;
+  }
+  int Port() const { return ntohs(Address().sin_port); }
+  // Fills the backlog with a connection of the test's own.
+  bool Fill() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in sa = Address();
+    filler_.push_back(fd);
+    return ::connect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0;
+  }
+
+ private:
+  int fd_ = -1;
+  std::vector<int> filler_;
+};
+
+// A loopback port on which nothing listens.
+int ClosedPort() {
+  Listener probe("127.0.0.1", 0);
+  return probe.Port();
+}
+
+std::string Dotted(const sockaddr_in& sa) {
+  char text[INET_ADDRSTRLEN] = {};
+  ::inet_ntop(AF_INET, &sa.sin_addr, text, sizeof text);
+  return text;
+}
+
 struct TelnetCase {
   const char* fault;
   const char* name;
-  const char* port;
+  const char* port;  // nullptr: the number of a free port that is listened on
   int code;
   std::vector<UINT> events;
-  const char* address;  // what the Telnet line was given
+  const char* address;  // what the Telnet line is given
   int portNumber;
 };
 
 class TelnetAttempts : public ConnectTest, public ::testing::WithParamInterface<TelnetCase> {};
 
+// The access point's host and port are resolved before the line is asked for
+// a connection; the line is given the address and connects to it. Where the
+// resolved port cannot be listened on here (another program holds it), only
+// what the line was given is checked.
 TEST_P(TelnetAttempts, ResolveTheHostAndPortFirst) {
   const TelnetCase& c = GetParam();
   qvtest::TempDir dir;
   qvtest::Watchdog watchdog("telnet attempt");
+  std::optional<Listener> listener;
+  std::string portText = c.port ? c.port : "";
+  if (c.code == PATROL_DONE) {
+    listener.emplace(c.address, c.portNumber);
+    if (!c.port) portText = std::to_string(listener->Port());
+  }
   CAccessPoint ap;
   ap.m_nLine = ACCESS_LINE_TELNET;
   ap.m_strTelnetName = c.name;
-  ap.m_strTelnetPort = c.port;
+  ap.m_strTelnetPort = portText;
   UseList({ap});
-  int connects = 0;
-  sockaddr_in given{};
-  h.doc.onOpenTelnetLine = [&] {
-    ++connects;
-    given = h.context().telnetAddress;
-    h.context().connected = 1;
-    h.context().wake.Set();  // as the connected notice does
-    return 1;
-  };
-  EXPECT_EQ(RunSession([](CPatrolSession& s) { s.ConnectTelnet(); }), c.code) << c.fault;
-  EXPECT_EQ(Outcomes(), c.events) << c.fault;
-  for (const auto& e : h.doc.events) EXPECT_FALSE(e.argument.empty() && std::string(c.name).size()) << c.fault;
-  if (c.code == PATROL_DONE) {
-    ASSERT_EQ(connects, 1) << c.fault;
-    char text[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &given.sin_addr, text, sizeof text);
-    EXPECT_EQ(std::string(text), c.address) << c.fault;
-    EXPECT_EQ(ntohs(given.sin_port), c.portNumber) << c.fault;
-    EXPECT_EQ(given.sin_family, AF_INET);
+  const int result = RunSession([](CPatrolSession& s) { s.ConnectTelnet(); });
+  if (c.code != PATROL_DONE) {
+    EXPECT_EQ(result, c.code) << c.fault;
+    EXPECT_EQ(Outcomes(), c.events) << c.fault << ": the line is never asked";
+    ASSERT_FALSE(h.doc.events.empty());
+    EXPECT_EQ(h.doc.events.back().argument, c.events[0] == IDS_NO_HOST_INFO ? c.name : c.port) << c.fault;
+    return;
+  }
+  const sockaddr_in& given = h.line().GetTelnetAddress();
+  EXPECT_EQ(given.sin_family, AF_INET);
+  EXPECT_EQ(Dotted(given), c.address) << c.fault;
+  const int expectedPort = c.portNumber ? c.portNumber : listener->Port();
+  EXPECT_EQ(ntohs(given.sin_port), expectedPort) << c.fault;
+  ASSERT_FALSE(h.doc.events.empty());
+  EXPECT_EQ(h.doc.events[0].id, IDS_TELNET_CONNECTING) << c.fault;
+  EXPECT_EQ(h.doc.events[0].argument, c.address) << c.fault;
+  if (listener->Listening()) {
+    EXPECT_EQ(result, PATROL_DONE) << c.fault;
+    EXPECT_EQ(Outcomes(), c.events) << c.fault;
+    EXPECT_TRUE(h.line().IsConnected()) << c.fault;
   } else {
-    EXPECT_EQ(connects, 0) << c.fault;
+    std::printf("%s: port %d is not free here; only the address given was checked\n", c.fault, expectedPort);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TelnetAttempts,
     ::testing::Values(
-        TelnetCase{"a dotted address and a numeric port", "127.0.0.1", "23", PATROL_DONE, {}, "127.0.0.1", 23},
-        TelnetCase{"a name and a service", "localhost", "telnet", PATROL_DONE, {}, "127.0.0.1", 23},
-        TelnetCase{"the highest port", "127.0.0.2", "65535", PATROL_DONE, {}, "127.0.0.2", 65535},
+        TelnetCase{"a dotted address and a numeric port", "127.0.0.1", nullptr, PATROL_DONE,
+                   {IDS_TELNET_CONNECTING, IDS_CONNECTED}, "127.0.0.1", 0},
+        TelnetCase{"a name and a service", "localhost", "telnet", PATROL_DONE, {IDS_TELNET_CONNECTING, IDS_CONNECTED},
+                   "127.0.0.1", 23},
+        TelnetCase{"the highest port", "127.0.0.2", "65535", PATROL_DONE, {IDS_TELNET_CONNECTING, IDS_CONNECTED},
+                   "127.0.0.2", 65535},
         TelnetCase{"an empty name", "", "23", PATROL_LINE_LOST, {IDS_NO_HOST_INFO}, "", 0},
         TelnetCase{"a name that does not resolve", "nohost.invalid", "23", PATROL_LINE_LOST, {IDS_NO_HOST_INFO}, "", 0},
         TelnetCase{"256.1.2.3 is no dotted address", "256.1.2.3", "23", PATROL_LINE_LOST, {IDS_NO_HOST_INFO}, "", 0},
@@ -375,16 +450,62 @@ INSTANTIATE_TEST_SUITE_P(
                    0}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
-TEST_F(ConnectTest, ATelnetLineThatRefusesOrNeverConnectsIsLost) {
-  qvtest::TempDir dir;
-  qvtest::Watchdog watchdog("telnet refused");
+CAccessPoint TelnetPoint(int port) {
   CAccessPoint ap;
   ap.m_nLine = ACCESS_LINE_TELNET;
+  ap.m_strAPName = "telnet";
   ap.m_strTelnetName = "127.0.0.1";
-  UseList({ap});
-  EXPECT_EQ(RunSession([](CPatrolSession& s) { s.ConnectTelnet(); }), PATROL_LINE_LOST) << "refused";
-  h.doc.onOpenTelnetLine = [] { return 1; };
-  EXPECT_EQ(RunSession([](CPatrolSession& s) { s.ConnectTelnet(); }), PATROL_LINE_LOST) << "no connection in time";
+  ap.m_strTelnetPort = std::to_string(port);
+  return ap;
+}
+
+TEST_F(ConnectTest, ARefusedTelnetConnectIsALostLineWithoutAConnection) {
+  qvtest::TempDir dir;
+  qvtest::Watchdog watchdog("telnet refused");
+  UseList({TelnetPoint(ClosedPort())});
+  EXPECT_EQ(RunSession([](CPatrolSession& s) { s.ConnectTelnet(); }), PATROL_LINE_LOST);
+  EXPECT_EQ(Outcomes(), (std::vector<UINT>{IDS_TELNET_CONNECTING, IDS_NO_CONNECTION}));
+  EXPECT_FALSE(h.line().IsConnected());
+  EXPECT_EQ(h.line().GetSocket(), -1);
+  EXPECT_EQ(h.doc.clockStarts, 0);
+}
+
+TEST_F(ConnectTest, ATelnetConnectThatNeverCompletesIsLostAndItsSocketClosedBeforeTheNextPoint) {
+  qvtest::TempDir dir;
+  qvtest::Watchdog watchdog("telnet never connects");
+  Listener full("127.0.0.1", 0, 0);
+  ASSERT_TRUE(full.Listening());
+  ASSERT_TRUE(full.Fill());
+  UseList({TelnetPoint(full.Port())});
+  EXPECT_EQ(RunSession([](CPatrolSession& s) { s.Connect(); }), PATROL_LINE_LOST)
+      << "no connection within the (scaled) 120 s";
+  EXPECT_EQ(Outcomes(), (std::vector<UINT>{IDS_TELNET_CONNECTING})) << "no connection and no failed connect notice";
+  EXPECT_EQ(h.line().GetSocket(), -1) << "the connect loop closed the socket before it gave up";
+  EXPECT_EQ(h.doc.CountEvent(IDS_CONNECTED), 0);
+  EXPECT_FALSE(h.line().IsConnected());
+}
+
+TEST_F(ConnectTest, ACancelDuringATelnetConnectEndsTheLoopAtOnce) {
+  qvtest::TempDir dir;
+  qvtest::Watchdog watchdog("cancel while connecting");
+  Listener full("127.0.0.1", 0, 0);
+  ASSERT_TRUE(full.Listening());
+  ASSERT_TRUE(full.Fill());
+  UseList({TelnetPoint(full.Port()), TelnetPoint(full.Port())});
+  h.context().timeDivisor = 1;  // the whole 120 s wait
+  h.StartSession([](CPatrolSession& s) {
+    s.GetContext()->timeout = 5000;
+    s.Connect();
+  });
+  ASSERT_TRUE(h.ServeUntil([&] { return h.doc.CountEvent(IDS_TELNET_CONNECTING) == 1; }));
+  const auto start = std::chrono::steady_clock::now();
+  h.context().SetResult(PATROL_CANCELLED);
+  h.context().abort.Set();
+  ASSERT_TRUE(h.JoinSession());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(h.context().result.load(), PATROL_CANCELLED);
+  EXPECT_EQ(h.line().GetAccessPointIndex(), 0) << "no next access point after a cancel";
+  EXPECT_EQ(h.doc.CountEvent(IDS_TELNET_CONNECTING), 1);
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ class TestDocument final : public LineDocument, public MainFrameDocument, privat
   void SendString(std::string_view) override {}
   intptr_t OpenComLine() override { return 0; }
   intptr_t DialTapi() override { return 0; }
-  intptr_t OpenTelnetLine() override { return onOpenTelnetLine ? onOpenTelnetLine() : 0; }
+  intptr_t OpenTelnetLine() override { return 0; }
   intptr_t NextAccessPoint() override { return 0; }
   void HangUp(bool) override {}
   intptr_t OpenMailTextFile(int kind) override;
@@ -115,8 +115,6 @@ class TestDocument final : public LineDocument, public MainFrameDocument, privat
   std::vector<CItemRecord> bodyRequests;
   intptr_t beginBodyAnswer = 1;
   std::function<intptr_t()> onNextBodyLine;
-  // The telephony dial and the Telnet connect (FALSE without a handler).
-  std::function<intptr_t()> onOpenTelnetLine;
 
  private:
   CItemArray* AcquireOpenList(CItem* place) override;

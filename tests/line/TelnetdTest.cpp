@@ -8,10 +8,7 @@
 
 #include <arpa/inet.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,77 +23,19 @@
 
 #include "LineHarness.h"
 #include "TelnetPeer.h"
+#include "TelnetdServer.h"
 #include "line/LineStrings.h"
 #include "line/TextSendSink.h"
 #include "support/TempDir.h"
 #include "support/Watchdog.h"
-
-extern char** environ;
 
 namespace {
 
 using linetest::Harness;
 using linetest::Hex;
 
-const char* kTelnetd = "/usr/sbin/telnetd";
-const char* kSocat = "/usr/bin/socat";
-
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-  socklen_t len = sizeof sa;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-  close(fd);
-  return ntohs(sa.sin_port);
-}
-
-int ConnectTo(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_port = htons(static_cast<uint16_t>(port));
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) return fd;
-  close(fd);
-  return -1;
-}
-
-// socat listening on a free loopback port, running telnetd per connection.
-class TelnetServer {
- public:
-  bool Start() {
-    port_ = FreePort();
-    const std::string listen = "TCP-LISTEN:" + std::to_string(port_) + ",bind=127.0.0.1,reuseaddr,fork";
-    const std::string exec = std::string("EXEC:'") + kTelnetd + " -h -E " + TELNET_ECHO_PEER + "',nofork";
-    char* argv[] = {const_cast<char*>(kSocat), const_cast<char*>(listen.c_str()), const_cast<char*>(exec.c_str()),
-                    nullptr};
-    if (posix_spawn(&pid_, kSocat, nullptr, nullptr, argv, environ) != 0) return false;
-    // Ready once it accepts; the probe's own server ends at once.
-    for (int i = 0; i < 200; ++i) {
-      const int fd = ConnectTo(port_);
-      if (fd >= 0) {
-        close(fd);
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
-  ~TelnetServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  int Port() const { return port_; }
-
- private:
-  pid_t pid_ = -1;
-  int port_ = 0;
-};
+using linetest::ConnectToLoopback;
+using linetest::TelnetdServer;
 
 // Passes bytes between the line and the server and keeps both streams.
 class Relay {
@@ -138,7 +77,7 @@ class Relay {
       if (poll(&p, 1, 20) > 0) client = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
     }
     if (client < 0) return;
-    const int server = ConnectTo(serverPort_);
+    const int server = ConnectToLoopback(serverPort_);
     if (server < 0) {
       close(client);
       return;
@@ -199,15 +138,15 @@ size_t CommandBytes(const std::string& s) {
 bool Contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
 TEST(Telnetd, TheLineMeetsARealTelnetServer) {
-  const bool ci = std::getenv("CI") && std::string(std::getenv("CI")) == "true";
-  if (access(kTelnetd, X_OK) != 0 || access(kSocat, X_OK) != 0) {
-    if (ci) FAIL() << "telnetd and socat are needed in CI (Debian packages inetutils-telnetd and socat)";
-    GTEST_SKIP() << "telnetd or socat is not installed (Debian packages inetutils-telnetd, socat)";
+  const std::string missing = TelnetdServer::Missing();
+  if (!missing.empty()) {
+    if (TelnetdServer::InCi()) FAIL() << missing << "; CI needs it";
+    GTEST_SKIP() << missing;
   }
   qvtest::TempDir dir;
   qvtest::Watchdog watchdog("telnetd");
-  TelnetServer server;
-  ASSERT_TRUE(server.Start()) << "socat did not start listening";
+  TelnetdServer server;
+  ASSERT_TRUE(server.Start(TELNET_ECHO_PEER)) << "socat did not start listening";
   Relay relay(server.Port());
 
   Harness h;
