@@ -340,11 +340,13 @@ bool CBPlusTransfer::Upload(const BPlusTransferRequest& request) {
   return true;
 }
 
-BPlusOutcome RunBPlusSession(TransferLine& line, TransferStatusSink& sink, const BPlusSettings& settings) {
+BPlusOutcome RunBPlusSession(TransferLine& line, TransferStatusSink& sink, const BPlusSettings& settings,
+                             const std::function<void(const BPlusOutcome&)>& decided) {
   BPlusOutcome outcome;
   {
     CBPlusTransfer transfer(line, sink, settings);
     transfer.Run();
+    if (decided) decided(transfer.outcome());
     transfer.End();
     outcome = transfer.outcome();
   }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -70,5 +71,8 @@ class CBPlusTransfer : public CBinaryTransfer {
 };
 
 // The transfer thread's work: the session, its end (the unread bytes go back
-// through the sink) and the final status.
-BPlusOutcome RunBPlusSession(TransferLine& line, TransferStatusSink& sink, const BPlusSettings& settings);
+// through the sink) and the final status. `decided`, when given, learns the
+// outcome before any unread byte goes back, so that whoever waits for the
+// text behind the transfer finds the outcome already there.
+BPlusOutcome RunBPlusSession(TransferLine& line, TransferStatusSink& sink, const BPlusSettings& settings,
+                             const std::function<void(const BPlusOutcome&)>& decided = {});

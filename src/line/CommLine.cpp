@@ -133,3 +133,8 @@ void CCommLine::EndBinary(std::string* rest) {
   binaryCount = 0;
   binaryData.Reset();
 }
+
+void CCommLine::Abort() {
+  abortFlag = 1;
+  binaryData.Set();
+}

@@ -40,6 +40,9 @@ class CCommLine {
   // Binary mode off; once the reader is outside a binary read, whatever is
   // left in the binary buffer goes into *rest.
   void EndBinary(std::string* rest);
+  // Sets the abort flag (a lost carrier, a hang-up, the end of the line) and
+  // wakes a transfer waiting for bytes: every further read and write fails.
+  void Abort();
 
   // The serial port, or the telephony call's comm handle; null when closed.
   // Replaced only while no reader thread runs.
@@ -55,14 +58,17 @@ class CCommLine {
   qv::ManualResetEvent readingEnabled{true};
   std::atomic<int32_t> abortFlag{0};
   std::atomic<int32_t> doneFlag{0};
-  std::atomic<uint32_t> transferTotal{0};
-  std::atomic<uint32_t> transferProgress{0};
+  // The file's size (0 unknown) and the bytes of it transferred so far, the
+  // resume offset included.
+  std::atomic<uint64_t> transferTotal{0};
+  std::atomic<uint64_t> transferProgress{0};
   qv::ManualResetEvent readerIdle{true};
   char binaryBuffer[kBinaryBufferSize] = {};
   // 0 text, 1 upload, 2 download, 3 a transfer runs.
   std::atomic<int32_t> lineState{0};
-  char downloadFolder[260] = {};
-  char uploadFolder[260] = {};
+  // UI thread only.
+  std::string downloadFolder;
+  std::string uploadFolder;
 
   // Set when the transfer took bytes out of a full binary buffer.
   qv::ManualResetEvent binaryRoom{true};

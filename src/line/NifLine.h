@@ -2,8 +2,8 @@
 // reader thread, the write batch and the break, connecting and losing the
 // line, the receive path into the terminal ring, the communication log and
 // the patrol queue, and the main frame's line timers. Everything here runs on
-// the UI thread except the reader and the patrol threads it owns. The Telnet
-// and telephony lines and B Plus transfers plug in later; their branches are
+// the UI thread except the reader, patrol and B Plus transfer threads it
+// owns. The Telnet and telephony lines plug in later; their branches are
 // stubs here.
 #pragma once
 
@@ -27,6 +27,7 @@
 #include "store/ViewHints.h"
 
 class TextSendSink;
+class TransferLine;
 
 class CNifLine final : public SessionState, private ReceiveFilterSink {
  public:
@@ -116,9 +117,22 @@ class CNifLine final : public SessionState, private ReceiveFilterSink {
   void SetTextSendSink(TextSendSink* sink) { textSend_ = sink; }
   // The Telnet command parser, while the line is Telnet.
   void SetTelnetGate(ReceiveByteGate* gate) { telnetGate_ = gate; }
-  // Starts a B Plus transfer after the ENQ answer. A hook for now.
+
+  // ---- B Plus transfers.
+  // After the ENQ answer: binary mode on, line state 3, the patrol's wait
+  // without a time-out, and the transfer thread. An ENQ among the bytes
+  // handed back at the end of a transfer starts the next one once that
+  // transfer has reported its end.
   void StartBPlus();
-  void SetBPlusStarter(std::function<void()> starter) { bplusStarter_ = std::move(starter); }
+  // WM_TRANSFER_STATUS from the transfer thread (codes of TransferStatusCode).
+  intptr_t OnTransferStatus(int code, intptr_t argument);
+  // The end of a transfer (status 5): line state 0, the patrol wakes with
+  // its time-out back, text-mode reading again.
+  void EndBPlus();
+  // A transfer runs (from its start until it has reported its end).
+  bool IsTransferRunning() const { return line_.lineState.load() != 0; }
+  // The transfer threads have ended and are joined.
+  bool HasTransferThread() const { return transfer_ != nullptr || finishing_ != nullptr; }
 
   // ---- The terminal.
   const char* GetTerminalLine(int line) const;
@@ -149,6 +163,17 @@ class CNifLine final : public SessionState, private ReceiveFilterSink {
 
   bool IsTelnet() const;
   bool IsSerial() const { return GetLineType() == ACCESS_LINE_SERIAL; }
+  // Received bytes (a read, or bytes a transfer handed back) through the
+  // filter to the text-send window and the patrol queue, in pieces that the
+  // filter's output always holds.
+  void DispatchReceived(const char* data, int length);
+  // The transfer's byte I/O on this line; null when the line has none.
+  std::unique_ptr<TransferLine> MakeTransferLine();
+  // Joins the transfer threads that have ended.
+  void ReapTransfers();
+  // The line goes away: a running transfer is aborted and, unless one of
+  // its reports is being handled right now, waited for.
+  void StopTransfer();
   BOOL WriteBatch();
   void WaitForOutputRoom(int length);
   void WaitForOutputEmpty(int ms);
@@ -192,6 +217,12 @@ class CNifLine final : public SessionState, private ReceiveFilterSink {
   char output_[kOutputSize + 1] = {};
   TextSendSink* textSend_ = nullptr;
   ReceiveByteGate* telnetGate_ = nullptr;
-  std::function<void()> bplusStarter_;
+  // The transfer thread, and one that has reported its end but was still
+  // waiting for the answer when the next transfer started.
+  std::unique_ptr<qv::Thread> transfer_;
+  std::unique_ptr<qv::Thread> finishing_;
+  bool transferRestart_ = false;
+  int transferStatusDepth_ = 0;
+  size_t handBackCount_ = 0;
   std::optional<HintObject> pendingRepaint_;
 };
