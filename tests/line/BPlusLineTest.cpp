@@ -1,0 +1,266 @@
+// B Plus transfers on the document's line, end to end: the simulated host on
+// a pseudo-terminal in raw 8-bit mode, the serial line with its reader
+// thread, the ENQ answered from the receive path, the transfer thread on the
+// binary buffer reporting to the UI thread, and the patrol thread that asked
+// for the file waiting for the host's next prompt behind the transfer.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "LineHarness.h"
+#include "line/LineStrings.h"
+#include "line/PatrolSession.h"
+#include "nifsim/Sim.h"
+#include "nifsim/TranscriptOnFailure.h"
+#include "platform/Cp932.h"
+#include "platform/Settings.h"
+#include "support/TempDir.h"
+#include "support/Watchdog.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using linetest::Harness;
+
+std::string Sjis(const char* utf8) { return qv::Utf8ToCp932(utf8); }
+std::string TopPrompt() { return "\r\n" + Sjis("＞"); }
+
+std::string Random(size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string s(n, '\0');
+  for (auto& c : s) c = static_cast<char>(gen() & 0xFF);
+  return s;
+}
+
+std::string EveryByteValue(int times) {
+  std::string s;
+  for (int t = 0; t < times; ++t)
+    for (int i = 0; i < 256; ++i) s += static_cast<char>(i);
+  return s;
+}
+
+nifsim::World HostWith(const std::string& name, const std::string& content) {
+  nifsim::World w;
+  w.user("ABC12345", "pw-1").setHandle("テスト太郎");
+  w.bplusFile(name, content);
+  return w;
+}
+
+// What the patrol thread saw of one transfer.
+struct Step {
+  int prompt = -100;  // the index of the prompt after the transfer, or the result code
+  TransferOutcome outcome;
+};
+
+class BPlusOnTheLine : public ::testing::Test {
+ protected:
+  BPlusOnTheLine() : down(dir.path()) {}
+
+  void Start(nifsim::World w) {
+    nifsim::SimOptions o;
+    o.bound = 60s;
+    o.telnet = false;
+    o.ptyLines = 1;
+    sim = std::make_unique<nifsim::Sim>(std::move(w), o);
+    dump = std::make_unique<nifsim::TranscriptOnFailure>(*sim);
+    h = std::make_unique<Harness>();
+    qv::Settings::App().WriteString("Settings", "ComDevice1", sim->ptyPath(0));
+    CAccessPoint ap;
+    ap.m_nLine = ACCESS_LINE_SERIAL;
+    ap.m_nPort = 1;
+    ap.m_nBaudRate = 38400;
+    ap.m_nCdAlwaysOn = 1;  // a pseudo-terminal has no carrier line; a hang-up still counts
+    h->line().SetAccessPoint(ap);
+    h->doc.settings.downloadFolder = down;
+    ASSERT_TRUE(h->line().OpenComLine());
+    h->line().SetAtDialPhase(false);
+    h->line().OnConnectionState(true);
+  }
+
+  // Dials, logs in and turns the menus off, so that the top prompt is "\r\n＞".
+  static bool LogIn(CPatrolSession& s) {
+    s.GetContext()->timeout = 10000;
+    s.SendCommand("ATDT0312345678\r", FALSE);
+    if (s.WaitFor("CONNECT 9600\r\n") < 0 || s.WaitFor("Service-Selection-ID  --->") < 0) return false;
+    s.SendCommand("SVC\r", FALSE);
+    if (s.WaitFor("User-ID  --->") < 0) return false;
+    s.SendCommand("ABC12345\r", FALSE);
+    if (s.WaitFor("Password --->") < 0) return false;
+    s.SendCommand("pw-1\r", FALSE);
+    if (s.WaitFor(Sjis("＞")) < 0) return false;
+    s.SendCommand("SET MEN OFF\r", TRUE);
+    return s.WaitFor(TopPrompt()) == 0;
+  }
+
+  // A transfer command at the top prompt, its name at "ファイル名", then the
+  // wait for the prompt behind the transfer.
+  static Step Transfer(CPatrolSession& s, const std::string& command, const std::string& name) {
+    Step step;
+    s.SendCommand(command + "\r", TRUE);
+    if (s.WaitFor(Sjis("ファイル名") + "\r\n" + Sjis("：")) < 0) {
+      step.prompt = s.GetResult();
+      return step;
+    }
+    s.SendCommand(name + "\r", FALSE);
+    step.prompt = s.WaitFor(TopPrompt());
+    step.outcome = s.GetContext()->GetTransferOutcome();
+    return step;
+  }
+
+  void RunSession(std::function<void(CPatrolSession&)> body) {
+    h->StartSession([body = std::move(body)](CPatrolSession& s) {
+      if (!LogIn(s)) return;
+      body(s);
+    });
+    ASSERT_TRUE(h->JoinSession(45000));
+    // The prompt behind the last transfer can reach the patrol before the
+    // transfer's end has been reported.
+    ASSERT_TRUE(h->ServeUntil([&] { return !h->line().IsTransferRunning(); }));
+  }
+
+  std::vector<std::string> Texts(UINT id) const {
+    std::vector<std::string> out;
+    for (const auto& e : h->doc.events)
+      if (e.id == id) out.push_back(e.argument);
+    return out;
+  }
+
+  qvtest::TempDir dir;
+  std::string down;
+  std::unique_ptr<nifsim::Sim> sim;
+  std::unique_ptr<nifsim::TranscriptOnFailure> dump;
+  std::unique_ptr<Harness> h;
+};
+
+TEST_F(BPlusOnTheLine, ADownloadArrivesWholeAndThePatrolFindsThePromptBehindIt) {
+  qvtest::Watchdog watchdog("pty download", 60s);
+  const std::string content = EveryByteValue(6) + Random(3000, 1);
+  nifsim::World w = HostWith("FOO.ZIP", content);
+  w.bplus.params.promptBehindLastPacket = true;  // the prompt comes back with the bytes left over
+  Start(std::move(w));
+  Step step;
+  RunSession([&](CPatrolSession& s) { step = Transfer(s, "BPLDOW FOO.ZIP", "FOO.ZIP"); });
+
+  EXPECT_EQ(step.prompt, 0);
+  EXPECT_TRUE(step.outcome.succeeded);
+  EXPECT_EQ(step.outcome.direction, 'D');
+  EXPECT_EQ(step.outcome.serial, 1u);
+  EXPECT_EQ(step.outcome.lastDownload, down + "/FOO.ZIP");
+  EXPECT_EQ(qvtest::ReadFileBytes(down + "/FOO.ZIP"), content);
+  ASSERT_TRUE(sim->waitBPlusTransfers(1, 5s));
+  EXPECT_TRUE(sim->bplusTransfers()[0].ok);
+
+  EXPECT_EQ(h->doc.CountEvent(IDS_BPLUS_STARTED), 1);
+  EXPECT_EQ(h->doc.CountEvent(IDS_BPLUS_ENDED), 1);
+  EXPECT_EQ(Texts(IDS_BPLUS_FILE_SIZE), std::vector<std::string>{std::to_string(content.size())});
+  const auto progress = Texts(IDS_BPLUS_PROGRESS);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back(), std::to_string(content.size()) + "/" + std::to_string(content.size()));
+  EXPECT_TRUE(Texts(IDS_BPLUS_STATUS).empty()) << "no failure told";
+  EXPECT_FALSE(h->line().IsTransferRunning());
+  EXPECT_EQ(h->line().Line().binaryMode.load(), 0);
+  EXPECT_EQ(h->context().result.load(), 0);
+}
+
+TEST_F(BPlusOnTheLine, AnUploadSendsTheRegisteredFileAndAResumedDownloadFollowsOnTheSameLine) {
+  qvtest::Watchdog watchdog("pty upload and resume", 60s);
+  const std::string upload = Random(2500, 2) + EveryByteValue(1);
+  const std::string content = Random(7000, 3);
+  qvtest::WriteFileBytes(dir.file("UP.BIN"), upload);
+  qvtest::WriteFileBytes(down + "/FOO.ZIP", content.substr(0, 5000));  // cut off by a lost line
+  Start(HostWith("FOO.ZIP", content));
+  h->doc.settings.resumeDownloads = true;
+  Step up, resumed;
+  const std::string registered = dir.file("UP.BIN");
+  RunSession([&](CPatrolSession& s) {
+    s.GetContext()->RegisterUpload(registered);
+    up = Transfer(s, "BPLUPL", "UP.BIN");
+    resumed = Transfer(s, "BPLDOW FOO.ZIP", "FOO.ZIP");
+  });
+
+  EXPECT_EQ(up.prompt, 0);
+  EXPECT_TRUE(up.outcome.succeeded);
+  EXPECT_EQ(up.outcome.direction, 'U');
+  EXPECT_EQ(up.outcome.lastDownload, "");
+  EXPECT_EQ(resumed.prompt, 0);
+  EXPECT_TRUE(resumed.outcome.succeeded);
+  EXPECT_EQ(resumed.outcome.serial, 2u);
+  EXPECT_EQ(qvtest::ReadFileBytes(down + "/FOO.ZIP"), content);
+  ASSERT_TRUE(sim->waitBPlusTransfers(2, 5s));
+  const auto records = sim->bplusTransfers();
+  EXPECT_TRUE(records[0].ok);
+  EXPECT_EQ(records[0].content, upload);
+  EXPECT_EQ(records[1].resume, nifsim::BPlusResume::Accepted);
+  EXPECT_EQ(records[1].resumedAt, 5000u);
+  EXPECT_EQ(h->doc.CountEvent(IDS_BPLUS_STARTED), 2);
+  EXPECT_EQ(h->doc.CountEvent(IDS_BPLUS_ENDED), 2);
+}
+
+TEST_F(BPlusOnTheLine, AFailedTransferTellsThePatrolAndTheLineCarriesTextAgain) {
+  qvtest::Watchdog watchdog("pty failure", 60s);
+  const std::string content = Random(4000, 4);
+  nifsim::World w = HostWith("FOO.ZIP", content);
+  // The host gives up in the middle of its first transfer only.
+  w.bplus.faults = {nifsim::BPlusFault::Fail(4, "EHost disk trouble").inTransfer(1)};
+  Start(std::move(w));
+  Step failed, again;
+  RunSession([&](CPatrolSession& s) {
+    failed = Transfer(s, "BPLDOW FOO.ZIP", "FOO.ZIP");
+    again = Transfer(s, "BPLDOW FOO.ZIP", "FOO.ZIP");
+  });
+
+  EXPECT_EQ(failed.prompt, 0) << "the host's prompt still ends the step";
+  EXPECT_FALSE(failed.outcome.succeeded);
+  EXPECT_EQ(failed.outcome.lastDownload, "") << "a cut file is no download";
+  EXPECT_EQ(failed.outcome.serial, 1u);
+  const auto status = Texts(IDS_BPLUS_STATUS);
+  ASSERT_EQ(status.size(), 2u);
+  EXPECT_EQ(status[0], "B protocol Failure: Host disk trouble");
+
+  EXPECT_EQ(again.prompt, 0);
+  EXPECT_TRUE(again.outcome.succeeded);
+  EXPECT_EQ(qvtest::ReadFileBytes(again.outcome.lastDownload), content);
+  EXPECT_NE(again.outcome.lastDownload, down + "/FOO.ZIP") << "the cut file is kept beside";
+  EXPECT_EQ(h->doc.CountEvent(IDS_BPLUS_ENDED), 2);
+}
+
+TEST_F(BPlusOnTheLine, ALineLostInTheMiddleAbortsTheTransferAndEndsThePatrol) {
+  qvtest::Watchdog watchdog("pty drop", 60s);
+  Start(HostWith("FOO.ZIP", Random(20000, 5)));
+  sim->faults().add(nifsim::FaultRule::OnPhase(nifsim::Phase::Transfer).drop(2500));
+  Step step;
+  RunSession([&](CPatrolSession& s) { step = Transfer(s, "BPLDOW FOO.ZIP", "FOO.ZIP"); });
+
+  EXPECT_EQ(step.prompt, PATROL_LINE_LOST);
+  EXPECT_FALSE(step.outcome.succeeded);
+  EXPECT_EQ(step.outcome.lastDownload, "");
+  EXPECT_EQ(h->doc.CountEvent(IDS_LINE_LOST), 1);
+  EXPECT_EQ(h->doc.CountEvent(IDS_BPLUS_ENDED), 1);
+  EXPECT_FALSE(h->line().IsTransferRunning());
+  EXPECT_FALSE(h->line().HasTransferThread()) << "joined before the port closed";
+  EXPECT_FALSE(h->line().Line().IsPortOpen());
+}
+
+TEST_F(BPlusOnTheLine, AtTheTerminalTheTransferRunsWithoutAPatrolAndThePromptReachesTheScreen) {
+  qvtest::Watchdog watchdog("pty terminal", 60s);
+  const std::string content = Random(1500, 6);
+  Start(HostWith("FOO.ZIP", content));
+  RunSession([](CPatrolSession&) {});  // logged in; the patrol is over
+  h->line().SendString("BPLDOW FOO.ZIP\r");
+  ASSERT_TRUE(h->ServeUntil([&] { return h->doc.ring.GetCurrentLine() >= 0 &&
+                                       std::string(h->line().GetTerminalLine(h->doc.ring.GetCurrentLine())) ==
+                                           Sjis("："); },
+                            10000));
+  h->line().SendString("FOO.ZIP\r");
+  ASSERT_TRUE(h->ServeUntil([&] { return h->doc.CountEvent(IDS_BPLUS_ENDED) == 1; }, 20000));
+  ASSERT_TRUE(h->ServeUntil([&] {
+    return std::string(h->line().GetTerminalLine(h->doc.ring.GetCurrentLine())) == Sjis("＞");
+  }, 10000));
+  EXPECT_EQ(qvtest::ReadFileBytes(down + "/FOO.ZIP"), content);
+  EXPECT_TRUE(h->context().GetTransferOutcome().succeeded);
+}
+
+}  // namespace
