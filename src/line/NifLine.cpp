@@ -497,7 +497,10 @@ void CNifLine::StartBPlus() {
   line_.transferTotal = 0;
   line_.transferProgress = 0;
   doc_.AddEvent(IDS_BPLUS_STARTED);
+  // The patrol waits without a time-out; a wait already under way looks at
+  // the time-out again.
   context_.timeout = -1;
+  context_.wake.Set();
 
   auto args = std::make_shared<BPlusThreadArgs>();
   args->line = &line_;

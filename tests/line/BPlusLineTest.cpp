@@ -5,7 +5,9 @@
 // for the file waiting for the host's next prompt behind the transfer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -226,6 +228,112 @@ TEST_F(BPlusOnTheLine, AFailedTransferTellsThePatrolAndTheLineCarriesTextAgain) 
   EXPECT_NE(again.outcome.lastDownload, down + "/FOO.ZIP") << "the cut file is kept beside";
   EXPECT_EQ(h->doc.CountEvent(IDS_BPLUS_ENDED), 2);
 }
+
+TEST_F(BPlusOnTheLine, ATransferOutlastingThePatrolsTimeOutDoesNotEndThePatrol) {
+  qvtest::Watchdog watchdog("pty long transfer", 60s);
+  const std::string content = Random(3000, 10);
+  nifsim::World w = HostWith("FOO.ZIP", content);
+  w.bplus.faults = {nifsim::BPlusFault::Pause(4, 900)};
+  Start(std::move(w));
+  Step step;
+  RunSession([&](CPatrolSession& s) {
+    // Shorter than the transfer: the patrol waits for the host without a limit.
+    s.GetContext()->timeout = 300;
+    step = Transfer(s, "BPLDOW FOO.ZIP", "FOO.ZIP");
+  });
+  EXPECT_EQ(step.prompt, 0);
+  EXPECT_TRUE(step.outcome.succeeded);
+  EXPECT_EQ(qvtest::ReadFileBytes(down + "/FOO.ZIP"), content);
+}
+
+TEST_F(BPlusOnTheLine, ARefusedResumeKeepsTheExistingFile) {
+  qvtest::Watchdog watchdog("pty refused resume", 60s);
+  const std::string content = Random(3000, 7);
+  const std::string other = "not the host's first bytes";
+  qvtest::WriteFileBytes(down + "/FOO.ZIP", other);
+  nifsim::World w = HostWith("FOO.ZIP", content);
+  w.bplus.params.downloadResume = 1;  // the host refuses with a failure packet
+  Start(std::move(w));
+  h->doc.settings.resumeDownloads = true;
+  Step refusedByF;
+  RunSession([&](CPatrolSession& s) { refusedByF = Transfer(s, "BPLDOW FOO.ZIP", "FOO.ZIP"); });
+  EXPECT_EQ(refusedByF.prompt, 0);
+  EXPECT_FALSE(refusedByF.outcome.succeeded);
+  EXPECT_EQ(qvtest::ReadFileBytes(down + "/FOO.ZIP"), other);
+  const auto status = Texts(IDS_BPLUS_STATUS);
+  EXPECT_NE(std::find(status.begin(), status.end(), "Can not resume transfer: Cannot resume this file"), status.end());
+}
+
+TEST_F(BPlusOnTheLine, ResumeRefusedByTfReceivesTheWholeFileUnderANewName) {
+  qvtest::Watchdog watchdog("pty tf", 60s);
+  const std::string content = Random(3000, 8);
+  const std::string other = "not the host's first bytes";
+  qvtest::WriteFileBytes(down + "/FOO.ZIP", other);
+  Start(HostWith("FOO.ZIP", content));
+  h->doc.settings.resumeDownloads = true;
+  Step step;
+  RunSession([&](CPatrolSession& s) { step = Transfer(s, "BPLDOW FOO.ZIP", "FOO.ZIP"); });
+  EXPECT_EQ(step.prompt, 0);
+  EXPECT_TRUE(step.outcome.succeeded);
+  EXPECT_EQ(qvtest::ReadFileBytes(down + "/FOO.ZIP"), other) << "the existing file stays";
+  ASSERT_EQ(step.outcome.lastDownload.size(), (down + "/FOO.0000").size());
+  EXPECT_EQ(step.outcome.lastDownload.substr(0, down.size() + 5), down + "/FOO.");
+  EXPECT_EQ(qvtest::ReadFileBytes(step.outcome.lastDownload), content);
+  ASSERT_TRUE(sim->waitBPlusTransfers(1, 5s));
+  EXPECT_EQ(sim->bplusTransfers()[0].resume, nifsim::BPlusResume::RefusedTf);
+  const auto status = Texts(IDS_BPLUS_STATUS);
+  ASSERT_FALSE(status.empty());
+  EXPECT_NE(status.back().find(step.outcome.lastDownload.substr(down.size() + 1)), std::string::npos)
+      << "the new name is told";
+}
+
+// The host's parameter sets and faults over the real line: what both sides
+// settle on carries the file whole.
+struct HostSet {
+  const char* name;
+  std::function<void(nifsim::BPlusSettings&)> set;
+};
+
+class BPlusHostSets : public BPlusOnTheLine, public ::testing::WithParamInterface<HostSet> {};
+
+TEST_P(BPlusHostSets, TheFileArrivesWhole) {
+  qvtest::Watchdog watchdog("pty host set", 60s);
+  const std::string content = EveryByteValue(4) + Random(2049, 9);
+  nifsim::World w = HostWith("FOO.ZIP", content);
+  GetParam().set(w.bplus);
+  const bool faults = !w.bplus.faults.empty();
+  Start(std::move(w));
+  Step step;
+  RunSession([&](CPatrolSession& s) { step = Transfer(s, "BPLDOW FOO.ZIP", "FOO.ZIP"); });
+  EXPECT_EQ(step.prompt, 0);
+  EXPECT_TRUE(step.outcome.succeeded);
+  EXPECT_EQ(qvtest::ReadFileBytes(down + "/FOO.ZIP"), content);
+  ASSERT_TRUE(sim->waitBPlusTransfers(1, 5s));
+  const nifsim::BPlusRecord record = sim->bplusTransfers()[0];
+  EXPECT_TRUE(record.ok);
+  if (faults) {
+    EXPECT_GT(record.resent + record.errors, 0) << "the faults were played";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, BPlusHostSets,
+    ::testing::Values(
+        HostSet{"window_0_checksum",
+                [](nifsim::BPlusSettings& b) { b.params.windowReceive = b.params.windowSend = 0; b.params.checkMethod = 0; }},
+        HostSet{"block_size_0_means_512", [](nifsim::BPlusSettings& b) { b.params.blockSize = 0; }},
+        HostSet{"block_size_16_against_our_8", [](nifsim::BPlusSettings& b) { b.params.blockSize = 16; }},
+        HostSet{"a_6_byte_plus", [](nifsim::BPlusSettings& b) { b.params.plusLength = 6; }},
+        HostSet{"quote_masks_adding_1E_91_93",
+                [](nifsim::BPlusSettings& b) { b.params.quoteMask = {0x14, 0x00, 0xD4, 0x02, 0x00, 0x00, 0x50, 0x00}; }},
+        HostSet{"faults_the_engine_recovers_from",
+                [](nifsim::BPlusSettings& b) {
+                  b.params.byteTimeoutMs = 500;
+                  b.faults = {nifsim::BPlusFault::Corrupt(4, 10), nifsim::BPlusFault::Duplicate(5),
+                              nifsim::BPlusFault::Wait(6, 2), nifsim::BPlusFault::Nak(1),
+                              nifsim::BPlusFault::IgnoreAck(7)};
+                }}),
+    [](const ::testing::TestParamInfo<HostSet>& info) { return std::string(info.param.name); });
 
 TEST_F(BPlusOnTheLine, ALineLostInTheMiddleAbortsTheTransferAndEndsThePatrol) {
   qvtest::Watchdog watchdog("pty drop", 60s);

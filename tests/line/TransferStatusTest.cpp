@@ -99,6 +99,32 @@ TEST(TransferStatus, TheEndWakesThePatrolWithItsTimeoutBackAndReadsTextAgain) {
   EXPECT_EQ(h.context().timeout.load(), -1);
 }
 
+TEST(TransferStatus, APatrolWaitBegunBeforeTheEnqWaitsForTheTransferWithoutALimit) {
+  qvtest::TempDir dir;
+  qvtest::Watchdog watchdog("wait begun before the enq");
+  Harness h;
+  auto port = h.UseFakePort();
+  h.Connect(*port);
+  int index = -100;
+  h.StartSession([&](CPatrolSession& s) {
+    s.GetContext()->timeout = 300;
+    index = s.WaitFor("\r\n>");
+  });
+  port->Feed("name\r\n");  // the echo: the patrol's wait runs with 300 ms from here
+  h.Serve(100);
+  port->Feed("\x05");        // the ENQ on its own
+  ASSERT_TRUE(h.ServeUntil([&] { return h.doc.CountEvent(IDS_BPLUS_STARTED) == 1; }));
+  h.Serve(600);
+  EXPECT_EQ(index, -100) << "still waiting for the prompt behind the transfer";
+  EXPECT_EQ(h.context().result.load(), 0);
+  // The transfer gives up; the prompt that follows ends the wait.
+  h.line().Line().Abort();
+  ASSERT_TRUE(h.ServeUntil([&] { return !h.line().IsTransferRunning(); }));
+  port->Feed("\r\n>");
+  ASSERT_TRUE(h.JoinSession());
+  EXPECT_EQ(index, 0);
+}
+
 TEST(TransferStatus, AnEnqAmongTheHandedBackBytesStartsTheNextTransferAfterTheEnd) {
   qvtest::TempDir dir;
   qvtest::Watchdog watchdog("enq in the hand-back");
