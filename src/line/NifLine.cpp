@@ -595,9 +595,12 @@ void CNifLine::ReapTransfers() {
 void CNifLine::StopTransfer() {
   if (!HasTransferThread()) return;
   if (IsTransferRunning()) line_.Abort();
-  // Inside one of its reports the transfer waits for this very handler; it
-  // no longer touches the port then (only its end is left to report) and is
-  // joined later.
+  transferRestart_ = false;
+  // Inside one of its reports the transfer waits for this very handler and
+  // is joined later. Only the reports that can get here (the bytes handed
+  // back to the receive path, which may wait for room in the patrol queue
+  // and serve messages meanwhile, and the end) come after its last use of
+  // the port.
   if (transferStatusDepth_ > 0) return;
   for (std::unique_ptr<qv::Thread>* t : {&finishing_, &transfer_}) {
     if (!*t) continue;
@@ -609,7 +612,6 @@ void CNifLine::StopTransfer() {
     thread.Join();
     t->reset();
   }
-  transferRestart_ = false;
 }
 
 // -------------------------------------------------------------- terminal

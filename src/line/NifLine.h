@@ -131,7 +131,7 @@ class CNifLine final : public SessionState, private ReceiveFilterSink {
   void EndBPlus();
   // A transfer runs (from its start until it has reported its end).
   bool IsTransferRunning() const { return line_.lineState.load() != 0; }
-  // The transfer threads have ended and are joined.
+  // A transfer thread exists that has not been joined yet.
   bool HasTransferThread() const { return transfer_ != nullptr || finishing_ != nullptr; }
 
   // ---- The terminal.
