@@ -51,7 +51,9 @@ class CBPlusTransfer : public CBinaryTransfer {
   static std::string Identification();
 
  private:
-  bool HandleBPacket(bool leadInSeen);
+  // *stray (when given): the packet was one the last transfer had taken,
+  // acknowledged again and otherwise ignored.
+  bool HandleBPacket(bool leadInSeen, bool* stray = nullptr);
   // *pending: a packet came instead of the acknowledgement and waits in the link.
   bool Negotiate(bool* pending);
   bool TransferRequest();

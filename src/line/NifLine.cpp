@@ -388,7 +388,7 @@ BOOL CNifLine::ReadAndDispatch() {
   inReceive_ = true;
   if (IsTelnet() && line_.socket.load() == -1) {
     // no socket: nothing to read
-  } else if (line_.lineState.load() == 3) {
+  } else if (IsTransferRunning()) {
     // During a transfer the reader feeds it on a serial line.
     if (IsTelnet()) {
       ReceiveBinaryTelnet();

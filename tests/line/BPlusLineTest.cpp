@@ -117,7 +117,12 @@ class BPlusOnTheLine : public ::testing::Test {
       if (!LogIn(s)) return;
       body(s);
     });
-    ASSERT_TRUE(h->JoinSession(45000));
+    if (!h->JoinSession(45000)) {
+      // Ended here, so that it never outlives what it writes into.
+      h->context().SetResult(PATROL_CANCELLED);
+      ASSERT_TRUE(h->JoinSession(10000));
+      FAIL() << "the patrol did not end";
+    }
     // The prompt behind the last transfer can reach the patrol before the
     // transfer's end has been reported.
     ASSERT_TRUE(h->ServeUntil([&] { return !h->line().IsTransferRunning(); }));

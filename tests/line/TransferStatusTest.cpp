@@ -99,6 +99,27 @@ TEST(TransferStatus, TheEndWakesThePatrolWithItsTimeoutBackAndReadsTextAgain) {
   EXPECT_EQ(h.context().timeout.load(), -1);
 }
 
+TEST(TransferStatus, TextBehindADownloadWaitsUntilTheBytesHandedBackAreThrough) {
+  qvtest::TempDir dir;
+  qvtest::Watchdog watchdog("text behind a download");
+  Harness h;
+  auto port = h.UseFakePort();
+  h.Connect(*port);
+  // A download ending: its direction is the line state, binary mode is off
+  // and its unread bytes are still to be handed back.
+  h.line().Line().lineState = 2;
+  h.line().Line().binaryMode = 0;
+  port->Feed("later");
+  h.Serve(100);
+  EXPECT_EQ(port->Unread(), 5u) << "not read before the hand-back";
+  const std::string back = "\r\nLIB>";
+  h.line().OnTransferStatus(TRANSFER_HAND_BACK_COUNT, static_cast<intptr_t>(back.size()));
+  const std::string_view view(back);
+  h.line().OnTransferStatus(TRANSFER_HAND_BACK, Bytes(view));
+  h.line().OnTransferStatus(TRANSFER_ENDED, 0);
+  ASSERT_TRUE(h.ServeUntil([&] { return CurrentRow(h) == "LIB>later"; }));
+}
+
 TEST(TransferStatus, APatrolWaitBegunBeforeTheEnqWaitsForTheTransferWithoutALimit) {
   qvtest::TempDir dir;
   qvtest::Watchdog watchdog("wait begun before the enq");
