@@ -1,14 +1,21 @@
 #include "line/NifLine.h"
 
+#include <arpa/inet.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 
 #include "line/BPlusThread.h"
 #include "line/LineStrings.h"
 #include "line/SerialTransferLine.h"
+#include "line/TapiLine.h"
 #include "line/TextSendSink.h"
 #include "line/TransferStatusSender.h"
 #include "platform/FileTime.h"
@@ -30,13 +37,24 @@ int MillisSince(Clock::time_point start) {
 // The answer to an ENQ: DLE '+' '+' DLE '0'.
 constexpr char kEnquiryAnswer[] = {0x10, '+', '+', 0x10, '0'};
 
+constexpr BYTE kIac = CTelnetParser::IAC;
+
+// What the Telnet line asks for at connect, in this order.
+constexpr BYTE kConnectRequests[][2] = {
+    {CTelnetParser::DO, CTelnetParser::OPT_SGA},     {CTelnetParser::WILL, CTelnetParser::OPT_TTYPE},
+    {CTelnetParser::WILL, CTelnetParser::OPT_SGA},   {CTelnetParser::DO, CTelnetParser::OPT_BINARY},
+    {CTelnetParser::WILL, CTelnetParser::OPT_BINARY},
+};
+
 }  // namespace
 
 CNifLine::CNifLine(LineDocument& document, qv::UiChannel& channel)
     : doc_(document), channel_(channel), filter_(document.GetTerminalRing(), *this) {
   portFactory_ = [] { return std::make_unique<qv::TermiosCommPort>(); };
   context_.channel = &channel_;
+  context_.setAtDialPhase = [this](bool on) { atDialPhase_ = on; };
   line_.channel = &channel_;
+  telnetGate_ = &telnetParser_;
   LoadSettings();
 }
 
@@ -50,6 +68,7 @@ CNifLine::~CNifLine() {
   }
   StopTransfer();
   StopReader();
+  CloseSocket();
   CloseCommLog();
 }
 
@@ -81,8 +100,66 @@ BOOL CNifLine::StartSessionThread(std::function<int()> procedure) {
   return FALSE;
 }
 
-void CNifLine::SetAccessPoint(const CAccessPoint& accessPoint) {
+void CNifLine::SetAccessPoint(const CAccessPoint& accessPoint) { CopyWorkingAccessPoint(accessPoint); }
+
+void CNifLine::CopyWorkingAccessPoint(const CAccessPoint& accessPoint) {
+  // The copy before it stays valid until this one replaces it; the dial
+  // number's global parts travel with it, so that the patrol thread never
+  // reads the application's list.
   context_.accessPoint = std::make_unique<CAccessPoint>(accessPoint);
+  if (connection_) {
+    context_.placeAreaCode = connection_->m_strPlaceAreaCode;
+    context_.prefixCode = connection_->m_strPrefixCode;
+  }
+}
+
+// ---------------------------------------------------------------- access points
+
+BOOL CNifLine::SelectFirstAccessPoint() {
+  redialRounds_ = 0;
+  const int first = connection_ ? connection_->FindEnabled(0) : -1;
+  if (first >= 0) {
+    apIndex_ = first;
+    return TRUE;
+  }
+  apIndex_ = 0;
+  doc_.MessageBox(IDS_NO_ACCESS_POINT, {}, MB_ICONEXCLAMATION);
+  context_.autoPatrol = 0;
+  if (connection_) connection_->EditConnectionSettings(sheet_);
+  return FALSE;
+}
+
+CAccessPoint* CNifLine::GetSelectedAccessPoint() const { return connection_ ? connection_->GetAt(apIndex_) : nullptr; }
+
+intptr_t CNifLine::NextAccessPoint() {
+  CloseFailedAttempt();
+  if (!connection_) return 0;
+  const int next = connection_->FindEnabled(apIndex_ + 1);
+  if (next >= 0) {
+    apIndex_ = next;
+    CopyWorkingAccessPoint(*connection_->GetAt(next));
+    return kNextAccessPointSeconds;
+  }
+  // The last working copy stays until a new copy replaces it: the main frame
+  // and the hang-up still read it.
+  if (connection_->m_nRedial && redialRounds_ < connection_->m_nRedialMaxCount) {
+    // The list may have been emptied or disabled meanwhile.
+    const int first = connection_->FindEnabled(0);
+    if (first < 0) return 0;
+    ++redialRounds_;
+    apIndex_ = first;
+    CopyWorkingAccessPoint(*connection_->GetAt(first));
+    doc_.AddEvent(IDS_REDIAL_WAITING);
+    return connection_->m_nRedialInterval > 0 ? connection_->m_nRedialInterval : 1;
+  }
+  return 0;
+}
+
+void CNifLine::CloseFailedAttempt() {
+  atDialPhase_ = false;
+  if (IsConnected()) return;
+  if (line_.reader.Exists() || line_.IsPortOpen()) StopReader();
+  if (line_.socket.load() != -1) CloseSocket();
 }
 
 int CNifLine::GetLineType() const { return context_.accessPoint ? context_.accessPoint->m_nLine : -1; }
@@ -188,17 +265,33 @@ BOOL CNifLine::SendByte(BYTE byte) {
   if (IsTapiBusy()) return FALSE;
   const bool telnet = IsTelnet();
   if (!telnet && !line_.IsPortOpen()) return FALSE;
-  if (batching_) {
-    // A full batch goes out first; batching goes on.
-    if (batchCount_ == kBatchSize && !WriteBatch()) return FALSE;
-    batch_[batchCount_++] = static_cast<char>(byte);
-    return TRUE;
-  }
+  // On Telnet a data byte 0xFF goes out as IAC IAC, or the host would read
+  // what follows as a command; commands of the line itself go out as they are.
+  const bool doubled = telnet && byte == kIac && !rawSend_;
+  const char pair[2] = {static_cast<char>(byte), static_cast<char>(byte)};
+  if (batching_) return AppendToBatch(pair, doubled ? 2 : 1);
   const char c = static_cast<char>(byte);
-  if (telnet) return SendOnSocket(&c, 1);
+  if (telnet) return SendOnSocket(pair, doubled ? 2 : 1);
   if (breakInProgress_) return FALSE;
   WaitForOutputRoom(1);
   return WriteToPort(&c, 1);
+}
+
+BOOL CNifLine::AppendToBatch(const char* data, int length) {
+  // A batch without room goes out first; batching goes on. A doubled byte
+  // is never split across two writes.
+  if (batchCount_ + length > kBatchSize && !WriteBatch()) return FALSE;
+  std::memcpy(batch_ + batchCount_, data, static_cast<size_t>(length));
+  batchCount_ += length;
+  return TRUE;
+}
+
+BOOL CNifLine::SendRawBytes(const char* data, int length) {
+  const bool outer = rawSend_;
+  rawSend_ = true;
+  const BOOL ok = SendBytes(data, length);
+  rawSend_ = outer;
+  return ok;
 }
 
 BOOL CNifLine::SendBytes(const char* data, int length) {
@@ -231,15 +324,136 @@ BOOL CNifLine::FlushBatch() {
   return ok;
 }
 
-BOOL CNifLine::SendOnSocket(const char*, int) { return FALSE; }
+// ---------------------------------------------------------- the Telnet line
 
-void CNifLine::CloseSocket() { line_.socket = -1; }
+BOOL CNifLine::OpenTelnetLine() {
+  telnetParser_.ResetTables();
+  CloseSocket();
+  int error = 0;
+  if (!socket_.Create(&error)) {
+    doc_.AddEvent(IDS_SOCKET_CREATE_FAILED);
+    doc_.AddEvent(IDS_CONNECT_FAILED);
+    return FALSE;
+  }
+  line_.socket = socket_.Handle();
+  char dotted[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &telnetAddress_.sin_addr, dotted, sizeof dotted);
+  doc_.AddEventFormatted(IDS_CONNECTING_TO, dotted);
+  if (socket_.Connect(telnetAddress_, channel_, context_.documentSerial, &error) != qv::AsyncSocket::ConnectResult::started) {
+    CloseSocket();
+    doc_.AddEvent(IDS_CONNECT_FAILED);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void CNifLine::OnTelnetConnected(intptr_t socket, int error) {
+  if (socket == -1 || socket != line_.socket.load()) return;
+  if (error != 0) {
+    // A refused or timed-out connect is no connection.
+    CloseSocket();
+    doc_.AddEvent(IDS_CONNECT_FAILED);
+    context_.result = PATROL_LINE_LOST;
+    context_.wake.Set();
+    return;
+  }
+  bool sent = true;
+  {
+    qv::CriticalSectionLock lock(context_.queueLock);
+    context_.connected = 1;
+    StartConnectClock();
+    telnetParser_.ResetParser();
+    for (const auto& request : kConnectRequests) {
+      if (!SendTelnetOption(request[0], request[1])) {
+        sent = false;
+        break;
+      }
+    }
+    if (!sent) {
+      if (IsConnected()) MarkLineLost();
+      context_.result = PATROL_LINE_LOST;
+      CloseSocket();
+    }
+  }
+  if (sent) {
+    doc_.AddEvent(IDS_CONNECTED);
+    OpenCommLog();
+    socket_.ArmRead();
+  } else {
+    doc_.AddEvent(IDS_CONNECT_FAILED);
+  }
+  context_.wake.Set();
+}
+
+BOOL CNifLine::SendOnSocket(const char* data, int length) {
+  if (!socket_.IsOpen()) return FALSE;
+  int sent = 0;
+  const auto start = Clock::now();
+  while (sent < length) {
+    int error = 0;
+    const int n = socket_.Send(data + sent, length - sent, &error);
+    if (n > 0) {
+      sent += n;
+      continue;
+    }
+    if (n < 0 && error == EAGAIN) {
+      // The peer's window is full: wait for room without running anything
+      // else, so that no other send can come in between.
+      const int left = kWriteTimeoutMs - MillisSince(start);
+      if (left > 0 && socket_.WaitWritable(left)) continue;
+    }
+    doc_.AddEventFormatted(IDS_WRITE_FAILED, std::to_string(static_cast<unsigned long>(error)));
+    if (IsConnected()) MarkLineLost();
+    CloseSocket();
+    context_.connected = 0;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CNifLine::SendTelnetOption(BYTE command, BYTE option) {
+  const char bytes[3] = {static_cast<char>(kIac), static_cast<char>(command), static_cast<char>(option)};
+  telnetParser_.Record(command, option);
+  return SendRawBytes(bytes, 3);
+}
+
+void CNifLine::SendTelnetCommand(const char* data, int length) { SendRawBytes(data, length); }
+
+void CNifLine::ReceiveBinaryTelnet() {
+  if (!socket_.IsOpen()) return;
+  char chunk[kReadBufferSize];
+  {
+    qv::CriticalSectionLock lock(line_.binaryLock);
+    const int room = CCommLine::kBinaryBufferSize - line_.binaryCount;
+    if (room <= 0) return;  // the line timer announces the data again
+    int error = 0;
+    const int n = socket_.Receive(chunk, room, &error);
+    if (n <= 0) return;
+    char* out = line_.binaryBuffer + line_.binaryCount;
+    int kept = 0;
+    for (int i = 0; i < n; ++i) {
+      const int outcome = FilterTelnetByte(static_cast<BYTE>(chunk[i]));
+      if (outcome == ReceiveByteGate::pass) {
+        out[kept++] = chunk[i];
+      } else if (outcome == ReceiveByteGate::literalFF) {
+        out[kept++] = static_cast<char>(0xFF);
+      }
+    }
+    line_.binaryCount += kept;
+  }
+  line_.binaryData.Set();
+}
+
+void CNifLine::CloseSocket() {
+  socket_.Close();
+  line_.socket = -1;
+}
 
 BOOL CNifLine::SendBreak() {
   if (!IsConnected()) return FALSE;
   if (IsTelnet()) {
     static constexpr char kBreak[] = {static_cast<char>(0xFF), static_cast<char>(0xF3)};
-    SendBytes(kBreak, 2);
+    SendRawBytes(kBreak, 2);
   } else {
     if (!line_.IsPortOpen()) return FALSE;
     line_.port->SetBreak(true);
@@ -372,11 +586,86 @@ void CNifLine::OnCommTimer() {
     ring.repaintPending = false;
     doc_.UpdateAllViews(MakeTermHint(TERM_HINT_SHOW_CARET), HintObject{});
   }
+  // Data whose notice was ignored is announced again.
+  if (socket_.IsOpen() && IsConnected()) socket_.ArmRead();
   // A reader stuck in its wait looks at the port again.
   if (line_.inWait.IsSet() && line_.port) line_.port->SetEventMask(CCommLine::kEventMask);
   // What the log gathered reaches its file within a second.
   FlushCommLog();
   ReapTransfers();
+}
+
+// ---------------------------------------------------------- telephony line
+
+bool CNifLine::IsTapiBusy() const { return tapi_ && tapi_->IsTapiBusy(); }
+
+void CNifLine::StartTapiHangUp() {
+  if (tapi_) tapi_->StartHangUp();
+}
+
+BOOL CNifLine::DialTapi() {
+  const CAccessPoint* ap = context_.accessPoint.get();
+  if (!ap || !tapi_ || !tapi_->IsLoaded()) return FALSE;
+  const std::string canonical =
+      CTapiLine::CanonicalNumber(ap->m_strCountryName, ap->m_strAreaCode, ap->m_strPhoneNumber);
+  if (canonical.empty()) return FALSE;
+  if (!tapi_->IsLineAppOpen() && !tapi_->LineInitialize(nullptr)) return FALSE;
+  const bool haveConfig = ap->m_dwTAPISizeDeviceConfig > 0 && ap->m_deviceConfig.size() >= ap->m_dwTAPISizeDeviceConfig;
+  DWORD device = 0;
+  if (haveConfig && !tapi_->FindDeviceByPermanentId(&device, ap->m_dwTAPIPermanentLineID)) device = 0;
+  std::string dialable, displayable;
+  if (tapi_->TranslateAddress(device, canonical, &dialable, &displayable) != 0) return FALSE;
+  atDialPhase_ = false;
+  return tapi_->MakeCall(dialable, displayable, ap->m_dwTAPIPermanentLineID,
+                         haveConfig ? reinterpret_cast<const char*>(ap->m_deviceConfig.data()) : nullptr,
+                         haveConfig ? ap->m_dwTAPISizeDeviceConfig : 0);
+}
+
+void CNifLine::OnTapiConnected(intptr_t commHandle) {
+  const int fd = static_cast<int>(commHandle);
+  if (fd < 0) return;
+  if (line_.IsPortOpen() || line_.reader.Exists() || (tapi_ && !tapi_->IsCallActive())) {
+    // A line is in use already, or the call was hung up meanwhile: this handle has no place.
+    ::close(fd);
+    StartTapiHangUp();
+    return;
+  }
+  auto port = std::make_unique<qv::TermiosCommPort>();
+  if (!port->Adopt(fd)) {
+    ::close(fd);
+    StartTapiHangUp();
+    return;
+  }
+  line_.port = std::move(port);
+  line_.readerStop = 0;
+  line_.binaryMode = 0;
+  // The telephony layer watches the carrier; the reader only reports a device that went away.
+  line_.ignoreCarrier = true;
+  line_.readingEnabled.Set();
+  atDialPhase_ = false;
+  if (!line_.reader.Start([this] { return SerialReaderProc(&line_); }, true, qv::Thread::Priority::belowNormal)) {
+    line_.port->Close();
+    line_.port.reset();
+    StartTapiHangUp();
+    return;
+  }
+  context_.connected = 1;
+  doc_.AddEvent(IDS_CONNECTED);
+  OpenCommLog();
+  StartConnectClock();
+  line_.reader.Resume();
+  context_.wake.Set();
+}
+
+void CNifLine::OnTapiDropped(bool) {
+  if (context_.connecting.load()) {
+    context_.SetResult(PATROL_LINE_LOST);
+    context_.wake.Set();
+    context_.connected = 0;
+  } else if (IsConnected()) {
+    MarkLineLost();
+    doc_.AddEvent(IDS_LINE_LOST);
+  }
 }
 
 // ---------------------------------------------------------- receive path
@@ -404,6 +693,9 @@ BOOL CNifLine::ReadAndDispatch() {
   }
   inReceive_ = false;
   line_.readingEnabled.Set();
+  // The socket's next notice, also for one that came (and was passed over)
+  // while this one waited for room in the queue.
+  if (socket_.IsOpen() && IsConnected()) socket_.ArmRead();
   return TRUE;
 }
 
@@ -421,7 +713,11 @@ void CNifLine::DispatchReceived(const char* data, int length) {
 }
 
 int CNifLine::ReadLineData(char* buffer) {
-  if (IsTelnet()) return 0;
+  if (IsTelnet()) {
+    int error = 0;
+    const int n = socket_.Receive(buffer, kReadBufferSize, &error);
+    return n > 0 ? n : 0;
+  }
   if (IsTapiBusy() || !line_.IsPortOpen()) return 0;
   const int available = line_.port->InputCount();
   // Without a count, whatever is there now is taken.

@@ -3,8 +3,8 @@
 // line, the receive path into the terminal ring, the communication log and
 // the patrol queue, and the main frame's line timers. Everything here runs on
 // the UI thread except the reader, patrol and B Plus transfer threads it
-// owns. The Telnet and telephony lines plug in later; their branches are
-// stubs here.
+// owns. The Telnet line runs on a socket whose notices come as
+// WM_SOCKET_EVENT.
 #pragma once
 
 #include <cstdint>
@@ -17,19 +17,23 @@
 #include "line/AccessPoint.h"
 #include "line/CommLine.h"
 #include "line/CommLog.h"
+#include "line/ConnectionSettings.h"
 #include "line/LineDocument.h"
 #include "line/PatrolContext.h"
 #include "line/ReceiveFilter.h"
+#include "line/TelnetParser.h"
+#include "platform/AsyncSocket.h"
 #include "platform/Thread.h"
 #include "platform/UiChannel.h"
 #include "platform/Win32Types.h"
 #include "store/SessionState.h"
 #include "store/ViewHints.h"
 
+class CTapiLine;
 class TextSendSink;
 class TransferLine;
 
-class CNifLine final : public SessionState, private ReceiveFilterSink {
+class CNifLine final : public SessionState, private ReceiveFilterSink, private TelnetAnswerSink {
  public:
   using PortFactory = std::function<std::unique_ptr<qv::CommPort>()>;
 
@@ -42,6 +46,8 @@ class CNifLine final : public SessionState, private ReceiveFilterSink {
   static constexpr int kReaderStopCheckMs = 500;
   // How long a hang-up while dialling lets its CR leave the port.
   static constexpr int kDrainMs = 500;
+  // Seconds between one access point and the next.
+  static constexpr int kNextAccessPointSeconds = 5;
 
   // The channel is the main frame's; the calling thread must be its owner.
   CNifLine(LineDocument& document, qv::UiChannel& channel);
@@ -65,6 +71,23 @@ class CNifLine final : public SessionState, private ReceiveFilterSink {
   void SetAccessPoint(const CAccessPoint& accessPoint);
   // ACCESS_LINE of the working copy, -1 without one.
   int GetLineType() const;
+
+  // ---- Access points: the application's list and the redial state.
+  void SetConnectionSettings(CConnectionSettings* settings) { connection_ = settings; }
+  CConnectionSettings* GetConnectionSettings() const { return connection_; }
+  // The connection sheet (headless builds give a stand-in).
+  void SetConnectionSheet(CConnectionSettings::SheetRunner sheet) { sheet_ = std::move(sheet); }
+  // Redial rounds 0 and the first enabled access point; none: message
+  // 18194, the auto-patrol flag cleared, the connection sheet, FALSE.
+  BOOL SelectFirstAccessPoint();
+  // The access point the index names, null when none.
+  CAccessPoint* GetSelectedAccessPoint() const;
+  // LINE_NEXT_REDIAL: the seconds to wait before dialling the next enabled
+  // access point (now the working copy), 0 to give up. The failed attempt's
+  // port or socket is closed first.
+  intptr_t NextAccessPoint();
+  int GetAccessPointIndex() const { return apIndex_; }
+  int GetRedialRounds() const { return redialRounds_; }
 
   // The patrol thread; a session thread exists from its start until it is joined.
   qv::Thread& SessionThread() { return session_; }
@@ -108,6 +131,39 @@ class CNifLine final : public SessionState, private ReceiveFilterSink {
   // 100-ns ticks of all connections so far.
   uint64_t GetConnectedTotal() const { return connectedTotal_; }
   const qv::CommSettings& GetSettingsInUse() const { return settingsInUse_; }
+
+  // ---- The Telnet line.
+  // The host's address, stored by the patrol thread before it asks for the
+  // connect.
+  void SetTelnetAddress(const sockaddr_in& address) { telnetAddress_ = address; }
+  const sockaddr_in& GetTelnetAddress() const { return telnetAddress_; }
+  BOOL OpenTelnetLine();
+  // FD_CONNECT; error is the notice's error number (0 connected).
+  void OnTelnetConnected(intptr_t socket, int error = 0);
+  BOOL SendOnSocket(const char* data, int length);
+  BOOL SendTelnetOption(BYTE command, BYTE option) override;
+  // 0 pass, 1 swallow, 2 a literal 0xFF.
+  int FilterTelnetByte(BYTE b) { return telnetParser_.Filter(b); }
+  void ReceiveBinaryTelnet();
+  intptr_t GetSocket() const { return line_.socket.load(); }
+  // Tells the current socket's notices from those of an earlier one.
+  uint32_t GetSocketGeneration() const { return socket_.Generation(); }
+  const CTelnetParser& TelnetParser() const { return telnetParser_; }
+  // Connected and no auto patrol running.
+  bool IsOnlineAndIdle() const { return IsConnected() && !IsAutoPatrolRunning(); }
+  // A serial handle or a socket is open.
+  bool IsLineOpen() const { return line_.IsPortOpen() || line_.socket.load() != -1; }
+
+  // ---- The telephony line (the process's one, owned by the application).
+  void SetTelephony(CTapiLine* tapi) { tapi_ = tapi; }
+  // LINE_TAPI_DIAL: the access point's number translated and the call made.
+  BOOL DialTapi();
+  // WM_TAPI_CONNECTED: the call's comm handle becomes the line.
+  void OnTapiConnected(intptr_t commHandle);
+  // WM_TAPI_CALLSTATE: the call is gone (busy or not).
+  void OnTapiDropped(bool busy);
+  // WM_TAPI_DEVICES_CHANGED: nothing to do.
+  void OnTapiDevicesChanged() {}
 
   // ---- The receive path.
   BOOL ReadAndDispatch();
@@ -160,6 +216,11 @@ class CNifLine final : public SessionState, private ReceiveFilterSink {
   void OnTermHint(uint32_t hint) override;
   void OnBell() override;
   void OnEnquiry() override;
+  // TelnetAnswerSink
+  void SendTelnetCommand(const char* data, int length) override;
+  // Through the batch like SendBytes, but every byte as it stands.
+  BOOL SendRawBytes(const char* data, int length);
+  BOOL AppendToBatch(const char* data, int length);
 
   bool IsTelnet() const;
   bool IsSerial() const { return GetLineType() == ACCESS_LINE_SERIAL; }
@@ -174,6 +235,10 @@ class CNifLine final : public SessionState, private ReceiveFilterSink {
   // The line goes away: a running transfer is aborted and, unless one of
   // its reports is being handled right now, waited for.
   void StopTransfer();
+  // Closes what a failed connect attempt left open: the reader and its port,
+  // or the socket; nothing while the line is up.
+  void CloseFailedAttempt();
+  void CopyWorkingAccessPoint(const CAccessPoint& accessPoint);
   BOOL WriteBatch();
   void WaitForOutputRoom(int length);
   void WaitForOutputEmpty(int ms);
@@ -183,15 +248,13 @@ class CNifLine final : public SessionState, private ReceiveFilterSink {
   // calls meanwhile; fallback waits when the channel cannot serve here.
   void WaitServing(const std::function<bool()>& stillWaiting, int ms, const std::function<void(int)>& fallback);
 
-  // Filled in with the Telnet and telephony lines.
-  bool IsTapiBusy() const { return false; }
-  BOOL SendOnSocket(const char* data, int length);
+  bool IsTapiBusy() const;
+  void StartTapiHangUp();
   void CloseSocket();
-  void StartTapiHangUp() {}
-  void ReceiveBinaryTelnet() {}
 
   LineDocument& doc_;
   qv::UiChannel& channel_;
+  CTapiLine* tapi_ = nullptr;
   CPatrolContext context_;
   CCommLine line_;
   CReceiveFilter filter_;
@@ -199,6 +262,10 @@ class CNifLine final : public SessionState, private ReceiveFilterSink {
   PortFactory portFactory_;
   qv::CommSettings settingsInUse_;
   qv::Thread session_;
+  CConnectionSettings* connection_ = nullptr;
+  CConnectionSettings::SheetRunner sheet_;
+  int apIndex_ = 0;
+  int redialRounds_ = 0;
 
   // The write batch.
   bool batching_ = false;
@@ -225,4 +292,10 @@ class CNifLine final : public SessionState, private ReceiveFilterSink {
   int transferStatusDepth_ = 0;
   size_t handBackCount_ = 0;
   std::optional<HintObject> pendingRepaint_;
+
+  // The Telnet line.
+  qv::AsyncSocket socket_;
+  CTelnetParser telnetParser_{*this};
+  sockaddr_in telnetAddress_{};
+  bool rawSend_ = false;
 };

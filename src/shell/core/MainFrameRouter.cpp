@@ -1,10 +1,14 @@
 #include "shell/core/MainFrameRouter.h"
 
+#include <unistd.h>
+
 #include <string>
 #include <variant>
 
+#include "line/TapiLine.h"
 #include "platform/FrameMessages.h"
 #include "platform/StringTable.h"
+#include "platform/UiServices.h"
 #include "shell/core/MainFrameDocument.h"
 #include "shell/core/MainFrameHooks.h"
 #include "shell/core/MessageCatalogue.h"
@@ -62,11 +66,20 @@ intptr_t MainFrameRouter::OnMessage(const Message& message) {
     case WM_QUERY_DONE:
       if (querySheet_) querySheet_->OnQueryDone(WParam(message));
       return 0;
+    case WM_TAPI_QUESTION:
+      return qv::Ui().MessageBox(qv::LoadString(static_cast<UINT>(WParam(message))), static_cast<UINT>(LParam(message)));
     default:
       break;
   }
 
-  if (!doc) return noDocument;
+  if (!doc) {
+    // Nobody takes the call's handle: it is closed and the call hung up.
+    if (message.code == WM_TAPI_CONNECTED) {
+      if (LParam(message) >= 0) ::close(static_cast<int>(LParam(message)));
+      if (tapi_) tapi_->StartHangUp();
+    }
+    return noDocument;
+  }
 
   switch (message.code) {
     case WM_TRANSFER_STATUS:
@@ -308,13 +321,16 @@ void MainFrameRouter::OnEventLog(MainFrameDocument& doc, const Message& message)
 void MainFrameRouter::OnSocketEvent(MainFrameDocument& doc, const Message& message) {
   const auto* event = std::get_if<qv::SocketEvent>(&message.payload);
   if (!event || event->socket != doc.GetSocket() || event->socket == -1) return;
+  // A descriptor is reused at once after a close: a notice of the earlier
+  // socket must not reach the new one.
+  if (event->generation != doc.GetSocketGeneration()) return;
   switch (event->event & 0xFFFF) {
     case FD_READ:
-      // Readiness is level-triggered: data ignored now is announced again.
+      // Data ignored now is announced again by the line.
       if (frame_.IsConnected()) doc.ReadAndDispatch();
       break;
     case FD_CONNECT:
-      doc.OnTelnetConnected(event->socket);
+      doc.OnTelnetConnected(event->socket, static_cast<int>(event->event >> 16));
       break;
     case FD_CLOSE:
       doc.OnLineLost();
