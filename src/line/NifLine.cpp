@@ -16,6 +16,7 @@
 #include "line/LineStrings.h"
 #include "line/SerialTransferLine.h"
 #include "line/TapiLine.h"
+#include "line/TelnetTransferLine.h"
 #include "line/TextSendSink.h"
 #include "line/TransferStatusSender.h"
 #include "platform/FileTime.h"
@@ -445,6 +446,8 @@ void CNifLine::ReceiveBinaryTelnet() {
 }
 
 void CNifLine::CloseSocket() {
+  // The transfer sends on the socket itself: it ends before the socket closes.
+  StopTransfer();
   socket_.Close();
   line_.socket = -1;
 }
@@ -678,15 +681,14 @@ BOOL CNifLine::ReadAndDispatch() {
   if (IsTelnet() && line_.socket.load() == -1) {
     // no socket: nothing to read
   } else if (IsTransferRunning()) {
-    // During a transfer the reader feeds it on a serial line.
-    if (IsTelnet()) {
-      ReceiveBinaryTelnet();
-    } else if (!line_.binaryMode.load()) {
+    if (!line_.binaryMode.load()) {
       // The transfer is handing back what it did not read: these bytes come
       // after those and are read once its end has re-armed reading.
       inReceive_ = false;
       return TRUE;
     }
+    // During a transfer the reader feeds it on a serial line.
+    if (IsTelnet()) ReceiveBinaryTelnet();
   } else {
     const int n = ReadLineData(readBuffer_);
     if (n > 0) DispatchReceived(readBuffer_, n);
@@ -727,7 +729,9 @@ int CNifLine::ReadLineData(char* buffer) {
 }
 
 int CNifLine::FilterReceived(char* out, int outSize, const char* in, int length) {
-  const int n = filter_.Filter(out, outSize, in, length, IsTelnet() ? telnetGate_ : nullptr);
+  // What a transfer hands back has been through the Telnet parser already.
+  ReceiveByteGate* gate = IsTelnet() && !handingBack_ ? telnetGate_ : nullptr;
+  const int n = filter_.Filter(out, outSize, in, length, gate);
   if (log_.IsOpen()) WriteCommLog(out, n);
   return n;
 }
@@ -754,8 +758,10 @@ void CNifLine::OnEnquiry() {
 // ------------------------------------------------------------- B Plus
 
 std::unique_ptr<TransferLine> CNifLine::MakeTransferLine() {
-  // The Telnet line brings its own byte I/O.
-  if (IsTelnet()) return nullptr;
+  if (IsTelnet()) {
+    if (!socket_.IsOpen()) return nullptr;
+    return std::make_unique<CTelnetTransferLine>(line_, socket_);
+  }
   if (IsTapiBusy() || !line_.IsPortOpen()) return nullptr;
   return std::make_unique<CSerialTransferLine>(line_);
 }
@@ -843,7 +849,9 @@ intptr_t CNifLine::OnTransferStatus(int code, intptr_t argument) {
       break;
     case TRANSFER_TERMINAL_BYTE: {
       const char c = static_cast<char>(argument);
+      handingBack_ = true;
       DispatchReceived(&c, 1);
+      handingBack_ = false;
       break;
     }
     case TRANSFER_HAND_BACK_COUNT:
@@ -854,7 +862,9 @@ intptr_t CNifLine::OnTransferStatus(int code, intptr_t argument) {
       const size_t n = std::min(handBackCount_, back.size());
       handBackCount_ = 0;
       // All of it: the host's next prompt may stand anywhere in it.
+      handingBack_ = true;
       DispatchReceived(back.data(), static_cast<int>(n));
+      handingBack_ = false;
       break;
     }
     default:
@@ -873,6 +883,7 @@ void CNifLine::EndBPlus() {
   // Text-mode reading again: the reader looks at the port anew.
   line_.readingEnabled.Set();
   if (line_.port) line_.port->SetEventMask(CCommLine::kEventMask);
+  if (socket_.IsOpen() && IsConnected()) socket_.ArmRead();
   if (transferRestart_) {
     transferRestart_ = false;
     StartBPlus();

@@ -289,6 +289,7 @@ class CNifLine final : public SessionState, private ReceiveFilterSink, private T
   std::unique_ptr<qv::Thread> transfer_;
   std::unique_ptr<qv::Thread> finishing_;
   bool transferRestart_ = false;
+  bool handingBack_ = false;  // the filter takes bytes a transfer hands back
   int transferStatusDepth_ = 0;
   size_t handBackCount_ = 0;
   std::optional<HintObject> pendingRepaint_;

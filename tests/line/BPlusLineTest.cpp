@@ -3,6 +3,9 @@
 // thread, the ENQ answered from the receive path, the transfer thread on the
 // binary buffer reporting to the UI thread, and the patrol thread that asked
 // for the file waiting for the host's next prompt behind the transfer.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,14 +64,31 @@ class BPlusOnTheLine : public ::testing::Test {
  protected:
   BPlusOnTheLine() : down(dir.path()) {}
 
-  void Start(nifsim::World w) {
+  // The simulated host with the line to it: a pseudo-terminal and its modem,
+  // or with telnet its loopback Telnet front.
+  void Start(nifsim::World w, bool telnet = false) {
     nifsim::SimOptions o;
     o.bound = 60s;
-    o.telnet = false;
-    o.ptyLines = 1;
+    o.telnet = telnet;
+    o.ptyLines = telnet ? 0 : 1;
     sim = std::make_unique<nifsim::Sim>(std::move(w), o);
     dump = std::make_unique<nifsim::TranscriptOnFailure>(*sim);
     h = std::make_unique<Harness>();
+    h->doc.settings.downloadFolder = down;
+    dial = !telnet;
+    if (telnet) {
+      CAccessPoint ap;
+      ap.m_nLine = ACCESS_LINE_TELNET;
+      h->line().SetAccessPoint(ap);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_port = htons(static_cast<uint16_t>(sim->telnetPort()));
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      h->line().SetTelnetAddress(address);
+      ASSERT_TRUE(h->line().OpenTelnetLine());
+      ASSERT_TRUE(h->ServeUntil([&] { return h->line().IsConnected(); }));
+      return;
+    }
     qv::Settings::App().WriteString("Settings", "ComDevice1", sim->ptyPath(0));
     CAccessPoint ap;
     ap.m_nLine = ACCESS_LINE_SERIAL;
@@ -76,17 +96,19 @@ class BPlusOnTheLine : public ::testing::Test {
     ap.m_nBaudRate = 38400;
     ap.m_nCdAlwaysOn = 1;  // a pseudo-terminal has no carrier line; a hang-up still counts
     h->line().SetAccessPoint(ap);
-    h->doc.settings.downloadFolder = down;
     ASSERT_TRUE(h->line().OpenComLine());
     h->line().SetAtDialPhase(false);
     h->line().OnConnectionState(true);
   }
 
   // Dials, logs in and turns the menus off, so that the top prompt is "\r\n＞".
-  static bool LogIn(CPatrolSession& s) {
+  static bool LogIn(CPatrolSession& s, bool dial) {
     s.GetContext()->timeout = 10000;
-    s.SendCommand("ATDT0312345678\r", FALSE);
-    if (s.WaitFor("CONNECT 9600\r\n") < 0 || s.WaitFor("Service-Selection-ID  --->") < 0) return false;
+    if (dial) {
+      s.SendCommand("ATDT0312345678\r", FALSE);
+      if (s.WaitFor("CONNECT 9600\r\n") < 0) return false;
+    }
+    if (s.WaitFor("Service-Selection-ID  --->") < 0) return false;
     s.SendCommand("SVC\r", FALSE);
     if (s.WaitFor("User-ID  --->") < 0) return false;
     s.SendCommand("ABC12345\r", FALSE);
@@ -113,8 +135,8 @@ class BPlusOnTheLine : public ::testing::Test {
   }
 
   void RunSession(std::function<void(CPatrolSession&)> body) {
-    h->StartSession([body = std::move(body)](CPatrolSession& s) {
-      if (!LogIn(s)) return;
+    h->StartSession([body = std::move(body), d = dial](CPatrolSession& s) {
+      if (!LogIn(s, d)) return;
       body(s);
     });
     if (!h->JoinSession(45000)) {
@@ -137,6 +159,7 @@ class BPlusOnTheLine : public ::testing::Test {
 
   qvtest::TempDir dir;
   std::string down;
+  bool dial = true;
   std::unique_ptr<nifsim::Sim> sim;
   std::unique_ptr<nifsim::TranscriptOnFailure> dump;
   std::unique_ptr<Harness> h;
@@ -339,6 +362,32 @@ INSTANTIATE_TEST_SUITE_P(
                               nifsim::BPlusFault::IgnoreAck(7)};
                 }}),
     [](const ::testing::TestParamInfo<HostSet>& info) { return std::string(info.param.name); });
+
+TEST_F(BPlusOnTheLine, OverLoopbackTelnetEvery0xFFIsDoubledOnTheWireAndArrivesOnce) {
+  qvtest::Watchdog watchdog("telnet transfers", 60s);
+  const std::string content = EveryByteValue(8) + std::string(3000, '\xFF');
+  const std::string upload = std::string(1500, '\xFF') + EveryByteValue(2);
+  qvtest::WriteFileBytes(dir.file("UP.BIN"), upload);
+  nifsim::World w = HostWith("FOO.ZIP", content);
+  w.bplus.params.promptBehindLastPacket = true;
+  Start(std::move(w), true);
+  Step down1, up;
+  const std::string registered = dir.file("UP.BIN");
+  RunSession([&](CPatrolSession& s) {
+    down1 = Transfer(s, "BPLDOW FOO.ZIP", "FOO.ZIP");
+    s.GetContext()->RegisterUpload(registered);
+    up = Transfer(s, "BPLUPL", "UP.BIN");
+  });
+  EXPECT_EQ(down1.prompt, 0);
+  EXPECT_TRUE(down1.outcome.succeeded);
+  EXPECT_EQ(qvtest::ReadFileBytes(down + "/FOO.ZIP"), content);
+  EXPECT_EQ(up.prompt, 0);
+  EXPECT_TRUE(up.outcome.succeeded);
+  ASSERT_TRUE(sim->waitBPlusTransfers(2, 5s));
+  EXPECT_EQ(sim->bplusTransfers()[1].content, upload);
+  EXPECT_EQ(h->line().Line().telnet.load(), 1);
+  EXPECT_EQ(h->doc.CountEvent(IDS_BPLUS_ENDED), 2);
+}
 
 TEST_F(BPlusOnTheLine, ALineLostInTheMiddleAbortsTheTransferAndEndsThePatrol) {
   qvtest::Watchdog watchdog("pty drop", 60s);
