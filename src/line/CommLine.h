@@ -24,6 +24,8 @@ class CCommLine {
   static constexpr int kBinaryBufferSize = 12800;
   // A binary read takes at most this long.
   static constexpr int kReadTimeoutMs = 500;
+  // A transfer waiting for bytes looks at the abort flag at least this often.
+  static constexpr int kAbortLookMs = 50;
   // The events the reader waits for.
   static constexpr DWORD kEventMask = qv::EV_RLSD | qv::EV_TXEMPTY | qv::EV_RXCHAR;
 

@@ -4,6 +4,7 @@
 // the handed-back bytes.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <string_view>
 
@@ -78,7 +79,12 @@ TEST(TransferStatus, TheEndWakesThePatrolWithItsTimeoutBackAndReadsTextAgain) {
   auto port = h.UseFakePort();
   h.Connect(*port);
   int index = -100;
-  h.StartSession([&](CPatrolSession& s) { index = s.WaitFor("\r\n>"); });
+  std::atomic<bool> waiting{false};
+  h.StartSession([&](CPatrolSession& s) {
+    waiting = true;  // the session has set its own time-out by now
+    index = s.WaitFor("\r\n>");
+  });
+  ASSERT_TRUE(h.ServeUntil([&] { return waiting.load(); }));
   // What the start of a transfer left behind.
   h.context().timeout = -1;
   h.line().Line().lineState = 3;
@@ -127,10 +133,13 @@ TEST(TransferStatus, APatrolWaitBegunBeforeTheEnqWaitsForTheTransferWithoutALimi
   auto port = h.UseFakePort();
   h.Connect(*port);
   int index = -100;
+  std::atomic<bool> waiting{false};
   h.StartSession([&](CPatrolSession& s) {
     s.GetContext()->timeout = 300;
+    waiting = true;
     index = s.WaitFor("\r\n>");
   });
+  ASSERT_TRUE(h.ServeUntil([&] { return waiting.load(); }));
   port->Feed("name\r\n");  // the echo: the patrol's wait runs with 300 ms from here
   h.Serve(100);
   port->Feed("\x05");        // the ENQ on its own
