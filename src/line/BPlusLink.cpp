@@ -24,6 +24,10 @@ CBPlusLink::CBPlusLink(CBinaryTransfer& io, const BPlusTimeouts& timeouts) : io_
 }
 
 void CBPlusLink::Reset() {
+  takenBefore_.swap(taken_);
+  taken_.clear();
+  lastGoodBefore_ = lastGood_;
+  crcBefore_ = crc_;
   window_ = 0;
   crc_ = false;
   quoteAll_ = false;
@@ -110,7 +114,10 @@ CBPlusLink::Got CBPlusLink::Read(bool leadInSeen, int ackLimit) {
   uint16_t crc = 0;
   uint8_t check[2] = {0, 0};
   int checkCount = 0;
-  const ReadStatus checkError = crc_ ? ReadStatus::crcError : ReadStatus::checksumError;
+  // Between transfers a packet sent again still carries the check of the
+  // transfer it belongs to.
+  const bool crcCheck = stray_ && !takenBefore_.empty() ? crcBefore_ : crc_;
+  const ReadStatus checkError = crcCheck ? ReadStatus::crcError : ReadStatus::checksumError;
   status_ = ReadStatus::none;
 
   auto take = [&](uint8_t v) {
@@ -222,9 +229,9 @@ CBPlusLink::Got CBPlusLink::Read(bool leadInSeen, int ackLimit) {
         }
         check[checkCount++] = quoted ? Unquote(c) : static_cast<uint8_t>(c);
         quoted = false;
-        if (checkCount < (crc_ ? 2 : 1)) break;
+        if (checkCount < (crcCheck ? 2 : 1)) break;
         state = State::dle;
-        bool good = crc_ ? BPlusCrcUpdate(BPlusCrcUpdate(crc, check[0]), check[1]) == 0 : sum == check[0];
+        bool good = crcCheck ? BPlusCrcUpdate(BPlusCrcUpdate(crc, check[0]), check[1]) == 0 : sum == check[0];
         if (discard || !good) {
           if (auto end = Complain(&errors, discard ? fault : checkError)) return *end;
         } else if (seq == Next(seq_) || IsFailurePacket(in_)) {
@@ -235,10 +242,17 @@ CBPlusLink::Got CBPlusLink::Read(bool leadInSeen, int ackLimit) {
             outstanding_ = 0;
           }
           seq_ = lastGood_ = seq;
+          taken_ += seq;
+          if (taken_.size() > static_cast<size_t>(kRingSlots)) taken_.erase(0, 1);
           status_ = ReadStatus::packet;
           return Got::packet;
         } else if (seq == lastGood_) {
           if (!SendAck()) return WriteFailed();
+        } else if (stray_ && takenBefore_.find(seq) != std::string::npos) {
+          const char ack[2] = {kDle, lastGoodBefore_};
+          if (!io_.WriteBlock(ack, 2)) return WriteFailed();
+          *stray_ = true;
+          return Got::acknowledged;
         } else {
           if (auto end = Complain(&errors, ReadStatus::outOfSequence)) return *end;
         }
@@ -249,6 +263,14 @@ CBPlusLink::Got CBPlusLink::Read(bool leadInSeen, int ackLimit) {
 }
 
 bool CBPlusLink::ReadPacket(bool leadInSeen) { return Read(leadInSeen, -1) == Got::packet; }
+
+bool CBPlusLink::ReadPacket(bool leadInSeen, bool* stray) {
+  *stray = false;
+  stray_ = stray;
+  const bool taken = Read(leadInSeen, -1) == Got::packet;
+  stray_ = nullptr;
+  return taken;
+}
 
 CBPlusLink::Got CBPlusLink::WaitForAcknowledgements(int limit) {
   if (outstanding_ <= limit) return Got::acknowledged;

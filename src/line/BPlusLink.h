@@ -58,6 +58,11 @@ class CBPlusLink {
   // Reads until a packet in sequence is taken: packet() holds its data.
   // leadInSeen: DLE 'B' has been read already.
   bool ReadPacket(bool leadInSeen);
+  // The same between transfers: a packet the last transfer had already taken
+  // (its sender missed the acknowledgement and sent it again) is acknowledged
+  // again with that transfer's last digit and ends the read with *stray set
+  // (and false returned), so that the text behind it stays text.
+  bool ReadPacket(bool leadInSeen, bool* stray);
   // Frames data as the next packet and sends it, first waiting for
   // acknowledgements while more packets than the window are outstanding.
   bool SendPacket(std::string_view data);
@@ -135,4 +140,11 @@ class CBPlusLink {
   int outstandingAtLastAck_ = 0;  // packets still outstanding after it
   bool resent_ = false;  // outstanding packets resent since the last progress
   bool resyncing_ = false;
+  // The digits of the last packets taken, and those of the transfer before
+  // the last Reset with its last digit: what a sender may still resend.
+  std::string taken_;
+  std::string takenBefore_;
+  char lastGoodBefore_ = '0';
+  bool crcBefore_ = false;
+  bool* stray_ = nullptr;  // set while a read between transfers runs
 };

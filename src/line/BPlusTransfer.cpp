@@ -69,8 +69,12 @@ bool CBPlusTransfer::Run() {
       int d = GetByte(settings_.idleTimeoutMs);
       if (d < 0) break;
       if (d == 'B') {
-        result = HandleBPacket(true);
-        answers = 0;
+        bool stray = false;
+        const bool handled = HandleBPacket(true, &stray);
+        if (!stray) {
+          result = handled;
+          answers = 0;
+        }
       }
     } else if (c == kEsc) {
       int d = GetByte(settings_.idleTimeoutMs);
@@ -91,8 +95,11 @@ bool CBPlusTransfer::Run() {
   return result;
 }
 
-bool CBPlusTransfer::HandleBPacket(bool leadInSeen) {
-  if (!link_.ReadPacket(leadInSeen)) return LinkFailed();
+bool CBPlusTransfer::HandleBPacket(bool leadInSeen, bool* stray) {
+  if (stray ? !link_.ReadPacket(leadInSeen, stray) : !link_.ReadPacket(leadInSeen)) {
+    if (stray && *stray) return false;
+    return LinkFailed();
+  }
   for (;;) {
     const std::string& p = link_.packet();
     char kind = p.empty() ? 0 : p[0];
@@ -340,11 +347,13 @@ bool CBPlusTransfer::Upload(const BPlusTransferRequest& request) {
   return true;
 }
 
-BPlusOutcome RunBPlusSession(TransferLine& line, TransferStatusSink& sink, const BPlusSettings& settings) {
+BPlusOutcome RunBPlusSession(TransferLine& line, TransferStatusSink& sink, const BPlusSettings& settings,
+                             const std::function<void(const BPlusOutcome&)>& decided) {
   BPlusOutcome outcome;
   {
     CBPlusTransfer transfer(line, sink, settings);
     transfer.Run();
+    if (decided) decided(transfer.outcome());
     transfer.End();
     outcome = transfer.outcome();
   }

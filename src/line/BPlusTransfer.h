@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -50,7 +51,9 @@ class CBPlusTransfer : public CBinaryTransfer {
   static std::string Identification();
 
  private:
-  bool HandleBPacket(bool leadInSeen);
+  // *stray (when given): the packet was one the last transfer had taken,
+  // acknowledged again and otherwise ignored.
+  bool HandleBPacket(bool leadInSeen, bool* stray = nullptr);
   // *pending: a packet came instead of the acknowledgement and waits in the link.
   bool Negotiate(bool* pending);
   bool TransferRequest();
@@ -70,5 +73,8 @@ class CBPlusTransfer : public CBinaryTransfer {
 };
 
 // The transfer thread's work: the session, its end (the unread bytes go back
-// through the sink) and the final status.
-BPlusOutcome RunBPlusSession(TransferLine& line, TransferStatusSink& sink, const BPlusSettings& settings);
+// through the sink) and the final status. `decided`, when given, learns the
+// outcome before any unread byte goes back, so that whoever waits for the
+// text behind the transfer finds the outcome already there.
+BPlusOutcome RunBPlusSession(TransferLine& line, TransferStatusSink& sink, const BPlusSettings& settings,
+                             const std::function<void(const BPlusOutcome&)>& decided = {});

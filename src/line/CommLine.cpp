@@ -119,7 +119,10 @@ int CCommLine::TakeBinary(char* buffer, int capacity, int timeoutMs) {
     if (abortFlag) return -1;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return 0;
-    binaryData.Wait(static_cast<int>(left.count()));
+    // The reader resets the event whenever the buffer is empty, which can
+    // take back the setting of an abort before this wait has seen it: the
+    // abort flag is looked at again at least this often.
+    binaryData.Wait(static_cast<int>(std::min<long long>(left.count(), kAbortLookMs)));
   }
 }
 
@@ -132,4 +135,9 @@ void CCommLine::EndBinary(std::string* rest) {
   if (rest) rest->assign(binaryBuffer, static_cast<size_t>(binaryCount));
   binaryCount = 0;
   binaryData.Reset();
+}
+
+void CCommLine::Abort() {
+  abortFlag = 1;
+  binaryData.Set();
 }

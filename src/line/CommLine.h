@@ -24,6 +24,8 @@ class CCommLine {
   static constexpr int kBinaryBufferSize = 12800;
   // A binary read takes at most this long.
   static constexpr int kReadTimeoutMs = 500;
+  // A transfer waiting for bytes looks at the abort flag at least this often.
+  static constexpr int kAbortLookMs = 50;
   // The events the reader waits for.
   static constexpr DWORD kEventMask = qv::EV_RLSD | qv::EV_TXEMPTY | qv::EV_RXCHAR;
 
@@ -40,6 +42,9 @@ class CCommLine {
   // Binary mode off; once the reader is outside a binary read, whatever is
   // left in the binary buffer goes into *rest.
   void EndBinary(std::string* rest);
+  // Sets the abort flag (a lost carrier, a hang-up, the end of the line) and
+  // wakes a transfer waiting for bytes: every further read and write fails.
+  void Abort();
 
   // The serial port, or the telephony call's comm handle; null when closed.
   // Replaced only while no reader thread runs.
@@ -55,14 +60,17 @@ class CCommLine {
   qv::ManualResetEvent readingEnabled{true};
   std::atomic<int32_t> abortFlag{0};
   std::atomic<int32_t> doneFlag{0};
-  std::atomic<uint32_t> transferTotal{0};
-  std::atomic<uint32_t> transferProgress{0};
+  // The file's size (0 unknown) and the bytes of it transferred so far, the
+  // resume offset included.
+  std::atomic<uint64_t> transferTotal{0};
+  std::atomic<uint64_t> transferProgress{0};
   qv::ManualResetEvent readerIdle{true};
   char binaryBuffer[kBinaryBufferSize] = {};
   // 0 text, 1 upload, 2 download, 3 a transfer runs.
   std::atomic<int32_t> lineState{0};
-  char downloadFolder[260] = {};
-  char uploadFolder[260] = {};
+  // UI thread only.
+  std::string downloadFolder;
+  std::string uploadFolder;
 
   // Set when the transfer took bytes out of a full binary buffer.
   qv::ManualResetEvent binaryRoom{true};

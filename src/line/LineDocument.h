@@ -23,6 +23,11 @@ struct LineSettings {
   std::string logFolder;
   std::string logFileName = "NIFTY.LOG";
   std::string logPrefix = "NI";
+  // B Plus: where downloads go, where the file chooser of an upload starts,
+  // and whether an existing download is continued instead of kept beside.
+  std::string downloadFolder;
+  std::string uploadFolder;
+  bool resumeDownloads = false;
 };
 
 class LineDocument {

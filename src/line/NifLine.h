@@ -2,9 +2,9 @@
 // reader thread, the write batch and the break, connecting and losing the
 // line, the receive path into the terminal ring, the communication log and
 // the patrol queue, and the main frame's line timers. Everything here runs on
-// the UI thread except the reader and the patrol threads it owns. The Telnet
-// line runs on a socket whose notices come as WM_SOCKET_EVENT. The telephony
-// line and B Plus transfers plug in later; their branches are stubs here.
+// the UI thread except the reader, patrol and B Plus transfer threads it
+// owns. The Telnet line runs on a socket whose notices come as
+// WM_SOCKET_EVENT.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +32,7 @@
 class CTapiLine;
 class PatrolDocument;
 class TextSendSink;
+class TransferLine;
 struct CPatrolSteps;
 
 class CNifLine final : public SessionState, private ReceiveFilterSink, private TelnetAnswerSink {
@@ -190,9 +191,22 @@ class CNifLine final : public SessionState, private ReceiveFilterSink, private T
   void SetTextSendSink(TextSendSink* sink) { textSend_ = sink; }
   // The Telnet command parser, while the line is Telnet.
   void SetTelnetGate(ReceiveByteGate* gate) { telnetGate_ = gate; }
-  // Starts a B Plus transfer after the ENQ answer. A hook for now.
+
+  // ---- B Plus transfers.
+  // After the ENQ answer: binary mode on, line state 3, the patrol's wait
+  // without a time-out, and the transfer thread. An ENQ among the bytes
+  // handed back at the end of a transfer starts the next one once that
+  // transfer has reported its end.
   void StartBPlus();
-  void SetBPlusStarter(std::function<void()> starter) { bplusStarter_ = std::move(starter); }
+  // WM_TRANSFER_STATUS from the transfer thread (codes of TransferStatusCode).
+  intptr_t OnTransferStatus(int code, intptr_t argument);
+  // The end of a transfer (status 5): line state 0, the patrol wakes with
+  // its time-out back, text-mode reading again.
+  void EndBPlus();
+  // A transfer runs (from its start until it has reported its end).
+  bool IsTransferRunning() const { return line_.lineState.load() != 0; }
+  // A transfer thread exists that has not been joined yet.
+  bool HasTransferThread() const { return transfer_ != nullptr || finishing_ != nullptr; }
 
   // ---- The terminal.
   const char* GetTerminalLine(int line) const;
@@ -228,6 +242,17 @@ class CNifLine final : public SessionState, private ReceiveFilterSink, private T
 
   bool IsTelnet() const;
   bool IsSerial() const { return GetLineType() == ACCESS_LINE_SERIAL; }
+  // Received bytes (a read, or bytes a transfer handed back) through the
+  // filter to the text-send window and the patrol queue, in pieces that the
+  // filter's output always holds.
+  void DispatchReceived(const char* data, int length);
+  // The transfer's byte I/O on this line; null when the line has none.
+  std::unique_ptr<TransferLine> MakeTransferLine();
+  // Joins the transfer threads that have ended.
+  void ReapTransfers();
+  // The line goes away: a running transfer is aborted and, unless one of
+  // its reports is being handled right now, waited for.
+  void StopTransfer();
   // Closes what a failed connect attempt left open: the reader and its port,
   // or the socket; nothing while the line is up.
   void CloseFailedAttempt();
@@ -278,7 +303,14 @@ class CNifLine final : public SessionState, private ReceiveFilterSink, private T
   char output_[kOutputSize + 1] = {};
   TextSendSink* textSend_ = nullptr;
   ReceiveByteGate* telnetGate_ = nullptr;
-  std::function<void()> bplusStarter_;
+  // The transfer thread, and one that has reported its end but was still
+  // waiting for the answer when the next transfer started.
+  std::unique_ptr<qv::Thread> transfer_;
+  std::unique_ptr<qv::Thread> finishing_;
+  bool transferRestart_ = false;
+  bool handingBack_ = false;  // the filter takes bytes a transfer hands back
+  int transferStatusDepth_ = 0;
+  size_t handBackCount_ = 0;
   std::optional<HintObject> pendingRepaint_;
 
   // The Telnet line.

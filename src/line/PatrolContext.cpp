@@ -100,3 +100,28 @@ void CPatrolContext::CopyField(char* field, size_t size, const char* text) {
   if (n) std::memcpy(field, text, n);
   std::memset(field + n, 0, size - n);
 }
+
+void CPatrolContext::SetTransferOutcome(bool succeeded, char direction, const std::string& path) {
+  std::lock_guard<std::mutex> lock(transferMutex_);
+  ++transfer_.serial;
+  transfer_.succeeded = succeeded;
+  transfer_.direction = direction;
+  transfer_.lastDownload = succeeded && direction == 'D' ? path : std::string();
+}
+
+TransferOutcome CPatrolContext::GetTransferOutcome() const {
+  std::lock_guard<std::mutex> lock(transferMutex_);
+  return transfer_;
+}
+
+void CPatrolContext::RegisterUpload(const std::string& path) {
+  std::lock_guard<std::mutex> lock(transferMutex_);
+  uploadFile_ = path;
+}
+
+std::string CPatrolContext::TakeUploadRegistration() {
+  std::lock_guard<std::mutex> lock(transferMutex_);
+  std::string path;
+  path.swap(uploadFile_);
+  return path;
+}

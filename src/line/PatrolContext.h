@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include <netinet/in.h>
@@ -43,6 +44,19 @@ enum PatrolResult : int32_t {
   PATROL_PLACE_SKIPPED = -20,
   PATROL_NEXT_ACCESS_POINT = -21,
   PATROL_FORUM_RENAMED = -22,
+};
+
+// How the last B Plus transfer ended, as the patrol step that asked for it
+// reads it once the host's next prompt has come.
+struct TransferOutcome {
+  // Counts the transfers that have ended; a step compares it with the count
+  // before its command to tell whether a transfer ran at all.
+  uint32_t serial = 0;
+  // The transfer ended with "TC" (and, for a download, its file was closed).
+  bool succeeded = false;
+  char direction = 0;  // 'D' download, 'U' upload, 0 none asked for
+  // Where the downloaded file is; empty unless a download succeeded.
+  std::string lastDownload;
 };
 
 // PATROL_LEVEL
@@ -137,7 +151,17 @@ struct CPatrolContext {
   char dataFolder[260] = {};
   int32_t patrolLevel = PATROL_LEVEL_AC;
   std::atomic<int32_t> longMail{0};
-  char lastDownload[260] = {};
+
+  // B Plus. The outcome is published by the transfer thread before the
+  // bytes behind the transfer (the host's next prompt) are handed back, so a
+  // step that has seen its prompt always finds the outcome of its transfer.
+  void SetTransferOutcome(bool succeeded, char direction, const std::string& path);
+  TransferOutcome GetTransferOutcome() const;
+  // The one file the next upload may send (the patrol step, or the user at
+  // the terminal, chooses it); empty: every upload is refused. A transfer
+  // takes the registration when it starts.
+  void RegisterUpload(const std::string& path);
+  std::string TakeUploadRegistration();
   // The working copy of the access point in use; null when none. Replaced
   // only on the UI thread while the patrol thread waits for its answer.
   std::unique_ptr<CAccessPoint> accessPoint;
@@ -178,4 +202,9 @@ struct CPatrolContext {
   // would wait for more: a host without a thread of its own (fuzzing) queues
   // its next text or sets a code here. Unset in the program.
   std::function<void()> onQueueEmpty;
+
+ private:
+  mutable std::mutex transferMutex_;
+  TransferOutcome transfer_;     // under transferMutex_
+  std::string uploadFile_;       // under transferMutex_
 };

@@ -72,9 +72,16 @@ struct DestinationsRequest {
   std::string* out = nullptr;
 };
 
+// Send only: a transfer status whose argument is the sender's bytes (a
+// status text, or the received bytes handed back at the end of a transfer).
+struct TransferBytes {
+  int32_t status = 0;
+  std::string_view bytes;
+};
+
 using PostPayload = std::variant<std::monostate, IntArgs, TextArg, PlaceRef, EntryRef, SocketEvent, LineRequest>;
 using Payload = std::variant<std::monostate, IntArgs, TextArg, PlaceRef, EntryRef, SocketEvent, LineRequest,
-                             LineRecordRequest, DestinationsRequest>;
+                             LineRecordRequest, DestinationsRequest, TransferBytes>;
 
 // Document serial 0: a message tied to no particular document.
 inline constexpr uint32_t kAnyDocument = 0;

@@ -54,6 +54,25 @@ TEST_F(BPlusDownload, SendAheadPacketsInOneChunkAreAcknowledgedInOrder) {
   EXPECT_EQ(sink.handedBack, "\n");
 }
 
+TEST_F(BPlusDownload, PacketsSentAgainAfterTheEndAreAcknowledgedAndThePromptBehindThemStaysText) {
+  // The host missed acknowledgements and sends its last packets again after
+  // this side has taken "TC" and left the transfer.
+  auto script = Opening();
+  script.push_back(Host(Pkt('3', "TDBA")));
+  script.push_back(Client(Ack('3')));
+  script.push_back(Host(Pkt('4', "Nab") + Pkt('5', "TC")));
+  script.push_back(Client(Ack('4') + Ack('5')));
+  script.push_back(Host(Pkt('4', "Nab") + Pkt('5', "TC") + "\r\nLIB>"));
+  script.push_back(Client(Ack('5') + Ack('5')));
+  BPlusOutcome outcome = Run(script);
+  EXPECT_TRUE(outcome.succeeded);
+  EXPECT_TRUE(outcome.completed);
+  EXPECT_EQ(Read(Down("A")), "ab");
+  EXPECT_TRUE(sink.statuses.empty());
+  EXPECT_EQ(sink.terminal, "\r");
+  EXPECT_EQ(sink.handedBack, "\nLIB>");
+}
+
 TEST_F(BPlusDownload, WithoutFileInformationTheSizeStaysUnknown) {
   auto script = Opening();
   Append(&script, HostDownload("A", "xyz", 3, false));

@@ -197,16 +197,19 @@ TEST(LineReceive, BelIsAnEventAndEnqAtTheEndIsAnsweredOnTheLineAndStartsATransfe
   Harness h;
   auto port = h.UseFakePort();
   h.Connect(*port);
-  int transfers = 0;
-  h.line().SetBPlusStarter([&] { ++transfers; });
+  const auto transfers = [&] { return h.doc.CountEvent(IDS_BPLUS_STARTED); };
   port->Feed("ring\x07\r\n");
   ASSERT_TRUE(h.ServeUntil([&] { return h.doc.CountEvent(IDS_BELL) == 1; }));
   port->Feed("x\x05y");
   h.Serve(50);
-  EXPECT_EQ(transfers, 0) << "ENQ inside a chunk is dropped";
+  EXPECT_EQ(transfers(), 0) << "ENQ inside a chunk is dropped";
+  EXPECT_FALSE(h.line().IsTransferRunning());
   port->Feed("z\x05");
-  ASSERT_TRUE(h.ServeUntil([&] { return transfers == 1; }));
+  ASSERT_TRUE(h.ServeUntil([&] { return transfers() == 1; }));
   EXPECT_EQ(port->Written(), std::string("\x10++\x10" "0", 5));
+  EXPECT_TRUE(h.line().IsTransferRunning());
+  EXPECT_EQ(h.line().Line().binaryMode.load(), 1);
+  // The harness's end stops the transfer that waits for the host.
 }
 
 TEST(LineTerminal, ResizingRedrawsUnderTheWaitCursorAndClearingAsksFirst) {

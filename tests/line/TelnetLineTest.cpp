@@ -213,7 +213,9 @@ TEST(TelnetReceive, ACommandSplitAcrossTwoChunksIsAnsweredOnce) {
 TEST(TelnetReceive, TheBinaryReceiveOfATransferKeepsFilteredBytes) {
   TelnetFixture f;
   f.Connect();
+  // As a transfer's start leaves the line.
   f.h.line().Line().lineState = 3;
+  f.h.line().Line().binaryMode = 1;
   f.h.line().Line().binaryData.Reset();
   ASSERT_TRUE(f.peer.Send(std::string("A\xFF\xFF" "B\xFF\xF1" "C\x10\xFF\xFD\x01" "D", 12)));
   CCommLine& line = f.h.line().Line();
@@ -230,6 +232,7 @@ TEST(TelnetReceive, TheBinaryReceiveOfATransferKeepsFilteredBytes) {
   EXPECT_EQ(f.text.text_, "") << "nothing goes to the text path during a transfer";
   ASSERT_TRUE(f.ServeUntilReceived(3)) << "requests are still answered";
   EXPECT_EQ(Hex(f.AfterRequests()), Hex(Cmd(P::WONT, 1)));
+  line.binaryMode = 0;
   line.lineState = 0;
 }
 

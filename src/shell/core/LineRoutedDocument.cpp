@@ -2,6 +2,10 @@
 
 #include "line/NifLine.h"
 
+intptr_t LineRoutedDocument::OnTransferStatus(int status, intptr_t argument) {
+  return line_.OnTransferStatus(status, argument);
+}
+
 void LineRoutedDocument::ReadAndDispatch() { line_.ReadAndDispatch(); }
 
 int LineRoutedDocument::GetLineType() const { return line_.GetLineType(); }

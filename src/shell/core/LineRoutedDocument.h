@@ -1,8 +1,9 @@
 // The open document as the router sees it, with its line entries served by
-// the document's line block: port events, the line requests that touch the
-// line (send text, open the modem or the Telnet socket, dial and adopt the
-// telephony call, hang up), the Telnet socket's notices, line loss and the
-// line kind. All other entries go to the document it wraps.
+// the document's line block: port events, transfer statuses, the line
+// requests that touch the line (send text, open the modem or the Telnet
+// socket, dial and adopt the telephony call, hang up), the Telnet socket's
+// notices, line loss and the line kind. All other entries go to the document
+// it wraps.
 #pragma once
 
 #include "shell/core/MainFrameDocument.h"
@@ -17,9 +18,7 @@ class LineRoutedDocument final : public MainFrameDocument {
   void UpdateAllViews(uint32_t hint, const HintObject& object) override { rest_.UpdateAllViews(hint, object); }
   PlaceResolver& Places() override { return rest_.Places(); }
 
-  intptr_t OnTransferStatus(int status, intptr_t argument) override {
-    return rest_.OnTransferStatus(status, argument);
-  }
+  intptr_t OnTransferStatus(int status, intptr_t argument) override;
   void ReadAndDispatch() override;
   int GetLineType() const override;
   void OnConnectionState(bool carrier) override;

@@ -24,6 +24,9 @@ class MainFrameDocument {
   virtual PlaceResolver& Places() = 0;
 
   // The line.
+  // WM_TRANSFER_STATUS. For the statuses that carry bytes (3 a text, 9 the
+  // bytes handed back) the argument points to a std::string_view of the
+  // sender's, valid until the handler returns.
   virtual intptr_t OnTransferStatus(int status, intptr_t argument) = 0;
   virtual void ReadAndDispatch() = 0;
   // The line kind (ACCESS_LINE) of the session's access point, -1 none.

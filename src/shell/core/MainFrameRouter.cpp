@@ -83,6 +83,9 @@ intptr_t MainFrameRouter::OnMessage(const Message& message) {
 
   switch (message.code) {
     case WM_TRANSFER_STATUS:
+      if (const auto* data = std::get_if<qv::TransferBytes>(&message.payload)) {
+        return doc->OnTransferStatus(data->status, reinterpret_cast<intptr_t>(&data->bytes));
+      }
       return doc->OnTransferStatus(static_cast<int>(WParam(message)), LParam(message));
 
     case WM_PORT_EVENT:

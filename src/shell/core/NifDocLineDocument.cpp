@@ -33,6 +33,8 @@ LineSettings NifDocLineDocument::GetLineSettings() const {
   s.logFolder = doc_.m_strLogPath;
   s.logFileName = doc_.m_strLogFileName;
   s.logPrefix = doc_.m_strLogPrefix;
+  s.downloadFolder = doc_.m_strDownPath;
+  s.uploadFolder = doc_.m_strUpPath;
   return s;
 }
 

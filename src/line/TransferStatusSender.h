@@ -1,0 +1,50 @@
+// The transfer thread's reports as WM_TRANSFER_STATUS sent to the main frame:
+// each call waits until the UI thread has handled it. Progress and the file's
+// size go into the line's counters first, where the handler reads them; texts
+// and handed-back bytes travel as the sender's own bytes, which stay valid
+// while it waits.
+#pragma once
+
+#include <cstdint>
+
+#include "line/TransferStatusSink.h"
+
+class CCommLine;
+
+namespace qv {
+class UiChannel;
+}
+
+// The codes of WM_TRANSFER_STATUS.
+enum TransferStatusCode : int {
+  TRANSFER_FILE_STARTED = 1,
+  TRANSFER_PROGRESS = 2,
+  TRANSFER_STATUS_TEXT = 3,
+  TRANSFER_ENDED = 5,
+  TRANSFER_FILE_SIZE = 6,
+  TRANSFER_TERMINAL_BYTE = 7,
+  TRANSFER_HAND_BACK_COUNT = 8,
+  TRANSFER_HAND_BACK = 9,
+};
+
+class CTransferStatusSender final : public TransferStatusSink {
+ public:
+  CTransferStatusSender(qv::UiChannel& channel, uint32_t documentSerial, CCommLine& line)
+      : channel_(channel), serial_(documentSerial), line_(line) {}
+
+  void FileStarted() override;
+  void Progress(bool first, uint64_t position, uint64_t total) override;
+  void StatusText(std::string_view text) override;
+  void TransferEnded(bool failed) override;
+  void FileSize(uint64_t total) override;
+  void TerminalByte(char byte) override;
+  void HandBack(const char* data, size_t count) override;
+
+ private:
+  intptr_t Send(int code, intptr_t argument);
+  intptr_t SendBytes(int code, std::string_view bytes);
+
+  qv::UiChannel& channel_;
+  uint32_t serial_;
+  CCommLine& line_;
+};
