@@ -331,6 +331,9 @@ TEST_P(TelnetAttempts, ResolveTheHostAndPortFirst) {
   ap.m_strTelnetName = c.name;
   ap.m_strTelnetPort = c.port;
   UseList({ap});
+  // The connect request reaches the stand-in document, not the Telnet line.
+  MainFrameDocument* routed = h.router.GetDocument();
+  h.router.SetDocument(&h.doc);
   int connects = 0;
   sockaddr_in given{};
   h.doc.onOpenTelnetLine = [&] {
@@ -353,6 +356,7 @@ TEST_P(TelnetAttempts, ResolveTheHostAndPortFirst) {
   } else {
     EXPECT_EQ(connects, 0) << c.fault;
   }
+  h.router.SetDocument(routed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
