@@ -60,30 +60,49 @@ TEST_F(TapiLineTest, LoadingLeavesTheApiUnavailableWithoutTheLibraryOrARequiredE
   qv::Settings::App().WriteInt("Load", "TAPI", 1);
 }
 
-TEST_F(TapiLineTest, WithoutTheLayerATelephonyAccessPointIsLostAndASerialOneStillConnects) {
+TEST_F(TapiLineTest, WithoutTheLayerATelephonyAccessPointIsLostAndTheNextSerialOrTelnetOneConnects) {
   tapi->SetLibraryPath(std::string(QUORVEL_TELEPHONY_DIR) + "/libquorvel_missing.so");
   EXPECT_FALSE(tapi->LoadTapi());
-  nifsim::Sim sim(RouteTwo(), PtyOnly());
-  qv::Settings::App().WriteString("Settings", "ComDevice1", sim.ptyPath(0));
-  AddPoint("tapi", "12345678");
-  CAccessPoint serial;
-  serial.m_nLine = ACCESS_LINE_SERIAL;
-  serial.m_nPort = 1;
-  serial.m_nCdAlwaysOn = 1;  // a pty has no carrier line
-  serial.m_strPhoneNumber = "0312345678";
-  serial.m_strAPName = "serial";
-  list.Add(serial);
-  UseList();
-  StartPatrolSession([&](CPatrolSession& s) { HangUpFromSession(s); });
-  ASSERT_TRUE(h.JoinSession(20000));
-  EXPECT_EQ(connectResult, PATROL_DONE);
-  EXPECT_EQ(loginResult, PATROL_DONE);
-  EXPECT_EQ(sim.dials(), (std::vector<std::string>{"ATDT0312345678"})) << "only the serial modem dialled";
-  std::vector<std::string> attempts;
-  for (const auto& e : h.doc.events) {
-    if (e.id == IDS_CONNECTING_TO) attempts.push_back(e.argument);
+  for (const int kind : {ACCESS_LINE_SERIAL, ACCESS_LINE_TELNET}) {
+    SCOPED_TRACE(kind == ACCESS_LINE_SERIAL ? "serial" : "telnet");
+    nifsim::SimOptions options = PtyOnly();
+    options.telnet = kind == ACCESS_LINE_TELNET;
+    nifsim::Sim sim(RouteTwo(), options);
+    nifsim::TranscriptOnFailure dump(sim);
+    list.m_accessPoints.clear();
+    h.doc.events.clear();
+    AddPoint("tapi", "12345678");
+    CAccessPoint next;
+    next.m_nLine = kind;
+    next.m_strAPName = "next";
+    if (kind == ACCESS_LINE_SERIAL) {
+      qv::Settings::App().WriteString("Settings", "ComDevice1", sim.ptyPath(0));
+      next.m_nPort = 1;
+      next.m_nCdAlwaysOn = 1;  // a pty has no carrier line
+      next.m_strPhoneNumber = "0312345678";
+    } else {
+      next.m_nRoute = ROUTE_TELNET;
+      next.m_strTelnetName = "127.0.0.1";
+      next.m_strTelnetPort = std::to_string(sim.telnetPort());
+    }
+    list.Add(next);
+    UseList();
+    StartPatrolSession([&](CPatrolSession& s) { HangUpFromSession(s); });
+    ASSERT_TRUE(h.JoinSession(20000));
+    EXPECT_EQ(connectResult, PATROL_DONE);
+    EXPECT_EQ(loginResult, PATROL_DONE);
+    const std::vector<std::string> lines = sim.commandLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), kPassword), lines.end()) << "logged in";
+    EXPECT_EQ(sim.dials(), kind == ACCESS_LINE_SERIAL ? std::vector<std::string>{"ATDT0312345678"}
+                                                      : std::vector<std::string>{})
+        << "only a serial modem dialled";
+    std::vector<std::string> attempts;
+    for (const auto& e : h.doc.events) {
+      if (e.id == IDS_CONNECTING_TO) attempts.push_back(e.argument);
+    }
+    EXPECT_EQ(attempts, (std::vector<std::string>{"tapi", "next"}));
+    ASSERT_TRUE(h.ServeUntil([&] { return !h.line().IsConnected(); }));
   }
-  EXPECT_EQ(attempts, (std::vector<std::string>{"tapi", "serial"}));
 }
 
 // ------------------------------------------------------------ error policy
