@@ -87,7 +87,10 @@ TEST_F(TapiLineTest, WithoutTheLayerATelephonyAccessPointIsLostAndTheNextSerialO
     }
     list.Add(next);
     UseList();
-    StartPatrolSession([&](CPatrolSession& s) { HangUpFromSession(s); });
+    StartPatrolSession([&](CPatrolSession& s) {
+      s.WaitFor(qvtest::Sjis("＞"));  // the host took the password
+      HangUpFromSession(s);
+    });
     ASSERT_TRUE(h.JoinSession(20000));
     EXPECT_EQ(connectResult, PATROL_DONE);
     EXPECT_EQ(loginResult, PATROL_DONE);
