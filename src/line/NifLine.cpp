@@ -161,6 +161,8 @@ void CNifLine::CloseFailedAttempt() {
   if (IsConnected()) return;
   if (line_.reader.Exists() || line_.IsPortOpen()) StopReader();
   if (line_.socket.load() != -1) CloseSocket();
+  // A call whose wait ran out without a connection may still be dialling.
+  if (GetLineType() == ACCESS_LINE_TAPI && tapi_ && tapi_->IsCallActive()) StartTapiHangUp();
 }
 
 int CNifLine::GetLineType() const { return context_.accessPoint ? context_.accessPoint->m_nLine : -1; }
@@ -627,8 +629,8 @@ BOOL CNifLine::DialTapi() {
 void CNifLine::OnTapiConnected(intptr_t commHandle) {
   const int fd = static_cast<int>(commHandle);
   if (fd < 0) return;
-  if (line_.IsPortOpen() || line_.reader.Exists() || (tapi_ && !tapi_->IsCallActive())) {
-    // A line is in use already, or the call was hung up meanwhile: this handle has no place.
+  if (line_.IsPortOpen() || line_.reader.Exists() || (tapi_ && (!tapi_->IsCallActive() || tapi_->IsTapiBusy()))) {
+    // A line is in use already, or the call is (or was) hung up meanwhile: this handle has no place.
     ::close(fd);
     StartTapiHangUp();
     return;

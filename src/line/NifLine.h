@@ -254,7 +254,7 @@ class CNifLine final : public SessionState, private ReceiveFilterSink, private T
   // its reports is being handled right now, waited for.
   void StopTransfer();
   // Closes what a failed connect attempt left open: the reader and its port,
-  // or the socket; nothing while the line is up.
+  // the socket, or the telephony call; nothing while the line is up.
   void CloseFailedAttempt();
   void CopyWorkingAccessPoint(const CAccessPoint& accessPoint);
   BOOL WriteBatch();
