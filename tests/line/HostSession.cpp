@@ -148,6 +148,10 @@ CItemRecord HostSession::Record(const std::string& name, const char* handle) {
 
 bool HostSession::Run(const std::function<void(CPatrolSession&)>& body, int ms) {
   std::atomic<bool> loggedIn{false};
+  // The port's carrier is always on: the line counts as up from the start,
+  // as the log-in declares it once the modem has connected.
+  h.line().SetAtDialPhase(false);
+  h.line().OnConnectionState(true);
   const int timeout = h.doc.settings.timeoutMs > 0 ? static_cast<int>(h.doc.settings.timeoutMs) : 3000;
   h.StartSession([&, timeout](CPatrolSession& s) {
     s.GetContext()->timeout = timeout;
