@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <string>
@@ -11,6 +14,7 @@
 
 #include "HostSession.h"
 #include "line/ForumListFetch.h"
+#include "line/NavigatorStrings.h"
 #include "line/PatrolSession.h"
 #include "platform/Settings.h"
 #include "store/Item.h"
@@ -97,6 +101,34 @@ TEST(ForumList, AnInterruptedFetchKeepsTheOldListAndTheFlag) {
   EXPECT_EQ(f.result, PATROL_LINE_LOST);
   EXPECT_EQ(qvtest::ReadFileBytes(t.dir.file("FORUM.USR")), old);
   EXPECT_NE(f.rootFlags & ROOT_FETCH_FORUM_LIST, 0u) << "the next patrol fetches it again";
+  EXPECT_EQ(FilesIn(t.dir.path()).size(), 2u) << "no temporary file left";
+}
+
+TEST(ForumList, AWriteErrorHalfwayIsReportedAndKeepsTheOldList) {
+  qvtest::Watchdog watchdog("forum list write error", std::chrono::seconds(60));
+  nifsim::World world = DirectoryWorld(false);
+  world.forumList.pageLines = 0;
+  std::vector<nifsim::WText> lines(400, "とても長い案内の一行です");
+  world.forumList.category("大きな分類").entry("大きなフォーラム", "FBIG", lines);
+  HostSession t(std::move(world));
+  const std::string old = "[old]\r\n";
+  qvtest::WriteFileBytes(t.dir.file("FORUM.USR"), old);
+  // Files may grow to 4 KiB while the list is fetched: the write fails halfway.
+  struct sigaction ignore {}, before {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &before);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  setrlimit(RLIMIT_FSIZE, &small);
+  const Fetched f = Fetch(t);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  sigaction(SIGXFSZ, &before, nullptr);
+  EXPECT_EQ(f.result, 0) << "the host dialogue itself went well";
+  EXPECT_EQ(t.h.doc.CountEvent(IDS_FILE_WRITE_FAILED), 1);
+  EXPECT_EQ(qvtest::ReadFileBytes(t.dir.file("FORUM.USR")), old);
+  EXPECT_NE(f.rootFlags & ROOT_FETCH_FORUM_LIST, 0u);
   EXPECT_EQ(FilesIn(t.dir.path()).size(), 2u) << "no temporary file left";
 }
 
