@@ -68,7 +68,7 @@ class HostSession {
   // The command lines the host took since the mark (UTF-8).
   void Mark() { mark_ = sim->commandLines().size(); }
   std::vector<std::string> CommandsSinceMark() const;
-  // Event ids since the log-in and their arguments as UTF-8.
+  // Event ids and their arguments as UTF-8.
   std::vector<UINT> Events() const;
   std::vector<std::pair<UINT, std::string>> EventTexts() const;
 
@@ -80,7 +80,6 @@ class HostSession {
  private:
   std::map<std::string, int> names_;
   size_t mark_ = 0;
-  size_t eventsAtLogin_ = 0;
 };
 
 // CP932 to UTF-8 for messages.
