@@ -1,5 +1,7 @@
 #include "line/NifLine.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -7,6 +9,7 @@
 #include <thread>
 
 #include "line/LineStrings.h"
+#include "line/TapiLine.h"
 #include "line/TextSendSink.h"
 #include "platform/FileTime.h"
 #include "platform/FrameMessages.h"
@@ -33,6 +36,7 @@ CNifLine::CNifLine(LineDocument& document, qv::UiChannel& channel)
     : doc_(document), channel_(channel), filter_(document.GetTerminalRing(), *this) {
   portFactory_ = [] { return std::make_unique<qv::TermiosCommPort>(); };
   context_.channel = &channel_;
+  context_.setAtDialPhase = [this](bool on) { atDialPhase_ = on; };
   line_.channel = &channel_;
   LoadSettings();
 }
@@ -75,8 +79,66 @@ BOOL CNifLine::StartSessionThread(std::function<int()> procedure) {
   return FALSE;
 }
 
-void CNifLine::SetAccessPoint(const CAccessPoint& accessPoint) {
+void CNifLine::SetAccessPoint(const CAccessPoint& accessPoint) { CopyWorkingAccessPoint(accessPoint); }
+
+void CNifLine::CopyWorkingAccessPoint(const CAccessPoint& accessPoint) {
+  // The copy before it stays valid until this one replaces it; the dial
+  // number's global parts travel with it, so that the patrol thread never
+  // reads the application's list.
   context_.accessPoint = std::make_unique<CAccessPoint>(accessPoint);
+  if (connection_) {
+    context_.placeAreaCode = connection_->m_strPlaceAreaCode;
+    context_.prefixCode = connection_->m_strPrefixCode;
+  }
+}
+
+// ---------------------------------------------------------------- access points
+
+BOOL CNifLine::SelectFirstAccessPoint() {
+  redialRounds_ = 0;
+  const int first = connection_ ? connection_->FindEnabled(0) : -1;
+  if (first >= 0) {
+    apIndex_ = first;
+    return TRUE;
+  }
+  apIndex_ = 0;
+  doc_.MessageBox(IDS_NO_ACCESS_POINT, {}, MB_ICONEXCLAMATION);
+  context_.autoPatrol = 0;
+  if (connection_) connection_->EditConnectionSettings(sheet_);
+  return FALSE;
+}
+
+CAccessPoint* CNifLine::GetSelectedAccessPoint() const { return connection_ ? connection_->GetAt(apIndex_) : nullptr; }
+
+intptr_t CNifLine::NextAccessPoint() {
+  CloseFailedAttempt();
+  if (!connection_) return 0;
+  const int next = connection_->FindEnabled(apIndex_ + 1);
+  if (next >= 0) {
+    apIndex_ = next;
+    CopyWorkingAccessPoint(*connection_->GetAt(next));
+    return kNextAccessPointSeconds;
+  }
+  // The last working copy stays until a new copy replaces it: the main frame
+  // and the hang-up still read it.
+  if (connection_->m_nRedial && redialRounds_ < connection_->m_nRedialMaxCount) {
+    // The list may have been emptied or disabled meanwhile.
+    const int first = connection_->FindEnabled(0);
+    if (first < 0) return 0;
+    ++redialRounds_;
+    apIndex_ = first;
+    CopyWorkingAccessPoint(*connection_->GetAt(first));
+    doc_.AddEvent(IDS_REDIAL_WAITING);
+    return connection_->m_nRedialInterval > 0 ? connection_->m_nRedialInterval : 1;
+  }
+  return 0;
+}
+
+void CNifLine::CloseFailedAttempt() {
+  atDialPhase_ = false;
+  if (IsConnected()) return;
+  if (line_.reader.Exists() || line_.IsPortOpen()) StopReader();
+  if (line_.socket.load() != -1) CloseSocket();
 }
 
 int CNifLine::GetLineType() const { return context_.accessPoint ? context_.accessPoint->m_nLine : -1; }
@@ -366,6 +428,79 @@ void CNifLine::OnCommTimer() {
   if (line_.inWait.IsSet() && line_.port) line_.port->SetEventMask(CCommLine::kEventMask);
   // What the log gathered reaches its file within a second.
   FlushCommLog();
+}
+
+// ---------------------------------------------------------- telephony line
+
+bool CNifLine::IsTapiBusy() const { return tapi_ && tapi_->IsTapiBusy(); }
+
+void CNifLine::StartTapiHangUp() {
+  if (tapi_) tapi_->StartHangUp();
+}
+
+BOOL CNifLine::DialTapi() {
+  const CAccessPoint* ap = context_.accessPoint.get();
+  if (!ap || !tapi_ || !tapi_->IsLoaded()) return FALSE;
+  const std::string canonical =
+      CTapiLine::CanonicalNumber(ap->m_strCountryName, ap->m_strAreaCode, ap->m_strPhoneNumber);
+  if (canonical.empty()) return FALSE;
+  if (!tapi_->IsLineAppOpen() && !tapi_->LineInitialize(nullptr)) return FALSE;
+  const bool haveConfig = ap->m_dwTAPISizeDeviceConfig > 0 && ap->m_deviceConfig.size() >= ap->m_dwTAPISizeDeviceConfig;
+  DWORD device = 0;
+  if (haveConfig && !tapi_->FindDeviceByPermanentId(&device, ap->m_dwTAPIPermanentLineID)) device = 0;
+  std::string dialable, displayable;
+  if (tapi_->TranslateAddress(device, canonical, &dialable, &displayable) != 0) return FALSE;
+  atDialPhase_ = false;
+  return tapi_->MakeCall(dialable, displayable, ap->m_dwTAPIPermanentLineID,
+                         haveConfig ? reinterpret_cast<const char*>(ap->m_deviceConfig.data()) : nullptr,
+                         haveConfig ? ap->m_dwTAPISizeDeviceConfig : 0);
+}
+
+void CNifLine::OnTapiConnected(intptr_t commHandle) {
+  const int fd = static_cast<int>(commHandle);
+  if (fd < 0) return;
+  if (line_.IsPortOpen() || line_.reader.Exists() || (tapi_ && !tapi_->IsCallActive())) {
+    // A line is in use already, or the call was hung up meanwhile: this handle has no place.
+    ::close(fd);
+    StartTapiHangUp();
+    return;
+  }
+  auto port = std::make_unique<qv::TermiosCommPort>();
+  if (!port->Adopt(fd)) {
+    ::close(fd);
+    StartTapiHangUp();
+    return;
+  }
+  line_.port = std::move(port);
+  line_.readerStop = 0;
+  line_.binaryMode = 0;
+  // The telephony layer watches the carrier; the reader only reports a device that went away.
+  line_.ignoreCarrier = true;
+  line_.readingEnabled.Set();
+  atDialPhase_ = false;
+  if (!line_.reader.Start([this] { return SerialReaderProc(&line_); }, true, qv::Thread::Priority::belowNormal)) {
+    line_.port->Close();
+    line_.port.reset();
+    StartTapiHangUp();
+    return;
+  }
+  context_.connected = 1;
+  doc_.AddEvent(IDS_CONNECTED);
+  OpenCommLog();
+  StartConnectClock();
+  line_.reader.Resume();
+  context_.wake.Set();
+}
+
+void CNifLine::OnTapiDropped(bool) {
+  if (context_.connecting.load()) {
+    context_.SetResult(PATROL_LINE_LOST);
+    context_.wake.Set();
+    context_.connected = 0;
+  } else if (IsConnected()) {
+    MarkLineLost();
+    doc_.AddEvent(IDS_LINE_LOST);
+  }
 }
 
 // ---------------------------------------------------------- receive path

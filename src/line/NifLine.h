@@ -17,6 +17,7 @@
 #include "line/AccessPoint.h"
 #include "line/CommLine.h"
 #include "line/CommLog.h"
+#include "line/ConnectionSettings.h"
 #include "line/LineDocument.h"
 #include "line/PatrolContext.h"
 #include "line/ReceiveFilter.h"
@@ -26,6 +27,7 @@
 #include "store/SessionState.h"
 #include "store/ViewHints.h"
 
+class CTapiLine;
 class TextSendSink;
 
 class CNifLine final : public SessionState, private ReceiveFilterSink {
@@ -41,6 +43,8 @@ class CNifLine final : public SessionState, private ReceiveFilterSink {
   static constexpr int kReaderStopCheckMs = 500;
   // How long a hang-up while dialling lets its CR leave the port.
   static constexpr int kDrainMs = 500;
+  // Seconds between one access point and the next.
+  static constexpr int kNextAccessPointSeconds = 5;
 
   // The channel is the main frame's; the calling thread must be its owner.
   CNifLine(LineDocument& document, qv::UiChannel& channel);
@@ -64,6 +68,23 @@ class CNifLine final : public SessionState, private ReceiveFilterSink {
   void SetAccessPoint(const CAccessPoint& accessPoint);
   // ACCESS_LINE of the working copy, -1 without one.
   int GetLineType() const;
+
+  // ---- Access points: the application's list and the redial state.
+  void SetConnectionSettings(CConnectionSettings* settings) { connection_ = settings; }
+  CConnectionSettings* GetConnectionSettings() const { return connection_; }
+  // The connection sheet (headless builds give a stand-in).
+  void SetConnectionSheet(CConnectionSettings::SheetRunner sheet) { sheet_ = std::move(sheet); }
+  // Redial rounds 0 and the first enabled access point; none: message
+  // 18194, the auto-patrol flag cleared, the connection sheet, FALSE.
+  BOOL SelectFirstAccessPoint();
+  // The access point the index names, null when none.
+  CAccessPoint* GetSelectedAccessPoint() const;
+  // LINE_NEXT_REDIAL: the seconds to wait before dialling the next enabled
+  // access point (now the working copy), 0 to give up. The failed attempt's
+  // port or socket is closed first.
+  intptr_t NextAccessPoint();
+  int GetAccessPointIndex() const { return apIndex_; }
+  int GetRedialRounds() const { return redialRounds_; }
 
   // The patrol thread; a session thread exists from its start until it is joined.
   qv::Thread& SessionThread() { return session_; }
@@ -108,6 +129,17 @@ class CNifLine final : public SessionState, private ReceiveFilterSink {
   uint64_t GetConnectedTotal() const { return connectedTotal_; }
   const qv::CommSettings& GetSettingsInUse() const { return settingsInUse_; }
 
+  // ---- The telephony line (the process's one, owned by the application).
+  void SetTelephony(CTapiLine* tapi) { tapi_ = tapi; }
+  // LINE_TAPI_DIAL: the access point's number translated and the call made.
+  BOOL DialTapi();
+  // WM_TAPI_CONNECTED: the call's comm handle becomes the line.
+  void OnTapiConnected(intptr_t commHandle);
+  // WM_TAPI_CALLSTATE: the call is gone (busy or not).
+  void OnTapiDropped(bool busy);
+  // WM_TAPI_DEVICES_CHANGED: nothing to do.
+  void OnTapiDevicesChanged() {}
+
   // ---- The receive path.
   BOOL ReadAndDispatch();
   int ReadLineData(char* buffer);
@@ -149,6 +181,10 @@ class CNifLine final : public SessionState, private ReceiveFilterSink {
 
   bool IsTelnet() const;
   bool IsSerial() const { return GetLineType() == ACCESS_LINE_SERIAL; }
+  // Closes what a failed connect attempt left open: the reader and its port,
+  // or the socket; nothing while the line is up.
+  void CloseFailedAttempt();
+  void CopyWorkingAccessPoint(const CAccessPoint& accessPoint);
   BOOL WriteBatch();
   void WaitForOutputRoom(int length);
   void WaitForOutputEmpty(int ms);
@@ -158,15 +194,16 @@ class CNifLine final : public SessionState, private ReceiveFilterSink {
   // calls meanwhile; fallback waits when the channel cannot serve here.
   void WaitServing(const std::function<bool()>& stillWaiting, int ms, const std::function<void(int)>& fallback);
 
-  // Filled in with the Telnet and telephony lines.
-  bool IsTapiBusy() const { return false; }
+  bool IsTapiBusy() const;
+  void StartTapiHangUp();
+  // Filled in with the Telnet line.
   BOOL SendOnSocket(const char* data, int length);
   void CloseSocket();
-  void StartTapiHangUp() {}
   void ReceiveBinaryTelnet() {}
 
   LineDocument& doc_;
   qv::UiChannel& channel_;
+  CTapiLine* tapi_ = nullptr;
   CPatrolContext context_;
   CCommLine line_;
   CReceiveFilter filter_;
@@ -174,6 +211,10 @@ class CNifLine final : public SessionState, private ReceiveFilterSink {
   PortFactory portFactory_;
   qv::CommSettings settingsInUse_;
   qv::Thread session_;
+  CConnectionSettings* connection_ = nullptr;
+  CConnectionSettings::SheetRunner sheet_;
+  int apIndex_ = 0;
+  int redialRounds_ = 0;
 
   // The write batch.
   bool batching_ = false;

@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+
+#include <netinet/in.h>
 
 #include "line/AccessPoint.h"
 #include "platform/ManualResetEvent.h"
@@ -133,8 +136,25 @@ struct CPatrolContext {
   int32_t patrolLevel = PATROL_LEVEL_AC;
   std::atomic<int32_t> longMail{0};
   char lastDownload[260] = {};
-  // The working copy of the access point in use; null when none.
+  // The working copy of the access point in use; null when none. Replaced
+  // only on the UI thread while the patrol thread waits for its answer.
   std::unique_ptr<CAccessPoint> accessPoint;
+  // The caller's area code and outside-line prefix, copied with it.
+  std::string placeAreaCode;
+  std::string prefixCode;
+  // The IPv4 address the connect step resolved for the Telnet line.
+  sockaddr_in telnetAddress{};
+  // The route-8 log-in clears the run's remembered log-out time.
+  std::function<void()> clearRememberedLogout;
+  // The document's AT-dial phase (set while the modem is initialised).
+  std::function<void(bool)> setAtDialPhase;
+  // The log-in pauses, the wait between access points, the redial interval
+  // and the connect waits are divided by this (tests run them scaled down).
+  std::atomic<int32_t> timeDivisor{1};
+  int ScaledMs(int64_t ms) const {
+    const int32_t d = timeDivisor.load();
+    return static_cast<int>(d > 1 ? ms / d : ms);
+  }
 
   // Set from the start of the patrol thread (or the session's construction)
   // until the session is destroyed, so that a producer waiting for room stops

@@ -94,6 +94,9 @@ int CPatrolSession::MatchPrompts(int count, const std::string_view* prompts, con
     }
 
     if (c.QueuedCount() == 0) {
+      // A code set while the wake event was being reset above has lost its
+      // wake; it is seen here rather than after a whole time-out.
+      if (const int code = c.result.load()) return code;
       const int limit = c.timeout.load();
       const bool woke = c.wake.Wait(limit < 0 ? -1 : limit);
       if (!woke && limit != -1) {

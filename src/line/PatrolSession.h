@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,28 @@ class CPatrolSession {
 
   CPatrolContext* GetContext() const { return context_; }
   int GetResult() const { return context_->result.load(); }
+
+  // ---- Connecting and logging in.
+  // The connect loop over the access points, with redial; the result code.
+  int Connect();
+  // One attempt on each kind of line; the outcome is the result code.
+  void DialTapiLine();
+  void ConnectTelnet();
+  void DialComModem();
+  // Asks for the next access point and waits the seconds it gives; FALSE
+  // when there is none or the wait was cancelled.
+  BOOL WaitForRedial();
+  // The log-in dialogue along the working copy's route, up to the password;
+  // the result code.
+  int Login();
+  // The modem's dial command for an access point; nullopt when its number
+  // cannot be part of a command.
+  static std::optional<std::string> BuildDialCommand(const CAccessPoint& ap, std::string_view prefix,
+                                                     std::string_view placeAreaCode);
+  // Runs a log-in script (routes 6 and 7).
+  void RunScript(std::string_view script);
+  // A pause of the dialogue (scaled by the context's clock); a cancel ends it.
+  void Pause(int ms);
 
   // The index of the prompt that matched (from 0) or a negative PATROL_RESULT.
   // count is 1 to 8; mustEnd may be null (all plain). With capture, *captured
@@ -114,6 +137,11 @@ class CPatrolSession {
   void Post(qv::PostedMessage message);
   void NotifyEntry(UINT code, CItemArray* list, int index);
   int Wait(std::initializer_list<std::string_view> prompts, BOOL mustEnd, std::string* captured);
+  void SetAtDialPhase(bool on);
+  // "C NIF" until the service selection prompt (routes 1 and 2).
+  void CallNifty();
+  // Waits on the wake event for up to ms (scaled); false when it timed out.
+  bool WaitForWake(int ms);
 
   CPatrolContext* context_;
   CPromptScanner scanner_;

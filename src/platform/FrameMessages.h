@@ -10,6 +10,8 @@
 inline constexpr UINT WM_COMMAND = 0x0111;
 inline constexpr UINT WM_TIMER = 0x0113;  // id in w
 inline constexpr UINT WM_USER = 0x0400;
+// The framework's pass that brings menus and bars up to date with the state.
+inline constexpr UINT WM_IDLEUPDATECMDUI = 0x0363;
 
 // To the main frame.
 inline constexpr UINT WM_TRANSFER_STATUS = WM_USER + 0x02;
@@ -42,6 +44,9 @@ inline constexpr UINT WM_PLACE_CHANGED = WM_USER + 0x22;
 inline constexpr UINT WM_GOTO_ENTRY = WM_USER + 0x23;
 inline constexpr UINT WM_TAPI_REINIT = WM_USER + 0x25;
 inline constexpr UINT WM_ENTRY_DOWNLOADED = WM_USER + 0x26;
+// The telephony line's questions and messages from its own threads: a
+// message box on the UI thread (string id in w, MB_ style in l); the answer.
+inline constexpr UINT WM_TAPI_QUESTION = WM_USER + 0x27;
 
 // Not to the main frame: the query thread to the query sheet, and two that
 // never leave the GUI.

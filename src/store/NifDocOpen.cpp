@@ -69,7 +69,7 @@ BOOL CNifDoc::OpenUserStore(const std::string& path, OpenRequest& request) {
     DeleteContents();
     ClearWindowRecords();
     SetFirstRunDefaults(request.password);
-    if (!SaveArchive(path)) {
+    if (!OnSaveDocument(path)) {
       // A folder without its archive would refuse every later open.
       RemoveNewUserFolder(userFolder);
       DeleteContents();

@@ -69,8 +69,8 @@ class TestDocument final : public LineDocument, public MainFrameDocument, privat
   void OnLineLost() override {}
   void SendString(std::string_view) override {}
   intptr_t OpenComLine() override { return 0; }
-  intptr_t DialTapi() override { return 0; }
-  intptr_t OpenTelnetLine() override { return 0; }
+  intptr_t DialTapi() override { return onDialTapi ? onDialTapi() : 0; }
+  intptr_t OpenTelnetLine() override { return onOpenTelnetLine ? onOpenTelnetLine() : 0; }
   intptr_t NextAccessPoint() override { return 0; }
   void HangUp(bool) override {}
   intptr_t OpenMailTextFile(int kind) override;
@@ -115,6 +115,9 @@ class TestDocument final : public LineDocument, public MainFrameDocument, privat
   std::vector<CItemRecord> bodyRequests;
   intptr_t beginBodyAnswer = 1;
   std::function<intptr_t()> onNextBodyLine;
+  // The telephony dial and the Telnet connect (FALSE without a handler).
+  std::function<intptr_t()> onDialTapi;
+  std::function<intptr_t()> onOpenTelnetLine;
 
  private:
   CItemArray* AcquireOpenList(CItem* place) override;
@@ -127,7 +130,7 @@ class TestDocument final : public LineDocument, public MainFrameDocument, privat
 class TestFrame final : public MainFrameHooks {
  public:
   bool IsConnected() const override { return true; }
-  void SetPatrolState(int) override {}
+  void SetPatrolState(int state) override { patrolStates.push_back(state); }
   void RestartTelephony() override {}
   void OnCommand(UINT) override {}
   bool GetActiveChildPlacement(WINDOWPLACEMENT*, bool*) override { return false; }
@@ -135,6 +138,8 @@ class TestFrame final : public MainFrameHooks {
   void SetChildRestoring(bool) override {}
   void SetNextChildPlacement(const WINDOWPLACEMENT&) override {}
   void SetBrowserZoom(bool) override {}
+
+  std::vector<int> patrolStates;
 };
 
 class Harness {

@@ -107,6 +107,8 @@ const std::vector<Row>& Rows() {
        {"OnTapiDropped(0)"}, {}, {}, 1, 1},
       {"telephony device changes do nothing", WM_TAPI_DEVICES_CHANGED, "WM_TAPI_DEVICES_CHANGED", P, Ints(0, 0), {},
        {}, {}, 1, 1},
+      {"a telephony question is a message box, asked with or without a document", WM_TAPI_QUESTION,
+       "WM_TAPI_QUESTION", S, Ints(kKnownString, MB_OK), {}, {}, {}, IDOK, IDOK},
       {"entry changed is hint 20, keep 0", WM_ENTRY_CHANGED, "WM_ENTRY_CHANGED", P, EntryAt(2, 3), {}, {},
        {"20 entry(p=2,i=3,keep=0)"}, 0, 0},
       {"in-place rename re-sorts: hint 24, keep 0", WM_ENTRY_RENAMED, "WM_ENTRY_RENAMED", P, EntryAt(2, 3), {}, {},
@@ -296,7 +298,7 @@ TEST(RouterTable, CoversEveryMainFrameMessageAndSubCode) {
     EXPECT_TRUE(codes.count(m.code)) << m.name << " has no row";
   }
   for (const LineRequestInfo& r : MessageCatalogue::LineRequests()) EXPECT_TRUE(names.count(r.name)) << r.name;
-  EXPECT_EQ(MessageCatalogue::Messages().size(), 34u);
+  EXPECT_EQ(MessageCatalogue::Messages().size(), 35u);
   EXPECT_EQ(MessageCatalogue::LineRequests().size(), 11u);
   EXPECT_TRUE(qv::HasString(kIdsUnknownEvent));
   EXPECT_TRUE(qv::HasString(kKnownString));

@@ -1,5 +1,7 @@
 #include "ArchiveFixtures.h"
 
+#include <filesystem>
+
 #include "IndexFixtures.h"
 #include "store/PasswordBlock.h"
 #include "support/TempDir.h"
@@ -44,6 +46,26 @@ std::vector<uint32_t> DefaultSlots() {
       {35, 1}, {37, 1}, {38, 1}, {39, 1},  {40, 1},  {42, 1},  {44, 1},    {45, 1},  {49, 1},  {51, 1},
       {52, 100}};
   for (const auto& [i, v] : defaults) s[static_cast<size_t>(i)] = v;
+  return s;
+}
+
+void KeepInBuildTree(const std::string& name, const std::string& bytes) {
+  std::filesystem::create_directories(QUORVEL_ARCHIVE_FIXTURE_DIR);
+  qvtest::WriteFileBytes(std::string(QUORVEL_ARCHIVE_FIXTURE_DIR) + "/" + name, bytes);
+}
+
+Spec RichSpec(int version) {
+  Spec s;
+  s.version = version;
+  s.slots = {{2, 5}, {4, 2}, {5, 7}, {23, 3}, {43, 0}};
+  s.terminal = {"first line", "second line", "third"};
+  s.windows.push_back({1, 44, 0, 0, 500, 400, std::vector<uint32_t>(22, 3)});
+  s.windows.push_back({2, 44, 10, 10, 300, 300, {}});
+  s.keys = {0x0B, 'N', 32923, 0x03, 0x70, 57670};
+  s.events = {{"opened", 0x100, 0x01D90000, 14}, {"failed", 0x200, 0x01D90000, 15}};
+  s.faceMarks = {"(^^)"};
+  s.highlightWords = {"FSOFT", "word"};
+  s.history = {"last word", "older word"};
   return s;
 }
 

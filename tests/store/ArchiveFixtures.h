@@ -53,5 +53,13 @@ struct Spec {
 std::vector<uint32_t> DefaultSlots();
 // The whole archive.
 std::string Build(const Spec& spec);
+// A store with something in every group: counters, a terminal of three
+// lines, a browser and a terminal window, two keys, two events, face marks,
+// highlight words and a search history.
+Spec RichSpec(int version);
+
+// Leaves an archive a test wrote in the build tree's archive-fixtures folder,
+// for outside checkers and as a seed of the archive fuzzer.
+void KeepInBuildTree(const std::string& name, const std::string& bytes);
 
 }  // namespace archivefx

@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include "ArchiveFixtures.h"
 #include "UserStoreHarness.h"
@@ -18,32 +17,11 @@
 
 namespace {
 
+using archivefx::RichSpec;
 using archivefx::Spec;
 using qvtest::UserStoreHarness;
 
 constexpr uint32_t kMagic = 0xAAAAAAAA;
-
-Spec RichSpec(int version) {
-  Spec s;
-  s.version = version;
-  s.slots = {{2, 5}, {4, 2}, {5, 7}, {23, 3}, {43, 0}};
-  s.terminal = {"first line", "second line", "third"};
-  s.windows.push_back({1, 44, 0, 0, 500, 400, std::vector<uint32_t>(22, 3)});
-  s.windows.push_back({2, 44, 10, 10, 300, 300, {}});
-  s.keys = {0x0B, 'N', 32923, 0x03, 0x70, 57670};
-  s.events = {{"opened", 0x100, 0x01D90000, 14}, {"failed", 0x200, 0x01D90000, 15}};
-  s.faceMarks = {"(^^)"};
-  s.highlightWords = {"FSOFT", "word"};
-  s.history = {"last word", "older word"};
-  return s;
-}
-
-// The archives the version cases load are left in the build tree for
-// outside checkers.
-void KeepFixture(const std::string& name, const std::string& bytes) {
-  std::filesystem::create_directories(QUORVEL_ARCHIVE_FIXTURE_DIR);
-  qvtest::WriteFileBytes(std::string(QUORVEL_ARCHIVE_FIXTURE_DIR) + "/" + name, bytes);
-}
 
 int ReceivedMails(CNifDoc& doc) {
   CItemArray* list = doc.OpenPlaceListAt(2);
@@ -63,7 +41,7 @@ TEST(ArchiveVersions, EachVersionLoadsItsGroupsAndGetsTheBuiltInMailsItLacks) {
     SCOPED_TRACE(c.version);
     UserStoreHarness h;
     const std::string bytes = archivefx::Build(RichSpec(c.version));
-    KeepFixture("archive-v" + std::to_string(c.version) + ".NIF", bytes);
+    archivefx::KeepInBuildTree("archive-v" + std::to_string(c.version) + ".NIF", bytes);
     bool ok = false;
     auto doc = h.LoadBytes(bytes, &ok);
     ASSERT_TRUE(ok) << h.LastBox();

@@ -15,6 +15,7 @@
 #include "ArchiveFixtures.h"
 #include "UserStoreHarness.h"
 #include "platform/File.h"
+#include "store/DocumentShell.h"
 #include "platform/StringTable.h"
 #include "store/StoreTexts.h"
 #include "support/TempDir.h"
@@ -47,6 +48,7 @@ TEST(OpenUserStore, ANewIdGetsItsFolderAndArchiveAtOnce) {
   EXPECT_EQ(doc->GetTitle(), "ABC12345");
   EXPECT_EQ(ModeOf(h.folder), 0700u);
   EXPECT_EQ(ModeOf(h.path), 0600u);
+  archivefx::KeepInBuildTree("archive-first-run.NIF", qvtest::ReadFileBytes(h.path));
   EXPECT_TRUE(doc->GetEventCount() > 0);
   EXPECT_EQ(doc->GetEvent(doc->GetEventCount() - 1)->m_strText,
             CNifDoc::FormatString(IDS_USER_OPENED, "ABC12345"));
@@ -83,6 +85,42 @@ TEST(OpenUserStore, AWrongPasswordChangesNoFileOfTheUser) {
   EXPECT_EQ(doc->GetPlaceCount(), 0);
   EXPECT_TRUE(doc->m_strPassword.empty());
   EXPECT_EQ(h.settings.GetString("ABC12345", "DownPath"), "/kept/") << "the settings stay as they were";
+}
+
+// Records the after-load calls and what the document holds at each.
+class AfterLoadShell : public DocumentShell {
+ public:
+  void OnAddressBookReplaced() override { calls.push_back("address book " + std::to_string(doc->m_addressBook.size())); }
+  void OnFontsChanged() override { calls.push_back(std::string("fonts ") + doc->m_lfText.lfFaceName); }
+  void OnKeyTableChanged() override { calls.push_back("keys " + std::to_string(doc->m_accelerators.size())); }
+  void OnWindowRecordsLoaded() override { calls.push_back("windows " + std::to_string(doc->m_windowRecords.size())); }
+  const CNifDoc* doc = nullptr;
+  std::vector<std::string> calls;
+};
+
+TEST(OpenUserStore, TheShellHearsOfTheLoadOnlyWhenTheOpenSucceeds) {
+  UserStoreHarness h;
+  qv::File::CreateFolder(h.folder);
+  archivefx::Spec spec = archivefx::RichSpec(35);
+  spec.password = "Secret-1";
+  qvtest::WriteFileBytes(h.path, archivefx::Build(spec));
+  for (const char* password : {"Secret-2", "Secret-1"}) {
+    SCOPED_TRACE(password);
+    auto doc = h.NewDoc();
+    AfterLoadShell shell;
+    shell.doc = doc.get();
+    doc->SetDocumentShell(&shell);
+    auto request = Request(h, password);
+    const bool opened = doc->OpenUserStore(h.path, request) != FALSE;
+    doc->SetDocumentShell(nullptr);
+    EXPECT_EQ(opened, std::string(password) == "Secret-1");
+    if (!opened) {
+      EXPECT_TRUE(shell.calls.empty()) << "a refused open leaves the main window alone";
+      continue;
+    }
+    EXPECT_EQ(shell.calls,
+              (std::vector<std::string>{"address book 1", "fonts FixedSys", "keys 2", "windows 2"}));
+  }
 }
 
 TEST(OpenUserStore, RefusedOpensCreateNothing) {

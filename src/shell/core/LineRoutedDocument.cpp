@@ -16,4 +16,12 @@ void LineRoutedDocument::SendString(std::string_view text) { line_.SendString(te
 
 intptr_t LineRoutedDocument::OpenComLine() { return line_.OpenComLine(); }
 
+intptr_t LineRoutedDocument::NextAccessPoint() { return line_.NextAccessPoint(); }
+
 void LineRoutedDocument::HangUp(bool declare) { line_.HangUp(declare ? TRUE : FALSE); }
+
+void LineRoutedDocument::OnTapiConnected(intptr_t commHandle) { line_.OnTapiConnected(commHandle); }
+
+void LineRoutedDocument::OnTapiDropped(bool busy) { line_.OnTapiDropped(busy); }
+
+intptr_t LineRoutedDocument::DialTapi() { return line_.DialTapi(); }

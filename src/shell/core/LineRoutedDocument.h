@@ -1,8 +1,8 @@
 // The open document as the router sees it, with its line entries served by
 // the document's line block: port events, the line requests that touch the
-// line (send text, open the modem, hang up), line loss and the line kind. All
-// other entries go to the document it wraps. The Telnet and telephony entries
-// reach the line block once those lines exist.
+// line (send text, open the modem, dial and adopt the telephony call, hang
+// up), line loss and the line kind. All other entries go to the document it
+// wraps. The Telnet entries reach the line block once that line exists.
 #pragma once
 
 #include "shell/core/MainFrameDocument.h"
@@ -23,17 +23,17 @@ class LineRoutedDocument final : public MainFrameDocument {
   void ReadAndDispatch() override;
   int GetLineType() const override;
   void OnConnectionState(bool carrier) override;
-  void OnTapiConnected(intptr_t commHandle) override { rest_.OnTapiConnected(commHandle); }
-  void OnTapiDropped(bool busy) override { rest_.OnTapiDropped(busy); }
+  void OnTapiConnected(intptr_t commHandle) override;
+  void OnTapiDropped(bool busy) override;
   intptr_t GetSocket() const override;
   void OnTelnetConnected(intptr_t socket) override { rest_.OnTelnetConnected(socket); }
   void OnLineLost() override;
 
   void SendString(std::string_view text) override;
   intptr_t OpenComLine() override;
-  intptr_t DialTapi() override { return rest_.DialTapi(); }
+  intptr_t DialTapi() override;
   intptr_t OpenTelnetLine() override { return rest_.OpenTelnetLine(); }
-  intptr_t NextAccessPoint() override { return rest_.NextAccessPoint(); }
+  intptr_t NextAccessPoint() override;
   void HangUp(bool declare) override;
   intptr_t OpenMailTextFile(int kind) override { return rest_.OpenMailTextFile(kind); }
   void OnItemPosted(CItemRecord* request) override { rest_.OnItemPosted(request); }

@@ -1,10 +1,14 @@
 #include "shell/core/MainFrameRouter.h"
 
+#include <unistd.h>
+
 #include <string>
 #include <variant>
 
+#include "line/TapiLine.h"
 #include "platform/FrameMessages.h"
 #include "platform/StringTable.h"
+#include "platform/UiServices.h"
 #include "shell/core/MainFrameDocument.h"
 #include "shell/core/MainFrameHooks.h"
 #include "shell/core/MessageCatalogue.h"
@@ -62,11 +66,20 @@ intptr_t MainFrameRouter::OnMessage(const Message& message) {
     case WM_QUERY_DONE:
       if (querySheet_) querySheet_->OnQueryDone(WParam(message));
       return 0;
+    case WM_TAPI_QUESTION:
+      return qv::Ui().MessageBox(qv::LoadString(static_cast<UINT>(WParam(message))), static_cast<UINT>(LParam(message)));
     default:
       break;
   }
 
-  if (!doc) return noDocument;
+  if (!doc) {
+    // Nobody takes the call's handle: it is closed and the call hung up.
+    if (message.code == WM_TAPI_CONNECTED) {
+      if (LParam(message) >= 0) ::close(static_cast<int>(LParam(message)));
+      if (tapi_) tapi_->StartHangUp();
+    }
+    return noDocument;
+  }
 
   switch (message.code) {
     case WM_TRANSFER_STATUS:

@@ -13,6 +13,7 @@
 class MainFrameDocument;
 class MainFrameHooks;
 class QuerySheetTarget;
+class CTapiLine;
 
 // The event text for a WM_EVENT_LOG whose string id the table lacks ("%1" is the id).
 inline constexpr UINT kIdsUnknownEvent = 61000;
@@ -28,6 +29,9 @@ class MainFrameRouter final : public qv::UiMessageHandler {
   MainFrameDocument* GetDocument() const { return document_; }
   // The query sheet while it waits for its search, else null.
   void SetQuerySheet(QuerySheetTarget* sheet) { querySheet_ = sheet; }
+  // The process's telephony line: a call that connects while no document is
+  // open is hung up.
+  void SetTelephony(CTapiLine* tapi) { tapi_ = tapi; }
 
   intptr_t OnMessage(const qv::Message& message) override;
 
@@ -43,4 +47,5 @@ class MainFrameRouter final : public qv::UiMessageHandler {
   MainFrameHooks& frame_;
   MainFrameDocument* document_ = nullptr;
   QuerySheetTarget* querySheet_ = nullptr;
+  CTapiLine* tapi_ = nullptr;
 };

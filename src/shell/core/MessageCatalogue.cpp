@@ -45,6 +45,7 @@ const FrameMessageInfo kMessages[] = {
     {WM_GOTO_ENTRY, "WM_GOTO_ENTRY", P, Frame, Fixed, 0, 0},
     {WM_TAPI_REINIT, "WM_TAPI_REINIT", P, Frame, Fixed, 0, 0},
     {WM_ENTRY_DOWNLOADED, "WM_ENTRY_DOWNLOADED", P, Frame, Fixed, 0, 0},
+    {WM_TAPI_QUESTION, "WM_TAPI_QUESTION", S, Frame, Result, 0, IDOK},  // asked without a document too
     {WM_QUERY_DONE, "WM_QUERY_DONE", P, Route::querySheet, Fixed, 0, 0},
     {WM_IME_RESULT, "WM_IME_RESULT", SP, Route::insideGui, Fixed, 0, 0},
     {WM_SHEET_HELP_ACTIVE, "WM_SHEET_HELP_ACTIVE", SP, Route::insideGui, Fixed, 0, 0},

@@ -299,9 +299,17 @@ TEST_F(LayerCall, DeviceFailingWhileDiallingClosesTheLine) {
   EXPECT_LT(disc, close) << "DISCONNECTED first, then LINE_CLOSE";
   EXPECT_EQ(lib.lineDrop(call), LINEERR_INVALCALLHANDLE) << "after LINE_CLOSE the handles are gone";
   EXPECT_EQ(lib.lineClose(line), LINEERR_INVALLINEHANDLE);
+  // The kernel takes a pseudo-terminal's node away in deferred work after its
+  // last close, so the device may still be listed for a moment.
   LineDevCaps caps{};
-  caps.totalSize = sizeof caps;
-  EXPECT_EQ(lib.lineGetDevCaps(app, 0, 0x10004, &caps), LINEERR_NODEVICE) << "the device has disappeared";
+  LONG result = 0;
+  for (auto deadline = std::chrono::steady_clock::now() + kWait; std::chrono::steady_clock::now() < deadline;
+       std::this_thread::sleep_for(10ms)) {
+    caps = LineDevCaps{};
+    caps.totalSize = sizeof caps;
+    if ((result = lib.lineGetDevCaps(app, 0, 0x10004, &caps)) == LINEERR_NODEVICE) break;
+  }
+  EXPECT_EQ(result, LINEERR_NODEVICE) << "the device has disappeared";
 }
 
 TEST_F(LayerCall, LocationAndConfigurationShapeTheCommands) {
