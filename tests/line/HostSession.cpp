@@ -91,6 +91,9 @@ HostSession::HostSession(nifsim::World world, int settleMs, int timeoutMs) {
   ap.m_nPort = 1;
   ap.m_nBaudRate = 38400;
   ap.m_nCdAlwaysOn = 1;
+  ap.m_nRoute = 5;
+  ap.m_strPhoneNumber = "0312345678";
+  ap.m_strAPName = "pty";
   h.line().SetAccessPoint(ap);
   h.doc.settings.idleTimeMs = settleMs;
   h.doc.settings.timeoutMs = timeoutMs;
@@ -99,7 +102,7 @@ HostSession::HostSession(nifsim::World world, int settleMs, int timeoutMs) {
   h.context().settleTime = settleMs;
   CPatrolContext::CopyField(h.context().userId, sizeof h.context().userId, kUserId);
   CPatrolContext::CopyField(h.context().password, sizeof h.context().password, kPassword);
-  EXPECT_TRUE(h.line().OpenComLine());
+  h.context().timeDivisor = 20;
   names_[""] = 0;
 }
 
@@ -148,22 +151,14 @@ CItemRecord HostSession::Record(const std::string& name, const char* handle) {
 
 bool HostSession::Run(const std::function<void(CPatrolSession&)>& body, int ms) {
   std::atomic<bool> loggedIn{false};
-  // The port's carrier is always on: the line counts as up from the start,
-  // as the log-in declares it once the modem has connected.
-  h.line().SetAtDialPhase(false);
-  h.line().OnConnectionState(true);
   const int timeout = h.doc.settings.timeoutMs > 0 ? static_cast<int>(h.doc.settings.timeoutMs) : 3000;
-  h.StartSession([&, timeout](CPatrolSession& s) {
+  const int settle = h.context().settleTime.load();
+  h.StartSession([&, timeout, settle](CPatrolSession& s) {
     s.GetContext()->timeout = timeout;
+    s.GetContext()->settleTime = settle;
+    if (s.Connect() != PATROL_DONE || s.Login() != PATROL_DONE) return;
+    // The banner and the terminal options, as the patrol driver has them.
     const std::string top = qvtest::Sjis("\n＞");
-    s.SendCommand("ATD0312345678\r", FALSE);
-    s.WaitFor("CONNECT");
-    s.WaitFor("Service-Selection-ID  --->");
-    s.SendCommand("SVC\r", TRUE);
-    s.WaitFor("User-ID  --->");
-    s.SendCommand(std::string(kUserId) + "\r", TRUE);
-    s.WaitFor("Password --->");
-    s.SendCommand(std::string(kPassword) + "\r", FALSE);
     s.WaitFor(qvtest::Sjis("＞"), TRUE);
     for (const char* option : {"SET FF OFF\r", "SET MEN OFF\r", "SET PAG OFF\r", "SET DLM ON\r"}) {
       s.SendCommand(option, FALSE);

@@ -1,6 +1,7 @@
 // A patrol thread talking to the simulated host over a pseudo-terminal
-// serial line: the test dials the host's modem, logs in and sets the
-// terminal options the way a patrol does, then runs its body on the session.
+// serial line: the session connects through the host's modem and logs in,
+// the test reads the banner and sets the terminal options the way a patrol
+// does, then runs its body on the session.
 // The user's place tree is built by name; the document's side of moving
 // (opening texts, a changed password) is recorded.
 #pragma once
