@@ -1,10 +1,14 @@
 #include "line/NifLine.h"
 
+#include <arpa/inet.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -30,6 +34,15 @@ int MillisSince(Clock::time_point start) {
 // The answer to an ENQ: DLE '+' '+' DLE '0'.
 constexpr char kEnquiryAnswer[] = {0x10, '+', '+', 0x10, '0'};
 
+constexpr BYTE kIac = CTelnetParser::IAC;
+
+// What the Telnet line asks for at connect, in this order.
+constexpr BYTE kConnectRequests[][2] = {
+    {CTelnetParser::DO, CTelnetParser::OPT_SGA},     {CTelnetParser::WILL, CTelnetParser::OPT_TTYPE},
+    {CTelnetParser::WILL, CTelnetParser::OPT_SGA},   {CTelnetParser::DO, CTelnetParser::OPT_BINARY},
+    {CTelnetParser::WILL, CTelnetParser::OPT_BINARY},
+};
+
 }  // namespace
 
 CNifLine::CNifLine(LineDocument& document, qv::UiChannel& channel)
@@ -38,6 +51,7 @@ CNifLine::CNifLine(LineDocument& document, qv::UiChannel& channel)
   context_.channel = &channel_;
   context_.setAtDialPhase = [this](bool on) { atDialPhase_ = on; };
   line_.channel = &channel_;
+  telnetGate_ = &telnetParser_;
   LoadSettings();
 }
 
@@ -50,6 +64,7 @@ CNifLine::~CNifLine() {
     session_.Join();
   }
   StopReader();
+  CloseSocket();
   CloseCommLog();
 }
 
@@ -244,17 +259,33 @@ BOOL CNifLine::SendByte(BYTE byte) {
   if (IsTapiBusy()) return FALSE;
   const bool telnet = IsTelnet();
   if (!telnet && !line_.IsPortOpen()) return FALSE;
-  if (batching_) {
-    // A full batch goes out first; batching goes on.
-    if (batchCount_ == kBatchSize && !WriteBatch()) return FALSE;
-    batch_[batchCount_++] = static_cast<char>(byte);
-    return TRUE;
-  }
+  // On Telnet a data byte 0xFF goes out as IAC IAC, or the host would read
+  // what follows as a command; commands of the line itself go out as they are.
+  const bool doubled = telnet && byte == kIac && !rawSend_;
+  const char pair[2] = {static_cast<char>(byte), static_cast<char>(byte)};
+  if (batching_) return AppendToBatch(pair, doubled ? 2 : 1);
   const char c = static_cast<char>(byte);
-  if (telnet) return SendOnSocket(&c, 1);
+  if (telnet) return SendOnSocket(pair, doubled ? 2 : 1);
   if (breakInProgress_) return FALSE;
   WaitForOutputRoom(1);
   return WriteToPort(&c, 1);
+}
+
+BOOL CNifLine::AppendToBatch(const char* data, int length) {
+  // A batch without room goes out first; batching goes on. A doubled byte
+  // is never split across two writes.
+  if (batchCount_ + length > kBatchSize && !WriteBatch()) return FALSE;
+  std::memcpy(batch_ + batchCount_, data, static_cast<size_t>(length));
+  batchCount_ += length;
+  return TRUE;
+}
+
+BOOL CNifLine::SendRawBytes(const char* data, int length) {
+  const bool outer = rawSend_;
+  rawSend_ = true;
+  const BOOL ok = SendBytes(data, length);
+  rawSend_ = outer;
+  return ok;
 }
 
 BOOL CNifLine::SendBytes(const char* data, int length) {
@@ -287,15 +318,136 @@ BOOL CNifLine::FlushBatch() {
   return ok;
 }
 
-BOOL CNifLine::SendOnSocket(const char*, int) { return FALSE; }
+// ---------------------------------------------------------- the Telnet line
 
-void CNifLine::CloseSocket() { line_.socket = -1; }
+BOOL CNifLine::OpenTelnetLine() {
+  telnetParser_.ResetTables();
+  CloseSocket();
+  int error = 0;
+  if (!socket_.Create(&error)) {
+    doc_.AddEvent(IDS_SOCKET_CREATE_FAILED);
+    doc_.AddEvent(IDS_CONNECT_FAILED);
+    return FALSE;
+  }
+  line_.socket = socket_.Handle();
+  char dotted[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &telnetAddress_.sin_addr, dotted, sizeof dotted);
+  doc_.AddEventFormatted(IDS_CONNECTING_TO, dotted);
+  if (socket_.Connect(telnetAddress_, channel_, context_.documentSerial, &error) != qv::AsyncSocket::ConnectResult::started) {
+    CloseSocket();
+    doc_.AddEvent(IDS_CONNECT_FAILED);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void CNifLine::OnTelnetConnected(intptr_t socket, int error) {
+  if (socket == -1 || socket != line_.socket.load()) return;
+  if (error != 0) {
+    // A refused or timed-out connect is no connection.
+    CloseSocket();
+    doc_.AddEvent(IDS_CONNECT_FAILED);
+    context_.result = PATROL_LINE_LOST;
+    context_.wake.Set();
+    return;
+  }
+  bool sent = true;
+  {
+    qv::CriticalSectionLock lock(context_.queueLock);
+    context_.connected = 1;
+    StartConnectClock();
+    telnetParser_.ResetParser();
+    for (const auto& request : kConnectRequests) {
+      if (!SendTelnetOption(request[0], request[1])) {
+        sent = false;
+        break;
+      }
+    }
+    if (!sent) {
+      if (IsConnected()) MarkLineLost();
+      context_.result = PATROL_LINE_LOST;
+      CloseSocket();
+    }
+  }
+  if (sent) {
+    doc_.AddEvent(IDS_CONNECTED);
+    OpenCommLog();
+    socket_.ArmRead();
+  } else {
+    doc_.AddEvent(IDS_CONNECT_FAILED);
+  }
+  context_.wake.Set();
+}
+
+BOOL CNifLine::SendOnSocket(const char* data, int length) {
+  if (!socket_.IsOpen()) return FALSE;
+  int sent = 0;
+  const auto start = Clock::now();
+  while (sent < length) {
+    int error = 0;
+    const int n = socket_.Send(data + sent, length - sent, &error);
+    if (n > 0) {
+      sent += n;
+      continue;
+    }
+    if (n < 0 && error == EAGAIN) {
+      // The peer's window is full: wait for room without running anything
+      // else, so that no other send can come in between.
+      const int left = kWriteTimeoutMs - MillisSince(start);
+      if (left > 0 && socket_.WaitWritable(left)) continue;
+    }
+    doc_.AddEventFormatted(IDS_WRITE_FAILED, std::to_string(static_cast<unsigned long>(error)));
+    if (IsConnected()) MarkLineLost();
+    CloseSocket();
+    context_.connected = 0;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CNifLine::SendTelnetOption(BYTE command, BYTE option) {
+  const char bytes[3] = {static_cast<char>(kIac), static_cast<char>(command), static_cast<char>(option)};
+  telnetParser_.Record(command, option);
+  return SendRawBytes(bytes, 3);
+}
+
+void CNifLine::SendTelnetCommand(const char* data, int length) { SendRawBytes(data, length); }
+
+void CNifLine::ReceiveBinaryTelnet() {
+  if (!socket_.IsOpen()) return;
+  char chunk[kReadBufferSize];
+  {
+    qv::CriticalSectionLock lock(line_.binaryLock);
+    const int room = CCommLine::kBinaryBufferSize - line_.binaryCount;
+    if (room <= 0) return;  // the line timer announces the data again
+    int error = 0;
+    const int n = socket_.Receive(chunk, room, &error);
+    if (n <= 0) return;
+    char* out = line_.binaryBuffer + line_.binaryCount;
+    int kept = 0;
+    for (int i = 0; i < n; ++i) {
+      const int outcome = FilterTelnetByte(static_cast<BYTE>(chunk[i]));
+      if (outcome == ReceiveByteGate::pass) {
+        out[kept++] = chunk[i];
+      } else if (outcome == ReceiveByteGate::literalFF) {
+        out[kept++] = static_cast<char>(0xFF);
+      }
+    }
+    line_.binaryCount += kept;
+  }
+  line_.binaryData.Set();
+}
+
+void CNifLine::CloseSocket() {
+  socket_.Close();
+  line_.socket = -1;
+}
 
 BOOL CNifLine::SendBreak() {
   if (!IsConnected()) return FALSE;
   if (IsTelnet()) {
     static constexpr char kBreak[] = {static_cast<char>(0xFF), static_cast<char>(0xF3)};
-    SendBytes(kBreak, 2);
+    SendRawBytes(kBreak, 2);
   } else {
     if (!line_.IsPortOpen()) return FALSE;
     line_.port->SetBreak(true);
@@ -424,6 +576,8 @@ void CNifLine::OnCommTimer() {
     ring.repaintPending = false;
     doc_.UpdateAllViews(MakeTermHint(TERM_HINT_SHOW_CARET), HintObject{});
   }
+  // Data whose notice was ignored is announced again.
+  if (socket_.IsOpen() && IsConnected()) socket_.ArmRead();
   // A reader stuck in its wait looks at the port again.
   if (line_.inWait.IsSet() && line_.port) line_.port->SetEventMask(CCommLine::kEventMask);
   // What the log gathered reaches its file within a second.
@@ -525,11 +679,18 @@ BOOL CNifLine::ReadAndDispatch() {
   }
   inReceive_ = false;
   line_.readingEnabled.Set();
+  // The socket's next notice, also for one that came (and was passed over)
+  // while this one waited for room in the queue.
+  if (socket_.IsOpen() && IsConnected()) socket_.ArmRead();
   return TRUE;
 }
 
 int CNifLine::ReadLineData(char* buffer) {
-  if (IsTelnet()) return 0;
+  if (IsTelnet()) {
+    int error = 0;
+    const int n = socket_.Receive(buffer, kReadBufferSize, &error);
+    return n > 0 ? n : 0;
+  }
   if (IsTapiBusy() || !line_.IsPortOpen()) return 0;
   const int available = line_.port->InputCount();
   // Without a count, whatever is there now is taken.

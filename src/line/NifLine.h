@@ -3,8 +3,8 @@
 // line, the receive path into the terminal ring, the communication log and
 // the patrol queue, and the main frame's line timers. Everything here runs on
 // the UI thread except the reader and the patrol threads it owns. The Telnet
-// and telephony lines and B Plus transfers plug in later; their branches are
-// stubs here.
+// line runs on a socket whose notices come as WM_SOCKET_EVENT. The telephony
+// line and B Plus transfers plug in later; their branches are stubs here.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,8 @@
 #include "line/LineDocument.h"
 #include "line/PatrolContext.h"
 #include "line/ReceiveFilter.h"
+#include "line/TelnetParser.h"
+#include "platform/AsyncSocket.h"
 #include "platform/Thread.h"
 #include "platform/UiChannel.h"
 #include "platform/Win32Types.h"
@@ -30,7 +32,7 @@
 class CTapiLine;
 class TextSendSink;
 
-class CNifLine final : public SessionState, private ReceiveFilterSink {
+class CNifLine final : public SessionState, private ReceiveFilterSink, private TelnetAnswerSink {
  public:
   using PortFactory = std::function<std::unique_ptr<qv::CommPort>()>;
 
@@ -129,6 +131,28 @@ class CNifLine final : public SessionState, private ReceiveFilterSink {
   uint64_t GetConnectedTotal() const { return connectedTotal_; }
   const qv::CommSettings& GetSettingsInUse() const { return settingsInUse_; }
 
+  // ---- The Telnet line.
+  // The host's address, stored by the patrol thread before it asks for the
+  // connect.
+  void SetTelnetAddress(const sockaddr_in& address) { telnetAddress_ = address; }
+  const sockaddr_in& GetTelnetAddress() const { return telnetAddress_; }
+  BOOL OpenTelnetLine();
+  // FD_CONNECT; error is the notice's error number (0 connected).
+  void OnTelnetConnected(intptr_t socket, int error = 0);
+  BOOL SendOnSocket(const char* data, int length);
+  BOOL SendTelnetOption(BYTE command, BYTE option) override;
+  // 0 pass, 1 swallow, 2 a literal 0xFF.
+  int FilterTelnetByte(BYTE b) { return telnetParser_.Filter(b); }
+  void ReceiveBinaryTelnet();
+  intptr_t GetSocket() const { return line_.socket.load(); }
+  // Tells the current socket's notices from those of an earlier one.
+  uint32_t GetSocketGeneration() const { return socket_.Generation(); }
+  const CTelnetParser& TelnetParser() const { return telnetParser_; }
+  // Connected and no auto patrol running.
+  bool IsOnlineAndIdle() const { return IsConnected() && !IsAutoPatrolRunning(); }
+  // A serial handle or a socket is open.
+  bool IsLineOpen() const { return line_.IsPortOpen() || line_.socket.load() != -1; }
+
   // ---- The telephony line (the process's one, owned by the application).
   void SetTelephony(CTapiLine* tapi) { tapi_ = tapi; }
   // LINE_TAPI_DIAL: the access point's number translated and the call made.
@@ -178,6 +202,11 @@ class CNifLine final : public SessionState, private ReceiveFilterSink {
   void OnTermHint(uint32_t hint) override;
   void OnBell() override;
   void OnEnquiry() override;
+  // TelnetAnswerSink
+  void SendTelnetCommand(const char* data, int length) override;
+  // Through the batch like SendBytes, but every byte as it stands.
+  BOOL SendRawBytes(const char* data, int length);
+  BOOL AppendToBatch(const char* data, int length);
 
   bool IsTelnet() const;
   bool IsSerial() const { return GetLineType() == ACCESS_LINE_SERIAL; }
@@ -196,10 +225,7 @@ class CNifLine final : public SessionState, private ReceiveFilterSink {
 
   bool IsTapiBusy() const;
   void StartTapiHangUp();
-  // Filled in with the Telnet line.
-  BOOL SendOnSocket(const char* data, int length);
   void CloseSocket();
-  void ReceiveBinaryTelnet() {}
 
   LineDocument& doc_;
   qv::UiChannel& channel_;
@@ -235,4 +261,10 @@ class CNifLine final : public SessionState, private ReceiveFilterSink {
   ReceiveByteGate* telnetGate_ = nullptr;
   std::function<void()> bplusStarter_;
   std::optional<HintObject> pendingRepaint_;
+
+  // The Telnet line.
+  qv::AsyncSocket socket_;
+  CTelnetParser telnetParser_{*this};
+  sockaddr_in telnetAddress_{};
+  bool rawSend_ = false;
 };

@@ -108,7 +108,7 @@ char* CReceiveFilter::Wrap(int column) {
 int CReceiveFilter::Filter(char* out, int outSize, const char* in, int n, ReceiveByteGate* gate) {
   // The output never holds more than the input and a pending lead byte, so
   // with that much room no byte needs its own check.
-  if (gate) return Run<true, true>(out, outSize, in, n, gate);
+  if (gate) return outSize > n ? Run<true, false>(out, outSize, in, n, gate) : Run<true, true>(out, outSize, in, n, gate);
   if (outSize > n) return Run<false, false>(out, outSize, in, n, nullptr);
   return Run<false, true>(out, outSize, in, n, nullptr);
 }
@@ -158,14 +158,20 @@ int CReceiveFilter::Run(char* out, int outSize, const char* in, int n, ReceiveBy
   };
 
   while (p != end) {
-    if constexpr (!kGate && !kCheckRoom) {
+    if constexpr (!kCheckRoom) {
       // The bulk of host text: without a control byte the row and the output
       // take the bytes as they are, a row at a time. Only the byte that lands
       // in the last column needs a look: a pair starting there moves to the
       // next line whole, and a lead byte at the end of the chunk waits for
       // its trail byte.
-      if (!pending) {
-        const unsigned char* const q = FirstControl(p, end);
+      // Behind a gate only while it is idle, and only up to the next 0xFF,
+      // which may start a command.
+      if (!pending && (!kGate || gate->Idle())) {
+        const unsigned char* q = FirstControl(p, end);
+        if constexpr (kGate) {
+          const void* iac = std::memchr(p, 0xFF, static_cast<size_t>(q - p));
+          if (iac) q = static_cast<const unsigned char*>(iac);
+        }
         while (p < q) {
           const size_t room = static_cast<size_t>(kColumns - col);
           const size_t avail = static_cast<size_t>(q - p);
@@ -180,8 +186,10 @@ int CReceiveFilter::Run(char* out, int outSize, const char* in, int n, ReceiveBy
                 --take;
                 pairMoves = true;
               }
-            } else if (last + 1 == end) {
-              --take;  // waits for its trail byte
+            } else if (last + 1 == end || (kGate && last + 1 == q && q != end && *q == 0xFF)) {
+              // Waits for its trail byte: in the next chunk, or behind a
+              // command that the gate takes out.
+              --take;
               pending = *last;
             }
           }
@@ -190,7 +198,7 @@ int CReceiveFilter::Run(char* out, int outSize, const char* in, int n, ReceiveBy
           length += static_cast<int>(take);
           col += static_cast<int>(take);
           p += take;
-          if (pending) p = end;
+          if (pending) ++p;  // the lead byte is kept pending
           if (col == kColumns || pairMoves) {
             row = Wrap(col);
             col = 0;

@@ -28,6 +28,9 @@ class ReceiveByteGate {
   enum Outcome { pass = 0, swallow = 1, literalFF = 2 };
   virtual ~ReceiveByteGate() = default;
   virtual Outcome Filter(unsigned char byte) = 0;
+  // Outside any command: every byte but 0xFF would pass, so the filter may
+  // take a run of them without asking byte by byte.
+  virtual bool Idle() const { return false; }
 };
 
 class CReceiveFilter {

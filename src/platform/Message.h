@@ -42,10 +42,14 @@ struct EntryRef {
   int32_t entryUid = 0;
 };
 
-// An asynchronous socket notice; the event is in the low word.
+// An asynchronous socket notice; the event is in the low word, the error
+// number of a connect or close in the high word. The generation tells a
+// notice of an earlier socket apart from one of a socket that reuses its
+// descriptor.
 struct SocketEvent {
   intptr_t socket = -1;
   uint32_t event = 0;
+  uint32_t generation = 0;
 };
 
 // A line request with an integer argument or an owned text (LINE_SEND_TEXT).

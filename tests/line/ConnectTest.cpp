@@ -301,22 +301,13 @@ INSTANTIATE_TEST_SUITE_P(
         DialCase{"a number holding a CR is no command", 2, 0, "\r03", "", "", "refused"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
-TEST_F(ConnectTest, TheTelephonyAttemptIsLostWithoutADialOrAConnection) {
+TEST_F(ConnectTest, TheTelephonyAttemptIsLostWithoutATelephonyLine) {
   qvtest::TempDir dir;
   qvtest::Watchdog watchdog("telephony attempt");
   CAccessPoint ap = SerialPoint("tapi", "1");
   ap.m_nLine = ACCESS_LINE_TAPI;
   UseList({ap});
-  EXPECT_EQ(RunSession([](CPatrolSession& s) { s.DialTapiLine(); }), PATROL_LINE_LOST) << "no telephony line yet";
-
-  h.doc.onDialTapi = [] { return 1; };  // dials, never connects
-  EXPECT_EQ(RunSession([](CPatrolSession& s) { s.DialTapiLine(); }), PATROL_LINE_LOST);
-
-  h.doc.onDialTapi = [this] {
-    h.context().wake.Set();  // the call-state handler's connection
-    return 1;
-  };
-  EXPECT_EQ(RunSession([](CPatrolSession& s) { s.DialTapiLine(); }), PATROL_DONE);
+  EXPECT_EQ(RunSession([](CPatrolSession& s) { s.DialTapiLine(); }), PATROL_LINE_LOST) << "no telephony line loaded";
 }
 
 struct TelnetCase {

@@ -65,11 +65,11 @@ class TestDocument final : public LineDocument, public MainFrameDocument, privat
   void OnTapiConnected(intptr_t) override {}
   void OnTapiDropped(bool) override {}
   intptr_t GetSocket() const override { return -1; }
-  void OnTelnetConnected(intptr_t) override {}
+  void OnTelnetConnected(intptr_t, int) override {}
   void OnLineLost() override {}
   void SendString(std::string_view) override {}
   intptr_t OpenComLine() override { return 0; }
-  intptr_t DialTapi() override { return onDialTapi ? onDialTapi() : 0; }
+  intptr_t DialTapi() override { return 0; }
   intptr_t OpenTelnetLine() override { return onOpenTelnetLine ? onOpenTelnetLine() : 0; }
   intptr_t NextAccessPoint() override { return 0; }
   void HangUp(bool) override {}
@@ -116,7 +116,6 @@ class TestDocument final : public LineDocument, public MainFrameDocument, privat
   intptr_t beginBodyAnswer = 1;
   std::function<intptr_t()> onNextBodyLine;
   // The telephony dial and the Telnet connect (FALSE without a handler).
-  std::function<intptr_t()> onDialTapi;
   std::function<intptr_t()> onOpenTelnetLine;
 
  private:

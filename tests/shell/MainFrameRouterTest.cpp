@@ -74,8 +74,8 @@ std::function<qv::Payload(Fixture&)> Line(int subCode, intptr_t argument = 0, st
 std::function<qv::Payload(Fixture&)> LineRecord(int subCode) {
   return [=](Fixture&) { return qv::LineRecordRequest{subCode, &g_request}; };
 }
-std::function<qv::Payload(Fixture&)> Socket(intptr_t socket, uint32_t event) {
-  return [=](Fixture&) { return qv::SocketEvent{socket, event}; };
+std::function<qv::Payload(Fixture&)> Socket(intptr_t socket, uint32_t event, uint32_t generation = 0) {
+  return [=](Fixture&) { return qv::SocketEvent{socket, event, generation}; };
 }
 std::function<qv::Payload(Fixture&)> Nothing() {
   return [](Fixture&) { return std::monostate{}; };
@@ -135,6 +135,10 @@ const std::vector<Row>& Rows() {
        Socket(7, 0x2735'0000 | FD_CLOSE), {"OnLineLost"}, {}, {}, 1, 1},
       {"a notice for another socket is ignored", WM_SOCKET_EVENT, "WM_SOCKET_EVENT", P, Socket(8, FD_CLOSE), {}, {},
        {}, 1, 1},
+      {"a failed connect's error word reaches the document", WM_SOCKET_EVENT, "WM_SOCKET_EVENT", P,
+       Socket(7, (111u << 16) | FD_CONNECT), {"OnTelnetConnected(7,111)"}, {}, {}, 1, 1},
+      {"a stale close of an earlier socket on the same descriptor is ignored", WM_SOCKET_EVENT, "WM_SOCKET_EVENT", P,
+       Socket(7, FD_CLOSE, 5), {}, {}, {}, 1, 1},
       {"socket events other than read, connect and close do nothing", WM_SOCKET_EVENT, "WM_SOCKET_EVENT", P,
        Socket(7, FD_WRITE), {}, {}, {}, 1, 1},
       {"browser re-creation keeps placement and zoom", WM_REOPEN_BROWSER, "WM_REOPEN_BROWSER", P, Ints(0, 0), {},

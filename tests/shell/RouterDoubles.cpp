@@ -116,7 +116,9 @@ void RecordingDocument::OnTapiConnected(intptr_t commHandle) {
   Call("OnTapiConnected(" + std::to_string(commHandle) + ")");
 }
 void RecordingDocument::OnTapiDropped(bool busy) { Call("OnTapiDropped(" + std::to_string(busy) + ")"); }
-void RecordingDocument::OnTelnetConnected(intptr_t s) { Call("OnTelnetConnected(" + std::to_string(s) + ")"); }
+void RecordingDocument::OnTelnetConnected(intptr_t s, int error) {
+  Call("OnTelnetConnected(" + std::to_string(s) + (error ? "," + std::to_string(error) : "") + ")");
+}
 void RecordingDocument::OnLineLost() { Call("OnLineLost"); }
 void RecordingDocument::SendString(std::string_view text) { Call("SendString(" + std::string(text) + ")"); }
 intptr_t RecordingDocument::OpenComLine() {

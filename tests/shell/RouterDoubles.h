@@ -82,7 +82,7 @@ class RecordingDocument : public MainFrameDocument {
   void OnTapiConnected(intptr_t commHandle) override;
   void OnTapiDropped(bool busy) override;
   intptr_t GetSocket() const override { return socket; }
-  void OnTelnetConnected(intptr_t socket) override;
+  void OnTelnetConnected(intptr_t socket, int error) override;
   void OnLineLost() override;
   void SendString(std::string_view text) override;
   intptr_t OpenComLine() override;

@@ -8,7 +8,18 @@ int LineRoutedDocument::GetLineType() const { return line_.GetLineType(); }
 
 void LineRoutedDocument::OnConnectionState(bool carrier) { line_.OnConnectionState(carrier); }
 
-intptr_t LineRoutedDocument::GetSocket() const { return line_.Line().socket.load(); }
+intptr_t LineRoutedDocument::GetSocket() const { return line_.GetSocket(); }
+
+uint32_t LineRoutedDocument::GetSocketGeneration() const { return line_.GetSocketGeneration(); }
+
+void LineRoutedDocument::OnTelnetConnected(intptr_t socket, int error) { line_.OnTelnetConnected(socket, error); }
+
+// The patrol thread resolved the access point's host and port into the
+// context before it asked for the connection.
+intptr_t LineRoutedDocument::OpenTelnetLine() {
+  line_.SetTelnetAddress(line_.Context().telnetAddress);
+  return line_.OpenTelnetLine();
+}
 
 void LineRoutedDocument::OnLineLost() { line_.OnLineLost(); }
 

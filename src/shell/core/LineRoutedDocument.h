@@ -1,8 +1,8 @@
 // The open document as the router sees it, with its line entries served by
 // the document's line block: port events, the line requests that touch the
-// line (send text, open the modem, dial and adopt the telephony call, hang
-// up), line loss and the line kind. All other entries go to the document it
-// wraps. The Telnet entries reach the line block once that line exists.
+// line (send text, open the modem or the Telnet socket, dial and adopt the
+// telephony call, hang up), the Telnet socket's notices, line loss and the
+// line kind. All other entries go to the document it wraps.
 #pragma once
 
 #include "shell/core/MainFrameDocument.h"
@@ -26,13 +26,14 @@ class LineRoutedDocument final : public MainFrameDocument {
   void OnTapiConnected(intptr_t commHandle) override;
   void OnTapiDropped(bool busy) override;
   intptr_t GetSocket() const override;
-  void OnTelnetConnected(intptr_t socket) override { rest_.OnTelnetConnected(socket); }
+  uint32_t GetSocketGeneration() const override;
+  void OnTelnetConnected(intptr_t socket, int error) override;
   void OnLineLost() override;
 
   void SendString(std::string_view text) override;
   intptr_t OpenComLine() override;
   intptr_t DialTapi() override;
-  intptr_t OpenTelnetLine() override { return rest_.OpenTelnetLine(); }
+  intptr_t OpenTelnetLine() override;
   intptr_t NextAccessPoint() override;
   void HangUp(bool declare) override;
   intptr_t OpenMailTextFile(int kind) override { return rest_.OpenMailTextFile(kind); }

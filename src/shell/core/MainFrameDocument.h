@@ -33,7 +33,10 @@ class MainFrameDocument {
   virtual void OnTapiDropped(bool busy) = 0;
   // The document's current socket, -1 none.
   virtual intptr_t GetSocket() const = 0;
-  virtual void OnTelnetConnected(intptr_t socket) = 0;
+  // The generation of the current socket; a notice of another is stale.
+  virtual uint32_t GetSocketGeneration() const { return 0; }
+  // FD_CONNECT with the notice's error number (0: connected).
+  virtual void OnTelnetConnected(intptr_t socket, int error) = 0;
   virtual void OnLineLost() = 0;
 
   // Line requests of the patrol thread.

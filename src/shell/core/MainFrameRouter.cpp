@@ -318,13 +318,16 @@ void MainFrameRouter::OnEventLog(MainFrameDocument& doc, const Message& message)
 void MainFrameRouter::OnSocketEvent(MainFrameDocument& doc, const Message& message) {
   const auto* event = std::get_if<qv::SocketEvent>(&message.payload);
   if (!event || event->socket != doc.GetSocket() || event->socket == -1) return;
+  // A descriptor is reused at once after a close: a notice of the earlier
+  // socket must not reach the new one.
+  if (event->generation != doc.GetSocketGeneration()) return;
   switch (event->event & 0xFFFF) {
     case FD_READ:
-      // Readiness is level-triggered: data ignored now is announced again.
+      // Data ignored now is announced again by the line.
       if (frame_.IsConnected()) doc.ReadAndDispatch();
       break;
     case FD_CONNECT:
-      doc.OnTelnetConnected(event->socket);
+      doc.OnTelnetConnected(event->socket, static_cast<int>(event->event >> 16));
       break;
     case FD_CLOSE:
       doc.OnLineLost();
