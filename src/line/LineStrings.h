@@ -44,5 +44,4 @@ inline constexpr UINT IDS_ROOM_ADDED = 18314;           // "新しい電子会�
 inline constexpr UINT IDS_LIBRARY_RENAMED = 18315;      // "ﾗｲﾌﾞﾗﾘ名が '%1' に変更されました"
 inline constexpr UINT IDS_LIBRARY_ADDED = 18316;        // "新しいﾗｲﾌﾞﾗﾘ '%1' を追加しました"
 inline constexpr UINT IDS_SOCKET_CREATE_FAILED = 1121;  // "ｿｹｯﾄを作成できませんでした"
-inline constexpr UINT IDS_CONNECTING_TO = 1124;         // "接続中 (%1)"
-inline constexpr UINT IDS_CONNECT_FAILED = 16850;       // "接続できませんでした"
+inline constexpr UINT IDS_TELNET_CONNECTING = 1124;     // "接続中 (%1)"

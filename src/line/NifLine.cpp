@@ -326,16 +326,16 @@ BOOL CNifLine::OpenTelnetLine() {
   int error = 0;
   if (!socket_.Create(&error)) {
     doc_.AddEvent(IDS_SOCKET_CREATE_FAILED);
-    doc_.AddEvent(IDS_CONNECT_FAILED);
+    doc_.AddEvent(IDS_NO_CONNECTION);
     return FALSE;
   }
   line_.socket = socket_.Handle();
   char dotted[INET_ADDRSTRLEN] = {};
   inet_ntop(AF_INET, &telnetAddress_.sin_addr, dotted, sizeof dotted);
-  doc_.AddEventFormatted(IDS_CONNECTING_TO, dotted);
+  doc_.AddEventFormatted(IDS_TELNET_CONNECTING, dotted);
   if (socket_.Connect(telnetAddress_, channel_, context_.documentSerial, &error) != qv::AsyncSocket::ConnectResult::started) {
     CloseSocket();
-    doc_.AddEvent(IDS_CONNECT_FAILED);
+    doc_.AddEvent(IDS_NO_CONNECTION);
     return FALSE;
   }
   return TRUE;
@@ -346,7 +346,7 @@ void CNifLine::OnTelnetConnected(intptr_t socket, int error) {
   if (error != 0) {
     // A refused or timed-out connect is no connection.
     CloseSocket();
-    doc_.AddEvent(IDS_CONNECT_FAILED);
+    doc_.AddEvent(IDS_NO_CONNECTION);
     context_.result = PATROL_LINE_LOST;
     context_.wake.Set();
     return;
@@ -374,7 +374,7 @@ void CNifLine::OnTelnetConnected(intptr_t socket, int error) {
     OpenCommLog();
     socket_.ArmRead();
   } else {
-    doc_.AddEvent(IDS_CONNECT_FAILED);
+    doc_.AddEvent(IDS_NO_CONNECTION);
   }
   context_.wake.Set();
 }

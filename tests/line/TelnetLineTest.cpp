@@ -91,7 +91,7 @@ TEST(TelnetConnect, TheFiveRequestsGoOutInOrderThenTheConnectionIsDeclared) {
   TelnetFixture f;
   f.Connect();
   EXPECT_EQ(Hex(f.peer.Received()), Hex(kConnectRequests));
-  EXPECT_EQ(f.h.doc.EventIds(), (std::vector<UINT>{IDS_CONNECTING_TO, IDS_CONNECTED}));
+  EXPECT_EQ(f.h.doc.EventIds(), (std::vector<UINT>{IDS_TELNET_CONNECTING, IDS_CONNECTED}));
   EXPECT_EQ(f.h.doc.events[0].argument, "127.0.0.1");
   EXPECT_EQ(f.h.doc.clockStarts, 1);
   EXPECT_TRUE(f.h.context().wake.IsSet());
@@ -107,7 +107,7 @@ TEST(TelnetConnect, ARefusedConnectIsAFailedConnectNotAConnection) {
   f.h.context().wake.Reset();
   ASSERT_TRUE(f.h.line().OpenTelnetLine()) << "the connect is under way";
   ASSERT_TRUE(f.h.ServeUntil([&] { return f.h.line().GetSocket() == -1; }));
-  EXPECT_EQ(f.h.doc.EventIds(), (std::vector<UINT>{IDS_CONNECTING_TO, IDS_CONNECT_FAILED}));
+  EXPECT_EQ(f.h.doc.EventIds(), (std::vector<UINT>{IDS_TELNET_CONNECTING, IDS_NO_CONNECTION}));
   EXPECT_FALSE(f.h.line().IsConnected());
   EXPECT_EQ(f.h.doc.clockStarts, 0) << "no connect clock for a connection that never was";
   EXPECT_EQ(f.h.context().result.load(), PATROL_LINE_LOST);
@@ -129,7 +129,7 @@ TEST(TelnetConnect, AStaleConnectNoticeOfAnEarlierSocketDoesNotReachTheNewOne) {
   ASSERT_TRUE(f.h.ServeUntil([&] { return f.h.line().GetSocket() == -1; }));
   f.h.Serve(50);
   EXPECT_EQ(f.h.doc.CountEvent(IDS_CONNECTED), 0) << "the earlier socket's success was not taken for the new one";
-  EXPECT_EQ(f.h.doc.CountEvent(IDS_CONNECT_FAILED), 1);
+  EXPECT_EQ(f.h.doc.CountEvent(IDS_NO_CONNECTION), 1);
 }
 
 TEST(TelnetConnect, ANoticeForAnotherSocketIsIgnored) {
@@ -319,7 +319,7 @@ TEST(TelnetLoss, AHostThatClosesRightAfterAcceptingNeverLeavesAHalfOpenLine) {
   f.h.Serve(30);
   EXPECT_FALSE(f.h.line().IsConnected());
   const bool lostAfterConnect = f.h.doc.CountEvent(IDS_CONNECTED) == 1 && f.h.doc.CountEvent(IDS_LINE_LOST) == 1;
-  const bool failedConnect = f.h.doc.CountEvent(IDS_CONNECT_FAILED) == 1 && f.h.doc.CountEvent(IDS_CONNECTED) == 0;
+  const bool failedConnect = f.h.doc.CountEvent(IDS_NO_CONNECTION) == 1 && f.h.doc.CountEvent(IDS_CONNECTED) == 0;
   EXPECT_TRUE(lostAfterConnect || failedConnect) << testing::PrintToString(f.h.doc.EventIds());
 }
 
