@@ -73,9 +73,9 @@ nifsim::World StandardWorld() {
 
 namespace {
 
-nifsim::SimOptions PtyOnly() {
+nifsim::SimOptions Options(Front front) {
   nifsim::SimOptions o;
-  o.telnet = false;
+  o.telnet = front == Front::Telnet;
   o.ptyLines = 1;
   o.bound = std::chrono::seconds(60);
   return o;
@@ -83,8 +83,8 @@ nifsim::SimOptions PtyOnly() {
 
 }  // namespace
 
-HostSession::HostSession(nifsim::World world, int settleMs, int timeoutMs) {
-  sim = std::make_unique<nifsim::Sim>(std::move(world), PtyOnly());
+HostSession::HostSession(nifsim::World world, int settleMs, int timeoutMs, Front front) {
+  sim = std::make_unique<nifsim::Sim>(std::move(world), Options(front));
   qv::Settings::App().WriteString("Settings", "ComDevice1", sim->ptyPath(0));
   CAccessPoint ap;
   ap.m_nLine = ACCESS_LINE_SERIAL;
@@ -94,6 +94,12 @@ HostSession::HostSession(nifsim::World world, int settleMs, int timeoutMs) {
   ap.m_nRoute = 5;
   ap.m_strPhoneNumber = "0312345678";
   ap.m_strAPName = "pty";
+  if (front == Front::Telnet) {
+    ap.m_nLine = ACCESS_LINE_TELNET;
+    ap.m_strTelnetName = "127.0.0.1";
+    ap.m_strTelnetPort = std::to_string(sim->telnetPort());
+    ap.m_strAPName = "telnet";
+  }
   h.line().SetAccessPoint(ap);
   h.doc.settings.idleTimeMs = settleMs;
   h.doc.settings.timeoutMs = timeoutMs;

@@ -47,9 +47,12 @@ inline constexpr char kUserId[] = "ABC12345";
 inline constexpr char kPassword[] = "pw-1";
 nifsim::World StandardWorld();
 
+// Which of the host's fronts the line goes through.
+enum class Front { Pty, Telnet };
+
 class HostSession {
  public:
-  explicit HostSession(nifsim::World world, int settleMs = 30, int timeoutMs = 3000);
+  explicit HostSession(nifsim::World world, int settleMs = 30, int timeoutMs = 3000, Front front = Front::Pty);
   ~HostSession();
 
   // A place under parent (a name given before; "" is the root); titles are

@@ -266,6 +266,26 @@ TEST(Navigator, NoticesWithoutNewsSkipThePlaceAndLeaveTheHostAtTheTop) {
   EXPECT_EQ(next, 0);
 }
 
+TEST(Navigator, OverTheTelnetFrontTheMovesAreTheSame) {
+  qvtest::Watchdog watchdog("telnet front", std::chrono::seconds(60));
+  HostSession t(linetest::StandardWorld(), 30, 3000, linetest::Front::Telnet);
+  BuildTree(t);
+  std::vector<int> results;
+  Commands rooms, patio;
+  ASSERT_TRUE(t.Run([&](CPatrolSession& s) {
+    results.push_back(Go(s, t, "pc/1"));
+    t.Mark();
+    results.push_back(Go(s, t, "pc/2"));
+    rooms = t.CommandsSinceMark();
+    t.Mark();
+    results.push_back(Go(s, t, "xpatio/1"));
+    patio = t.CommandsSinceMark();
+  }));
+  EXPECT_EQ(results, (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(rooms, Commands{"RX 2"});
+  EXPECT_EQ(patio, (Commands{"GO PATIO", "2", "XYZ00001", "ppw-1", "1"}));
+}
+
 TEST(Navigator, ANonMemberJoinsWithTheHandleNameAndEntersTheForum) {
   qvtest::Watchdog watchdog("join", std::chrono::seconds(60));
   HostSession t(linetest::StandardWorld());
