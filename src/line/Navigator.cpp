@@ -124,7 +124,7 @@ int CNavigator::GoToPlace(CItemRecord* record) {
   int r = 0;
   switch (kind) {
     case KIND_HOME_PARTY:
-      r = EnterHomeParty(record, target, current);
+      r = EnterHomeParty(target, current);
       break;
     case KIND_LIBRARY_FOLDER:
     case KIND_CONFERENCE:
@@ -299,8 +299,7 @@ int CNavigator::EnterPatio(CItemRecord* record, CItem* patio) {
   return 0;
 }
 
-int CNavigator::EnterHomeParty(CItemRecord* record, CItem* target, CItem* current) {
-  (void)record;
+int CNavigator::EnterHomeParty(CItem* target, CItem* current) {
   const bool inHomeParty = current && current->m_nKind == KIND_HOME_PARTY;
   if (inHomeParty && std::strcmp(current->m_szId, target->m_szId) == 0) return 0;
   const bool own = IsOwn(target);

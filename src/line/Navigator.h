@@ -43,7 +43,7 @@ class CNavigator {
 
  private:
   int EnterPatio(CItemRecord* record, CItem* patio);
-  int EnterHomeParty(CItemRecord* record, CItem* target, CItem* current);
+  int EnterHomeParty(CItem* target, CItem* current);
   int MoveInForum(CItem* target, CItem* current, bool forumEntered);
   int MoveToService(CItem* target, CItem* current);
   int Join(const char* handleName);
