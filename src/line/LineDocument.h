@@ -45,6 +45,13 @@ class LineDocument {
   virtual CTerminalRing& GetTerminalRing() = 0;
   virtual CItemArray* GetPlaceTree() = 0;
   virtual std::string GetDataFolder() const = 0;
+  // Writes the user's store (after a session).
+  virtual void SaveDocument() {}
+  // The user ID and password a session logs in with (never logged).
+  virtual void GetLoginData(std::string* userId, std::string* password) const {
+    userId->clear();
+    password->clear();
+  }
 
   // The main frame: the connect clock and its timers (ID_TIMER_BREAK).
   virtual void StartConnectTime() = 0;

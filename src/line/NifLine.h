@@ -30,7 +30,9 @@
 #include "store/ViewHints.h"
 
 class CTapiLine;
+class PatrolDocument;
 class TextSendSink;
+struct CPatrolSteps;
 
 class CNifLine final : public SessionState, private ReceiveFilterSink, private TelnetAnswerSink {
  public:
@@ -95,6 +97,22 @@ class CNifLine final : public SessionState, private ReceiveFilterSink, private T
   // made its session is not dropped.
   BOOL StartSessionThread(std::function<int()> procedure);
   bool HasSessionThread() const { return session_.Exists(); }
+
+  // ---- Sessions (UI thread).
+  // What the run needs of the user document, and a step table in place of the
+  // defaults (tests); neither is owned.
+  void SetPatrolDocument(PatrolDocument* document) { context_.patrolDocument = document; }
+  void SetPatrolSteps(const CPatrolSteps* steps) { context_.steps = steps; }
+  // The first enabled access point becomes the working copy, the settings,
+  // the data folder and the log-in data go into the context, the queue is
+  // emptied and the patrol thread starts on it. FALSE without an access point
+  // (SelectFirstAccessPoint's message and sheet), or when a session thread exists.
+  BOOL StartSession();
+  // When the thread has posted its end: joins it and keeps its exit code,
+  // clears the auto-patrol flag and saves the document.
+  void OnSessionEnded();
+  // The exit code of the session joined last (0 before any).
+  int GetLastExitCode() const { return lastExitCode_; }
 
   // SessionState, for the user document (any thread).
   bool IsAutoPatrolRunning() const override {
@@ -241,6 +259,7 @@ class CNifLine final : public SessionState, private ReceiveFilterSink, private T
   CConnectionSettings::SheetRunner sheet_;
   int apIndex_ = 0;
   int redialRounds_ = 0;
+  int lastExitCode_ = 0;
 
   // The write batch.
   bool batching_ = false;

@@ -20,6 +20,8 @@
 #include "platform/Win32Types.h"
 
 class CItemArray;
+class PatrolDocument;
+struct CPatrolSteps;
 
 namespace qv {
 class UiChannel;
@@ -168,4 +170,12 @@ struct CPatrolContext {
   // serial stamped on them.
   qv::UiChannel* channel = nullptr;
   uint32_t documentSerial = 0;
+  // What the run needs of the user document; the step table a run uses in
+  // place of the defaults (tests), null: the defaults.
+  PatrolDocument* patrolDocument = nullptr;
+  const CPatrolSteps* steps = nullptr;
+  // Called on the patrol thread when the matcher has emptied the queue and
+  // would wait for more: a host without a thread of its own (fuzzing) queues
+  // its next text or sets a code here. Unset in the program.
+  std::function<void()> onQueueEmpty;
 };

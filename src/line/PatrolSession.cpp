@@ -20,7 +20,8 @@ constexpr size_t kHandleNameBytes = 39;
 
 }  // namespace
 
-CPatrolSession::CPatrolSession(CPatrolContext* context) : context_(context) {
+CPatrolSession::CPatrolSession(CPatrolContext* context)
+    : context_(context), steps_(context->steps ? *context->steps : CPatrolSteps::Defaults()) {
   m_pPlaceTree = context_->placeTree;
   if (m_pPlaceTree && m_pPlaceTree->GetCount() > 0) m_pCurrent = m_pPlaceTree->GetAt(0);
   context_->timeout = -1;
@@ -93,6 +94,11 @@ int CPatrolSession::MatchPrompts(int count, const std::string_view* prompts, con
       }
     }
 
+    // An in-memory host (fuzzing) answers here instead of a producer thread.
+    if (c.onQueueEmpty && c.QueuedCount() == 0) {
+      c.onQueueEmpty();
+      if (const int code = c.result.load()) return code;
+    }
     if (c.QueuedCount() == 0) {
       // A code set while the wake event was being reset above has lost its
       // wake; it is seen here rather than after a whole time-out.

@@ -12,12 +12,15 @@
 #include <vector>
 
 #include "line/PatrolContext.h"
+#include "line/PatrolSteps.h"
 #include "line/PromptScanner.h"
 #include "platform/Message.h"
 #include "platform/Win32Types.h"
 
 class CItem;
 class CItemArray;
+class PatrolDocument;
+struct CItemRecord;
 
 class CPatrolSession {
  public:
@@ -29,6 +32,31 @@ class CPatrolSession {
   CPatrolSession& operator=(const CPatrolSession&) = delete;
 
   CPatrolContext* GetContext() const { return context_; }
+  // The steps the run calls: the context's table when it has one, else the defaults.
+  CPatrolSteps& Steps() { return steps_; }
+  PatrolDocument& Document() const;
+
+  // The whole run: connect, log in, and for an auto patrol the banner, the
+  // terminal options, the two passes over the place tree and the log-out.
+  // The result code the run ended with.
+  int Run();
+
+  // The place's action bits and priority from its kind's table (0 and 999
+  // without a definition). A place marked to be skipped once answers 999
+  // and loses the mark unless keepSkip is set.
+  void GetPlacePriority(int index, DWORD* actions, int* priority, BOOL keepSkip);
+  // The place holds entries waiting to be carried out.
+  BOOL HasPendingReservations(int index) const;
+  // priority <= the run's level, read now; 999 never is.
+  BOOL IsWithinLevel(int priority) const;
+  // The record names the place at a tree index: its item (null past the
+  // last place) and the handle name in effect there.
+  void GetPlace(CItemRecord* record, int index) const;
+  // The two passes over the place tree (mail places, then the others and the
+  // deferred home parties), as the driver runs them after the banner.
+  void WalkPlaces(CItemRecord* record, bool mailAnnounced, bool unreadAnnounced);
+  // The mail-sorting rules run on the UI thread for this patrol's mail.
+  int NotifyNewMailFetched();
   int GetResult() const { return context_->result.load(); }
 
   // ---- Connecting and logging in.
@@ -132,7 +160,37 @@ class CPatrolSession {
   BOOL m_bLibraryFolder = FALSE;
   BOOL m_bLibraryReentry = FALSE;
 
+  // What the end of a patrol does for each result code of the walk.
+  struct EndRule {
+    int code;
+    bool logOut;        // else the line is left alone
+    bool bye;           // "BYE" and the log-out texts
+    bool network;       // the access network's prompt afterwards
+    bool reportGarbled; // 1118 first
+  };
+  // The rule of a code; null: no log-out.
+  static const EndRule* FindEndRule(int code);
+
  private:
+  // The record names the place (index and item) without its handle name;
+  // Named fills that in before a step gets the record.
+  void TakePlace(CItemRecord* record, int index) const;
+  CItemRecord* Named(CItemRecord* record) const;
+  // The banner, the terminal options and the two passes.
+  void Drive(CItemRecord* record);
+  void ReadBanner(bool* welcome, bool* mailAnnounced, bool* unreadAnnounced, bool* optionsSent);
+  void CompareLastLogout(std::string_view line);
+  void HandleWeeklyNoticesLine(bool* optionsSent);
+  void SendTerminalOptions();
+  void MailPass(CItemRecord* record, bool mailAnnounced, bool unreadAnnounced);
+  void PlacePass(CItemRecord* record);
+  void LibraryFolder(CItemRecord* record);
+  void ClipService(CItemRecord* record);
+  void ServiceNotices(CItemRecord* record);
+  void VisitDeferredHomeParties(CItemRecord* record);
+  void EndOfPatrol(int code);
+  void LogOut(const EndRule& rule);
+
   intptr_t Send(qv::Message message);
   void Post(qv::PostedMessage message);
   void NotifyEntry(UINT code, CItemArray* list, int index);
@@ -145,4 +203,5 @@ class CPatrolSession {
 
   CPatrolContext* context_;
   CPromptScanner scanner_;
+  CPatrolSteps steps_;
 };

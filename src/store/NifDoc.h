@@ -254,6 +254,11 @@ class CNifDoc : public StoreDocument {
   // The first pattern of that name becomes current (save, switch, apply);
   // an unknown name: event 1115 and no change.
   void SelectPatternByName(std::string_view name);
+  // A patrol (or a log import) begins: the counter + 1, the eight patrol
+  // times shifted by one with the local time now as the newest, and the views
+  // told to recompute their new marks (HINT_NEW_MARKS). UI thread: the patrol
+  // thread asks for it with WM_REFRESH_NEW_MARKS.
+  void BeginPatrolRecord();
 
   // ------------------------------------------------------------------
   // Items of the first run and built-in mails (UI thread).

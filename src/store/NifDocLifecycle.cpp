@@ -284,6 +284,7 @@ void CNifDoc::GetSettingSlots(std::array<DWORD, kSettingSlots>* slots) const {
 void CNifDoc::SetSettingSlots(const DWORD* slots, int count) {
   count = std::clamp(count, 0, kSettingSlots);
   auto i = [](DWORD v) { return static_cast<int>(v); };
+  auto inRange = [](int v, int low, int high, int fallback) { return v >= low && v <= high ? v : fallback; };
   std::lock_guard lock(m_counterMutex);
   for (int n = 0; n < count; ++n) {
     const DWORD v = slots[n];
@@ -295,9 +296,12 @@ void CNifDoc::SetSettingSlots(const DWORD* slots, int count) {
       case 6: m_bPostKeepsBrowser = i(v); break;
       case 7: m_bDefaultTemplateQuote = i(v); break;
       case 8: m_bInsertAtDefaultPosition = i(v); break;
-      case 9: m_nMarginNormal = i(v); break;
-      case 10: m_nMarginQuote = i(v); break;
-      case 11: m_nTabSpace = i(v); break;
+      // The editor widths come from a file: a value outside what the settings
+      // pages allow would make rows or tab runs of any size, so it falls back
+      // to its default.
+      case 9: m_nMarginNormal = inRange(i(v), 16, 79, 70); break;
+      case 10: m_nMarginQuote = inRange(i(v), 16, 79, 78); break;
+      case 11: m_nTabSpace = inRange(i(v), 1, 16, 8); break;
       case 12: m_bWordWrap = i(v); break;
       case 13: m_bFaceWrap = i(v); break;
       case 14: m_bKinsokuWrap = i(v); break;

@@ -1,6 +1,7 @@
 // The patrol-action tables by place kind and the reservation patterns:
 // saving the place tree's reservations into the current pattern, applying
-// it, and choosing a pattern by name.
+// it, choosing a pattern by name, and the patrol record.
+#include "store/Dates.h"
 #include "store/NifDoc.h"
 #include "store/StoreTexts.h"
 
@@ -49,4 +50,12 @@ void CNifDoc::SelectPatternByName(std::string_view name) {
     return;
   }
   AddEventFormatted(IDS_PATTERN_NOT_FOUND, name);
+}
+
+void CNifDoc::BeginPatrolRecord() {
+  m_nPatrolCounter.fetch_add(1);
+  for (size_t i = m_timePatrols.size() - 1; i > 0; --i) m_timePatrols[i] = m_timePatrols[i - 1];
+  m_timePatrols[0] = GetLocalFileTimeNow();
+  SetModifiedFlag();
+  UpdateAllViews(HINT_NEW_MARKS, HintObject{});
 }

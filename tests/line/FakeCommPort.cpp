@@ -162,7 +162,18 @@ int FakeCommPort::Read(char* buffer, int count, int) {
   return n;
 }
 
-bool FakeCommPort::Write(const char* data, int count, int, int* written, int* error) {
+bool FakeCommPort::Write(const char* data, int count, int timeoutMs, int* written, int* error) {
+  const bool ok = WriteLocked(data, count, timeoutMs, written, error);
+  std::function<void(const std::string&)> hook;
+  {
+    std::lock_guard<std::mutex> lock(s_->mutex);
+    hook = s_->onWrite;
+  }
+  if (hook && *written > 0) hook(std::string(data, static_cast<size_t>(*written)));
+  return ok;
+}
+
+bool FakeCommPort::WriteLocked(const char* data, int count, int, int* written, int* error) {
   std::lock_guard<std::mutex> lock(s_->mutex);
   *written = 0;
   *error = 0;

@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -48,6 +49,8 @@ struct FakePortState {
   unsigned maskGeneration = 0;
   DWORD pending = 0;
   std::string input;
+  // Told every chunk written, outside the lock (on the writing thread).
+  std::function<void(const std::string&)> onWrite;
 
   // Test side (any thread).
   void Feed(const std::string& bytes);
@@ -84,5 +87,6 @@ class FakeCommPort final : public qv::CommPort {
   bool WaitOutputRoom(int) override { return true; }
 
  private:
+  bool WriteLocked(const char* data, int count, int timeoutMs, int* written, int* error);
   std::shared_ptr<FakePortState> s_;
 };

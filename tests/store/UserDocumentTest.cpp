@@ -178,6 +178,7 @@ TEST(UserDocument, SettingsSlotsRoundTripAndAShortCountKeepsTheRest) {
   f.doc.DeleteContents();
   std::array<DWORD, 56> in;
   for (size_t i = 0; i < in.size(); ++i) in[i] = 100 + static_cast<DWORD>(i);
+  in[9] = 16, in[10] = 79, in[11] = 16;  // the editor widths at the ends of their ranges
   f.doc.SetSettingSlots(in.data(), 56);
   std::array<DWORD, 56> out;
   f.doc.GetSettingSlots(&out);
@@ -190,6 +191,24 @@ TEST(UserDocument, SettingsSlotsRoundTripAndAShortCountKeepsTheRest) {
   f.doc.GetSettingSlots(&out);
   EXPECT_EQ(out[50], in[50]);
   for (size_t i = 51; i < 56; ++i) EXPECT_EQ(out[i], kDefaultSlots[i]) << "slot " << i;
+}
+
+TEST(UserDocument, EditorWidthsOutsideTheirRangesFallBackToTheDefaults) {
+  qvtest::DocFixture f;
+  f.doc.DeleteContents();
+  std::array<DWORD, 56> in;
+  f.doc.GetSettingSlots(&in);
+  std::array<DWORD, 56> out;
+  for (DWORD bad : {0u, 15u, 80u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+    in[9] = in[10] = bad;
+    in[11] = bad == 15u ? 17u : bad;
+    f.doc.SetSettingSlots(in.data(), 56);
+    f.doc.GetSettingSlots(&out);
+    EXPECT_EQ(out[9], 70u) << bad;
+    EXPECT_EQ(out[10], 78u) << bad;
+    EXPECT_EQ(out[11], 8u) << bad;
+  }
+  EXPECT_EQ(f.doc.GetTabSpace(), 8);
 }
 
 TEST(UserDocument, TitleIsTheUserIdInCapitals) {

@@ -51,6 +51,7 @@ class LineRoutedDocument final : public MainFrameDocument {
   void SortReceivedMail(bool thisPatrolOnly) override { rest_.SortReceivedMail(thisPatrolOnly); }
   void GoToEntry(int treeIndex, int entryIndex) override { rest_.GoToEntry(treeIndex, entryIndex); }
   void OnSessionEnded() override { rest_.OnSessionEnded(); }
+  void BeginPatrolRecord() override { rest_.BeginPatrolRecord(); }
 
  private:
   MainFrameDocument& rest_;

@@ -61,4 +61,7 @@ class MainFrameDocument {
   virtual void SortReceivedMail(bool thisPatrolOnly) = 0;
   virtual void GoToEntry(int treeIndex, int entryIndex) = 0;
   virtual void OnSessionEnded() = 0;
+  // A patrol starts its walk: the patrol counter and times advance, then the
+  // views recompute their new marks.
+  virtual void BeginPatrolRecord() { UpdateAllViews(HINT_NEW_MARKS, HintObject{}); }
 };

@@ -260,7 +260,8 @@ intptr_t MainFrameRouter::OnEntryNotice(MainFrameDocument& doc, const Message& m
 
 intptr_t MainFrameRouter::OnPlaceNotice(MainFrameDocument& doc, const Message& message) {
   if (message.code == WM_REFRESH_NEW_MARKS) {
-    doc.UpdateAllViews(HINT_NEW_MARKS, HintObject{});
+    // The patrol record changes here, on the UI thread that reads it.
+    doc.BeginPatrolRecord();
     return 0;
   }
   const auto* ref = std::get_if<qv::PlaceRef>(&message.payload);

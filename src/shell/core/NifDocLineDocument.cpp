@@ -40,6 +40,17 @@ CItemArray* NifDocLineDocument::GetPlaceTree() { return &doc_.GetPlaceTree(); }
 
 std::string NifDocLineDocument::GetDataFolder() const { return doc_.GetUserFolder(); }
 
+void NifDocLineDocument::SaveDocument() {
+  if (doc_.GetPathName().empty()) return;
+  StoreTerminal();
+  doc_.OnSaveDocument(doc_.GetPathName());
+}
+
+void NifDocLineDocument::GetLoginData(std::string* userId, std::string* password) const {
+  *userId = doc_.m_strUserID;
+  *password = doc_.m_strPassword;
+}
+
 void NifDocLineDocument::StartConnectTime() { frame_.StartConnectTime(); }
 void NifDocLineDocument::StopConnectTime() { frame_.StopConnectTime(); }
 void NifDocLineDocument::SetTimer(UINT id, UINT milliseconds) { frame_.SetTimer(id, milliseconds); }

@@ -24,6 +24,9 @@ class NifDocLineDocument final : public LineDocument {
   CTerminalRing& GetTerminalRing() override { return ring_; }
   CItemArray* GetPlaceTree() override;
   std::string GetDataFolder() const override;
+  // The terminal into the document, then the store to its archive.
+  void SaveDocument() override;
+  void GetLoginData(std::string* userId, std::string* password) const override;
   void StartConnectTime() override;
   void StopConnectTime() override;
   void SetTimer(UINT id, UINT milliseconds) override;

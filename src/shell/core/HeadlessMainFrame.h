@@ -1,0 +1,86 @@
+// The main frame without a window, for the tests and the command-line
+// runner: the calling thread becomes the UI thread, with a headless channel,
+// the main frame's router (the line's timers in front of it) and the open
+// CNifDoc with its line block, so that a whole session runs without Qt. The
+// frame's own parts (patrol-status bar, clock, commands) are recorded.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "line/ConnectionSettings.h"
+#include "platform/HeadlessUiChannel.h"
+#include "shell/core/LineFrame.h"
+#include "shell/core/LineRoutedDocument.h"
+#include "shell/core/LineTimerRouter.h"
+#include "shell/core/MainFrameHooks.h"
+#include "shell/core/MainFrameRouter.h"
+#include "shell/core/NifDocFrameDocument.h"
+#include "shell/core/NifDocLineDocument.h"
+#include "shell/core/NifDocPatrolDocument.h"
+
+class CNifDoc;
+class CNifLine;
+
+class HeadlessMainFrame final : public MainFrameHooks, public LineFrame {
+ public:
+  // doc is open (or made) already; it stays the open document until the
+  // frame is destroyed.
+  explicit HeadlessMainFrame(CNifDoc& doc);
+  ~HeadlessMainFrame() override;
+  HeadlessMainFrame(const HeadlessMainFrame&) = delete;
+  HeadlessMainFrame& operator=(const HeadlessMainFrame&) = delete;
+
+  CNifLine& Line() { return *line_; }
+  // The application's access points, as the line reads them (none at first;
+  // the connection sheet is a stand-in that changes nothing).
+  CConnectionSettings& Connections() { return connections_; }
+  NifDocPatrolDocument& Patrol() { return patrol_; }
+  qv::HeadlessUiChannel& Channel() { return channel_; }
+
+  // Starts a session on the first enabled access point: an auto patrol, or a
+  // log-in only. False when it could not start.
+  bool StartSession(bool autoPatrol);
+  // Runs the UI loop until the session has ended and been joined; false after ms.
+  bool WaitForSessionEnd(int ms);
+  // Runs the UI loop until done() holds; false after ms.
+  bool ServeUntil(const std::function<bool()>& done, int ms);
+
+  // MainFrameHooks.
+  bool IsConnected() const override { return connectClock_; }
+  void SetPatrolState(int animationId) override { patrolStates.push_back(animationId); }
+  void RestartTelephony() override {}
+  void OnCommand(UINT id) override { commands.push_back(id); }
+  bool GetActiveChildPlacement(WINDOWPLACEMENT*, bool*) override { return false; }
+  void CloseActiveChild() override {}
+  void SetChildRestoring(bool) override {}
+  void SetNextChildPlacement(const WINDOWPLACEMENT&) override {}
+  void SetBrowserZoom(bool) override {}
+
+  // LineFrame.
+  void StartConnectTime() override { connectClock_ = true; }
+  void StopConnectTime() override { connectClock_ = false; }
+  void SetTimer(UINT id, UINT milliseconds) override;
+  void KillTimer(UINT id) override;
+
+  // What the frame was told (UI thread).
+  std::vector<int> patrolStates;
+  std::vector<UINT> commands;
+  int sessionsEnded = 0;
+  int stayOnline = 0;
+
+ private:
+  CNifDoc& doc_;
+  qv::HeadlessUiChannel channel_;
+  CConnectionSettings connections_;
+  MainFrameRouter router_{*this};
+  LineTimerRouter timers_{router_};
+  NifDocLineDocument lineDoc_;
+  std::unique_ptr<CNifLine> line_;
+  std::unique_ptr<NifDocFrameDocument> rest_;
+  std::unique_ptr<LineRoutedDocument> routed_;
+  NifDocPatrolDocument patrol_;
+  bool connectClock_ = false;
+};

@@ -1,0 +1,68 @@
+// The open CNifDoc as the main frame's router sees it, for the parts the line
+// block does not serve: the event log, the views, the place lookup, the
+// session's end and the patrol record. The requests of host areas that do not
+// exist yet (sent-mail log, posting, deleting, body texts, destinations,
+// sorting) answer 0 and do nothing; the telephony and Telnet entries wait for
+// those lines. LineRoutedDocument puts the line's entries in front of it.
+#pragma once
+
+#include <functional>
+
+#include "shell/core/MainFrameDocument.h"
+#include "shell/core/PlaceTreeResolver.h"
+
+class CNifDoc;
+class CNifLine;
+
+class NifDocFrameDocument final : public MainFrameDocument, private PlaceListSource {
+ public:
+  NifDocFrameDocument(CNifDoc& doc, CNifLine& line);
+
+  uint32_t GetDocumentSerial() const override;
+  void UpdateAllViews(uint32_t hint, const HintObject& object) override;
+  PlaceResolver& Places() override { return resolver_; }
+
+  intptr_t OnTransferStatus(int, intptr_t) override { return 0; }
+  void ReadAndDispatch() override {}
+  int GetLineType() const override { return -1; }
+  void OnConnectionState(bool) override {}
+  void OnTapiConnected(intptr_t) override {}
+  void OnTapiDropped(bool) override {}
+  intptr_t GetSocket() const override { return -1; }
+  void OnTelnetConnected(intptr_t, int) override {}
+  void OnLineLost() override {}
+
+  void SendString(std::string_view) override {}
+  intptr_t OpenComLine() override { return 0; }
+  intptr_t DialTapi() override { return 0; }
+  intptr_t OpenTelnetLine() override { return 0; }
+  intptr_t NextAccessPoint() override { return 0; }
+  void HangUp(bool) override {}
+  intptr_t OpenMailTextFile(int) override { return 0; }
+  void OnItemPosted(CItemRecord*) override {}
+  void OnDeleteItemRequest(CItemRecord*) override {}
+  intptr_t BeginSendItem(CItemRecord*) override { return 0; }
+  intptr_t NextSendLine() override { return 0; }
+
+  void AddEvent(UINT id) override;
+  void AddEventFormatted(UINT id, std::string_view argument) override;
+  void ActivateTerminal() override;
+  int ResolveDestinations(std::string_view, std::string*) override { return 0; }
+  void SortReceivedMail(bool) override {}
+  void GoToEntry(int, int) override {}
+  void OnSessionEnded() override;
+  void BeginPatrolRecord() override;
+
+  // Told after a session ended and after a stay-online notice.
+  std::function<void()> onSessionEnded;
+  std::function<void()> onStayOnline;
+
+ private:
+  CItemArray* AcquireOpenList(CItem*) override { return nullptr; }
+  CItemArray* OpenList(CItem* place) override;
+  void ReleaseList(CItemArray* list) override;
+
+  CNifDoc& doc_;
+  CNifLine& line_;
+  PlaceTreeResolver resolver_;
+};

@@ -1,0 +1,49 @@
+// The user document as a patrol run sees it: CNifDoc's level, definition
+// tables, remembered log-out time, notices place, handle names and mail
+// folders, read and changed from the patrol thread as the store allows; the
+// patrol record goes to the UI thread as WM_REFRESH_NEW_MARKS. The
+// application's exit-after-patrol flag and the beep are set up by its owner.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+#include "line/PatrolDocument.h"
+
+class CItemArray;
+class CNifDoc;
+
+namespace qv {
+class UiChannel;
+}
+
+class NifDocPatrolDocument final : public PatrolDocument {
+ public:
+  NifDocPatrolDocument(CNifDoc& doc, qv::UiChannel& channel) : doc_(doc), channel_(channel) {}
+  ~NifDocPatrolDocument() override { ReleaseAllMailFolders(); }
+
+  int GetPatrolLevel() const override;
+  bool FindReserve(int placeKind, int32_t id, DWORD* actions, int* priority) const override;
+  FILETIME GetRememberedLogout() const override;
+  void SetRememberedLogout(FILETIME time) override;
+  void FindNoticePlace(CItemRecord* request) const override;
+  void GetHandleNameForPlace(CItemRecord* request) const override;
+  void OpenAllMailFolders() override;
+  void ReleaseAllMailFolders() override;
+  void BeginPatrolRecord() override;
+  bool IsExitAfterPatrol() const override { return exitAfterPatrol_.load(); }
+  void Beep() override;
+
+  void SetExitAfterPatrol(bool on) { exitAfterPatrol_ = on; }
+  // In place of the UI services' beep (tests count them).
+  void SetBeepHook(std::function<void()> hook) { beepHook_ = std::move(hook); }
+
+ private:
+  CNifDoc& doc_;
+  qv::UiChannel& channel_;
+  std::atomic<bool> exitAfterPatrol_{false};
+  std::function<void()> beepHook_;
+  // The mail-folder lists kept open for the run (patrol thread).
+  std::vector<CItemArray*> mailFolders_;
+};
