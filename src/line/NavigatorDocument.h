@@ -14,10 +14,11 @@ class NavigatorDocument {
   virtual ~NavigatorDocument() = default;
 
   // The opening text the host showed on entering place, with the lines to
-  // leave out at its head and its tail.
-  virtual void StoreOpeningText(std::string_view text, CItem* place, int skipHead, int skipTail) = 0;
-  // The host now holds this service password: the application's log-in data
-  // and the document's stored password (with what is derived from it) take
-  // it, and the user archive is saved at once. False when the save failed.
-  virtual bool OnServicePasswordChanged(const std::string& password) = 0;
+  // leave out at its head and its tail. Kept nowhere until the captured
+  // texts have their store.
+  virtual void StoreOpeningText(std::string_view /*text*/, CItem* /*place*/, int /*skipHead*/, int /*skipTail*/) {}
+  // The host now holds this service password: the log-in data and the
+  // document's stored password (with what is derived from it) take it, and
+  // the user archive is saved at once. False when it could not be saved.
+  virtual bool OnServicePasswordChanged(const std::string& /*password*/) { return false; }
 };
