@@ -153,6 +153,12 @@ class CPatrolSession {
   CItemArray* m_pPlaceTree = nullptr;
   // Tree indices of home parties met in the second pass.
   std::vector<int> m_deferredHomeParties;
+  // The library list took the host to the library folder itself; the host
+  // must be moved into the library again. The navigator clears both.
+  void SetLibraryFolderFlag(BOOL on) { m_bLibraryFolder = on; }
+  void SetLibraryReentryFlag(BOOL on) { m_bLibraryReentry = on; }
+  BOOL m_bLibraryFolder = FALSE;
+  BOOL m_bLibraryReentry = FALSE;
 
   // What the end of a patrol does for each result code of the walk.
   struct EndRule {
