@@ -135,6 +135,9 @@ class CNifLine final : public SessionState, private ReceiveFilterSink, private T
   bool IsBreakInProgress() const { return breakInProgress_; }
   void HangUp(BOOL declare);
   void MarkLineLost();
+  // The host closed or the carrier dropped: what the line still holds goes
+  // through the receive path first, then the loss is declared. Served while
+  // a receive waits for room in the queue, it waits for that receive's end.
   void OnLineLost();
   void StopReader();
   void OnConnectionState(bool carrier);

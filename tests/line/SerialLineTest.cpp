@@ -407,6 +407,39 @@ TEST(ReceivePath, BytesBeforeTheCarriersDropReachThePatrolBeforeTheLoss) {
   EXPECT_EQ(log.size(), screen.size());
 }
 
+// The carrier drops while the last chunk waits for room in a full queue:
+// the loss is declared only once that chunk is queued, and declared once.
+TEST(ReceivePath, ACarrierDropWhileTheLastChunkWaitsForRoomComesBehindIt) {
+  qvtest::TempDir dir;
+  qvtest::Watchdog watchdog("carrier drop while the queue is full");
+  Harness h;
+  auto port = h.UseFakePort();
+  h.Connect(*port);
+  std::atomic<bool> ready{false}, go{false};
+  int thanks = 99, after = 99;
+  h.StartSession([&](CPatrolSession& s) {
+    s.GetContext()->timeout = 5000;
+    ready = true;
+    while (!go.load()) std::this_thread::sleep_for(1ms);
+    // Meanwhile the drop is served inside the receive that waits for room.
+    std::this_thread::sleep_for(200ms);
+    thanks = s.WaitFor("Thank you.");
+    after = s.WaitFor("\n*");
+  });
+  ASSERT_TRUE(h.ServeUntil([&] { return ready.load(); }));
+  const std::string listing(60000, 'x');
+  port->Feed(listing);
+  ASSERT_TRUE(h.ServeUntil([&] { return h.context().QueuedCount() == static_cast<int>(listing.size()); }));
+  port->FeedAndDropCarrier(std::string(5000, 'y') + "Thank you.\r\n");
+  go = true;
+  ASSERT_TRUE(h.JoinSession());
+  EXPECT_EQ(thanks, 0);
+  EXPECT_EQ(after, PATROL_LINE_LOST);
+  EXPECT_EQ(h.doc.CountEvent(IDS_LINE_LOST), 1);
+  EXPECT_FALSE(h.line().IsConnected());
+  EXPECT_FALSE(h.line().Line().IsPortOpen());
+}
+
 TEST(ReceivePath, TheDeviceGoingAwayLosesTheLineEvenWithAnAlwaysOnCarrier) {
   qvtest::TempDir dir;
   qvtest::Watchdog watchdog("device gone");
