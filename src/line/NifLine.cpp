@@ -529,6 +529,16 @@ void CNifLine::MarkLineLost() {
 
 void CNifLine::OnLineLost() {
   if (!IsConnected()) return;
+  if (inReceive_) {
+    // Served while a received chunk waits for room in the queue.
+    lossPending_ = true;
+    return;
+  }
+  // What the line delivered before it went takes the whole receive path
+  // (ring, log, queue) before the loss is declared.
+  ReadLineDry();
+  lossPending_ = false;  // a notice served meanwhile is this one
+  if (!IsConnected()) return;  // an answer to the host failed meanwhile
   MarkLineLost();
   if (IsTelnet()) CloseSocket();
   doc_.AddEvent(IDS_LINE_LOST);
@@ -581,7 +591,8 @@ void CNifLine::OnConnectionState(bool carrier) {
       OnLineLost();
     }
   }
-  context_.connected = carrier ? 1 : 0;
+  // A loss put off behind a receive still finds the line up.
+  if (!lossPending_) context_.connected = carrier ? 1 : 0;
   line_.readingEnabled.Set();
 }
 
@@ -692,11 +703,16 @@ BOOL CNifLine::ReadAndDispatch() {
     // During a transfer the reader feeds it on a serial line.
     if (IsTelnet()) ReceiveBinaryTelnet();
   } else {
-    const int n = ReadLineData(readBuffer_);
-    if (n > 0) DispatchReceived(readBuffer_, n);
+    ReceiveChunk();
   }
   inReceive_ = false;
   line_.readingEnabled.Set();
+  // A loss noticed while this receive waited for room in the queue is
+  // declared behind the text it delivered.
+  if (lossPending_) {
+    lossPending_ = false;
+    OnLineLost();
+  }
   // The socket's next notice, also for one that came (and was passed over)
   // while this one waited for room in the queue.
   if (socket_.IsOpen() && IsConnected()) socket_.ArmRead();
@@ -714,6 +730,22 @@ void CNifLine::DispatchReceived(const char* data, int length) {
     data += piece;
     length -= piece;
   }
+}
+
+int CNifLine::ReceiveChunk() {
+  const int n = ReadLineData(readBuffer_);
+  if (n > 0) DispatchReceived(readBuffer_, n);
+  return n;
+}
+
+void CNifLine::ReadLineDry() {
+  // A transfer takes its bytes through its own path.
+  if (IsTransferRunning()) return;
+  if (IsTelnet() ? !socket_.IsOpen() : !line_.IsPortOpen()) return;
+  inReceive_ = true;
+  for (int round = 0; round < kReadDryRounds && ReceiveChunk() > 0; ++round) {
+  }
+  inReceive_ = false;
 }
 
 int CNifLine::ReadLineData(char* buffer) {
