@@ -49,18 +49,6 @@ CAccessPoint TelnetPoint(int route, const std::string& host, int port) {
   return ap;
 }
 
-// A loopback port on which nothing listens.
-int ClosedPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-  socklen_t len = sizeof sa;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-  close(fd);
-  return ntohs(sa.sin_port);
-}
 
 class TelnetLogin : public ::testing::Test {
  protected:
@@ -157,7 +145,7 @@ TEST_F(TelnetFrontLogin, Route7RunsTheScriptOverANameResolvedConnection) {
 TEST_F(TelnetFrontLogin, ARefusedFirstPointIsLostAndTheNextOneLogsIn) {
   Start(nifsim::World{});
   CConnectionSettings list;
-  CAccessPoint refused = TelnetPoint(ROUTE_TELNET, "127.0.0.1", ClosedPort());
+  CAccessPoint refused = TelnetPoint(ROUTE_TELNET, "127.0.0.1", linetest::FreePort());
   refused.m_strAPName = "refused";
   list.Add(refused);
   list.Add(TelnetPoint(ROUTE_TELNET, "127.0.0.1", sim->telnetPort()));

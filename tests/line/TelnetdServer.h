@@ -35,4 +35,7 @@ class TelnetdServer {
 // A connection to a loopback port, or -1.
 int ConnectToLoopback(int port);
 
+// A loopback port that was free a moment ago (nothing listens on it now).
+int FreePort();
+
 }  // namespace linetest
