@@ -15,7 +15,6 @@ extern char** environ;
 
 namespace linetest {
 
-
 int ConnectToLoopback(int port) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in sa{};
