@@ -466,6 +466,9 @@ TEST(LineRoutes, ThePatrolOpensTheModemThroughTheRouterAndCarrierNoticesCountOnA
   ASSERT_TRUE(h.JoinSession());
   EXPECT_EQ(opened, TRUE);
   EXPECT_TRUE(h.line().Line().IsPortOpen());
+  // The reader's first carrier report (no carrier) is a send; it is served
+  // before the notices below, as it would be before any connection.
+  ASSERT_TRUE(h.ServeUntil([&] { return port->WaitForWaiter(0); }));
   h.line().SetAtDialPhase(false);
 
   // The same notice on a Telnet line changes nothing.
