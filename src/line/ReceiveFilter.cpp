@@ -34,29 +34,53 @@ constexpr std::array<bool, 256> MakeTrails() {
 }
 constexpr std::array<bool, 256> kTrails = MakeTrails();
 
-// The first byte below 0x20 from p on, or end: eight bytes at a time (the
-// lowest flagged byte of a word is always a true one).
-const unsigned char* FirstControl(const unsigned char* p, const unsigned char* end) {
+// Bytes that end a run of plain cells: the control bytes, and behind a gate
+// 0xFF, which may start a command.
+template <bool kGate>
+constexpr std::array<bool, 256> MakeRunEnds() {
+  std::array<bool, 256> t{};
+  for (int b = 0; b < 256; ++b) t[b] = b < 0x20 || (kGate && b == 0xFF);
+  return t;
+}
+template <bool kGate>
+constexpr std::array<bool, 256> kRunEnds = MakeRunEnds<kGate>();
+
+// How many bytes from p on (at most limit) come before the first byte that
+// ends a run: sixteen at a time, the last few by eight (the lowest flagged
+// byte of a word is always a true one) and one by one.
+template <bool kGate>
+inline size_t PlainRun(const unsigned char* p, size_t limit) {
+  size_t i = 0;
 #if defined(__SSE2__)
-  const __m128i limit = _mm_set1_epi8(0x1F);
-  while (end - p >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // A byte is below 0x20 when the smaller of it and 0x1F is itself.
-    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, limit), v));
-    if (mask) return p + __builtin_ctz(static_cast<unsigned>(mask));
-    p += 16;
+  if (limit >= 16) {
+    const __m128i low = _mm_set1_epi8(0x1F);
+    const __m128i ones = _mm_set1_epi8(static_cast<char>(0xFF));
+    auto flags = [&](size_t at) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      // A byte is below 0x20 when the smaller of it and 0x1F is itself.
+      __m128i m = _mm_cmpeq_epi8(_mm_min_epu8(v, low), v);
+      if constexpr (kGate) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, ones));
+      return static_cast<unsigned>(_mm_movemask_epi8(m));
+    };
+    for (; i + 16 <= limit; i += 16) {
+      if (const unsigned mask = flags(i)) return i + static_cast<size_t>(__builtin_ctz(mask));
+    }
+    if (i == limit) return i;
+    // The rest as the last sixteen bytes; those before i are plain already.
+    const unsigned mask = flags(limit - 16);
+    return mask ? limit - 16 + static_cast<size_t>(__builtin_ctz(mask)) : limit;
   }
 #endif
   constexpr uint64_t kOnes = 0x0101010101010101ull;
-  while (end - p >= 8) {
+  for (; i + 8 <= limit; i += 8) {
     uint64_t w;
-    std::memcpy(&w, p, 8);
-    const uint64_t t = (w - 0x20 * kOnes) & ~w & (0x80 * kOnes);
-    if (t) return p + (__builtin_ctzll(t) >> 3);
-    p += 8;
+    std::memcpy(&w, p + i, 8);
+    uint64_t t = (w - 0x20 * kOnes) & ~w & (0x80 * kOnes);
+    if constexpr (kGate) t |= (~w - kOnes) & w & (0x80 * kOnes);
+    if (t) return i + static_cast<size_t>(__builtin_ctzll(t) >> 3);
   }
-  while (p < end && *p >= 0x20) ++p;
-  return p;
+  while (i < limit && !kRunEnds<kGate>[p[i]]) ++i;
+  return i;
 }
 
 // Copies a short run (a row at most) without a library call; never writes
@@ -74,7 +98,24 @@ inline void CopyRun(char* dst, const unsigned char* src, size_t n) {
     return;
   }
 #endif
-  std::memcpy(dst, src, n);
+  // Two overlapping pieces of the largest size that fits.
+  if (n >= 8) {
+    uint64_t a, b;
+    std::memcpy(&a, src, 8);
+    std::memcpy(&b, src + n - 8, 8);
+    std::memcpy(dst, &a, 8);
+    std::memcpy(dst + n - 8, &b, 8);
+  } else if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, src, 4);
+    std::memcpy(&b, src + n - 4, 4);
+    std::memcpy(dst, &a, 4);
+    std::memcpy(dst + n - 4, &b, 4);
+  } else if (n > 0) {
+    dst[0] = static_cast<char>(src[0]);
+    dst[n / 2] = static_cast<char>(src[n / 2]);
+    dst[n - 1] = static_cast<char>(src[n - 1]);
+  }
 }
 
 // Whether the byte at pos starts a pair, given that start begins a
@@ -126,6 +167,10 @@ int CReceiveFilter::Run(char* out, int outSize, const char* in, int n, ReceiveBy
   unsigned char pending = r.pendingLead;
   const auto* p = reinterpret_cast<const unsigned char*>(in);
   const auto* const end = p + n;
+  // Outside any command the gate passes every byte but 0xFF as it is, so it
+  // is asked only about 0xFF then. Its state changes only by what it is
+  // asked, so whether it is idle is looked at again after each question.
+  bool idle = !kGate || gate->Idle();
 
   auto emit = [&](unsigned char b) {
     if (!kCheckRoom || length < outSize) out[length++] = static_cast<char>(b);
@@ -156,66 +201,92 @@ int CReceiveFilter::Run(char* out, int outSize, const char* in, int n, ReceiveBy
       col = 0;
     }
   };
+  auto carriageReturn = [&] {
+    DirtyHint(col);
+    col = 0;
+    r.dirtyFrom = 0;
+    emit('\r');
+  };
+  auto lineFeed = [&] {
+    DirtyHint(col);
+    r.dirtyFrom = col;
+    row = r.NewLine();
+    // The column is kept; the cells before it are blanks.
+    if (col) std::memset(row, ' ', static_cast<size_t>(col));
+    emit('\n');
+  };
 
   while (p != end) {
     if constexpr (!kCheckRoom) {
-      // The bulk of host text: without a control byte the row and the output
-      // take the bytes as they are, a row at a time. Only the byte that lands
-      // in the last column needs a look: a pair starting there moves to the
-      // next line whole, and a lead byte at the end of the chunk waits for
-      // its trail byte.
-      // Behind a gate only while it is idle, and only up to the next 0xFF,
-      // which may start a command.
-      if (!pending && (!kGate || gate->Idle())) {
-        const unsigned char* q = FirstControl(p, end);
-        if constexpr (kGate) {
-          const void* iac = std::memchr(p, 0xFF, static_cast<size_t>(q - p));
-          if (iac) q = static_cast<const unsigned char*>(iac);
-        }
-        while (p < q) {
+      // The bulk of host text: runs of plain cells and pairs between control
+      // bytes go into the row and the output as they are, a row at a time,
+      // and the CR and LF that end each line are taken on the way. Only the
+      // byte that lands in the last column needs a look: a pair starting
+      // there moves to the next line whole, and a lead byte at the end of the
+      // chunk (or in front of a command) waits for its trail byte.
+      if (!pending && idle) {
+        for (;;) {
           const size_t room = static_cast<size_t>(kColumns - col);
-          const size_t avail = static_cast<size_t>(q - p);
-          size_t take = avail < room ? avail : room;
-          bool pairMoves = false;
-          const unsigned char* last = p + take - 1;
-          if (StartsPair(p, last)) {
-            const bool trailHere = last + 1 < q && kTrails[last[1]];
-            if (trailHere) {
-              // Only the byte in the last column can be cut from its trail.
-              if (take == room) {
+          const size_t avail = static_cast<size_t>(end - p);
+          const size_t plain = PlainRun<kGate>(p, avail < room ? avail : room);
+          if (plain) {
+            size_t take = plain;
+            bool pairMoves = false;
+            const unsigned char* last = p + plain - 1;
+            if (StartsPair(p, last)) {
+              if (last + 1 == end || (kGate && last[1] == 0xFF)) {
+                // Waits for its trail byte: in the next chunk, or behind a
+                // command that the gate takes out.
+                --take;
+                pending = *last;
+              } else if (kTrails[last[1]]) {
+                // Its trail byte follows, so the row is full: only the byte
+                // in the last column can be cut from its trail.
                 --take;
                 pairMoves = true;
               }
-            } else if (last + 1 == end || (kGate && last + 1 == q && q != end && *q == 0xFF)) {
-              // Waits for its trail byte: in the next chunk, or behind a
-              // command that the gate takes out.
-              --take;
-              pending = *last;
+            }
+            CopyRun(row + col, p, take);
+            CopyRun(out + length, p, take);
+            length += static_cast<int>(take);
+            col += static_cast<int>(take);
+            p += take;
+            if (pending) {
+              ++p;  // the lead byte is kept pending
+              break;
+            }
+            if (col == kColumns || pairMoves) {
+              row = Wrap(col);
+              col = 0;
             }
           }
-          CopyRun(row + col, p, take);
-          CopyRun(out + length, p, take);
-          length += static_cast<int>(take);
-          col += static_cast<int>(take);
-          p += take;
-          if (pending) ++p;  // the lead byte is kept pending
-          if (col == kColumns || pairMoves) {
-            row = Wrap(col);
-            col = 0;
+          if (p == end) break;
+          const unsigned char b = *p;
+          if (!kRunEnds<kGate>[b]) continue;  // the row was full
+          if (b == '\r') {
+            ++p;
+            carriageReturn();
+          } else if (b == '\n') {
+            ++p;
+            lineFeed();
+          } else {
+            break;  // taken by itself below
           }
-          if (pending) break;
         }
         if (p == end) break;
       }
     }
     unsigned char b = *p++;
     if constexpr (kGate) {
-      const ReceiveByteGate::Outcome g = gate->Filter(b);
-      if (g == ReceiveByteGate::swallow) continue;
-      if (g == ReceiveByteGate::literalFF) {
-        // Into the text only, never into the ring.
-        emit(0xFF);
-        continue;
+      if (!idle || b == 0xFF) {
+        const ReceiveByteGate::Outcome g = gate->Filter(b);
+        idle = gate->Idle();
+        if (g == ReceiveByteGate::swallow) continue;
+        if (g == ReceiveByteGate::literalFF) {
+          // Into the text only, never into the ring.
+          emit(0xFF);
+          continue;
+        }
       }
     }
     if (pending) {
@@ -235,31 +306,22 @@ int CReceiveFilter::Run(char* out, int outSize, const char* in, int n, ReceiveBy
       continue;
     }
     if (k == kLead) {
-      if constexpr (!kGate) {
-        // The common case: the trail byte is the next one in this chunk.
-        if (p != end && kTrails[*p]) {
-          pair(b, *p++);
-          continue;
-        }
+      // The common case: the trail byte is the next one in this chunk (a
+      // trail byte is never 0xFF, so an idle gate would pass it).
+      if (idle && p != end && kTrails[*p]) {
+        pair(b, *p++);
+        continue;
       }
       pending = b;
       continue;
     }
     // CR and LF first: every line has them.
     if (b == '\r') {
-      DirtyHint(col);
-      col = 0;
-      r.dirtyFrom = 0;
-      emit('\r');
+      carriageReturn();
       continue;
     }
     if (b == '\n') {
-      DirtyHint(col);
-      r.dirtyFrom = col;
-      row = r.NewLine();
-      // The column is kept; the cells before it are blanks.
-      if (col) std::memset(row, ' ', static_cast<size_t>(col));
-      emit('\n');
+      lineFeed();
       continue;
     }
     switch (b) {
