@@ -48,19 +48,24 @@ constexpr std::array<bool, 256> kRunEnds = MakeRunEnds<kGate>();
 // How many bytes from p on (at most limit) come before the first byte that
 // ends a run: sixteen at a time, the last few by eight (the lowest flagged
 // byte of a word is always a true one) and one by one.
+#if defined(__SSE2__)
+// One bit for each of the sixteen bytes that ends a run.
+template <bool kGate>
+inline unsigned RunEndBits(__m128i v) {
+  // A byte is below 0x20 when the smaller of it and 0x1F is itself.
+  __m128i m = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
+  if constexpr (kGate) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xFF))));
+  return static_cast<unsigned>(_mm_movemask_epi8(m));
+}
+#endif
+
 template <bool kGate>
 inline size_t PlainRun(const unsigned char* p, size_t limit) {
   size_t i = 0;
 #if defined(__SSE2__)
   if (limit >= 16) {
-    const __m128i low = _mm_set1_epi8(0x1F);
-    const __m128i ones = _mm_set1_epi8(static_cast<char>(0xFF));
     auto flags = [&](size_t at) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-      // A byte is below 0x20 when the smaller of it and 0x1F is itself.
-      __m128i m = _mm_cmpeq_epi8(_mm_min_epu8(v, low), v);
-      if constexpr (kGate) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, ones));
-      return static_cast<unsigned>(_mm_movemask_epi8(m));
+      return RunEndBits<kGate>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)));
     };
     for (; i + 16 <= limit; i += 16) {
       if (const unsigned mask = flags(i)) return i + static_cast<size_t>(__builtin_ctz(mask));
@@ -121,7 +126,7 @@ inline void CopyRun(char* dst, const unsigned char* src, size_t n) {
 // Whether the byte at pos starts a pair, given that start begins a
 // character: it does when it is a lead byte behind an even number of bytes
 // that could each have been one.
-bool StartsPair(const unsigned char* start, const unsigned char* pos) {
+inline bool StartsPair(const unsigned char* start, const unsigned char* pos) {
   if (kClasses[*pos] != kLead) return false;
   const unsigned char* q = pos;
   while (q > start && kClasses[q[-1]] == kLead) --q;
@@ -172,22 +177,23 @@ int CReceiveFilter::Run(char* out, int outSize, const char* in, int n, ReceiveBy
   // asked, so whether it is idle is looked at again after each question.
   bool idle = !kGate || gate->Idle();
 
+  // The current row holds only NUL bytes from the column on (a new row).
+  bool clearRow = false;
+  auto wrap = [&] {
+    row = Wrap(col);
+    col = 0;
+    clearRow = true;
+  };
   auto emit = [&](unsigned char b) {
     if (!kCheckRoom || length < outSize) out[length++] = static_cast<char>(b);
   };
   auto cell = [&](unsigned char b) {
     row[col] = static_cast<char>(b);
     emit(b);
-    if (++col == kColumns) {
-      row = Wrap(col);
-      col = 0;
-    }
+    if (++col == kColumns) wrap();
   };
   auto pair = [&](unsigned char lead, unsigned char trail) {
-    if (col > kColumns - 2) {
-      row = Wrap(col);
-      col = 0;
-    }
+    if (col > kColumns - 2) wrap();
     row[col] = static_cast<char>(lead);
     row[col + 1] = static_cast<char>(trail);
     if (!kCheckRoom || length + 2 <= outSize) {
@@ -196,14 +202,12 @@ int CReceiveFilter::Run(char* out, int outSize, const char* in, int n, ReceiveBy
       length += 2;
     }
     col += 2;
-    if (col == kColumns) {
-      row = Wrap(col);
-      col = 0;
-    }
+    if (col == kColumns) wrap();
   };
   auto carriageReturn = [&] {
     DirtyHint(col);
     col = 0;
+    clearRow = false;
     r.dirtyFrom = 0;
     emit('\r');
   };
@@ -211,6 +215,7 @@ int CReceiveFilter::Run(char* out, int outSize, const char* in, int n, ReceiveBy
     DirtyHint(col);
     r.dirtyFrom = col;
     row = r.NewLine();
+    clearRow = true;
     // The column is kept; the cells before it are blanks.
     if (col) std::memset(row, ' ', static_cast<size_t>(col));
     emit('\n');
@@ -226,52 +231,108 @@ int CReceiveFilter::Run(char* out, int outSize, const char* in, int n, ReceiveBy
       // chunk (or in front of a command) waits for its trail byte.
       if (!pending && idle) {
         for (;;) {
+          const unsigned char b = *p;
+          if (kRunEnds<kGate>[b]) {
+            if (b == '\r') {
+              ++p;
+              carriageReturn();
+            } else if (b == '\n') {
+              ++p;
+              lineFeed();
+            } else {
+              break;  // taken by itself below
+            }
+            if (p == end) break;
+            continue;
+          }
           const size_t room = static_cast<size_t>(kColumns - col);
           const size_t avail = static_cast<size_t>(end - p);
-          const size_t plain = PlainRun<kGate>(p, avail < room ? avail : room);
-          if (plain) {
-            size_t take = plain;
-            bool pairMoves = false;
-            const unsigned char* last = p + plain - 1;
-            if (StartsPair(p, last)) {
-              if (last + 1 == end || (kGate && last[1] == 0xFF)) {
-                // Waits for its trail byte: in the next chunk, or behind a
-                // command that the gate takes out.
-                --take;
-                pending = *last;
-              } else if (kTrails[last[1]]) {
-                // Its trail byte follows, so the row is full: only the byte
-                // in the last column can be cut from its trail.
-                --take;
-                pairMoves = true;
-              }
+          size_t plain;
+          [[maybe_unused]] bool wholeRow = false;
+#if defined(__SSE2__)
+          // A line that starts a clear row (the usual case after CR LF) with
+          // a row's worth of input at hand: the run's end is found and the
+          // row written without a loop (the cells behind the run get the
+          // NUL bytes they hold), and the output takes all 80 bytes, of
+          // which only the run counts.
+          __m128i v0, v1, v2, v3, v4;
+          if (col == 0 && clearRow && avail >= static_cast<size_t>(kColumns)) {
+            const auto* q = reinterpret_cast<const __m128i*>(p);
+            v0 = _mm_loadu_si128(q);
+            v1 = _mm_loadu_si128(q + 1);
+            v2 = _mm_loadu_si128(q + 2);
+            v3 = _mm_loadu_si128(q + 3);
+            v4 = _mm_loadu_si128(q + 4);
+            const uint64_t low = static_cast<uint64_t>(RunEndBits<kGate>(v0)) |
+                                 static_cast<uint64_t>(RunEndBits<kGate>(v1)) << 16 |
+                                 static_cast<uint64_t>(RunEndBits<kGate>(v2)) << 32 |
+                                 static_cast<uint64_t>(RunEndBits<kGate>(v3)) << 48;
+            const unsigned high = RunEndBits<kGate>(v4) | 1u << 16;  // the row ends at 80
+            // The first flagged byte, chosen without a branch (line lengths
+            // vary too much for one to be guessed right).
+            const size_t inLow = static_cast<size_t>(__builtin_ctzll(low | 1ull << 63));
+            const size_t inHigh = 64 + static_cast<size_t>(__builtin_ctz(high));
+            plain = inLow + (-static_cast<size_t>(low == 0) & (inHigh - inLow));
+            wholeRow = true;
+          } else
+#endif
+          {
+            plain = PlainRun<kGate>(p, avail < room ? avail : room);
+          }
+          size_t take = plain;
+          bool pairMoves = false;
+          const unsigned char* last = p + plain - 1;
+          // Only a lead byte in the last column, at the end of the chunk or
+          // in front of a command can be cut from its trail byte: in front
+          // of a control byte it is a cell of its own.
+          if ((plain == room || last + 1 == end || (kGate && last[1] == 0xFF)) && StartsPair(p, last)) {
+            if (last + 1 == end || (kGate && last[1] == 0xFF)) {
+              // Waits for its trail byte: in the next chunk, or behind a
+              // command that the gate takes out.
+              --take;
+              pending = *last;
+            } else if (kTrails[last[1]]) {
+              // Its trail byte follows, so the row is full: only the byte
+              // in the last column can be cut from its trail.
+              --take;
+              pairMoves = true;
             }
+          }
+#if defined(__SSE2__)
+          if (wholeRow) {
+            const __m128i count = _mm_set1_epi8(static_cast<char>(take));
+            auto cells = [&](__m128i data, int from) {
+              const __m128i columns = _mm_add_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                                   _mm_set1_epi8(static_cast<char>(from)));
+              return _mm_and_si128(data, _mm_cmpgt_epi8(count, columns));
+            };
+            auto* rowBlocks = reinterpret_cast<__m128i*>(row);
+            auto* outBlocks = reinterpret_cast<__m128i*>(out + length);
+            _mm_storeu_si128(rowBlocks, cells(v0, 0));
+            _mm_storeu_si128(rowBlocks + 1, cells(v1, 16));
+            _mm_storeu_si128(rowBlocks + 2, cells(v2, 32));
+            _mm_storeu_si128(rowBlocks + 3, cells(v3, 48));
+            _mm_storeu_si128(rowBlocks + 4, cells(v4, 64));
+            _mm_storeu_si128(outBlocks, v0);
+            _mm_storeu_si128(outBlocks + 1, v1);
+            _mm_storeu_si128(outBlocks + 2, v2);
+            _mm_storeu_si128(outBlocks + 3, v3);
+            _mm_storeu_si128(outBlocks + 4, v4);
+          } else
+#endif
+          {
             CopyRun(row + col, p, take);
             CopyRun(out + length, p, take);
-            length += static_cast<int>(take);
-            col += static_cast<int>(take);
-            p += take;
-            if (pending) {
-              ++p;  // the lead byte is kept pending
-              break;
-            }
-            if (col == kColumns || pairMoves) {
-              row = Wrap(col);
-              col = 0;
-            }
           }
+          length += static_cast<int>(take);
+          col += static_cast<int>(take);
+          p += take;
+          if (pending) {
+            ++p;  // the lead byte is kept pending
+            break;
+          }
+          if (col == kColumns || pairMoves) wrap();
           if (p == end) break;
-          const unsigned char b = *p;
-          if (!kRunEnds<kGate>[b]) continue;  // the row was full
-          if (b == '\r') {
-            ++p;
-            carriageReturn();
-          } else if (b == '\n') {
-            ++p;
-            lineFeed();
-          } else {
-            break;  // taken by itself below
-          }
         }
         if (p == end) break;
       }
@@ -333,6 +394,7 @@ int CReceiveFilter::Run(char* out, int outSize, const char* in, int n, ReceiveBy
           DirtyHint(col);
           --col;
           row[col] = ' ';
+          clearRow = false;
           r.dirtyFrom = col;
           sink_.OnTermHint(MakeTermHint(TERM_HINT_ERASE_CELL, static_cast<uint32_t>(col),
                                         static_cast<uint32_t>(r.GetCurrentLine())));
