@@ -12,6 +12,10 @@
 #include <string>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "line/LineStrings.h"
 #include "line/TapiLine.h"
 #include "line/TextSendSink.h"
@@ -26,6 +30,15 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// A pause in a short busy wait.
+inline void CpuRelax() {
+#if defined(__SSE2__)
+  _mm_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
 
 int MillisSince(Clock::time_point start) {
   return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
@@ -439,6 +452,8 @@ void CNifLine::ReceiveBinaryTelnet() {
 }
 
 void CNifLine::CloseSocket() {
+  // The notice the held-back wake waited for will not come now.
+  SetOwedWake();
   socket_.Close();
   line_.socket = -1;
 }
@@ -578,6 +593,7 @@ void CNifLine::OnCommTimer() {
   }
   // Data whose notice was ignored is announced again.
   if (socket_.IsOpen() && IsConnected()) socket_.ArmRead();
+  SetOwedWake();
   // A reader stuck in its wait looks at the port again.
   if (line_.inWait.IsSet() && line_.port) line_.port->SetEventMask(CCommLine::kEventMask);
   // What the log gathered reaches its file within a second.
@@ -664,6 +680,7 @@ BOOL CNifLine::ReadAndDispatch() {
   // reads on and sets reading-enabled when it is done.
   if (inReceive_) return TRUE;
   inReceive_ = true;
+  bool queued = false;
   if (IsTelnet() && line_.socket.load() == -1) {
     // no socket: nothing to read
   } else if (line_.lineState.load() == 3) {
@@ -674,14 +691,25 @@ BOOL CNifLine::ReadAndDispatch() {
     if (n > 0) {
       const int length = FilterReceived(output_, kOutputSize, readBuffer_, n);
       if (textSend_) textSend_->OnReceivedText(output_, length);
-      if (HasSessionThread()) QueueReceivedText(output_, length);
+      if (HasSessionThread() && length > 0) {
+        // On Telnet the wake may wait for the end of the burst (below).
+        queued = true;
+        QueueForSession(output_, length, !IsTelnet());
+      }
     }
   }
   inReceive_ = false;
   line_.readingEnabled.Set();
   // The socket's next notice, also for one that came (and was passed over)
   // while this one waited for room in the queue.
-  if (socket_.IsOpen() && IsConnected()) socket_.ArmRead();
+  const bool nextPosted = socket_.IsOpen() && IsConnected() && socket_.ArmRead();
+  // A stream in full flow wakes the patrol thread once for a few chunks: the
+  // wake waits while the next chunk's notice is already on its way, but never
+  // past a read that queues nothing, nor past kWakeBurst bytes.
+  if (wakeOwedBytes_ > 0 &&
+      !(queued && nextPosted && wakeOwedBytes_ < kWakeBurst && line_.lineState.load() != 3)) {
+    SetOwedWake();
+  }
   return TRUE;
 }
 
@@ -705,14 +733,42 @@ int CNifLine::FilterReceived(char* out, int outSize, const char* in, int length)
   return n;
 }
 
-void CNifLine::QueueReceivedText(const char* text, int length) {
+void CNifLine::QueueReceivedText(const char* text, int length) { QueueForSession(text, length, true); }
+
+void CNifLine::QueueForSession(const char* text, int length, bool setWake) {
   if (length <= 0) return;
   const int piece = std::min(length, CPatrolContext::kQueueSize);
   CPatrolContext& c = context_;
-  c.QueueText(text, length, [this, &c, piece](int ms) {
-    WaitServing([&c, piece] { return c.sessionActive.load() && !c.HasRoom(piece); }, ms,
-                [&c](int left) { c.WaitForSpace(left); });
-  });
+  c.QueueText(
+      text, length,
+      [this, &c, piece](int ms) {
+        if (SpinForRoom(piece)) return;
+        WaitServing([&c, piece] { return c.sessionActive.load() && !c.HasRoom(piece); }, ms,
+                    [&c](int left) { c.WaitForSpace(left); });
+      },
+      setWake);
+  // A wake set now also covers what earlier chunks still owed.
+  if (setWake) {
+    wakeOwedBytes_ = 0;
+  } else {
+    wakeOwedBytes_ += length;
+  }
+}
+
+void CNifLine::SetOwedWake() {
+  if (wakeOwedBytes_ == 0) return;
+  wakeOwedBytes_ = 0;
+  context_.wake.Set();
+}
+
+bool CNifLine::SpinForRoom(int length) {
+  CPatrolContext& c = context_;
+  const auto start = Clock::now();
+  do {
+    if (!c.sessionActive.load() || c.HasRoom(length)) return true;
+    for (int i = 0; i < 32; ++i) CpuRelax();
+  } while (Clock::now() - start < std::chrono::microseconds(kRoomSpinMicros));
+  return false;
 }
 
 void CNifLine::OnTermHint(uint32_t hint) { doc_.UpdateAllViews(hint, HintObject{}); }

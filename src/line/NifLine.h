@@ -45,6 +45,13 @@ class CNifLine final : public SessionState, private ReceiveFilterSink, private T
   static constexpr int kReaderStopCheckMs = 500;
   // How long a hang-up while dialling lets its CR leave the port.
   static constexpr int kDrainMs = 500;
+  // While the socket holds more, the patrol thread is woken once for this
+  // many bytes queued rather than for each chunk (and always when the
+  // socket is read empty).
+  static constexpr int kWakeBurst = CPatrolContext::kQueueSize / 2;
+  // How long a full queue is watched for room before the wait that serves
+  // the UI (the patrol thread frees it within microseconds once it runs).
+  static constexpr int kRoomSpinMicros = 200;
   // Seconds between one access point and the next.
   static constexpr int kNextAccessPointSeconds = 5;
 
@@ -209,6 +216,12 @@ class CNifLine final : public SessionState, private ReceiveFilterSink, private T
   BOOL AppendToBatch(const char* data, int length);
 
   bool IsTelnet() const;
+  // Appends to the patrol queue; with setWake false the wake is owed and
+  // set by SetOwedWake.
+  void QueueForSession(const char* text, int length, bool setWake);
+  void SetOwedWake();
+  // Waits a short while for the patrol thread to make room for length bytes.
+  bool SpinForRoom(int length);
   bool IsSerial() const { return GetLineType() == ACCESS_LINE_SERIAL; }
   // Closes what a failed connect attempt left open: the reader and its port,
   // or the socket; nothing while the line is up.
@@ -250,6 +263,8 @@ class CNifLine final : public SessionState, private ReceiveFilterSink, private T
   std::atomic<bool> atDialPhase_{false};
   bool stoppingReader_ = false;
   bool inReceive_ = false;
+  // Bytes queued whose wake is still owed to the patrol thread (UI thread).
+  int wakeOwedBytes_ = 0;
 
   FILETIME connectTime_{};
   FILETIME disconnectTime_{};
