@@ -12,6 +12,10 @@
 #include <string>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "line/BPlusThread.h"
 #include "line/LineStrings.h"
 #include "line/SerialTransferLine.h"
@@ -30,6 +34,15 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// A pause in a short busy wait.
+inline void CpuRelax() {
+#if defined(__SSE2__)
+  _mm_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
 
 int MillisSince(Clock::time_point start) {
   return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
@@ -450,6 +463,8 @@ void CNifLine::ReceiveBinaryTelnet() {
 void CNifLine::CloseSocket() {
   // The transfer sends on the socket itself: it ends before the socket closes.
   StopTransfer();
+  // The notice the held-back wake waited for will not come now.
+  SetOwedWake();
   socket_.Close();
   line_.socket = -1;
 }
@@ -604,6 +619,7 @@ void CNifLine::OnCommTimer() {
   }
   // Data whose notice was ignored is announced again.
   if (socket_.IsOpen() && IsConnected()) socket_.ArmRead();
+  SetOwedWake();
   // A reader stuck in its wait looks at the port again.
   if (line_.inWait.IsSet() && line_.port) line_.port->SetEventMask(CCommLine::kEventMask);
   // What the log gathered reaches its file within a second.
@@ -691,6 +707,7 @@ BOOL CNifLine::ReadAndDispatch() {
   // reads on and sets reading-enabled when it is done.
   if (inReceive_) return TRUE;
   inReceive_ = true;
+  bool queued = false;
   if (IsTelnet() && line_.socket.load() == -1) {
     // no socket: nothing to read
   } else if (IsTransferRunning()) {
@@ -703,7 +720,8 @@ BOOL CNifLine::ReadAndDispatch() {
     // During a transfer the reader feeds it on a serial line.
     if (IsTelnet()) ReceiveBinaryTelnet();
   } else {
-    ReceiveChunk();
+    // On Telnet the wake may wait for the end of the burst (below).
+    ReceiveChunk(!IsTelnet(), &queued);
   }
   inReceive_ = false;
   line_.readingEnabled.Set();
@@ -715,26 +733,38 @@ BOOL CNifLine::ReadAndDispatch() {
   }
   // The socket's next notice, also for one that came (and was passed over)
   // while this one waited for room in the queue.
-  if (socket_.IsOpen() && IsConnected()) socket_.ArmRead();
+  const bool nextPosted = socket_.IsOpen() && IsConnected() && socket_.ArmRead();
+  // A stream in full flow wakes the patrol thread once for a few chunks: the
+  // wake waits while the next chunk's notice is already on its way, but never
+  // past a read that queues nothing, nor past kWakeBurst bytes.
+  if (wakeOwedBytes_ > 0 && !(queued && nextPosted && wakeOwedBytes_ < kWakeBurst && !IsTransferRunning())) {
+    SetOwedWake();
+  }
   return TRUE;
 }
 
-void CNifLine::DispatchReceived(const char* data, int length) {
+bool CNifLine::DispatchReceived(const char* data, int length, bool setWake) {
   // Every input byte gives at most one output byte.
   static_assert(kReadBufferSize <= kOutputSize);
+  bool queued = false;
   while (length > 0) {
     const int piece = std::min(length, kReadBufferSize);
     const int n = FilterReceived(output_, kOutputSize, data, piece);
     if (textSend_) textSend_->OnReceivedText(output_, n);
-    if (HasSessionThread()) QueueReceivedText(output_, n);
+    if (HasSessionThread() && n > 0) {
+      QueueForSession(output_, n, setWake);
+      queued = true;
+    }
     data += piece;
     length -= piece;
   }
+  return queued;
 }
 
-int CNifLine::ReceiveChunk() {
+int CNifLine::ReceiveChunk(bool setWake, bool* queued) {
   const int n = ReadLineData(readBuffer_);
-  if (n > 0) DispatchReceived(readBuffer_, n);
+  const bool any = n > 0 && DispatchReceived(readBuffer_, n, setWake);
+  if (queued) *queued = any;
   return n;
 }
 
@@ -770,14 +800,42 @@ int CNifLine::FilterReceived(char* out, int outSize, const char* in, int length)
   return n;
 }
 
-void CNifLine::QueueReceivedText(const char* text, int length) {
+void CNifLine::QueueReceivedText(const char* text, int length) { QueueForSession(text, length, true); }
+
+void CNifLine::QueueForSession(const char* text, int length, bool setWake) {
   if (length <= 0) return;
   const int piece = std::min(length, CPatrolContext::kQueueSize);
   CPatrolContext& c = context_;
-  c.QueueText(text, length, [this, &c, piece](int ms) {
-    WaitServing([&c, piece] { return c.sessionActive.load() && !c.HasRoom(piece); }, ms,
-                [&c](int left) { c.WaitForSpace(left); });
-  });
+  c.QueueText(
+      text, length,
+      [this, &c, piece](int ms) {
+        if (SpinForRoom(piece)) return;
+        WaitServing([&c, piece] { return c.sessionActive.load() && !c.HasRoom(piece); }, ms,
+                    [&c](int left) { c.WaitForSpace(left); });
+      },
+      setWake);
+  // A wake set now also covers what earlier chunks still owed.
+  if (setWake) {
+    wakeOwedBytes_ = 0;
+  } else {
+    wakeOwedBytes_ += length;
+  }
+}
+
+void CNifLine::SetOwedWake() {
+  if (wakeOwedBytes_ == 0) return;
+  wakeOwedBytes_ = 0;
+  context_.wake.Set();
+}
+
+bool CNifLine::SpinForRoom(int length) {
+  CPatrolContext& c = context_;
+  const auto start = Clock::now();
+  do {
+    if (!c.sessionActive.load() || c.HasRoom(length)) return true;
+    for (int i = 0; i < 32; ++i) CpuRelax();
+  } while (Clock::now() - start < std::chrono::microseconds(kRoomSpinMicros));
+  return false;
 }
 
 void CNifLine::OnTermHint(uint32_t hint) { doc_.UpdateAllViews(hint, HintObject{}); }

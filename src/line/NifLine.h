@@ -48,6 +48,13 @@ class CNifLine final : public SessionState, private ReceiveFilterSink, private T
   static constexpr int kReaderStopCheckMs = 500;
   // How long a hang-up while dialling lets its CR leave the port.
   static constexpr int kDrainMs = 500;
+  // While the socket holds more, the patrol thread is woken once for this
+  // many bytes queued rather than for each chunk (and always when the
+  // socket is read empty).
+  static constexpr int kWakeBurst = CPatrolContext::kQueueSize / 2;
+  // How long a full queue is watched for room before the wait that serves
+  // the UI (the patrol thread frees it within microseconds once it runs).
+  static constexpr int kRoomSpinMicros = 200;
   // Seconds between one access point and the next.
   static constexpr int kNextAccessPointSeconds = 5;
   // Reads of what a lost line still holds, at most.
@@ -241,8 +248,10 @@ class CNifLine final : public SessionState, private ReceiveFilterSink, private T
   void OnEnquiry() override;
   // TelnetAnswerSink
   void SendTelnetCommand(const char* data, int length) override;
-  // One read through the receive path; the bytes read.
-  int ReceiveChunk();
+  // One read through the receive path; the bytes read. With setWake false
+  // the patrol thread's wake is owed (see SetOwedWake); queued tells whether
+  // any text went to the patrol queue.
+  int ReceiveChunk(bool setWake = true, bool* queued = nullptr);
   // Reads what the line still holds through the receive path.
   void ReadLineDry();
   // Through the batch like SendBytes, but every byte as it stands.
@@ -250,11 +259,17 @@ class CNifLine final : public SessionState, private ReceiveFilterSink, private T
   BOOL AppendToBatch(const char* data, int length);
 
   bool IsTelnet() const;
+  // Appends to the patrol queue; with setWake false the wake is owed and
+  // set by SetOwedWake.
+  void QueueForSession(const char* text, int length, bool setWake);
+  void SetOwedWake();
+  // Waits a short while for the patrol thread to make room for length bytes.
+  bool SpinForRoom(int length);
   bool IsSerial() const { return GetLineType() == ACCESS_LINE_SERIAL; }
   // Received bytes (a read, or bytes a transfer handed back) through the
   // filter to the text-send window and the patrol queue, in pieces that the
-  // filter's output always holds.
-  void DispatchReceived(const char* data, int length);
+  // filter's output always holds; true when text went to the patrol queue.
+  bool DispatchReceived(const char* data, int length, bool setWake = true);
   // The transfer's byte I/O on this line; null when the line has none.
   std::unique_ptr<TransferLine> MakeTransferLine();
   // Joins the transfer threads that have ended.
@@ -304,6 +319,8 @@ class CNifLine final : public SessionState, private ReceiveFilterSink, private T
   bool stoppingReader_ = false;
   bool inReceive_ = false;
   bool lossPending_ = false;
+  // Bytes queued whose wake is still owed to the patrol thread (UI thread).
+  int wakeOwedBytes_ = 0;
 
   FILETIME connectTime_{};
   FILETIME disconnectTime_{};

@@ -27,7 +27,7 @@ int CPatrolContext::QueuedCount() {
   return count;
 }
 
-bool CPatrolContext::QueueText(const char* text, int length, const RoomWait& waitForRoom) {
+bool CPatrolContext::QueueText(const char* text, int length, const RoomWait& waitForRoom, bool setWake) {
   while (length > 0) {
     // A chunk larger than the whole queue goes in queue-sized pieces.
     const int piece = std::min(length, kQueueSize);
@@ -54,10 +54,13 @@ bool CPatrolContext::QueueText(const char* text, int length, const RoomWait& wai
         roomWanted = 0;
         return false;
       }
+      // Only the matcher frees room: it must be awake, also for text whose
+      // wake the caller still holds back.
+      wake.Set();
       waitForRoom(kRoomWaitMs);
       wake.Set();
     }
-    wake.Set();
+    if (setWake) wake.Set();
     text += piece;
     length -= piece;
   }

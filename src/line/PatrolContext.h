@@ -90,12 +90,14 @@ struct CPatrolContext {
   // Session start: the queue emptied and zeroed, the wake event reset.
   void ResetQueue();
   // Appends a chunk of received text behind the queued bytes and sets the
-  // wake event. While there is no room it calls waitForRoom (which should
-  // return once space was freed or after the given milliseconds), sets the
-  // wake event and looks again, for as long as a session exists. Returns
-  // false when the session ended before the chunk fitted (it is dropped).
+  // wake event (unless setWake is false: the caller then sets it itself once
+  // it has queued what it has at hand). While there is no room it sets the
+  // wake event, calls waitForRoom (which should return once space was freed
+  // or after the given milliseconds), sets the wake event and looks again,
+  // for as long as a session exists. Returns false when the session ended
+  // before the chunk fitted (it is dropped).
   using RoomWait = std::function<void(int ms)>;
-  bool QueueText(const char* text, int length, const RoomWait& waitForRoom);
+  bool QueueText(const char* text, int length, const RoomWait& waitForRoom, bool setWake = true);
   // The default wait: the space-freed event, which is set once the waiting
   // chunk fits.
   void WaitForSpace(int ms) { spaceFreed.Wait(ms); }

@@ -36,6 +36,7 @@ bool AsyncSocket::Create(int* error) {
   }
   fd_ = fd;
   wakeFd_ = wake;
+  lastFilled_ = false;
   generation_ = g_nextGeneration.fetch_add(1);
   std::lock_guard<std::mutex> lock(mutex_);
   connectPending_ = false;
@@ -103,6 +104,7 @@ int AsyncSocket::Receive(char* buffer, int capacity, int* error) {
     n = ::recv(fd_, buffer, static_cast<size_t>(capacity), 0);
   } while (n < 0 && errno == EINTR);
   const int saved = n < 0 ? errno : 0;
+  lastFilled_ = n == capacity;
   if (n == 0 || (n < 0 && saved != EAGAIN && saved != EWOULDBLOCK)) {
     // The end of the stream or a failed connection: announced once.
     bool post = false;
@@ -117,24 +119,26 @@ int AsyncSocket::Receive(char* buffer, int capacity, int* error) {
   return static_cast<int>(n);
 }
 
-void AsyncSocket::ArmRead() {
+bool AsyncSocket::ArmRead() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (readArmed_ || closePosted_ || connectPending_ || fd_ < 0) return;
+    if (readArmed_ || closePosted_ || connectPending_ || fd_ < 0) return false;
   }
   // Still readable (the usual case while a stream flows): announced from
   // here, without a round through the watcher.
   pollfd p{fd_, static_cast<short>(POLLIN | POLLRDHUP), 0};
-  if (::poll(&p, 1, 0) > 0) {
+  if (lastFilled_ || ::poll(&p, 1, 0) > 0) {
+    lastFilled_ = false;
     Post(FD_READ);
-    return;
+    return true;
   }
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (readArmed_ || closePosted_ || connectPending_) return;
+    if (readArmed_ || closePosted_ || connectPending_) return false;
     readArmed_ = true;
   }
   WakeWatcher();
+  return false;
 }
 
 void AsyncSocket::WakeWatcher() {

@@ -45,8 +45,11 @@ class AsyncSocket {
   // end of the stream or a failure posts the one FD_CLOSE.
   int Receive(char* buffer, int capacity, int* error);
   // FD_READ may be announced again once the descriptor is readable (at once
-  // when it still is); nothing after the FD_CLOSE.
-  void ArmRead();
+  // when it still is, or when the last receive filled its whole buffer, so
+  // that a stream in full flow needs no look at the descriptor per chunk; a
+  // notice that finds nothing is harmless); nothing after the FD_CLOSE.
+  // True when the notice was posted at once.
+  bool ArmRead();
 
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
@@ -60,6 +63,7 @@ class AsyncSocket {
   void WakeWatcher();
 
   int fd_ = -1;
+  bool lastFilled_ = false;  // the last receive took all it could (owner thread)
   int wakeFd_ = -1;
   uint32_t generation_ = 0;
   UiChannel* channel_ = nullptr;

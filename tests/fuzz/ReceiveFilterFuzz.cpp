@@ -45,9 +45,13 @@ class PassGate : public ReceiveByteGate {
   Outcome Filter(unsigned char) override { return pass; }
 };
 
-// IAC IAC is a literal 0xFF; IAC and any other byte are swallowed.
+// IAC IAC is a literal 0xFF; IAC and any other byte are swallowed. Saying
+// when it is idle lets the filter take runs of bytes behind it; the other
+// one is asked byte by byte.
 class TelnetLikeGate : public ReceiveByteGate {
  public:
+  explicit TelnetLikeGate(bool saysIdle) : saysIdle_(saysIdle) {}
+  bool Idle() const override { return saysIdle_ && !inCommand_; }
   Outcome Filter(unsigned char b) override {
     if (inCommand_) {
       inCommand_ = false;
@@ -61,6 +65,7 @@ class TelnetLikeGate : public ReceiveByteGate {
   }
 
  private:
+  const bool saysIdle_;
   bool inCommand_ = false;
 };
 
@@ -85,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckingSink fastSink(fast), slowSink(slow);
   CReceiveFilter fastFilter(fast, fastSink), slowFilter(slow, slowSink);
   PassGate pass;
-  TelnetLikeGate gateA, gateB;
+  TelnetLikeGate gateA(true), gateB(false);
   std::vector<char> a(CReceiveFilter::kOutputSize + 1), b(CReceiveFilter::kOutputSize + 1);
 
   size_t at = 0, turn = 0;

@@ -6,11 +6,13 @@
 // one answer; the output is no longer than the input (and a lead byte kept
 // from the chunk before). A second parser behind
 // a gate that never says it is idle makes the filter take every byte one by
-// one: both must leave the same output, rows and position.
+// one: both must leave the same output, rows, position and hints. The first
+// gate says when the parser is idle, so that the filter takes its runs there.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "line/ReceiveFilter.h"
 #include "line/TelnetParser.h"
@@ -41,11 +43,14 @@ class CheckingAnswers final : public TelnetAnswerSink {
   int answerBytes = 0;
 };
 
-class NullSink final : public ReceiveFilterSink {
+class RecordingSink final : public ReceiveFilterSink {
  public:
-  void OnTermHint(uint32_t) override {}
-  void OnBell() override {}
-  void OnEnquiry() override {}
+  void OnTermHint(uint32_t hint) override { hints.push_back(hint); }
+  void OnBell() override { ++bells; }
+  void OnEnquiry() override { ++enquiries; }
+  std::vector<uint32_t> hints;
+  int bells = 0;
+  int enquiries = 0;
 };
 
 // Watches the stream the parser sees, to know the verb and option of a
@@ -68,6 +73,8 @@ class WatchingGate final : public ReceiveByteGate {
     if (r != pass && r != swallow && r != literalFF) Fail();
     return r;
   }
+  // As the parser says: the filter takes runs while no command is under way.
+  bool Idle() const override { return parser_.Idle(); }
 
  private:
   CTelnetParser& parser_;
@@ -124,8 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WatchingGate gate(parser, answers);
   ByteByByteGate slowGate(slowParser);
   CTerminalRing ring(24), slowRing(24);
-  NullSink sink;
-  CReceiveFilter filter(ring, sink), slowFilter(slowRing, sink);
+  RecordingSink sink, slowSink;
+  CReceiveFilter filter(ring, sink), slowFilter(slowRing, slowSink);
   static char out[CReceiveFilter::kOutputSize + 1];
   static char slowOut[CReceiveFilter::kOutputSize + 1];
   size_t pos = 0;
@@ -144,5 +151,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pos += n;
     step = step * 7 % 97 + 1;
   }
+  for (int line = 0; line < ring.GetLineCount(); ++line) {
+    if (std::memcmp(ring.GetTerminalLine(line), slowRing.GetTerminalLine(line), CTerminalRing::kColumns) != 0) Fail();
+  }
+  if (sink.hints != slowSink.hints || sink.bells != slowSink.bells || sink.enquiries != slowSink.enquiries) Fail();
   return 0;
 }

@@ -407,4 +407,39 @@ TEST(TelnetSession, TheLastScreenBeforeTheHostsCloseStillAnswersTheWaits) {
   EXPECT_EQ(std::string(f.h.line().GetTerminalLine(2)), "Thank you.");
 }
 
+// A host that sends much faster than one chunk at a time and then waits:
+// the text reaches the session whole, in order and with IAC IAC as one 0xFF,
+// and the session sees the end of it at once, not after its time-out.
+TEST(TelnetSession, AFloodOfTextReachesTheSessionWholeAndItsEndIsSeenAtOnce) {
+  TelnetFixture f;
+  f.Connect();
+  std::string sent, expected;
+  for (int line = 0; sent.size() < 600000; ++line) {
+    std::string text = "line " + std::to_string(line) + std::string(static_cast<size_t>(20 + line % 53), 'a' + line % 26);
+    sent += text + (line % 7 ? "" : "\xFF\xFF") + "\r\n";
+    expected += text + (line % 7 ? "" : "\xFF") + "\r\n";
+  }
+  const std::string end = "<<END>>";
+  sent += end;
+  expected += end;
+  std::atomic<int> found{99};
+  int after = 99;
+  f.h.StartSession([&](CPatrolSession& s) {
+    s.GetContext()->timeout = 5000;
+    found = s.WaitFor(end.c_str());
+    after = s.WaitFor("never");
+  });
+  std::thread host([&] { f.peer.Send(sent); });
+  // Nothing but the text itself may wake the session: the host stays quiet.
+  const bool ended = f.h.ServeUntil([&] { return found.load() != 99; }, 4000);
+  host.join();
+  f.peer.Close();
+  ASSERT_TRUE(f.h.JoinSession());
+  EXPECT_TRUE(ended) << "the end was seen when it came";
+  EXPECT_EQ(found.load(), 0);
+  EXPECT_EQ(after, PATROL_LINE_LOST);
+  EXPECT_EQ(f.text.text_.size(), expected.size());
+  EXPECT_TRUE(f.text.text_ == expected) << "the text in order, 0xFF once";
+}
+
 }  // namespace
