@@ -161,6 +161,8 @@ void CNifLine::CloseFailedAttempt() {
   if (IsConnected()) return;
   if (line_.reader.Exists() || line_.IsPortOpen()) StopReader();
   if (line_.socket.load() != -1) CloseSocket();
+  // A call whose wait ran out without a connection may still be dialling.
+  if (GetLineType() == ACCESS_LINE_TAPI && tapi_ && tapi_->IsCallActive()) StartTapiHangUp();
 }
 
 int CNifLine::GetLineType() const { return context_.accessPoint ? context_.accessPoint->m_nLine : -1; }
@@ -529,6 +531,16 @@ void CNifLine::MarkLineLost() {
 
 void CNifLine::OnLineLost() {
   if (!IsConnected()) return;
+  if (inReceive_) {
+    // Served while a received chunk waits for room in the queue.
+    lossPending_ = true;
+    return;
+  }
+  // What the line delivered before it went takes the whole receive path
+  // (ring, log, queue) before the loss is declared.
+  ReadLineDry();
+  lossPending_ = false;  // a notice served meanwhile is this one
+  if (!IsConnected()) return;  // an answer to the host failed meanwhile
   MarkLineLost();
   if (IsTelnet()) CloseSocket();
   doc_.AddEvent(IDS_LINE_LOST);
@@ -581,7 +593,8 @@ void CNifLine::OnConnectionState(bool carrier) {
       OnLineLost();
     }
   }
-  context_.connected = carrier ? 1 : 0;
+  // A loss put off behind a receive still finds the line up.
+  if (!lossPending_) context_.connected = carrier ? 1 : 0;
   line_.readingEnabled.Set();
 }
 
@@ -629,8 +642,8 @@ BOOL CNifLine::DialTapi() {
 void CNifLine::OnTapiConnected(intptr_t commHandle) {
   const int fd = static_cast<int>(commHandle);
   if (fd < 0) return;
-  if (line_.IsPortOpen() || line_.reader.Exists() || (tapi_ && !tapi_->IsCallActive())) {
-    // A line is in use already, or the call was hung up meanwhile: this handle has no place.
+  if (line_.IsPortOpen() || line_.reader.Exists() || (tapi_ && (!tapi_->IsCallActive() || tapi_->IsTapiBusy()))) {
+    // A line is in use already, or the call is (or was) hung up meanwhile: this handle has no place.
     ::close(fd);
     StartTapiHangUp();
     return;
@@ -692,11 +705,16 @@ BOOL CNifLine::ReadAndDispatch() {
     // During a transfer the reader feeds it on a serial line.
     if (IsTelnet()) ReceiveBinaryTelnet();
   } else {
-    const int n = ReadLineData(readBuffer_);
-    if (n > 0) DispatchReceived(readBuffer_, n);
+    ReceiveChunk();
   }
   inReceive_ = false;
   line_.readingEnabled.Set();
+  // A loss noticed while this receive waited for room in the queue is
+  // declared behind the text it delivered.
+  if (lossPending_) {
+    lossPending_ = false;
+    OnLineLost();
+  }
   // The socket's next notice, also for one that came (and was passed over)
   // while this one waited for room in the queue.
   if (socket_.IsOpen() && IsConnected()) socket_.ArmRead();
@@ -714,6 +732,22 @@ void CNifLine::DispatchReceived(const char* data, int length) {
     data += piece;
     length -= piece;
   }
+}
+
+int CNifLine::ReceiveChunk() {
+  const int n = ReadLineData(readBuffer_);
+  if (n > 0) DispatchReceived(readBuffer_, n);
+  return n;
+}
+
+void CNifLine::ReadLineDry() {
+  // A transfer takes its bytes through its own path.
+  if (IsTransferRunning()) return;
+  if (IsTelnet() ? !socket_.IsOpen() : !line_.IsPortOpen()) return;
+  inReceive_ = true;
+  for (int round = 0; round < kReadDryRounds && ReceiveChunk() > 0; ++round) {
+  }
+  inReceive_ = false;
 }
 
 int CNifLine::ReadLineData(char* buffer) {

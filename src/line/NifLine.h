@@ -50,6 +50,8 @@ class CNifLine final : public SessionState, private ReceiveFilterSink, private T
   static constexpr int kDrainMs = 500;
   // Seconds between one access point and the next.
   static constexpr int kNextAccessPointSeconds = 5;
+  // Reads of what a lost line still holds, at most.
+  static constexpr int kReadDryRounds = 16;
 
   // The channel is the main frame's; the calling thread must be its owner.
   CNifLine(LineDocument& document, qv::UiChannel& channel);
@@ -138,6 +140,9 @@ class CNifLine final : public SessionState, private ReceiveFilterSink, private T
   bool IsBreakInProgress() const { return breakInProgress_; }
   void HangUp(BOOL declare);
   void MarkLineLost();
+  // The host closed or the carrier dropped: what the line still holds goes
+  // through the receive path first, then the loss is declared. Served while
+  // a receive waits for room in the queue, it waits for that receive's end.
   void OnLineLost();
   void StopReader();
   void OnConnectionState(bool carrier);
@@ -240,6 +245,10 @@ class CNifLine final : public SessionState, private ReceiveFilterSink, private T
   void OnEnquiry() override;
   // TelnetAnswerSink
   void SendTelnetCommand(const char* data, int length) override;
+  // One read through the receive path; the bytes read.
+  int ReceiveChunk();
+  // Reads what the line still holds through the receive path.
+  void ReadLineDry();
   // Through the batch like SendBytes, but every byte as it stands.
   BOOL SendRawBytes(const char* data, int length);
   BOOL AppendToBatch(const char* data, int length);
@@ -258,7 +267,7 @@ class CNifLine final : public SessionState, private ReceiveFilterSink, private T
   // its reports is being handled right now, waited for.
   void StopTransfer();
   // Closes what a failed connect attempt left open: the reader and its port,
-  // or the socket; nothing while the line is up.
+  // the socket, or the telephony call; nothing while the line is up.
   void CloseFailedAttempt();
   void CopyWorkingAccessPoint(const CAccessPoint& accessPoint);
   BOOL WriteBatch();
@@ -298,6 +307,7 @@ class CNifLine final : public SessionState, private ReceiveFilterSink, private T
   std::atomic<bool> atDialPhase_{false};
   bool stoppingReader_ = false;
   bool inReceive_ = false;
+  bool lossPending_ = false;
 
   FILETIME connectTime_{};
   FILETIME disconnectTime_{};

@@ -1,18 +1,20 @@
 // What a patrol run needs of the user document beyond the place tree in its
 // context: the run's level, the patrol-action definitions by place kind, the
 // remembered log-out time, the notices place, handle names, the mail-folder
-// lists, the patrol record, the exit-after-patrol flag and the beep. Every
+// lists, the patrol record, the exit-after-patrol flag and the beep, and
+// (as a NavigatorDocument) the opening texts and a changed password. Every
 // member may be called on the patrol thread; the shell's adapter does the
 // parts that belong to the UI thread through the main frame's channel.
 #pragma once
 
 #include <cstdint>
 
+#include "line/NavigatorDocument.h"
 #include "platform/Win32Types.h"
 
 struct CItemRecord;
 
-class PatrolDocument {
+class PatrolDocument : public NavigatorDocument {
  public:
   virtual ~PatrolDocument() = default;
 

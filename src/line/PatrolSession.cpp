@@ -45,12 +45,16 @@ void CPatrolSession::Post(qv::PostedMessage message) {
   if (context_->channel) context_->channel->post(std::move(message));
 }
 
+// Every code ends a wait at once but a lost line's: the text the line
+// delivered before it still answers the waits until it is used up.
+bool CPatrolSession::EndsWaitAtOnce(int code) { return code != 0 && code != PATROL_LINE_LOST; }
+
 int CPatrolSession::MatchPrompts(int count, const std::string_view* prompts, const BOOL* mustEnd, BOOL capture,
                                  std::string* captured) {
   CPatrolContext& c = *context_;
   std::string* out = capture ? captured : nullptr;
   if (out) out->clear();
-  if (const int code = c.result.load()) return code;
+  if (EndsWaitAtOnce(c.result.load())) return c.result.load();
   scanner_.Begin(count, prompts, mustEnd, out);
   for (;;) {
     // The queued bytes are scanned without the lock: the producer only ever
@@ -84,10 +88,26 @@ int CPatrolSession::MatchPrompts(int count, const std::string_view* prompts, con
     // Text that came in meanwhile is scanned first.
     if (!empty) continue;
 
+    if (const int code = c.result.load()) {
+      if (EndsWaitAtOnce(code)) return code;
+      // The line is gone, but what it delivered before is read to its end:
+      // text queued before the loss was set is visible now that the code is.
+      if (c.QueuedCount() > 0) continue;
+      // Nothing can follow it: a must-end prompt the text ends with stands.
+      if (const int e = scanner_.EndPromptStanding(); e >= 0) {
+        scanner_.CutCaptureBeforeEnd(e);
+        return e;
+      }
+      return code;
+    }
+
     // A must-end prompt at the end counts once nothing more arrives for the settle time.
     if (const int e = scanner_.EndPromptStanding(); e >= 0) {
       const bool arrived = c.wake.Wait(c.settleTime.load());
-      if (const int code = c.result.load()) return code;
+      if (const int code = c.result.load()) {
+        if (EndsWaitAtOnce(code)) return code;
+        continue;
+      }
       if (!arrived) {
         scanner_.CutCaptureBeforeEnd(e);
         return e;
@@ -95,14 +115,8 @@ int CPatrolSession::MatchPrompts(int count, const std::string_view* prompts, con
     }
 
     // An in-memory host (fuzzing) answers here instead of a producer thread.
-    if (c.onQueueEmpty && c.QueuedCount() == 0) {
-      c.onQueueEmpty();
-      if (const int code = c.result.load()) return code;
-    }
-    if (c.QueuedCount() == 0) {
-      // A code set while the wake event was being reset above has lost its
-      // wake; it is seen here rather than after a whole time-out.
-      if (const int code = c.result.load()) return code;
+    if (c.onQueueEmpty && c.QueuedCount() == 0) c.onQueueEmpty();
+    if (c.QueuedCount() == 0 && !c.result.load()) {
       const int limit = c.timeout.load();
       const bool woke = c.wake.Wait(limit < 0 ? -1 : limit);
       if (!woke && limit != -1) {
@@ -110,7 +124,9 @@ int CPatrolSession::MatchPrompts(int count, const std::string_view* prompts, con
         return PATROL_TIMEOUT;
       }
     }
-    if (const int code = c.result.load()) return code;
+    // A code set while the wake event was being reset above has lost its
+    // wake; it is seen here rather than after a whole time-out.
+    if (EndsWaitAtOnce(c.result.load())) return c.result.load();
   }
 }
 
@@ -189,15 +205,25 @@ int CPatrolSession::WaitMailPrompt(std::string* captured) {
 
 void CPatrolSession::SendCommand(std::string_view text, BOOL waitEcho) {
   CPatrolContext& c = *context_;
-  if (c.result.load()) return;
+  if (const int code = c.result.load()) {
+    // After a lost line the waits still read what came before it, but that
+    // text answered the commands sent until then, never this one.
+    if (code == PATROL_LINE_LOST) DiscardQueue();
+    return;
+  }
+  DiscardQueue();
+  Send(qv::Message(WM_LINE_REQUEST, c.documentSerial, qv::LineRequest{LINE_SEND_TEXT, 0, std::string(text)}));
+  if (waitEcho && !text.empty()) WaitFor(text, FALSE);
+}
+
+void CPatrolSession::DiscardQueue() {
+  CPatrolContext& c = *context_;
   bool wakeProducer = false;
   {
     qv::CriticalSectionLock lock(c.queueLock);
     wakeProducer = c.Consume(c.count);
   }
   if (wakeProducer) c.WakeProducer();
-  Send(qv::Message(WM_LINE_REQUEST, c.documentSerial, qv::LineRequest{LINE_SEND_TEXT, 0, std::string(text)}));
-  if (waitEcho && !text.empty()) WaitFor(text, FALSE);
 }
 
 void CPatrolSession::RequestHangUp() {

@@ -83,7 +83,10 @@ class CPatrolSession {
 
   // The index of the prompt that matched (from 0) or a negative PATROL_RESULT.
   // count is 1 to 8; mustEnd may be null (all plain). With capture, *captured
-  // gets the text received before the prompt (at most 49,999 bytes).
+  // gets the text received before the prompt (at most 49,999 bytes). A result
+  // code ends the wait at once, but for a lost line: then the text queued
+  // before the loss is still scanned, a must-end prompt at its very end
+  // counts without the settle time, and the code comes once nothing is left.
   int MatchPrompts(int count, const std::string_view* prompts, const BOOL* mustEnd, BOOL capture,
                    std::string* captured);
 
@@ -116,8 +119,9 @@ class CPatrolSession {
   // the first text, the notice and the second text, and the second index is returned.
   int WaitMailPrompt(std::string* captured);
 
-  // Nothing when a result code is set. Else empties the queue, has the UI
-  // thread send the text, and with waitEcho waits for a non-empty text's echo.
+  // Nothing when a result code is set (but a lost line's queue is emptied).
+  // Else empties the queue, has the UI thread send the text, and with
+  // waitEcho waits for a non-empty text's echo.
   void SendCommand(std::string_view text, BOOL waitEcho);
   // Posted: the UI thread hangs up (without declaring).
   void RequestHangUp();
@@ -153,6 +157,12 @@ class CPatrolSession {
   CItemArray* m_pPlaceTree = nullptr;
   // Tree indices of home parties met in the second pass.
   std::vector<int> m_deferredHomeParties;
+  // The library list took the host to the library folder itself; the host
+  // must be moved into the library again. The navigator clears both.
+  void SetLibraryFolderFlag(BOOL on) { m_bLibraryFolder = on; }
+  void SetLibraryReentryFlag(BOOL on) { m_bLibraryReentry = on; }
+  BOOL m_bLibraryFolder = FALSE;
+  BOOL m_bLibraryReentry = FALSE;
 
   // What the end of a patrol does for each result code of the walk.
   struct EndRule {
@@ -189,6 +199,9 @@ class CPatrolSession {
   void Post(qv::PostedMessage message);
   void NotifyEntry(UINT code, CItemArray* list, int index);
   int Wait(std::initializer_list<std::string_view> prompts, BOOL mustEnd, std::string* captured);
+  static bool EndsWaitAtOnce(int code);
+  // Drops the queued text, waking a producer that waits for room.
+  void DiscardQueue();
   void SetAtDialPhase(bool on);
   // "C NIF" until the service selection prompt (routes 1 and 2).
   void CallNifty();

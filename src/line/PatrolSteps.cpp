@@ -1,10 +1,13 @@
 #include "line/PatrolSteps.h"
 
+#include "line/ForumListFetch.h"
+#include "line/Navigator.h"
+#include "line/PasswordChange.h"
+#include "line/PatrolDocument.h"
 #include "line/PatrolSession.h"
 
 namespace {
 
-int NoPlain(CPatrolSession&) { return 0; }
 int NoPlace(CPatrolSession&, CItemRecord*) { return 0; }
 int NoPlaceFlag(CPatrolSession&, CItemRecord*, BOOL) { return 0; }
 int NoPlaceBits(CPatrolSession&, CItemRecord*, DWORD) { return 0; }
@@ -38,8 +41,12 @@ CPatrolSteps CPatrolSteps::Defaults() {
   s.ReadClipArticles = NoClip;
   s.ReadWeeklyNoticeTitles = NoPlaceFlag;
   s.ReadWeeklyNotices = NoPlace;
-  s.ChangePassword = NoPlain;
-  s.FetchForumList = NoPlace;
-  s.GoToPlace = NoPlace;
+  s.ChangePassword = [](CPatrolSession& session) { return CPasswordChange(session, session.Document()).ChangePassword(); };
+  s.FetchForumList = [](CPatrolSession& session, CItemRecord* record) {
+    return CForumListFetch(session).FetchForumList(record);
+  };
+  s.GoToPlace = [](CPatrolSession& session, CItemRecord* record) {
+    return CNavigator(session, session.Document()).GoToPlace(record);
+  };
   return s;
 }

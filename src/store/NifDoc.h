@@ -167,6 +167,11 @@ class CNifDoc : public StoreDocument {
   // Writes the archive at path through a temporary file; FALSE (1032) when
   // any step failed, the old archive then untouched.
   BOOL SaveArchive(const std::string& path);
+  // The service password the host now holds: the stored password and the
+  // values derived from it take it, and the archive is saved at once, so
+  // that a crash before the session's end cannot leave the old one stored.
+  // FALSE when the save failed (the password is taken all the same).
+  BOOL TakeChangedPassword(std::string_view password);
   // The per-user settings values: read on every load, written on every save.
   void ReadUserSettings();
   bool WriteUserSettings();

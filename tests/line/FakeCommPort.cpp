@@ -20,6 +20,14 @@ void FakePortState::SetCarrier(bool on) {
   changed.notify_all();
 }
 
+void FakePortState::FeedAndDropCarrier(const std::string& bytes) {
+  std::lock_guard<std::mutex> lock(mutex);
+  input += bytes;
+  carrier = false;
+  pending |= qv::EV_RXCHAR | qv::EV_RLSD;
+  changed.notify_all();
+}
+
 void FakePortState::HangUp() {
   std::lock_guard<std::mutex> lock(mutex);
   hungUp = true;

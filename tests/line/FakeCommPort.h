@@ -55,6 +55,8 @@ struct FakePortState {
   // Test side (any thread).
   void Feed(const std::string& bytes);
   void SetCarrier(bool on);
+  // The last bytes and the carrier's drop in one comm event.
+  void FeedAndDropCarrier(const std::string& bytes);
   void HangUp();
   std::string Written() const;
   // Received bytes the line has not read yet.

@@ -45,9 +45,6 @@ class PatrolRunOverPty : public ::testing::Test {
     world.user(kUser, kPassword);
     world.clock = kHostClock;
     world.network.route = route;
-    // Over Telnet the host's close can overtake its last text (the log-out
-    // time) on the way to the patrol: the host waits at the network's prompt.
-    if (front == Front::telnet) world.service.afterLogout = nifsim::AfterLogout::NetPrompt;
     nifsim::SimOptions options;
     options.telnet = front == Front::telnet;
     options.ptyLines = front == Front::pty ? 1 : 0;
@@ -69,8 +66,6 @@ class PatrolRunOverPty : public ::testing::Test {
   Lines HostLines() const { return sim->commandLines(); }
   // What the host takes before the log-in proper: the modem's commands.
   Lines Dialling() const { return front == Front::pty ? kModem : Lines{}; }
-  // What the host takes after BYE.
-  Lines Leaving() const { return front == Front::pty ? Lines{"BYE"} : Lines{"BYE", "off"}; }
 
   Front front = Front::pty;
   PatrolHarness h;
@@ -91,7 +86,7 @@ TEST_P(PatrolRunOverFront, AFirstRunStorePatrolsTheHostAndEndsWithZero) {
   qvtest::Watchdog watchdog("patrol over pty", std::chrono::seconds(55));
   Start(nifsim::World{});
   ASSERT_EQ(Run(), PATROL_DONE);
-  EXPECT_EQ(HostLines(), Cat({Dialling(), {"SVC", kUser, kPassword}, kOptions, Leaving()}));
+  EXPECT_EQ(HostLines(), Cat({Dialling(), {"SVC", kUser, kPassword}, kOptions, {"BYE"}}));
   const int login = h.EventIndex(IDS_LOGIN_OK);
   const int logout = h.EventIndex(IDS_LOGGED_OUT);
   const int done = h.EventIndex(IDS_PATROL_DONE);

@@ -211,6 +211,80 @@ TEST(SendCommand, EmptiesTheQueueBeforeSending) {
   EXPECT_EQ(line, "fresh");
 }
 
+// The host's last text is queued, then a code is set, all before the waits
+// begin: a lost line's text still answers them (a must-end prompt at its
+// very end included) and the code comes once it is used up; every other
+// code ends each wait at once.
+struct CodeCase {
+  const char* name;
+  int code;
+  std::vector<int> results;
+  std::vector<std::string> lines;
+};
+
+class CodeWithQueuedText : public ::testing::TestWithParam<CodeCase> {};
+
+TEST_P(CodeWithQueuedText, EndsTheWaitsAsTheCodeAsks) {
+  qvtest::TempDir dir;
+  qvtest::Watchdog watchdog("code with queued text");
+  const CodeCase& c = GetParam();
+  Harness h;
+  h.context().settleTime = 50;
+  std::atomic<bool> ready{false}, go{false};
+  std::vector<int> results;
+  std::vector<std::string> lines(2);
+  h.StartSession([&](CPatrolSession& s) {
+    s.GetContext()->timeout = -1;
+    ready = true;
+    while (!go.load()) std::this_thread::sleep_for(1ms);
+    results.push_back(s.WaitFor("one\r\n"));
+    results.push_back(s.ReadLine(&lines[0], ">"));
+    results.push_back(s.ReadLine(&lines[1], ">"));
+    results.push_back(s.WaitFor("never"));
+  });
+  ASSERT_TRUE(ServeUntilFlag(h, ready));
+  Host(h, "one\r\ntwo\r\nend>");
+  h.context().SetResult(c.code);
+  go = true;
+  ASSERT_TRUE(h.JoinSession());
+  EXPECT_EQ(results, c.results);
+  EXPECT_EQ(lines, c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, CodeWithQueuedText,
+    ::testing::Values(CodeCase{"LineLost", PATROL_LINE_LOST, {0, 0, 1, PATROL_LINE_LOST}, {"two", "end"}},
+                      CodeCase{"Cancelled", PATROL_CANCELLED, {-1, -1, -1, -1}, {"", ""}},
+                      CodeCase{"TimedOut", PATROL_TIMEOUT, {-2, -2, -2, -2}, {"", ""}},
+                      CodeCase{"Skipped", PATROL_NEXT_ACCESS_POINT, {-21, -21, -21, -21}, {"", ""}}),
+    [](const ::testing::TestParamInfo<CodeCase>& info) { return std::string(info.param.name); });
+
+// Text left after a lost line answered the commands sent before it: a
+// command that is not sent takes it away, so no later wait reads it as an answer.
+TEST(SendCommand, AfterALostLineSendsNothingAndDropsTheTextLeft) {
+  qvtest::TempDir dir;
+  qvtest::Watchdog watchdog("send after a lost line");
+  Harness h;
+  std::atomic<bool> ready{false}, go{false};
+  int first = 99, second = 99;
+  h.StartSession([&](CPatrolSession& s) {
+    s.GetContext()->timeout = -1;
+    ready = true;
+    while (!go.load()) std::this_thread::sleep_for(1ms);
+    first = s.WaitFor("menu>");
+    s.SendCommand("LIST\r", FALSE);
+    second = s.WaitFor("menu>");
+  });
+  ASSERT_TRUE(ServeUntilFlag(h, ready));
+  Host(h, "menu>\r\nmenu>");
+  h.context().SetResult(PATROL_LINE_LOST);
+  go = true;
+  ASSERT_TRUE(h.JoinSession());
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, PATROL_LINE_LOST);
+  EXPECT_EQ(h.context().QueuedCount(), 0);
+}
+
 TEST(PatrolRequests, EventsNoticesAndTheRequestsOfTheUiThreadArriveThere) {
   qvtest::TempDir dir;
   qvtest::Watchdog watchdog("requests");

@@ -4,6 +4,7 @@
 // the reader's binary mode.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -365,6 +366,78 @@ TEST(ReceivePath, ReceivedBytesGoThroughTheReaderIntoTheRingAndTheSession) {
   ASSERT_TRUE(h.JoinSession());
   EXPECT_EQ(line, "Welcome home");
   EXPECT_EQ(std::string(h.line().GetTerminalLine(0)), "Welcome home");
+}
+
+// The carrier drops right behind a last screen longer than one read: what
+// the port still holds goes through the receive path (log, ring, queue)
+// before the loss, and the patrol's waits, which only begin after it, find it.
+TEST(ReceivePath, BytesBeforeTheCarriersDropReachThePatrolBeforeTheLoss) {
+  qvtest::TempDir dir;
+  qvtest::Watchdog watchdog("carrier drop after text");
+  Harness h;
+  h.doc.settings.logMode = 1;
+  h.doc.settings.logFolder = dir.path();
+  h.doc.settings.logFileName = "comm.log";
+  auto port = h.UseFakePort();
+  h.Connect(*port);
+  int filler = 99, thanks = 99, after = 99;
+  std::atomic<bool> ready{false};
+  h.StartSession([&](CPatrolSession& s) {
+    s.GetContext()->timeout = 5000;
+    ready = true;
+    while (s.GetResult() != PATROL_LINE_LOST) std::this_thread::sleep_for(1ms);
+    filler = s.WaitFor("filler end\r\n");
+    thanks = s.WaitFor("Thank you.");
+    after = s.WaitFor("\n*");
+  });
+  std::string screen;
+  while (screen.size() < 20000) screen += "a line of the host's last listing\r\n";
+  screen += "filler end\r\nThank you.\r\n";
+  ASSERT_TRUE(h.ServeUntil([&] { return ready.load(); }));
+  port->FeedAndDropCarrier(screen);
+  ASSERT_TRUE(h.JoinSession());
+  EXPECT_EQ(filler, 0);
+  EXPECT_EQ(thanks, 0);
+  EXPECT_EQ(after, PATROL_LINE_LOST);
+  EXPECT_EQ(h.doc.CountEvent(IDS_LINE_LOST), 1);
+  EXPECT_FALSE(h.line().Line().IsPortOpen());
+  const CTerminalRing& ring = h.doc.ring;
+  EXPECT_EQ(std::string(ring.GetTerminalLine(ring.GetCurrentLine() - 1)), "Thank you.");
+  const std::string log = qvtest::ReadFileBytes(dir.path() + "/comm.log");
+  EXPECT_EQ(log.size(), screen.size());
+}
+
+// The carrier drops while the last chunk waits for room in a full queue:
+// the loss is declared only once that chunk is queued, and declared once.
+TEST(ReceivePath, ACarrierDropWhileTheLastChunkWaitsForRoomComesBehindIt) {
+  qvtest::TempDir dir;
+  qvtest::Watchdog watchdog("carrier drop while the queue is full");
+  Harness h;
+  auto port = h.UseFakePort();
+  h.Connect(*port);
+  std::atomic<bool> ready{false}, go{false};
+  int thanks = 99, after = 99;
+  h.StartSession([&](CPatrolSession& s) {
+    s.GetContext()->timeout = 5000;
+    ready = true;
+    while (!go.load()) std::this_thread::sleep_for(1ms);
+    // Meanwhile the drop is served inside the receive that waits for room.
+    std::this_thread::sleep_for(200ms);
+    thanks = s.WaitFor("Thank you.");
+    after = s.WaitFor("\n*");
+  });
+  ASSERT_TRUE(h.ServeUntil([&] { return ready.load(); }));
+  const std::string listing(60000, 'x');
+  port->Feed(listing);
+  ASSERT_TRUE(h.ServeUntil([&] { return h.context().QueuedCount() == static_cast<int>(listing.size()); }));
+  port->FeedAndDropCarrier(std::string(5000, 'y') + "Thank you.\r\n");
+  go = true;
+  ASSERT_TRUE(h.JoinSession());
+  EXPECT_EQ(thanks, 0);
+  EXPECT_EQ(after, PATROL_LINE_LOST);
+  EXPECT_EQ(h.doc.CountEvent(IDS_LINE_LOST), 1);
+  EXPECT_FALSE(h.line().IsConnected());
+  EXPECT_FALSE(h.line().Line().IsPortOpen());
 }
 
 TEST(ReceivePath, TheDeviceGoingAwayLosesTheLineEvenWithAnAlwaysOnCarrier) {

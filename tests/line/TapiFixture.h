@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "LineHarness.h"
+#include "line/ConnectionSettings.h"
 #include "line/LineStrings.h"
 #include "line/TapiLine.h"
 #include "nifsim/Sim.h"
@@ -35,6 +36,11 @@ using Clock = std::chrono::steady_clock;
 
 
 inline constexpr double kScale = 0.05;
+// The patrol's waits: the 5 s before the next access point become 250 ms,
+// longer than the layer's scaled hang-up of the call before.
+inline constexpr int kTimeDivisor = 20;
+inline constexpr char kUser[] = "ABC12345";
+inline constexpr char kPassword[] = "pw-1";
 inline const std::string kLayer = std::string(QUORVEL_TELEPHONY_DIR) + "/" + qv::kTelephonyLibraryName;
 
 // Records the codes of what reaches the main frame, then hands it on.
@@ -95,6 +101,7 @@ class TapiLineTest : public ::testing::Test {
     tapi.reset();
     h.line().SetTelephony(nullptr);
     h.router.SetTelephony(nullptr);
+    h.line().SetConnectionSettings(nullptr);
     h.channel.SetHandler(&h.timers);
     lib.setFaults(nullptr);
     lib.setClockScale(1.0);
@@ -157,16 +164,34 @@ class TapiLineTest : public ::testing::Test {
     c.channel->send(qv::Message(WM_LINE_REQUEST, c.documentSerial, qv::LineRequest{LINE_HANG_UP, 0, {}}));
   }
 
-  // The host's log-in prompts answered; 0 when all came.
-  static int LogIn(CPatrolSession& s) {
-    int r = s.WaitFor("n-ID  --->");
-    if (r == 0) s.SendCommand("SVC\r", FALSE);
-    if (r == 0) r = s.WaitFor("r-ID  --->");
-    if (r == 0) s.SendCommand("ABC12345\r", FALSE);
-    if (r == 0) r = s.WaitFor("d --->");
-    if (r == 0) s.SendCommand("pw-1\r", FALSE);
-    if (r == 0) r = s.WaitFor(qvtest::Sjis("＞"));
-    return r;
+  // A patrol's first two steps on its thread: the connect loop over the
+  // working copy (and the list behind it) and, once connected, the log-in
+  // along its route; then body while the line is up. The waits run scaled.
+  void StartPatrolSession(std::function<void(CPatrolSession&)> body = nullptr, int timeDivisor = kTimeDivisor) {
+    CPatrolContext& c = h.context();
+    CPatrolContext::CopyField(c.userId, sizeof c.userId, kUser);
+    CPatrolContext::CopyField(c.password, sizeof c.password, kPassword);
+    c.timeDivisor = timeDivisor;
+    h.StartSession([this, body](CPatrolSession& s) {
+      s.GetContext()->timeout = 5000;
+      s.GetContext()->settleTime = 100;
+      connectResult = s.Connect();
+      if (connectResult == PATROL_DONE) loginResult = s.Login();
+      if (s.GetContext()->connected.load() && body) body(s);
+    });
+  }
+  // A telephony access point in the application's list (route 2).
+  CAccessPoint& AddPoint(const std::string& name, const std::string& number) {
+    CAccessPoint ap = TapiAccessPoint("3", number);
+    ap.m_strAPName = name;
+    list.Add(ap);
+    return *list.GetAt(list.GetCount() - 1);
+  }
+  // The list becomes the application's; its first enabled point the working copy.
+  void UseList() {
+    h.line().SetConnectionSettings(&list);
+    ASSERT_TRUE(h.line().SelectFirstAccessPoint());
+    h.line().SetAccessPoint(*h.line().GetSelectedAccessPoint());
   }
 
   bool HangUpDone() { return !tapi->IsCallActive() && !tapi->IsTapiBusy(); }
@@ -208,6 +233,9 @@ class TapiLineTest : public ::testing::Test {
   std::unique_ptr<Spy> spy;
   std::unique_ptr<CTapiLine> tapi = std::make_unique<CTapiLine>();
   std::atomic<intptr_t> dialAnswer{-1};
+  CConnectionSettings list;
+  int connectResult = -100;
+  int loginResult = -100;
   qv::ManualResetEvent release{false};
 };
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <new>
 
 #include "TapiFixture.h"
@@ -13,6 +14,19 @@
 namespace {
 
 using namespace tapitest;
+
+nifsim::World OneUser() {
+  nifsim::World w;
+  w.user(kUser, kPassword);
+  return w;
+}
+
+// The access network of route 2 in front of the service.
+nifsim::World RouteTwo() {
+  nifsim::World w = OneUser();
+  w.network.route = 2;
+  return w;
+}
 
 // ------------------------------------------------------------------ loading
 
@@ -46,16 +60,52 @@ TEST_F(TapiLineTest, LoadingLeavesTheApiUnavailableWithoutTheLibraryOrARequiredE
   qv::Settings::App().WriteInt("Load", "TAPI", 1);
 }
 
-TEST_F(TapiLineTest, WithoutTheLayerATelephonyAccessPointFailsToDialAndTheSerialLineStillWorks) {
+TEST_F(TapiLineTest, WithoutTheLayerATelephonyAccessPointIsLostAndTheNextSerialOrTelnetOneConnects) {
   tapi->SetLibraryPath(std::string(QUORVEL_TELEPHONY_DIR) + "/libquorvel_missing.so");
   EXPECT_FALSE(tapi->LoadTapi());
-  h.line().SetAccessPoint(TapiAccessPoint());
-  StartDialSession();
-  ASSERT_TRUE(h.JoinSession());
-  EXPECT_EQ(dialAnswer.load(), 0) << "the connecting code takes this as -4";
-
-  auto port = h.UseFakePort();
-  EXPECT_TRUE(h.line().Line().IsPortOpen());
+  for (const int kind : {ACCESS_LINE_SERIAL, ACCESS_LINE_TELNET}) {
+    SCOPED_TRACE(kind == ACCESS_LINE_SERIAL ? "serial" : "telnet");
+    nifsim::SimOptions options = PtyOnly();
+    options.telnet = kind == ACCESS_LINE_TELNET;
+    nifsim::Sim sim(RouteTwo(), options);
+    nifsim::TranscriptOnFailure dump(sim);
+    list.m_accessPoints.clear();
+    h.doc.events.clear();
+    AddPoint("tapi", "12345678");
+    CAccessPoint next;
+    next.m_nLine = kind;
+    next.m_strAPName = "next";
+    if (kind == ACCESS_LINE_SERIAL) {
+      qv::Settings::App().WriteString("Settings", "ComDevice1", sim.ptyPath(0));
+      next.m_nPort = 1;
+      next.m_nCdAlwaysOn = 1;  // a pty has no carrier line
+      next.m_strPhoneNumber = "0312345678";
+    } else {
+      next.m_nRoute = ROUTE_TELNET;
+      next.m_strTelnetName = "127.0.0.1";
+      next.m_strTelnetPort = std::to_string(sim.telnetPort());
+    }
+    list.Add(next);
+    UseList();
+    StartPatrolSession([&](CPatrolSession& s) {
+      s.WaitFor(qvtest::Sjis("＞"));  // the host took the password
+      HangUpFromSession(s);
+    });
+    ASSERT_TRUE(h.JoinSession(20000));
+    EXPECT_EQ(connectResult, PATROL_DONE);
+    EXPECT_EQ(loginResult, PATROL_DONE);
+    const std::vector<std::string> lines = sim.commandLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), kPassword), lines.end()) << "logged in";
+    EXPECT_EQ(sim.dials(), kind == ACCESS_LINE_SERIAL ? std::vector<std::string>{"ATDT0312345678"}
+                                                      : std::vector<std::string>{})
+        << "only a serial modem dialled";
+    std::vector<std::string> attempts;
+    for (const auto& e : h.doc.events) {
+      if (e.id == IDS_CONNECTING_TO) attempts.push_back(e.argument);
+    }
+    EXPECT_EQ(attempts, (std::vector<std::string>{"tapi", "next"}));
+    ASSERT_TRUE(h.ServeUntil([&] { return !h.line().IsConnected(); }));
+  }
 }
 
 // ------------------------------------------------------------ error policy
@@ -161,28 +211,28 @@ TEST_F(TapiLineTest, AnEmptyPhoneNumberFailsTheDialCleanly) {
 
 // ------------------------------------------------------------ end to end
 
-nifsim::World OneUser() {
-  nifsim::World w;
-  w.user("ABC12345", "pw-1");
-  return w;
-}
-
-TEST_F(TapiLineTest, DialsThroughTheLayerAdoptsTheCallAndHangsUp) {
-  nifsim::Sim sim(OneUser(), PtyOnly());
+TEST_F(TapiLineTest, ConnectsThroughTheLayerLogsInAndHangsUp) {
+  nifsim::Sim sim(RouteTwo(), PtyOnly());
   nifsim::TranscriptOnFailure dump(sim);
   Declare({sim.ptyPath(0)});
   Open();
-  h.line().SetAccessPoint(TapiAccessPoint());
-  int login = -100;
-  StartDialSession([&](CPatrolSession& s) {
-    // The host's log-in over the adopted handle, through the receive path.
-    login = LogIn(s);
+  AddPoint("tapi", "12345678");
+  UseList();
+  StartPatrolSession([&](CPatrolSession& s) {
+    // Past the password: the host's menu over the adopted handle.
+    s.WaitFor(qvtest::Sjis("＞"));
     HangUpFromSession(s);
   });
   ASSERT_TRUE(h.JoinSession(20000));
-  EXPECT_EQ(dialAnswer.load(), 1);
-  EXPECT_EQ(login, 0);
+  EXPECT_EQ(connectResult, PATROL_DONE);
+  EXPECT_EQ(loginResult, PATROL_DONE);
   EXPECT_EQ(sim.dials(), (std::vector<std::string>{"ATDT0312345678"}));
+  const std::vector<std::string> lines = sim.commandLines();
+  const auto dial = std::find(lines.begin(), lines.end(), "ATDT0312345678");
+  ASSERT_NE(dial, lines.end());
+  EXPECT_EQ(std::vector<std::string>(dial + 1, lines.end()), (std::vector<std::string>{"C NIF", "SVC", kUser, kPassword}))
+      << "the route's log-in, and nothing of the serial modem's init strings";
+  EXPECT_EQ(h.frame.patrolStates, (std::vector<int>{PATROL_STATE_CONNECTING, PATROL_STATE_LOGGING_IN}));
   EXPECT_EQ(h.doc.CountEvent(IDS_CONNECTED), 1);
   EXPECT_EQ(h.doc.clockStarts, 1);
   EXPECT_TRUE(std::filesystem::exists(h.line().GetCommLogPath())) << "the log was opened at the connection";
@@ -203,36 +253,56 @@ TEST_F(TapiLineTest, DialsThroughTheLayerAdoptsTheCallAndHangsUp) {
   ASSERT_TRUE(h.ServeUntil([&] { return HangUpDone(); }));
 }
 
-TEST_F(TapiLineTest, ABusyNumberEndsTheAttemptWithLineLost) {
-  nifsim::World w = OneUser();
-  w.dial("0312345678", "BUSY");
+TEST_F(TapiLineTest, ABusyNumberIsLostAndTheNextAccessPointFollows) {
+  nifsim::World w = RouteTwo();
+  w.dial("0311111111", "BUSY");
   nifsim::Sim sim(std::move(w), PtyOnly());
+  nifsim::TranscriptOnFailure dump(sim);
   Declare({sim.ptyPath(0)});
   Open();
-  h.line().SetAccessPoint(TapiAccessPoint());
-  StartDialSession();
+  AddPoint("busy", "11111111");
+  UseList();
+  // Alone in the list: the attempt's -4 ends the connect loop.
+  StartPatrolSession();
   ASSERT_TRUE(h.JoinSession(20000));
-  EXPECT_EQ(dialAnswer.load(), 1);
-  EXPECT_EQ(h.context().result.load(), PATROL_LINE_LOST);
+  EXPECT_EQ(connectResult, PATROL_LINE_LOST);
   EXPECT_EQ(spy->Count(WM_TAPI_CALLSTATE, 1), 1) << "BUSY is reported as busy";
   EXPECT_EQ(h.doc.CountEvent(IDS_CONNECTED), 0);
+  ASSERT_TRUE(h.ServeUntil([&] { return HangUpDone(); }));
+
+  // With another point behind it, that one is dialled after the wait.
+  AddPoint("free", "22222222");
+  UseList();
+  h.doc.events.clear();
+  StartPatrolSession([&](CPatrolSession& s) { HangUpFromSession(s); });
+  ASSERT_TRUE(h.JoinSession(20000));
+  EXPECT_EQ(spy->Count(WM_TAPI_CALLSTATE, 1), 2);
+  EXPECT_EQ(connectResult, PATROL_DONE);
+  EXPECT_EQ(loginResult, PATROL_DONE);
+  EXPECT_EQ(sim.dials(), (std::vector<std::string>{"ATDT0311111111", "ATDT0311111111", "ATDT0322222222"}));
+  std::vector<std::pair<UINT, std::string>> events;
+  for (const auto& e : h.doc.events) {
+    if (e.id == IDS_CONNECTING_TO || e.id == IDS_CONNECTED) events.emplace_back(e.id, e.argument);
+  }
+  EXPECT_EQ(events, (std::vector<std::pair<UINT, std::string>>{
+                        {IDS_CONNECTING_TO, "busy"}, {IDS_CONNECTING_TO, "free"}, {IDS_CONNECTED, ""}}));
   ASSERT_TRUE(h.ServeUntil([&] { return HangUpDone(); }));
 }
 
 TEST_F(TapiLineTest, TheHostHangingUpMarksTheLineLost) {
-  nifsim::Sim sim(OneUser(), PtyOnly());
+  nifsim::Sim sim(RouteTwo(), PtyOnly());
   Declare({sim.ptyPath(0)});
   Open();
-  h.line().SetAccessPoint(TapiAccessPoint());
-  int login = -100;
-  StartDialSession([&](CPatrolSession& s) {
-    login = LogIn(s);
+  AddPoint("tapi", "12345678");
+  UseList();
+  StartPatrolSession([&](CPatrolSession& s) {
+    s.WaitFor(qvtest::Sjis("＞"));
     s.SendCommand("BYE\r", FALSE);
     // The carrier goes: the line is lost under the session.
     s.WaitFor("never sent by the host");
   });
   ASSERT_TRUE(h.JoinSession(20000));
-  EXPECT_EQ(login, 0);
+  EXPECT_EQ(loginResult, PATROL_DONE);
   EXPECT_EQ(h.context().result.load(), PATROL_LINE_LOST);
   EXPECT_FALSE(h.line().IsConnected());
   ASSERT_TRUE(h.ServeUntil([&] { return HangUpDone() && h.doc.CountEvent(IDS_LINE_LOST) == 2; }))
@@ -249,12 +319,51 @@ TEST_F(TapiLineTest, HangingUpWhileTheModemStillDialsDropsTheCall) {
   h.line().SetAccessPoint(TapiAccessPoint());
   ASSERT_TRUE(h.line().DialTapi());
   ASSERT_TRUE(h.ServeUntil([&] { return sim.dials().size() == 1; }));
-  // What the connecting code does when its wait ends without a connection.
+  // The user hangs up.
   h.line().HangUp(FALSE);
   ASSERT_TRUE(h.ServeUntil([&] { return HangUpDone(); }));
   EXPECT_EQ(h.doc.CountEvent(IDS_CONNECTED), 0);
   EXPECT_FALSE(h.line().IsConnected());
   EXPECT_TRUE(sim.waitConnectionsEnded(1, nifsim::Millis(10000)));
+}
+
+TEST_F(TapiLineTest, ADialThatNeverConnectsIsLostAfterItsWaitAndTheCallIsDropped) {
+  nifsim::World w = OneUser();
+  w.dial("0312345678", "CONNECT", 60000);  // no answer for a minute
+  nifsim::Sim sim(std::move(w), PtyOnly());
+  Declare({sim.ptyPath(0)});
+  Open();
+  AddPoint("tapi", "12345678");
+  UseList();
+  const auto start = Clock::now();
+  StartPatrolSession(nullptr, 200);  // the two minutes' wait: 600 ms
+  ASSERT_TRUE(h.JoinSession(20000));
+  EXPECT_EQ(connectResult, PATROL_LINE_LOST);
+  EXPECT_GE(Clock::now() - start, 550ms);
+  ASSERT_TRUE(h.ServeUntil([&] { return HangUpDone(); }, 5000)) << "the call that still dialled was dropped";
+  EXPECT_EQ(sim.dials().size(), 1u);
+  EXPECT_EQ(h.doc.CountEvent(IDS_CONNECTED), 0);
+  EXPECT_TRUE(sim.waitConnectionsEnded(1, nifsim::Millis(10000)));
+}
+
+TEST_F(TapiLineTest, ACallThatConnectsWhileItIsHungUpIsNotAdopted) {
+  nifsim::Sim sim(OneUser(), PtyOnly());
+  const std::string tty = sim.ptyPath(0);
+  Declare({tty});
+  Open();
+  h.line().SetAccessPoint(TapiAccessPoint());
+  ASSERT_TRUE(h.line().DialTapi());
+  // The connection's notice waits in the main frame's queue while the call is hung up.
+  const auto deadline = Clock::now() + 10s;
+  while (h.channel.PendingCount() == 0 && Clock::now() < deadline) std::this_thread::sleep_for(2ms);
+  ASSERT_EQ(h.channel.PendingCount(), 1u);
+  h.line().HangUp(FALSE);
+  ASSERT_TRUE(h.ServeUntil([&] { return HangUpDone(); }));
+  EXPECT_EQ(spy->Count(WM_TAPI_CONNECTED), 1);
+  EXPECT_EQ(h.doc.CountEvent(IDS_CONNECTED), 0);
+  EXPECT_EQ(h.doc.clockStarts, 0);
+  EXPECT_FALSE(h.line().IsConnected());
+  EXPECT_TRUE(h.ServeUntil([&] { return DescriptorsOn(tty) == 0; })) << "the call's handle was closed";
 }
 
 TEST_F(TapiLineTest, ADeviceThatGoesAwayLosesTheLineAndClosesIt) {

@@ -375,4 +375,36 @@ TEST(TelnetSession, PromptsArriveFilteredAnUnendedSubnegotiationTimesOutAndTheHo
   EXPECT_LE(f.h.line().TelnetParser().Stored(), CTelnetParser::kBufferSize);
 }
 
+// The host writes its last screen and closes at once; the patrol only comes
+// to its waits after the loss: the screen reaches the ring, the text-send
+// window and the waits all the same, and the loss ends the wait after it.
+TEST(TelnetSession, TheLastScreenBeforeTheHostsCloseStillAnswersTheWaits) {
+  TelnetFixture f;
+  f.Connect();
+  int head = 99, date = 99, thanks = 99, after = 99;
+  std::atomic<bool> ready{false};
+  std::string captured;
+  f.h.StartSession([&](CPatrolSession& s) {
+    s.GetContext()->timeout = 5000;
+    ready = true;
+    while (s.GetResult() != PATROL_LINE_LOST) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    head = s.WaitFor("LOG OUT --- ");
+    date = s.WaitAndCapture(&captured, "\r");
+    thanks = s.WaitFor("Thank you.");
+    after = s.WaitFor("\n*");
+  });
+  ASSERT_TRUE(f.h.ServeUntil([&] { return ready.load(); }));
+  ASSERT_TRUE(f.peer.Send("\r\n        LOG OUT --- 2026/12/27 05:06:07\r\nThank you.\r\n"));
+  f.peer.Close();
+  ASSERT_TRUE(f.h.JoinSession());
+  EXPECT_EQ(head, 0);
+  EXPECT_EQ(date, 0);
+  EXPECT_EQ(captured, "2026/12/27 05:06:07");
+  EXPECT_EQ(thanks, 0);
+  EXPECT_EQ(after, PATROL_LINE_LOST);
+  EXPECT_EQ(f.h.doc.CountEvent(IDS_LINE_LOST), 1);
+  EXPECT_NE(f.text.text_.find("Thank you."), std::string::npos);
+  EXPECT_EQ(std::string(f.h.line().GetTerminalLine(2)), "Thank you.");
+}
+
 }  // namespace

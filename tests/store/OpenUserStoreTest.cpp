@@ -325,3 +325,19 @@ TEST(SaveModified, ClosingIsRefusedWhileTheLineIsInUse) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TakeChangedPassword, TheArchiveHoldsTheNewPasswordAtOnce) {
+  UserStoreHarness h;
+  auto doc = h.NewDoc();
+  auto request = Request(h, "Secret-1");
+  ASSERT_TRUE(doc->OpenUserStore(h.path, request)) << h.LastBox();
+  ASSERT_TRUE(doc->TakeChangedPassword("Secret-2"));
+  const std::string changed = "Secret-2";
+  EXPECT_TRUE(h.NewDoc()->LoadArchive(h.path, &changed)) << "the saved archive opens with the new password";
+  const std::string old = "Secret-1";
+  EXPECT_FALSE(h.NewDoc()->LoadArchive(h.path, &old));
+}
+
+}  // namespace

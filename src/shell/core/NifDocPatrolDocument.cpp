@@ -51,3 +51,7 @@ void NifDocPatrolDocument::Beep() {
     qv::Ui().MessageBeep(MB_OK);
   }
 }
+
+bool NifDocPatrolDocument::OnServicePasswordChanged(const std::string& password) {
+  return doc_.TakeChangedPassword(password) != FALSE;
+}

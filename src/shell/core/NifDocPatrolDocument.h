@@ -34,6 +34,8 @@ class NifDocPatrolDocument final : public PatrolDocument {
   void BeginPatrolRecord() override;
   bool IsExitAfterPatrol() const override { return exitAfterPatrol_.load(); }
   void Beep() override;
+  // The stored password, from which the next log-in takes it, and the archive saved.
+  bool OnServicePasswordChanged(const std::string& password) override;
 
   void SetExitAfterPatrol(bool on) { exitAfterPatrol_ = on; }
   // In place of the UI services' beep (tests count them).
