@@ -501,6 +501,8 @@ void CNifLine::OnTimer(UINT id) {
 }
 
 void CNifLine::HangUp(BOOL declare) {
+  // A transfer on the line cancels at once instead of waiting for the carrier to drop.
+  if (IsTransferRunning()) line_.Abort();
   const int type = GetLineType();
   if (IsConnected()) {
     doc_.AddEvent(IDS_HANGING_UP);

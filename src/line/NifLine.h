@@ -123,6 +123,10 @@ class CNifLine final : public SessionState, private ReceiveFilterSink, private T
   void OnSessionEnded();
   // The exit code of the session joined last (0 before any).
   int GetLastExitCode() const { return lastExitCode_; }
+  // The user's cancel: the waiting patrol wakes with the cancel code, its
+  // abort event is set, and a running transfer is aborted (it tells the host
+  // and ends; the patrol then finds the code). The line stays as it is.
+  void AbortSession();
 
   // SessionState, for the user document (any thread).
   bool IsAutoPatrolRunning() const override {

@@ -34,3 +34,9 @@ void CNifLine::OnSessionEnded() {
   context_.autoPatrol = 0;
   doc_.SaveDocument();
 }
+
+void CNifLine::AbortSession() {
+  if (IsTransferRunning()) line_.Abort();
+  context_.SetResult(PATROL_CANCELLED);
+  context_.abort.Set();
+}

@@ -406,6 +406,59 @@ TEST_F(BPlusOnTheLine, ALineLostInTheMiddleAbortsTheTransferAndEndsThePatrol) {
   EXPECT_FALSE(h->line().Line().IsPortOpen());
 }
 
+// A long download that the user stops once part of it has come.
+class BPlusStoppedByTheUser : public BPlusOnTheLine {
+ protected:
+  Step StopInTheMiddle(const std::function<void()>& stop) {
+    Start(HostWith("FOO.ZIP", Random(4 << 20, 7)));
+    Step step;
+    h->StartSession([&step, d = dial](CPatrolSession& s) {
+      if (LogIn(s, d)) step = Transfer(s, "BPLDOW FOO.ZIP", "FOO.ZIP");
+    });
+    EXPECT_TRUE(h->ServeUntil([&] { return h->line().Line().transferProgress.load() > 50000; }, 20000));
+    stop();
+    EXPECT_TRUE(h->JoinSession(20000));
+    EXPECT_TRUE(h->ServeUntil([&] { return !h->line().IsTransferRunning(); }));
+    return step;
+  }
+};
+
+TEST_F(BPlusStoppedByTheUser, ACancelEndsTheTransferWithItsFailurePacketAndKeepsTheLine) {
+  qvtest::Watchdog watchdog("pty cancel", 60s);
+  const Step step = StopInTheMiddle([&] { h->line().AbortSession(); });
+
+  EXPECT_EQ(step.prompt, PATROL_CANCELLED);
+  ASSERT_TRUE(sim->waitBPlusTransfers(1, 5s));
+  EXPECT_FALSE(sim->bplusTransfers()[0].ok);
+  EXPECT_EQ(sim->bplusTransfers()[0].clientFailure, "ATransfer cancelled");
+  EXPECT_EQ(Texts(IDS_BPLUS_STATUS), std::vector<std::string>{"Transfer abort acknowledged"});
+  EXPECT_EQ(h->doc.CountEvent(IDS_BPLUS_ENDED), 1);
+  const TransferOutcome outcome = h->context().GetTransferOutcome();
+  EXPECT_FALSE(outcome.succeeded);
+  EXPECT_EQ(outcome.lastDownload, "");
+
+  // The line stays up in text mode: the host's prompt behind the transfer reaches the screen.
+  EXPECT_TRUE(h->line().IsConnected());
+  h->line().SendString("\r");
+  EXPECT_TRUE(h->ServeUntil([&] { return h->doc.ring.GetCurrentLine() >= 0 &&
+                                       std::string(h->line().GetTerminalLine(h->doc.ring.GetCurrentLine())) ==
+                                           Sjis("＞"); },
+                            10000));
+}
+
+TEST_F(BPlusStoppedByTheUser, AHangUpAbortsTheTransferAndEndsThePatrol) {
+  qvtest::Watchdog watchdog("pty hang-up", 60s);
+  const Step step = StopInTheMiddle([&] { h->line().HangUp(FALSE); });
+
+  EXPECT_EQ(step.prompt, PATROL_LINE_LOST);
+  EXPECT_EQ(Texts(IDS_BPLUS_STATUS), std::vector<std::string>{"Transfer abort acknowledged"});
+  EXPECT_EQ(h->doc.CountEvent(IDS_BPLUS_ENDED), 1);
+  EXPECT_FALSE(h->context().GetTransferOutcome().succeeded);
+  EXPECT_FALSE(h->line().IsConnected());
+  EXPECT_FALSE(h->line().HasTransferThread());
+  EXPECT_FALSE(h->line().Line().IsPortOpen());
+}
+
 TEST_F(BPlusOnTheLine, AtTheTerminalTheTransferRunsWithoutAPatrolAndThePromptReachesTheScreen) {
   qvtest::Watchdog watchdog("pty terminal", 60s);
   const std::string content = Random(1500, 6);

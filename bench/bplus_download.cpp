@@ -1,0 +1,156 @@
+// A 16 MiB B Plus download of random bytes from the simulated host over a
+// pseudo-terminal pair, through the whole line (reader thread, binary buffer,
+// transfer thread, file), against pushing the same bytes through a
+// pseudo-terminal pair in raw mode with plain writes and reads, in the same
+// run. Target: at most 3 times the baseline.
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BenchTiming.h"
+#include "LineHarness.h"
+#include "line/PatrolSession.h"
+#include "nifsim/Sim.h"
+#include "platform/Cp932.h"
+#include "platform/Settings.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kSize = 16u << 20;
+
+std::string Random(size_t n) {
+  std::mt19937_64 rng(16);
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; i += 8) {
+    const uint64_t w = rng();
+    for (size_t k = 0; k < 8 && i + k < n; ++k) s[i + k] = static_cast<char>(w >> (8 * k));
+  }
+  return s;
+}
+
+// A fresh pair set up as the simulated host sets up its own: raw 8-bit on
+// the slave side. The bytes go from the master to the slave.
+double PlainThroughPty(const std::string& bytes) {
+  int m = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (m < 0 || grantpt(m) != 0 || unlockpt(m) != 0) std::exit(2);
+  char name[128];
+  if (ptsname_r(m, name, sizeof name) != 0) std::exit(2);
+  int s = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (s < 0) std::exit(2);
+  termios t{};
+  tcgetattr(s, &t);
+  cfmakeraw(&t);
+  tcsetattr(s, TCSANOW, &t);
+  const auto start = Clock::now();
+  std::thread writer([&] {
+    for (size_t done = 0; done < bytes.size();) {
+      const ssize_t n = ::write(m, bytes.data() + done, std::min<size_t>(4096, bytes.size() - done));
+      if (n <= 0) std::exit(2);
+      done += static_cast<size_t>(n);
+    }
+  });
+  std::vector<char> buffer(1 << 16);
+  size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(s, buffer.data(), buffer.size());
+    if (n <= 0) std::exit(2);
+    got += static_cast<size_t>(n);
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  writer.join();
+  close(s);
+  close(m);
+  return seconds;
+}
+
+std::string Sjis(const char* utf8) { return qv::Utf8ToCp932(utf8); }
+
+bool LogIn(CPatrolSession& s) {
+  s.GetContext()->timeout = 10000;
+  s.SendCommand("ATDT0312345678\r", FALSE);
+  if (s.WaitFor("CONNECT 9600\r\n") < 0) return false;
+  if (s.WaitFor("Service-Selection-ID  --->") < 0) return false;
+  s.SendCommand("SVC\r", FALSE);
+  if (s.WaitFor("User-ID  --->") < 0) return false;
+  s.SendCommand("ABC12345\r", FALSE);
+  if (s.WaitFor("Password --->") < 0) return false;
+  s.SendCommand("pw-1\r", FALSE);
+  if (s.WaitFor(Sjis("＞")) < 0) return false;
+  s.SendCommand("SET MEN OFF\r", TRUE);
+  return s.WaitFor("\r\n" + Sjis("＞")) == 0;
+}
+
+// The download as the patrol asks for it: the command, the name, the host's
+// prompt behind the transfer. Seconds, or a negative value on failure.
+double Download(const std::string& content, std::string* arrived) {
+  qvtest::TempDir dir;
+  nifsim::World w;
+  w.user("ABC12345", "pw-1").setHandle("テスト太郎");
+  w.bplusFile("RANDOM.BIN", content);
+  nifsim::SimOptions o;
+  o.bound = 300s;
+  o.ptyLines = 1;
+  nifsim::Sim sim(std::move(w), o);
+  linetest::Harness h;
+  h.doc.settings.downloadFolder = dir.path();
+  qv::Settings::App().WriteString("Settings", "ComDevice1", sim.ptyPath(0));
+  CAccessPoint ap;
+  ap.m_nLine = ACCESS_LINE_SERIAL;
+  ap.m_nPort = 1;
+  ap.m_nBaudRate = 38400;
+  ap.m_nCdAlwaysOn = 1;
+  h.line().SetAccessPoint(ap);
+  if (!h.line().OpenComLine()) return -1;
+  h.line().SetAtDialPhase(false);
+  h.line().OnConnectionState(true);
+
+  double seconds = -1;
+  TransferOutcome outcome;
+  h.StartSession([&](CPatrolSession& s) {
+    if (!LogIn(s)) return;
+    s.GetContext()->timeout = 60000;
+    const auto start = Clock::now();
+    s.SendCommand("BPLDOW RANDOM.BIN\r", TRUE);
+    if (s.WaitFor(Sjis("ファイル名") + "\r\n" + Sjis("：")) < 0) return;
+    s.SendCommand("RANDOM.BIN\r", FALSE);
+    if (s.WaitFor("\r\n" + Sjis("＞")) != 0) return;
+    seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    outcome = s.GetContext()->GetTransferOutcome();
+  });
+  if (!h.JoinSession(300000)) return -1;
+  h.ServeUntil([&] { return !h.line().IsTransferRunning(); });
+  if (!outcome.succeeded) return -1;
+  *arrived = qvtest::ReadFileBytes(outcome.lastDownload);
+  return seconds;
+}
+
+}  // namespace
+
+int main() {
+  const std::string content = Random(kSize);
+  const double baseline = benchtiming::Best(3, [&] { PlainThroughPty(content); });
+  std::string arrived;
+  double measured = 1e30;
+  for (int round = 0; round < 2; ++round) {
+    const double seconds = Download(content, &arrived);
+    if (seconds < 0 || arrived != content) {
+      std::fprintf(stderr, "bplus_download: the download failed or arrived changed\n");
+      return 2;
+    }
+    measured = std::min(measured, seconds);
+  }
+  return benchtiming::Report("bplus_download: 16 MiB over the pseudo-terminal", measured, baseline, 3.0);
+}
