@@ -171,10 +171,12 @@ void CPatrolSession::GetPlace(CItemRecord* record, int index) const {
 
 // The walk looks at every place but hands few to a step: it takes the record
 // of a place first, and its handle name only when a step gets the record.
-void CPatrolSession::TakePlace(CItemRecord* record, int index) const {
+int CPatrolSession::TakePlace(CItemRecord* record, int index) const {
+  int kind = -1;
   record->m_nIndex = index;
-  record->m_pItem = m_pPlaceTree ? m_pPlaceTree->GetAt(index) : nullptr;
+  record->m_pItem = m_pPlaceTree ? m_pPlaceTree->GetAt(index, &kind) : nullptr;
   record->m_szText[0] = '\0';
+  return kind;
 }
 
 CItemRecord* CPatrolSession::Named(CItemRecord* record) const {
@@ -346,11 +348,11 @@ void CPatrolSession::MailPass(CItemRecord* record, bool mailAnnounced, bool unre
   bool newMail = false;
   DWORD mailActions = kNoMailActions;
   for (int index = 0; tree && !c.result.load(); ++index) {
-    TakePlace(record, index);
+    const int kind = TakePlace(record, index);
     if (!record->m_pItem) break;
     DWORD actions = 0;
     int priority = kNoPriority;
-    switch (tree->GetKind(index)) {
+    switch (kind) {
       case KIND_ROOT:
         if (c.newPassword[0] != '\0') steps_.ChangePassword(*this);
         if (tree->GetFlags(index) & ROOT_FETCH_FORUM_LIST) steps_.FetchForumList(*this, Named(record));
@@ -382,11 +384,11 @@ void CPatrolSession::PlacePass(CItemRecord* record) {
   CPatrolContext& c = *context_;
   CItemArray* tree = m_pPlaceTree;
   for (int index = 0; tree && !c.result.load(); ++index) {
-    TakePlace(record, index);
+    const int kind = TakePlace(record, index);
     if (!record->m_pItem) break;
     DWORD actions = 0;
     int priority = kNoPriority;
-    switch (tree->GetKind(index)) {
+    switch (kind) {
       case KIND_HOME_PARTY:
         m_deferredHomeParties.push_back(index);
         break;
@@ -441,8 +443,7 @@ void CPatrolSession::LibraryFolder(CItemRecord* record) {
   if (IsWithinLevel(priority)) steps_.ReadLibraryList(*this, Named(record));
   CItemRecord library;
   for (int child = tree->GetFirstChild(folder); child >= 0 && !c.result.load(); child = tree->GetNextSibling(child)) {
-    if (tree->GetKind(child) != KIND_LIBRARY) continue;
-    TakePlace(&library, child);
+    if (TakePlace(&library, child) != KIND_LIBRARY) continue;
     DWORD libraryActions = 0;
     int libraryPriority = kNoPriority;
     GetPlacePriority(child, &libraryActions, &libraryPriority, FALSE);

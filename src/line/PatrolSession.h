@@ -178,7 +178,8 @@ class CPatrolSession {
  private:
   // The record names the place (index and item) without its handle name;
   // Named fills that in before a step gets the record.
-  void TakePlace(CItemRecord* record, int index) const;
+  // The place's kind (-1 when there is no record at index).
+  int TakePlace(CItemRecord* record, int index) const;
   CItemRecord* Named(CItemRecord* record) const;
   // The banner, the terminal options and the two passes.
   void Drive(CItemRecord* record);

@@ -103,6 +103,13 @@ CItem* CItemArray::GetAt(int index) const {
   return Rec(index);
 }
 
+CItem* CItemArray::GetAt(int index, int* kind) const {
+  CriticalSectionLock lock(m_csItems);
+  CItem* r = Rec(index);
+  *kind = r ? r->m_nKind : -1;
+  return r;
+}
+
 // ---------------------------------------------------------------------------
 // Reading
 

@@ -62,6 +62,9 @@ class CItemArray : public qv::CObject {
   // the list's operations. Hold m_csItems while using a record that another
   // thread may change.
   CItem* GetAt(int index) const;
+  // The record and its kind (-1 without a record) under one lock, for walks
+  // that look at every record's kind.
+  CItem* GetAt(int index, int* kind) const;
   int GetParent(int index) const;
   int GetNextSibling(int index) const;
   int GetPrevSibling(int index) const;
