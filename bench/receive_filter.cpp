@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BenchTiming.h"
+#include "HostTextData.h"
 #include "line/LineDocument.h"
 #include "line/NifLine.h"
 #include "platform/UiChannel.h"
@@ -45,31 +46,10 @@ class BenchDocument final : public LineDocument {
 };
 
 std::string HostText() {
-  std::string text;
-  text.reserve(kTotal + 128);
-  uint32_t seed = 2024;
-  auto next = [&seed] {
-    seed = seed * 1664525u + 1013904223u;
-    return seed >> 8;
-  };
-  while (text.size() < kTotal) {
-    const size_t length = 40 + next() % 41;
-    const size_t start = text.size();
-    // About half of the lines are Japanese text (Shift-JIS pairs with a blank
-    // now and then), the others plain ASCII.
-    const bool japanese = next() % 2;
-    while (text.size() - start < length) {
-      if (japanese && next() % 8) {
-        text += static_cast<char>(0x88 + next() % 8);   // a lead byte
-        text += static_cast<char>(0x40 + next() % 0x3F);  // a trail byte
-      } else {
-        text += static_cast<char>(japanese ? ' ' : 'a' + next() % 26);
-      }
-      if (next() % 1000 == 0) text += '\b';
-      if (next() % 10000 == 0) text += '\a';
-    }
-    text += "\r\n";
-  }
+  std::string text = benchtext::HostLikeText(kTotal, [](std::string& line, auto& next) {
+    if (next() % 1000 == 0) line += '\b';
+    if (next() % 10000 == 0) line += '\a';
+  });
   text.resize(kTotal);
   return text;
 }

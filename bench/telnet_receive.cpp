@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "BenchTiming.h"
+#include "HostTextData.h"
 #include "line/LineDocument.h"
 #include "line/NifLine.h"
 #include "platform/FrameMessages.h"
@@ -75,30 +76,10 @@ class SocketRoute final : public qv::UiMessageHandler {
 };
 
 std::string HostStream() {
-  std::string text;
-  text.reserve(kTotal + 256);
-  uint32_t seed = 2024;
-  auto next = [&seed] {
-    seed = seed * 1664525u + 1013904223u;
-    return seed >> 8;
-  };
-  while (text.size() < kTotal) {
-    const size_t length = 40 + next() % 41;
-    const size_t start = text.size();
-    const bool japanese = next() % 2;
-    while (text.size() - start < length) {
-      if (japanese && next() % 8) {
-        text += static_cast<char>(0x88 + next() % 8);
-        text += static_cast<char>(0x40 + next() % 0x3F);
-      } else {
-        text += static_cast<char>(japanese ? ' ' : 'a' + next() % 26);
-      }
-      if (next() % 1000 == 0) text += "\xFF\xFF";
-      if (next() % 200000 == 0) text += "\xFF\xFD\x01";  // DO ECHO
-    }
-    text += "\r\n";
-  }
-  return text;
+  return benchtext::HostLikeText(kTotal, [](std::string& text, auto& next) {
+    if (next() % 1000 == 0) text += "\xFF\xFF";
+    if (next() % 200000 == 0) text += "\xFF\xFD\x01";  // DO ECHO
+  });
 }
 
 int Listener(sockaddr_in* address) {
