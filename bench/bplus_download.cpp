@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "BenchTiming.h"
+#include "PtyRoundTrips.h"
 #include "LineHarness.h"
 #include "line/PatrolSession.h"
 #include "nifsim/Sim.h"
@@ -152,5 +153,14 @@ int main() {
     }
     measured = std::min(measured, seconds);
   }
-  return benchtiming::Report("bplus_download: 16 MiB over the pseudo-terminal", measured, baseline, 3.0);
+  const int verdict = benchtiming::Report("bplus_download: 16 MiB over the pseudo-terminal", measured, baseline, 3.0);
+  // The transfer is bound by acknowledgements: the host keeps at most three
+  // packets of 1 KiB of data unacknowledged (the window this side offers),
+  // and each acknowledgement is two bytes.
+  constexpr size_t kPacketData = 1024, kPacketOnWire = 1045, kInFlight = 3;
+  const size_t packets = (kSize + kPacketData - 1) / kPacketData;
+  const double floor =
+      benchtiming::Best(2, [&] { benchtiming::PtyRoundTrips(packets, 2, kPacketOnWire, kInFlight); });
+  benchtiming::ReportFloor("bplus_download: the acknowledged packets alone", packets, floor, baseline);
+  return verdict;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "BenchTiming.h"
+#include "PtyRoundTrips.h"
 #include "HostSession.h"
 #include "line/ForumListFetch.h"
 #include "line/PatrolSession.h"
@@ -36,16 +37,19 @@ nifsim::World Directory() {
 
 int main() {
   size_t listBytes = 0;
+  size_t exchanges = 0;  // command lines the host took during the fetch
   double fetch = 0;
   {
     linetest::HostSession t(Directory(), 30, 60000);
     t.Run(
         [&](CPatrolSession& s) {
           CItemRecord root = t.Record("");
+          t.Mark();
           fetch = benchtiming::Best(1, [&] { CForumListFetch(s).FetchForumList(&root); });
         },
         600000);
     listBytes = qvtest::ReadFileBytes(t.dir.file("FORUM.USR")).size();
+    exchanges = t.CommandsSinceMark().size();
   }
   // The baseline: an opening of as many bytes, in one capture.
   nifsim::World w = linetest::StandardWorld();
@@ -65,5 +69,11 @@ int main() {
         600000);
   }
   std::printf("forum list of %zu bytes\n", listBytes);
-  return benchtiming::Report("forum_list", fetch, baseline, kTarget);
+  const int verdict = benchtiming::Report("forum_list", fetch, baseline, kTarget);
+  // Every page of an entry is answered before the host sends the next one,
+  // so the fetch can go no faster than that many round trips.
+  const size_t answerBytes = exchanges ? listBytes / exchanges : 1;
+  const double floor = benchtiming::Best(2, [&] { benchtiming::PtyRoundTrips(exchanges, 1, answerBytes); });
+  benchtiming::ReportFloor("forum_list: the host's pages alone", exchanges, floor, baseline);
+  return verdict;
 }
