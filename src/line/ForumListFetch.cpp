@@ -107,7 +107,11 @@ bool ReadEntries(CPatrolSession& s_, ListWriter& out) {
       std::string text;
       const int e = s_.WaitAndCapture(&text, kTop, kMaruGt, kMore, kNext);
       if (e < 0) return false;
-      if (e == 0) text += '\n';
+      // The three prompts that begin with LF took the line end of the text's
+      // last line; it goes back, so that the file has CR LF line ends only
+      // (a bare CR at a page join would cut a line for its readers, and an
+      // entry ending CR CR LF would run into the next one).
+      if (e != 1) text += '\n';
       if (e == 1) text += kMaruCrLf;
       out.Write(text);
       if (++pages > CForumListFetch::kMaxPages) return false;

@@ -78,6 +78,13 @@ TEST(ForumList, IsWrittenWithTheBytesTheHostSent) {
   const std::string golden = std::string(QUORVEL_TEST_DATA_DIR) + "/forum-list-golden.usr";
   if (std::getenv("QUORVEL_WRITE_GOLDEN")) qvtest::WriteFileBytes(golden, got);
   EXPECT_EQ(got, qvtest::ReadFileBytes(golden)) << "written: " << linetest::Utf8(got);
+  for (size_t i = 0; i < got.size(); ++i) {
+    if (got[i] == '\r') {
+      EXPECT_EQ(got.substr(i, 2), "\r\n") << "a line end at byte " << i << " that is not CR LF";
+    } else if (got[i] == '\n') {
+      EXPECT_TRUE(i > 0 && got[i - 1] == '\r') << "a bare LF at byte " << i;
+    }
+  }
   EXPECT_EQ(FilesIn(t.dir.path()).size(), 2u) << "the list and the settings, no temporary file left";
 }
 
