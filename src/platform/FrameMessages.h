@@ -74,6 +74,9 @@ inline constexpr int LINE_POSTED = 135;
 inline constexpr int LINE_DELETE_ITEM = 138;
 inline constexpr int LINE_BEGIN_BODY = 139;
 inline constexpr int LINE_NEXT_BODY_LINE = 140;
+// A changed service password, stored by the document on the UI thread (the
+// archive is saved at once); answers non-zero when it was saved.
+inline constexpr int LINE_PASSWORD_CHANGED = 160;
 
 // WM_PORT_EVENT codes.
 inline constexpr int PORT_EVENT_DATA = 101;

@@ -212,6 +212,8 @@ const std::vector<Row>& Rows() {
        {"BeginSendItem(3)"}, {}, {}, 1, 0},
       {"next body line", WM_LINE_REQUEST, "LINE_NEXT_BODY_LINE", S, Line(LINE_NEXT_BODY_LINE), {"NextSendLine"}, {},
        {}, 17, 0},
+      {"a changed password is stored by the document", WM_LINE_REQUEST, "LINE_PASSWORD_CHANGED", S,
+       Line(LINE_PASSWORD_CHANGED, 0, "new-2"), {"TakeChangedPassword(new-2)"}, {}, {}, 1, 0},
       {"an unknown sub-code answers 0", WM_LINE_REQUEST, nullptr, S, Line(105), {}, {}, {}, 0, 0},
       {"a record request without its record does nothing", WM_LINE_REQUEST, "LINE_POSTED", S, Line(LINE_POSTED), {},
        {}, {}, 0, 0},
@@ -303,7 +305,7 @@ TEST(RouterTable, CoversEveryMainFrameMessageAndSubCode) {
   }
   for (const LineRequestInfo& r : MessageCatalogue::LineRequests()) EXPECT_TRUE(names.count(r.name)) << r.name;
   EXPECT_EQ(MessageCatalogue::Messages().size(), 35u);
-  EXPECT_EQ(MessageCatalogue::LineRequests().size(), 11u);
+  EXPECT_EQ(MessageCatalogue::LineRequests().size(), 12u);
   EXPECT_TRUE(qv::HasString(kIdsUnknownEvent));
   EXPECT_TRUE(qv::HasString(kKnownString));
   EXPECT_FALSE(qv::HasString(kMissingString));

@@ -156,6 +156,10 @@ intptr_t RecordingDocument::NextSendLine() {
   Call("NextSendLine");
   return 17;
 }
+intptr_t RecordingDocument::TakeChangedPassword(std::string_view password) {
+  Call("TakeChangedPassword(" + std::string(password) + ")");
+  return 1;
+}
 void RecordingDocument::AddEvent(UINT id) { Call("AddEvent(" + std::to_string(id) + ")"); }
 void RecordingDocument::AddEventFormatted(UINT id, std::string_view argument) {
   Call("AddEventFormatted(" + std::to_string(id) + "," + std::string(argument) + ")");

@@ -95,6 +95,7 @@ class RecordingDocument : public MainFrameDocument {
   void OnDeleteItemRequest(CItemRecord* request) override;
   intptr_t BeginSendItem(CItemRecord* request) override;
   intptr_t NextSendLine() override;
+  intptr_t TakeChangedPassword(std::string_view password) override;
   void AddEvent(UINT id) override;
   void AddEventFormatted(UINT id, std::string_view argument) override;
   void ActivateTerminal() override;

@@ -40,6 +40,7 @@ class LineRoutedDocument final : public MainFrameDocument {
   void OnDeleteItemRequest(CItemRecord* request) override { rest_.OnDeleteItemRequest(request); }
   intptr_t BeginSendItem(CItemRecord* request) override { return rest_.BeginSendItem(request); }
   intptr_t NextSendLine() override { return rest_.NextSendLine(); }
+  intptr_t TakeChangedPassword(std::string_view password) override { return rest_.TakeChangedPassword(password); }
 
   void AddEvent(UINT id) override { rest_.AddEvent(id); }
   void AddEventFormatted(UINT id, std::string_view argument) override { rest_.AddEventFormatted(id, argument); }

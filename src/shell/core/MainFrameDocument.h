@@ -54,6 +54,9 @@ class MainFrameDocument {
   virtual void OnDeleteItemRequest(CItemRecord* request) = 0;
   virtual intptr_t BeginSendItem(CItemRecord* request) = 0;
   virtual intptr_t NextSendLine() = 0;
+  // The host took a new password: the document stores it and saves the
+  // archive. Non-zero when saved.
+  virtual intptr_t TakeChangedPassword(std::string_view /*password*/) { return 0; }
 
   // The event log, the session and the rest.
   virtual void AddEvent(UINT id) = 0;

@@ -224,6 +224,8 @@ intptr_t MainFrameRouter::OnLineRequest(MainFrameDocument& doc, const Message& m
       return doc.OpenMailTextFile(static_cast<int>(req->argument));
     case LINE_NEXT_BODY_LINE:
       return doc.NextSendLine();
+    case LINE_PASSWORD_CHANGED:
+      return doc.TakeChangedPassword(req->text);
     default:
       return 0;  // unknown, or a request that needs a request record
   }

@@ -63,6 +63,7 @@ const LineRequestInfo kLineRequests[] = {
     {LINE_DELETE_ITEM, "LINE_DELETE_ITEM", Fixed},
     {LINE_BEGIN_BODY, "LINE_BEGIN_BODY", Result},
     {LINE_NEXT_BODY_LINE, "LINE_NEXT_BODY_LINE", Result},
+    {LINE_PASSWORD_CHANGED, "LINE_PASSWORD_CHANGED", Result},
 };
 
 using K = HintObjectKind;

@@ -27,6 +27,10 @@ void NifDocFrameDocument::OnSessionEnded() {
 
 void NifDocFrameDocument::BeginPatrolRecord() { doc_.BeginPatrolRecord(); }
 
+intptr_t NifDocFrameDocument::TakeChangedPassword(std::string_view password) {
+  return doc_.TakeChangedPassword(password) ? 1 : 0;
+}
+
 CItemArray* NifDocFrameDocument::OpenList(CItem* place) { return doc_.OpenPlaceList(place); }
 
 void NifDocFrameDocument::ReleaseList(CItemArray* list) { doc_.ReleasePlaceList(list); }

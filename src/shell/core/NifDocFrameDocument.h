@@ -43,6 +43,7 @@ class NifDocFrameDocument final : public MainFrameDocument, private PlaceListSou
   void OnDeleteItemRequest(CItemRecord*) override {}
   intptr_t BeginSendItem(CItemRecord*) override { return 0; }
   intptr_t NextSendLine() override { return 0; }
+  intptr_t TakeChangedPassword(std::string_view password) override;
 
   void AddEvent(UINT id) override;
   void AddEventFormatted(UINT id, std::string_view argument) override;

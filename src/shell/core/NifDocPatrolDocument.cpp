@@ -52,6 +52,10 @@ void NifDocPatrolDocument::Beep() {
   }
 }
 
+// The document and its archive belong to the UI thread: a save from the
+// patrol thread would read the store while the user edits it.
 bool NifDocPatrolDocument::OnServicePasswordChanged(const std::string& password) {
-  return doc_.TakeChangedPassword(password) != FALSE;
+  if (channel_.IsOwnerThread()) return doc_.TakeChangedPassword(password) != FALSE;
+  return channel_.send(qv::Message(WM_LINE_REQUEST, doc_.GetDocumentSerial(),
+                                   qv::LineRequest{LINE_PASSWORD_CHANGED, 0, password})) != 0;
 }
