@@ -696,9 +696,9 @@ void CNifLine::OnTapiDropped(bool) {
     context_.SetResult(PATROL_LINE_LOST);
     context_.wake.Set();
     context_.connected = 0;
-  } else if (IsConnected()) {
-    MarkLineLost();
-    doc_.AddEvent(IDS_LINE_LOST);
+  } else {
+    // What the port still holds is read before the loss, as on a carrier drop.
+    OnLineLost();
   }
 }
 

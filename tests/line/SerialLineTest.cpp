@@ -407,6 +407,36 @@ TEST(ReceivePath, BytesBeforeTheCarriersDropReachThePatrolBeforeTheLoss) {
   EXPECT_EQ(log.size(), screen.size());
 }
 
+// The telephony layer tells of the call's end before the port's own notice
+// of the last bytes was served: those bytes still reach the patrol before
+// the loss.
+TEST(ReceivePath, BytesStillInThePortWhenTheCallDropsReachThePatrolBeforeTheLoss) {
+  qvtest::Watchdog watchdog("telephony drop after text");
+  Harness h;
+  auto port = h.UseFakePort();
+  h.Connect(*port);
+  int thanks = 99, after = 99;
+  std::atomic<bool> ready{false};
+  h.StartSession([&](CPatrolSession& s) {
+    s.GetContext()->timeout = 5000;
+    ready = true;
+    while (s.GetResult() != PATROL_LINE_LOST) std::this_thread::sleep_for(1ms);
+    thanks = s.WaitFor("Thank you.");
+    after = s.WaitFor("\n*");
+  });
+  ASSERT_TRUE(h.ServeUntil([&] { return ready.load(); }));
+  {
+    std::lock_guard<std::mutex> lock(port->mutex);
+    port->input += "Connect time 00:12:34\r\nThank you.\r\n";  // no comm event yet
+  }
+  h.line().OnTapiDropped(false);
+  ASSERT_TRUE(h.JoinSession());
+  EXPECT_EQ(thanks, 0);
+  EXPECT_EQ(after, PATROL_LINE_LOST);
+  EXPECT_EQ(h.doc.CountEvent(IDS_LINE_LOST), 1);
+  EXPECT_EQ(port->Unread(), 0u);
+}
+
 // The carrier drops while the last chunk waits for room in a full queue:
 // the loss is declared only once that chunk is queued, and declared once.
 TEST(ReceivePath, ACarrierDropWhileTheLastChunkWaitsForRoomComesBehindIt) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <new>
+#include <thread>
 
 #include "TapiFixture.h"
 #include "nifsim/TranscriptOnFailure.h"
@@ -295,14 +296,19 @@ TEST_F(TapiLineTest, TheHostHangingUpMarksTheLineLost) {
   Open();
   AddPoint("tapi", "12345678");
   UseList();
+  int thanks = 99;
   StartPatrolSession([&](CPatrolSession& s) {
     s.WaitFor(qvtest::Sjis("＞"));
     s.SendCommand("BYE\r", FALSE);
-    // The carrier goes: the line is lost under the session.
-    s.WaitFor("never sent by the host");
+    // The carrier goes: the line is lost under the session. The host's last
+    // screen, sent right before it hung up, was read before the loss was
+    // declared, whichever notice of the drop came first.
+    while (s.GetResult() != PATROL_LINE_LOST) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    thanks = s.WaitFor(qvtest::Sjis("ご利用誠にありがとうございました。"));
   });
   ASSERT_TRUE(h.JoinSession(20000));
   EXPECT_EQ(loginResult, PATROL_DONE);
+  EXPECT_EQ(thanks, 0);
   EXPECT_EQ(h.context().result.load(), PATROL_LINE_LOST);
   EXPECT_FALSE(h.line().IsConnected());
   ASSERT_TRUE(h.ServeUntil([&] { return HangUpDone() && h.doc.CountEvent(IDS_LINE_LOST) == 2; }))
