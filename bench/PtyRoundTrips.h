@@ -20,9 +20,9 @@
 
 namespace benchtiming {
 
-// Seconds for `answers` answers of answerBytes each to come back for
-// requests of requestBytes each.
-inline double PtyRoundTrips(size_t answers, size_t requestBytes, size_t answerBytes, size_t inFlight = 1) {
+// A fresh pair set up as the simulated host sets up its own: raw 8-bit on
+// the slave side. Exits the bench when the system has no pair to give.
+inline void OpenRawPtyPair(int* master, int* slave) {
   int m = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (m < 0 || grantpt(m) != 0 || unlockpt(m) != 0) std::exit(2);
   char name[128];
@@ -33,6 +33,15 @@ inline double PtyRoundTrips(size_t answers, size_t requestBytes, size_t answerBy
   tcgetattr(s, &t);
   cfmakeraw(&t);
   tcsetattr(s, TCSANOW, &t);
+  *master = m;
+  *slave = s;
+}
+
+// Seconds for `answers` answers of answerBytes each to come back for
+// requests of requestBytes each.
+inline double PtyRoundTrips(size_t answers, size_t requestBytes, size_t answerBytes, size_t inFlight = 1) {
+  int m = -1, s = -1;
+  OpenRawPtyPair(&m, &s);
   if (inFlight < 1) inFlight = 1;
 
   auto readExactly = [](int fd, std::vector<char>& buffer, size_t n) {

@@ -3,10 +3,7 @@
 // transfer thread, file), against pushing the same bytes through a
 // pseudo-terminal pair in raw mode with plain writes and reads, in the same
 // run. Target: at most 3 times the baseline.
-#include <fcntl.h>
-#include <poll.h>
 #include <stdlib.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -42,19 +39,10 @@ std::string Random(size_t n) {
   return s;
 }
 
-// A fresh pair set up as the simulated host sets up its own: raw 8-bit on
-// the slave side. The bytes go from the master to the slave.
+// The bytes go from the master to the slave of a fresh raw pair.
 double PlainThroughPty(const std::string& bytes) {
-  int m = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (m < 0 || grantpt(m) != 0 || unlockpt(m) != 0) std::exit(2);
-  char name[128];
-  if (ptsname_r(m, name, sizeof name) != 0) std::exit(2);
-  int s = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (s < 0) std::exit(2);
-  termios t{};
-  tcgetattr(s, &t);
-  cfmakeraw(&t);
-  tcsetattr(s, TCSANOW, &t);
+  int m = -1, s = -1;
+  benchtiming::OpenRawPtyPair(&m, &s);
   const auto start = Clock::now();
   std::thread writer([&] {
     for (size_t done = 0; done < bytes.size();) {
