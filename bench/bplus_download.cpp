@@ -67,21 +67,6 @@ double PlainThroughPty(const std::string& bytes) {
 
 std::string Sjis(const char* utf8) { return qv::Utf8ToCp932(utf8); }
 
-bool LogIn(CPatrolSession& s) {
-  s.GetContext()->timeout = 10000;
-  s.SendCommand("ATDT0312345678\r", FALSE);
-  if (s.WaitFor("CONNECT 9600\r\n") < 0) return false;
-  if (s.WaitFor("Service-Selection-ID  --->") < 0) return false;
-  s.SendCommand("SVC\r", FALSE);
-  if (s.WaitFor("User-ID  --->") < 0) return false;
-  s.SendCommand("ABC12345\r", FALSE);
-  if (s.WaitFor("Password --->") < 0) return false;
-  s.SendCommand("pw-1\r", FALSE);
-  if (s.WaitFor(Sjis("＞")) < 0) return false;
-  s.SendCommand("SET MEN OFF\r", TRUE);
-  return s.WaitFor("\r\n" + Sjis("＞")) == 0;
-}
-
 // The download as the patrol asks for it: the command, the name, the host's
 // prompt behind the transfer. Seconds, or a negative value on failure.
 double Download(const std::string& content, std::string* arrived) {
@@ -109,7 +94,7 @@ double Download(const std::string& content, std::string* arrived) {
   double seconds = -1;
   TransferOutcome outcome;
   h.StartSession([&](CPatrolSession& s) {
-    if (!LogIn(s)) return;
+    if (!linetest::LogInWithMenusOff(s, true)) return;
     s.GetContext()->timeout = 60000;
     const auto start = Clock::now();
     s.SendCommand("BPLDOW RANDOM.BIN\r", TRUE);

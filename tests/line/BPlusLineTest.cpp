@@ -101,24 +101,6 @@ class BPlusOnTheLine : public ::testing::Test {
     h->line().OnConnectionState(true);
   }
 
-  // Dials, logs in and turns the menus off, so that the top prompt is "\r\n＞".
-  static bool LogIn(CPatrolSession& s, bool dial) {
-    s.GetContext()->timeout = 10000;
-    if (dial) {
-      s.SendCommand("ATDT0312345678\r", FALSE);
-      if (s.WaitFor("CONNECT 9600\r\n") < 0) return false;
-    }
-    if (s.WaitFor("Service-Selection-ID  --->") < 0) return false;
-    s.SendCommand("SVC\r", FALSE);
-    if (s.WaitFor("User-ID  --->") < 0) return false;
-    s.SendCommand("ABC12345\r", FALSE);
-    if (s.WaitFor("Password --->") < 0) return false;
-    s.SendCommand("pw-1\r", FALSE);
-    if (s.WaitFor(Sjis("＞")) < 0) return false;
-    s.SendCommand("SET MEN OFF\r", TRUE);
-    return s.WaitFor(TopPrompt()) == 0;
-  }
-
   // A transfer command at the top prompt, its name at "ファイル名", then the
   // wait for the prompt behind the transfer.
   static Step Transfer(CPatrolSession& s, const std::string& command, const std::string& name) {
@@ -136,7 +118,7 @@ class BPlusOnTheLine : public ::testing::Test {
 
   void RunSession(std::function<void(CPatrolSession&)> body) {
     h->StartSession([body = std::move(body), d = dial](CPatrolSession& s) {
-      if (!LogIn(s, d)) return;
+      if (!linetest::LogInWithMenusOff(s, d)) return;
       body(s);
     });
     if (!h->JoinSession(45000)) {
@@ -413,7 +395,7 @@ class BPlusStoppedByTheUser : public BPlusOnTheLine {
     Start(HostWith("FOO.ZIP", Random(4 << 20, 7)));
     Step step;
     h->StartSession([&step, d = dial](CPatrolSession& s) {
-      if (LogIn(s, d)) step = Transfer(s, "BPLDOW FOO.ZIP", "FOO.ZIP");
+      if (linetest::LogInWithMenusOff(s, d)) step = Transfer(s, "BPLDOW FOO.ZIP", "FOO.ZIP");
     });
     EXPECT_TRUE(h->ServeUntil([&] { return h->line().Line().transferProgress.load() > 50000; }, 20000));
     stop();

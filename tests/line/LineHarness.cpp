@@ -8,6 +8,7 @@
 #include "line/PatrolSession.h"
 #include "platform/Message.h"
 #include "store/ItemRecord.h"
+#include "support/TempDir.h"
 
 namespace linetest {
 
@@ -136,6 +137,23 @@ bool Harness::JoinSession(int ms) {
   if (!ServeUntil([&] { return thread.HasEnded(); }, ms)) return false;
   thread.Join();
   return true;
+}
+
+bool LogInWithMenusOff(CPatrolSession& s, bool dial) {
+  s.GetContext()->timeout = 10000;
+  if (dial) {
+    s.SendCommand("ATDT0312345678\r", FALSE);
+    if (s.WaitFor("CONNECT 9600\r\n") < 0) return false;
+  }
+  if (s.WaitFor("Service-Selection-ID  --->") < 0) return false;
+  s.SendCommand("SVC\r", FALSE);
+  if (s.WaitFor("User-ID  --->") < 0) return false;
+  s.SendCommand("ABC12345\r", FALSE);
+  if (s.WaitFor("Password --->") < 0) return false;
+  s.SendCommand("pw-1\r", FALSE);
+  if (s.WaitFor(qvtest::Sjis("＞")) < 0) return false;
+  s.SendCommand("SET MEN OFF\r", TRUE);
+  return s.WaitFor("\r\n" + qvtest::Sjis("＞")) == 0;
 }
 
 }  // namespace linetest

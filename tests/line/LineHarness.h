@@ -171,4 +171,9 @@ class Harness {
   std::unique_ptr<LineRoutedDocument> routed_;
 };
 
+// Logs in to the simulated host as its standard user (ABC12345, "pw-1"),
+// dialling its modem first when dial is set, and turns the menus off, so that
+// the top prompt is "\r\n＞". False when a prompt did not come.
+bool LogInWithMenusOff(CPatrolSession& s, bool dial);
+
 }  // namespace linetest
