@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchLineDocument.h"
 #include "BenchTiming.h"
 #include "HostTextData.h"
 #include "line/LineDocument.h"
@@ -23,27 +24,6 @@ namespace {
 
 constexpr size_t kTotal = 16u << 20;
 constexpr size_t kChunk = 12800;
-
-class BenchDocument final : public LineDocument {
- public:
-  uint32_t GetDocumentSerial() const override { return 1; }
-  void AddEvent(UINT) override { ++events; }
-  void AddEventFormatted(UINT, std::string_view) override { ++events; }
-  void UpdateAllViews(uint32_t, const HintObject&) override { ++hints; }
-  int MessageBox(UINT, std::string_view, UINT) override { return IDOK; }
-  LineSettings GetLineSettings() const override { return settings; }
-  CTerminalRing& GetTerminalRing() override { return ring; }
-  CItemArray* GetPlaceTree() override { return nullptr; }
-  std::string GetDataFolder() const override { return {}; }
-  void StartConnectTime() override {}
-  void StopConnectTime() override {}
-  void SetTimer(UINT, UINT) override {}
-  void KillTimer(UINT) override {}
-
-  LineSettings settings;
-  CTerminalRing ring{3000};
-  uint64_t events = 0, hints = 0;
-};
 
 std::string HostText() {
   std::string text = benchtext::HostLikeText(kTotal, [](std::string& line, auto& next) {
@@ -62,7 +42,7 @@ int main() {
   std::string folder = std::string(base && *base ? base : "/tmp") + "/quorvel-bench-XXXXXX";
   if (!mkdtemp(folder.data())) return 2;
 
-  BenchDocument doc;
+  bench::LineBenchDocument doc;
   doc.settings.logMode = 1;
   doc.settings.logFolder = folder;
   doc.settings.logFileName = "bench.log";

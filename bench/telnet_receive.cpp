@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchLineDocument.h"
 #include "BenchTiming.h"
 #include "HostTextData.h"
 #include "line/LineDocument.h"
@@ -32,26 +33,6 @@
 namespace {
 
 constexpr size_t kTotal = 16u << 20;
-
-class BenchDocument final : public LineDocument {
- public:
-  uint32_t GetDocumentSerial() const override { return 1; }
-  void AddEvent(UINT) override {}
-  void AddEventFormatted(UINT, std::string_view) override {}
-  void UpdateAllViews(uint32_t, const HintObject&) override {}
-  int MessageBox(UINT, std::string_view, UINT) override { return IDOK; }
-  LineSettings GetLineSettings() const override { return settings; }
-  CTerminalRing& GetTerminalRing() override { return ring; }
-  CItemArray* GetPlaceTree() override { return nullptr; }
-  std::string GetDataFolder() const override { return {}; }
-  void StartConnectTime() override {}
-  void StopConnectTime() override {}
-  void SetTimer(UINT, UINT) override {}
-  void KillTimer(UINT) override {}
-
-  LineSettings settings;
-  CTerminalRing ring{3000};
-};
 
 // The main frame's socket route, for the one line.
 class SocketRoute final : public qv::UiMessageHandler {
@@ -113,7 +94,7 @@ void Peer(int listener, const std::string& stream) {
 }
 
 double ThroughTheLine(const std::string& stream, uint64_t* delivered) {
-  BenchDocument doc;
+  bench::LineBenchDocument doc;
   doc.settings.logMode = 0;
   SocketRoute route;
   qv::HeadlessUiChannel channel(&route);
