@@ -111,8 +111,7 @@ bool ReadEntries(CPatrolSession& s_, ListWriter& out) {
       // last line; it goes back, so that the file has CR LF line ends only
       // (a bare CR at a page join would cut a line for its readers, and an
       // entry ending CR CR LF would run into the next one).
-      if (e != 1) text += '\n';
-      if (e == 1) text += kMaruCrLf;
+      text += e == 1 ? kMaruCrLf : "\n";
       out.Write(text);
       if (++pages > CForumListFetch::kMaxPages) return false;
       if (e == 0 || e == 1) {
