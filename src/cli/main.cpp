@@ -7,6 +7,7 @@
 
 #include "cli/Demo.h"
 #include "cli/IndexDump.h"
+#include "cli/LinksDump.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "store/ItemArray.h"
@@ -16,7 +17,8 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: quorvel-cli demo\n"
-               "       quorvel-cli dump-index FILE\n");
+               "       quorvel-cli dump-index FILE\n"
+               "       quorvel-cli links FILE [WORDS-FILE]\n");
   return 2;
 }
 
@@ -62,5 +64,6 @@ int main(int argc, char** argv) {
   std::string cmd = argv[1];
   if (cmd == "demo" && argc == 2) return RunDemo(std::cout);
   if (cmd == "dump-index" && argc == 3) return DumpIndex(argv[2]);
+  if (cmd == "links" && (argc == 3 || argc == 4)) return DumpLinks(std::cout, argv[2], argc == 4 ? argv[3] : "");
   return Usage();
 }
