@@ -24,7 +24,12 @@ bool HasAt(std::string_view text, size_t pos, std::string_view what) {
 }
 
 bool StartsUrl(std::string_view upper, size_t pos) {
-  return HasAt(upper, pos, "HTTP://") || HasAt(upper, pos, "FTP://") || HasAt(upper, pos, "GOPHER://");
+  switch (upper[pos]) {
+    case 'H': return HasAt(upper, pos, "HTTP://");
+    case 'F': return HasAt(upper, pos, "FTP://");
+    case 'G': return HasAt(upper, pos, "GOPHER://");
+    default: return false;
+  }
 }
 
 // Three letters and five digits, not a reserved prefix.
@@ -117,18 +122,22 @@ WordList::WordList(const std::vector<std::string>& words) {
     }
     if (i < word.size()) continue;  // half a pair at the end: it could never end on a character
     std::string upper = UpperCaseAscii(word);
-    byFirstByte_[static_cast<unsigned char>(upper[0])].push_back(static_cast<unsigned>(words_.size()));
+    const unsigned char first = static_cast<unsigned char>(upper[0]);
+    firstBytes_[first >> 6] |= uint64_t{1} << (first & 63);
+    byFirstByte_[first].push_back(
+        {static_cast<unsigned>(words_.size()), upper.size() > 1 ? static_cast<unsigned char>(upper[1]) : -1});
     words_.push_back(std::move(upper));
     lastCharacters_.push_back(last);
   }
 }
 
-size_t WordList::MatchAt(std::string_view upper, size_t pos, int* lastCharacter) const {
-  const auto& candidates = byFirstByte_[static_cast<unsigned char>(upper[pos])];
-  for (unsigned k : candidates) {
-    const std::string& word = words_[k];
+size_t WordList::MatchCandidates(std::string_view upper, size_t pos, int* lastCharacter) const {
+  const int second = pos + 1 < upper.size() ? static_cast<unsigned char>(upper[pos + 1]) : -2;
+  for (const Candidate& candidate : byFirstByte_[static_cast<unsigned char>(upper[pos])]) {
+    if (candidate.second >= 0 && candidate.second != second) continue;
+    const std::string& word = words_[candidate.index];
     if (HasAt(upper, pos, word)) {
-      if (lastCharacter) *lastCharacter = lastCharacters_[k];
+      if (lastCharacter) *lastCharacter = lastCharacters_[candidate.index];
       return word.size();
     }
   }
@@ -202,7 +211,7 @@ LineRuns GetLineAttributes(std::string_view line, const LinkScanOptions& options
         }
         // The byte that ended a reference may start the next one.
         if (libraryState == 0) {
-          size_t prefix = HasAt(u, i, "DL#") ? 2 : HasAt(u, i, "LIB#") ? 3 : 0;
+          const size_t prefix = c == 'D' && HasAt(u, i, "DL#") ? 2 : c == 'L' && HasAt(u, i, "LIB#") ? 3 : 0;
           if (prefix) {
             libraryState = 1;
             libraryStart = i;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,13 +30,25 @@ class WordList {
   // The length of the first word, in list order, that the upper-cased text
   // holds at pos (pos < upper.size()); 0 when none does. *lastCharacter gets
   // the word's last character: its byte, or 0x100 for a double-byte one.
-  size_t MatchAt(std::string_view upper, size_t pos, int* lastCharacter = nullptr) const;
+  size_t MatchAt(std::string_view upper, size_t pos, int* lastCharacter = nullptr) const {
+    const unsigned char c = static_cast<unsigned char>(upper[pos]);
+    if (!(firstBytes_[c >> 6] >> (c & 63) & 1)) return 0;
+    return MatchCandidates(upper, pos, lastCharacter);
+  }
 
  private:
+  struct Candidate {
+    unsigned index;       // into words_
+    int second;           // the word's second byte, -1 for a word of one byte
+  };
+  size_t MatchCandidates(std::string_view upper, size_t pos, int* lastCharacter) const;
+
   std::vector<std::string> words_;
   std::vector<int> lastCharacters_;
-  // first byte -> indexes into words_, in list order
-  std::array<std::vector<unsigned>, 256> byFirstByte_{};
+  // A bit per first byte that some word starts with, and the words by first
+  // byte in list order.
+  std::array<uint64_t, 4> firstBytes_{};
+  std::array<std::vector<Candidate>, 256> byFirstByte_{};
 };
 
 // The message pane's settings as the recognizer reads them.
