@@ -98,6 +98,7 @@ const Row kRows[] = {
     // Highlighted words and query hits.
     {"a highlighted word repeated without a gap is one run", "xABCABCy", "x[4:ABCABC]y", {"ABC"}},
     {"a highlight word typed in lower case matches", "the KEY and key", "the [4:KEY] and [4:key]", {"key"}},
+    {"a number right after a lower-case highlight word is no link", "key#12", "[4:key]#12", {"key"}},
     {"the first matching word in list order wins", "ABC", "[4:AB]C", {"AB", "ABC"}},
     {"empty words are skipped", "a X b", "a [4:X] b", {"", "X"}},
     {"a double-byte word", "\x82\xb1\x8a\xbf\x8e\x9a\x82\xc5", "\x82\xb1[4:\x8a\xbf\x8e\x9a]\x82\xc5",

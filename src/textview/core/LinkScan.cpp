@@ -106,8 +106,9 @@ std::string UpperCaseAscii(std::string_view text) {
 }
 
 WordList::WordList(const std::vector<std::string>& words) {
-  for (const std::string& word : words) {
-    if (word.empty()) continue;
+  for (const std::string& typed : words) {
+    if (typed.empty()) continue;
+    std::string word = UpperCaseAscii(typed);
     size_t i = 0;
     int last = kNoCharacter;
     while (i < word.size()) {
@@ -121,12 +122,11 @@ WordList::WordList(const std::vector<std::string>& words) {
       }
     }
     if (i < word.size()) continue;  // half a pair at the end: it could never end on a character
-    std::string upper = UpperCaseAscii(word);
-    const unsigned char first = static_cast<unsigned char>(upper[0]);
+    const unsigned char first = static_cast<unsigned char>(word[0]);
     firstBytes_[first >> 6] |= uint64_t{1} << (first & 63);
     byFirstByte_[first].push_back(
-        {static_cast<unsigned>(words_.size()), upper.size() > 1 ? static_cast<unsigned char>(upper[1]) : -1});
-    words_.push_back(std::move(upper));
+        {static_cast<unsigned>(words_.size()), word.size() > 1 ? static_cast<unsigned char>(word[1]) : -1});
+    words_.push_back(std::move(word));
     lastCharacters_.push_back(last);
   }
 }
