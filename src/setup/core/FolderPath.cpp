@@ -89,17 +89,23 @@ std::optional<std::string> ExpandFolderText(const std::string& text) {
   return out;
 }
 
-bool MakeFolderPath(std::string& path, std::vector<std::string>* madeOut) {
-  if (path.empty()) return false;
-  auto expanded = ExpandFolderText(path);
-  if (!expanded) return false;
+std::optional<std::string> FolderFromText(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  auto expanded = ExpandFolderText(text);
+  if (!expanded) return std::nullopt;
   std::string folder = *expanded;
-  if (folder.size() <= 2 || folder.size() >= 256) return false;
-  if (folder[0] != '/') return false;
+  if (folder.size() <= 2 || folder.size() >= 256) return std::nullopt;
+  if (folder[0] != '/') return std::nullopt;
   for (unsigned char c : folder)
-    if (c < 0x20 || c == 0x7F) return false;
+    if (c < 0x20 || c == 0x7F) return std::nullopt;
   if (folder.back() != '/') folder += '/';
+  return folder;
+}
 
+bool MakeFolderPath(std::string& path, std::vector<std::string>* madeOut) {
+  auto checked = FolderFromText(path);
+  if (!checked) return false;
+  const std::string& folder = *checked;
   std::vector<std::string> made;
   auto undo = [&] {
     for (auto it = made.rbegin(); it != made.rend(); ++it) ::rmdir(it->c_str());

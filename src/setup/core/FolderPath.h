@@ -18,6 +18,11 @@ std::string OwnFolder();
 // named variable is unset or a "${" is not closed.
 std::optional<std::string> ExpandFolderText(const std::string& text);
 
+// The folder a typed text names, checked but not created: expanded, 3 to
+// 255 bytes, absolute, no control characters, with a trailing "/". Empty
+// when the text cannot name a folder.
+std::optional<std::string> FolderFromText(const std::string& text);
+
 // Checks and creates the destination the user typed: expanded, 3 to 255
 // bytes, absolute, no control characters (a menu entry cannot hold a
 // newline), each missing level made 0755, a writable folder at the end. On

@@ -269,7 +269,9 @@ std::string DryRunListing(const std::vector<PayloadFile>& manifest, const std::s
     }
     log.AddFile(e.path, Sha256Hex(e.bytes), "-");
   }
+  folders(ParentOf(SettingsFilePath()));
   out += "setting " + SettingsFilePath() + " [Settings] ModulePath=" + dest + "\n";
+  folders(ParentOf(InstallRecordPath()));
   out += "file " + InstallRecordPath() + " (mode 0600)\n";
   std::istringstream lines(FormatInstallRecord(dest, log));
   for (std::string l; std::getline(lines, l);) out += "  " + l + "\n";
