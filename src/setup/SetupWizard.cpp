@@ -134,6 +134,7 @@ CopyPage::CopyPage(SetupWizard* wizard) : wizard_(wizard) {
   layout->addWidget(fileName_);
   layout->addWidget(progress_);
   layout->addStretch();
+  setCommitPage(true);  // and none from the finish page
   timer_ = new QTimer(this);
   timer_->setInterval(100);
   timer_->setSingleShot(true);
