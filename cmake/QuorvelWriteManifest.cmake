@@ -1,6 +1,7 @@
 # Run at install time: writes payload.manifest into the installed program
 # folder from the files there. In: QUORVEL_MANIFEST_DIR, QUORVEL_MANIFEST_ENTRIES
-# (kind|mode|required|name, in copy order), QUORVEL_MANIFEST_VERSION.
+# (kind|mode|required|name, in copy order), QUORVEL_MANIFEST_VERSION,
+# QUORVEL_MANIFEST_LISTED (its path without DESTDIR, for install_manifest.txt).
 set(_text "# Quorvel payload manifest 1\n")
 foreach(_entry ${QUORVEL_MANIFEST_ENTRIES})
   string(REPLACE "|" ";" _f "${_entry}")
@@ -17,4 +18,4 @@ endforeach()
 set(_manifest "${QUORVEL_MANIFEST_DIR}/payload.manifest")
 message(STATUS "Installing: ${_manifest}")
 file(WRITE "${_manifest}" "${_text}")
-list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${_manifest}")
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${QUORVEL_MANIFEST_LISTED}")
