@@ -82,8 +82,6 @@ WelcomePage::WelcomePage() {
   layout->addStretch();
 }
 
-void WelcomePage::initializePage() {}
-
 FolderPage::FolderPage() {
   setObjectName(QStringLiteral("page118"));
   auto* layout = new QVBoxLayout(this);

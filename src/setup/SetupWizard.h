@@ -44,7 +44,6 @@ class SetupWizard : public QWizard {
 class WelcomePage : public QWizardPage {
  public:
   WelcomePage();
-  void initializePage() override;
 };
 
 class FolderPage : public QWizardPage {
