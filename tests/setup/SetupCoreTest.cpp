@@ -362,3 +362,16 @@ TEST_F(SetupInstallRun, UninstallOfAHostileRecordTouchesNothingOutside) {
   EXPECT_NE(out.str().find("skipped (not understood)"), std::string::npos);
   EXPECT_FALSE(fs::exists(dest_ + "quorvel"));
 }
+
+TEST_F(SetupInstallRun, AnEntryOrARecordThatCannotBeWrittenIsReported) {
+  ASSERT_TRUE(MakeFolderPath(dest_));
+  for (auto& f : world_.manifest()) ASSERT_TRUE(CopyOneFile(f, world_.source(), dest_, ""));
+  WriteFileBytes(world_.dataHome() + "/applications", "a file where the folder belongs");
+  EXPECT_FALSE(MakeShortcuts(dest_, icons_));
+  EXPECT_EQ(prompts_.ids(), std::vector<int>{508});
+  EXPECT_TRUE(fs::exists(IconPngPath()));  // the rest goes on
+  EXPECT_TRUE(fs::exists(DesktopCopyPath()));
+  WriteFileBytes(world_.dataHome() + "/quorvel", "a file where the record's folder belongs");
+  EXPECT_FALSE(WriteModulePathAndRecord(dest_, std::nullopt));
+  EXPECT_EQ(prompts_.ids().back(), 532);
+}
