@@ -7,8 +7,8 @@
 #include <string>
 
 #include "BenchTiming.h"
-#include "line/PatrolContext.h"
-#include "line/PatrolSession.h"
+#include "patrol/PatrolContext.h"
+#include "patrol/PatrolSession.h"
 #include "platform/HeadlessUiChannel.h"
 #include "shell/core/NifDocPatrolDocument.h"
 #include "store/NifDoc.h"

@@ -14,12 +14,12 @@
 #include <string>
 #include <string_view>
 
-#include "line/AccessPoint.h"
+#include "patrol/AccessPoint.h"
 #include "line/CommLine.h"
 #include "line/CommLog.h"
 #include "line/ConnectionSettings.h"
 #include "line/LineDocument.h"
-#include "line/PatrolContext.h"
+#include "patrol/PatrolContext.h"
 #include "line/ReceiveFilter.h"
 #include "line/TelnetParser.h"
 #include "platform/AsyncSocket.h"

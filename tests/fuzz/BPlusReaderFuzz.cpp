@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "line/BPlusTransfer.h"
+#include "bplus/BPlusTransfer.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "MemoryHost.h"
-#include "line/ForumListFetch.h"
+#include "patrol/areas/ForumListFetch.h"
 #include "platform/Settings.h"
 #include "store/Item.h"
 #include "store/ItemArray.h"

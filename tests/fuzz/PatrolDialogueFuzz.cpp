@@ -13,10 +13,10 @@
 #include <string>
 #include <variant>
 
-#include "line/PatrolContext.h"
-#include "line/PatrolDocument.h"
-#include "line/PatrolSession.h"
-#include "line/PatrolSteps.h"
+#include "patrol/PatrolContext.h"
+#include "patrol/PatrolDocument.h"
+#include "patrol/PatrolSession.h"
+#include "patrol/PatrolSteps.h"
 #include "platform/FrameMessages.h"
 #include "platform/HeadlessUiChannel.h"
 #include "store/Item.h"
