@@ -1,15 +1,14 @@
-// The run order of a patrol and its host driver: the banner, the terminal
-// options, the mail pass, the places pass, the deferred home parties and the
-// end of the patrol. Every host area is reached through the step table.
+#include "patrol/PatrolRun.h"
+
 #include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
 
-#include "line/LineStrings.h"
 #include "patrol/PatrolBanner.h"
 #include "patrol/PatrolDocument.h"
 #include "patrol/PatrolSession.h"
+#include "patrol/PatrolStrings.h"
 #include "platform/FrameMessages.h"
 #include "platform/StringTable.h"
 #include "platform/UiChannel.h"
@@ -20,8 +19,6 @@
 
 namespace {
 
-// The priority of a place without a definition: outside every level.
-constexpr int kNoPriority = 999;
 // The actions of the mail folders before any received-mail look-up.
 constexpr DWORD kNoMailActions = static_cast<DWORD>(-2);
 // The tree index of the outgoing-mail place.
@@ -68,7 +65,7 @@ std::string FormatWith(UINT id, std::initializer_list<std::string> arguments) {
 // The end of a patrol by the code the walk left. A body file that could not
 // be opened (-3) ends the walk like an unexpected host text, without 1118:
 // the host session is closed and the line hung up as the access point says.
-constexpr CPatrolSession::EndRule kEndRules[] = {
+constexpr CPatrolRun::EndRule kEndRules[] = {
     {PATROL_DONE, true, true, true, false},
     {PATROL_TIMEOUT, true, true, true, false},
     {-3, true, true, true, false},
@@ -78,56 +75,51 @@ constexpr CPatrolSession::EndRule kEndRules[] = {
     {PATROL_CROWDED, true, false, true, false},
 };
 
-const CPatrolSession::EndRule* CPatrolSession::FindEndRule(int code) {
+CPatrolRun::CPatrolRun(CPatrolSession& session, const CPatrolSteps& steps) : s_(session), steps_(steps) {}
+
+const CPatrolRun::EndRule* CPatrolRun::FindEndRule(int code) {
   for (const EndRule& rule : kEndRules) {
     if (rule.code == code) return &rule;
   }
   return nullptr;
 }
 
-PatrolDocument& CPatrolSession::Document() const { return *context_->patrolDocument; }
-
-int CPatrolSession::NotifyNewMailFetched() {
-  Send(qv::Message(WM_NEW_MAIL_FETCHED, context_->documentSerial, qv::IntArgs{0, 0}));
-  return 0;
-}
-
-int CPatrolSession::Run() {
-  CPatrolContext& c = *context_;
+int CPatrolRun::Run() {
+  CPatrolContext& c = *s_.GetContext();
   // 1. Connect.
-  steps_.Connect(*this);
-  if (c.result.load() == PATROL_CANCELLED) ReportEvent(IDS_CONNECT_CANCELLED);
+  steps_.Connect(s_);
+  if (c.result.load() == PATROL_CANCELLED) s_.ReportEvent(IDS_CONNECT_CANCELLED);
   if (const int code = c.result.load()) return code;
   // 2. Log in.
   c.timeout = c.defaultTimeout.load();
-  steps_.Login(*this);
+  steps_.Login(s_);
   // 3. A log-in only session leaves the line to the terminal, whatever the result.
   if (!c.autoPatrol.load()) return c.result.load();
   if (const int code = c.result.load()) return code;
   // 4. The patrol record and the driver.
-  Document().BeginPatrolRecord();
+  s_.Document().BeginPatrolRecord();
   auto record = std::make_unique<CItemRecord>();
   Drive(record.get());
-  m_deferredHomeParties.clear();
+  deferredHomeParties_.clear();
   // 5. The end of the patrol.
   const int code = c.result.load();
   EndOfPatrol(code);
   // 6.
-  ReportEvent(code == PATROL_DONE ? IDS_PATROL_DONE : IDS_PATROL_STOPPED);
+  s_.ReportEvent(code == PATROL_DONE ? IDS_PATROL_DONE : IDS_PATROL_STOPPED);
   return code;
 }
 
-void CPatrolSession::EndOfPatrol(int code) {
-  CPatrolContext& c = *context_;
+void CPatrolRun::EndOfPatrol(int code) {
+  CPatrolContext& c = *s_.GetContext();
   const EndRule* rule = FindEndRule(code);
   // The line was lost, the user stopped the run (the command hangs up), or
   // the line stays for the user.
   if (!rule) return;
-  if (rule->reportGarbled) ReportEvent(IDS_HOST_TEXT_GARBLED);
-  if (code == PATROL_DONE && m_pPlaceTree && (m_pPlaceTree->GetFlags(0) & ROOT_STAY_ONLINE) &&
-      !Document().IsExitAfterPatrol()) {
-    Document().Beep();
-    Post(qv::PostedMessage(WM_STAY_ONLINE, c.documentSerial, qv::IntArgs{0, 0}));
+  if (rule->reportGarbled) s_.ReportEvent(IDS_HOST_TEXT_GARBLED);
+  if (code == PATROL_DONE && s_.m_pPlaceTree && (s_.m_pPlaceTree->GetFlags(0) & ROOT_STAY_ONLINE) &&
+      !s_.Document().IsExitAfterPatrol()) {
+    s_.Document().Beep();
+    s_.Post(qv::PostedMessage(WM_STAY_ONLINE, c.documentSerial, qv::IntArgs{0, 0}));
     return;
   }
   c.result = 0;
@@ -136,84 +128,51 @@ void CPatrolSession::EndOfPatrol(int code) {
   c.result = code;
 }
 
-void CPatrolSession::LogOut(const EndRule& rule) {
-  CPatrolContext& c = *context_;
+void CPatrolRun::LogOut(const EndRule& rule) {
+  CPatrolContext& c = *s_.GetContext();
   if (rule.bye) {
     c.timeout = kLogoutTimeoutMs;
-    SendCommand("BYE\r", FALSE);
-    if (WaitFor(kLogoutHead) == 0) {
+    s_.SendCommand("BYE\r", FALSE);
+    if (s_.WaitFor(kLogoutHead) == 0) {
       std::string date;
-      if (WaitAndCapture(&date, "\r") == 0) Document().SetRememberedLogout(ParseLogoutDate(date));
+      if (s_.WaitAndCapture(&date, "\r") == 0) s_.Document().SetRememberedLogout(ParseLogoutDate(date));
     }
-    if (WaitFor(kLogoutThanks) == 0) ReportEvent(IDS_LOGGED_OUT);
-    if (rule.code == PATROL_TIMEOUT) ReportEvent(IDS_HOST_SILENT);
+    if (s_.WaitFor(kLogoutThanks) == 0) s_.ReportEvent(IDS_LOGGED_OUT);
+    if (rule.code == PATROL_TIMEOUT) s_.ReportEvent(IDS_HOST_SILENT);
   }
   if (rule.network) {
     c.timeout = kNetworkTimeoutMs;
-    if (WaitFor(kAfterLogoutNetwork, kAfterLogoutNetwork01) == 0) {
+    if (s_.WaitFor(kAfterLogoutNetwork, kAfterLogoutNetwork01) == 0) {
       FixedPause(kPauseBeforeOffMs);
       c.timeout = kNetworkOffTimeoutMs;
-      SendCommand("off", TRUE);
+      s_.SendCommand("off", TRUE);
       if (!c.result.load()) {
-        SendCommand("\r", FALSE);
+        s_.SendCommand("\r", FALSE);
         FixedPause(kPauseAfterOffMs);
       }
     }
   }
-  if (c.accessPoint && c.accessPoint->m_nDisconnectAfterLogout) RequestHangUp();
-}
-
-void CPatrolSession::GetPlace(CItemRecord* record, int index) const {
-  record->m_nIndex = index;
-  record->m_szText[0] = '\0';
-  Document().GetHandleNameForPlace(record);
+  if (c.accessPoint && c.accessPoint->m_nDisconnectAfterLogout) s_.RequestHangUp();
 }
 
 // The walk looks at every place but hands few to a step: it takes the record
 // of a place first, and its handle name only when a step gets the record.
-int CPatrolSession::TakePlace(CItemRecord* record, int index) const {
+int CPatrolRun::TakePlace(CItemRecord* record, int index) const {
   int kind = -1;
   record->m_nIndex = index;
-  record->m_pItem = m_pPlaceTree ? m_pPlaceTree->GetAt(index, &kind) : nullptr;
+  record->m_pItem = s_.m_pPlaceTree ? s_.m_pPlaceTree->GetAt(index, &kind) : nullptr;
   record->m_szText[0] = '\0';
   return kind;
 }
 
-CItemRecord* CPatrolSession::Named(CItemRecord* record) const {
-  GetPlace(record, record->m_nIndex);
+CItemRecord* CPatrolRun::Named(CItemRecord* record) const {
+  s_.GetPlace(record, record->m_nIndex);
   return record;
 }
 
-void CPatrolSession::GetPlacePriority(int index, DWORD* actions, int* priority, BOOL keepSkip) {
-  *actions = 0;
-  *priority = kNoPriority;
-  CItemArray* tree = m_pPlaceTree;
-  if (!tree) return;
-  const int id = tree->GetReservation(index);
-  if (id == 0 || id == -1) return;
-  if (tree->GetFlags(index) & PATROL_SKIP_ONCE) {
-    if (!keepSkip) tree->SetFlagBits(index, 0, PATROL_SKIP_ONCE);
-    return;
-  }
-  DWORD bits = 0;
-  int level = kNoPriority;
-  if (Document().FindReserve(tree->GetKind(index), id, &bits, &level)) {
-    *actions = bits;
-    *priority = level;
-  }
-}
-
-BOOL CPatrolSession::HasPendingReservations(int index) const {
-  return m_pPlaceTree && (m_pPlaceTree->GetFlags(index) & PLACE_HAS_PENDING) ? TRUE : FALSE;
-}
-
-BOOL CPatrolSession::IsWithinLevel(int priority) const {
-  return priority != kNoPriority && priority <= Document().GetPatrolLevel() ? TRUE : FALSE;
-}
-
-void CPatrolSession::Drive(CItemRecord* record) {
-  CPatrolContext& c = *context_;
-  Post(qv::PostedMessage(WM_PATROL_STATE, c.documentSerial, qv::IntArgs{PATROL_STATE_PATROLLING, 0}));
+void CPatrolRun::Drive(CItemRecord* record) {
+  CPatrolContext& c = *s_.GetContext();
+  s_.Post(qv::PostedMessage(WM_PATROL_STATE, c.documentSerial, qv::IntArgs{PATROL_STATE_PATROLLING, 0}));
   bool welcome = false;
   bool mailAnnounced = false;
   bool unreadAnnounced = false;
@@ -222,57 +181,57 @@ void CPatrolSession::Drive(CItemRecord* record) {
 
   // After the banner.
   if (!welcome) {
-    SendCommand("GO NIF\r", TRUE);
-    WaitFor(kMenuEnterService);
-    WaitFor(kPromptTopLine);
-    SendCommand("1\r", TRUE);
-    WaitFor(kPromptTopLine);
+    s_.SendCommand("GO NIF\r", TRUE);
+    s_.WaitFor(kMenuEnterService);
+    s_.WaitFor(kPromptTopLine);
+    s_.SendCommand("1\r", TRUE);
+    s_.WaitFor(kPromptTopLine);
   }
   if (!optionsSent) SendTerminalOptions();
   bool foldersOpen = false;
   if (!c.result.load()) {
-    ReportEvent(IDS_LOGIN_OK);
-    Document().OpenAllMailFolders();
+    s_.ReportEvent(IDS_LOGIN_OK);
+    s_.Document().OpenAllMailFolders();
     foldersOpen = true;
-    GetPlace(record, kOutgoingMailIndex);
-    steps_.SendReservedMail(*this, Named(record));
+    s_.GetPlace(record, kOutgoingMailIndex);
+    steps_.SendReservedMail(s_, Named(record));
   }
 
   MailPass(record, mailAnnounced, unreadAnnounced);
-  if (foldersOpen) Document().ReleaseAllMailFolders();
+  if (foldersOpen) s_.Document().ReleaseAllMailFolders();
   PlacePass(record);
 }
 
-void CPatrolSession::WalkPlaces(CItemRecord* record, bool mailAnnounced, bool unreadAnnounced) {
+void CPatrolRun::WalkPlaces(CItemRecord* record, bool mailAnnounced, bool unreadAnnounced) {
   MailPass(record, mailAnnounced, unreadAnnounced);
   PlacePass(record);
 }
 
-void CPatrolSession::ReadBanner(bool* welcome, bool* mailAnnounced, bool* unreadAnnounced, bool* optionsSent) {
-  CPatrolContext& c = *context_;
+void CPatrolRun::ReadBanner(bool* welcome, bool* mailAnnounced, bool* unreadAnnounced, bool* optionsSent) {
+  CPatrolContext& c = *s_.GetContext();
   for (;;) {
     std::string line;
-    const int index = ReadLine(&line, kPromptTop);
+    const int index = s_.ReadLine(&line, kPromptTop);
     if (index < 0) return;
     bool unread = false;
     switch (ClassifyBannerLine(line, &unread)) {
       case BannerRule::passwordError:
-        ReportEvent(IDS_PASSWORD_ERROR);
+        s_.ReportEvent(IDS_PASSWORD_ERROR);
         c.SetResult(PATROL_PASSWORD_ERROR);
         return;
       case BannerRule::doubleLogin:
-        ReportEvent(IDS_DOUBLE_LOGIN);
+        s_.ReportEvent(IDS_DOUBLE_LOGIN);
         c.SetResult(PATROL_DOUBLE_LOGIN);
         return;
       case BannerRule::crowded:
-        ReportEvent(IDS_LOGIN_FAILED);
+        s_.ReportEvent(IDS_LOGIN_FAILED);
         c.SetResult(PATROL_CROWDED);
         return;
       case BannerRule::mail:
         *mailAnnounced = true;
         if (unread) {
           *unreadAnnounced = true;
-          ReportEvent(IDS_NEW_MAIL_ANNOUNCED);
+          s_.ReportEvent(IDS_NEW_MAIL_ANNOUNCED);
         }
         break;
       case BannerRule::welcome:
@@ -292,19 +251,19 @@ void CPatrolSession::ReadBanner(bool* welcome, bool* mailAnnounced, bool* unread
   }
 }
 
-void CPatrolSession::CompareLastLogout(std::string_view line) {
-  PatrolDocument& doc = Document();
+void CPatrolRun::CompareLastLogout(std::string_view line) {
+  PatrolDocument& doc = s_.Document();
   FILETIME host{};
   const bool hostSet = ParseLastLogoutLine(line, &host);
   const FILETIME remembered = doc.GetRememberedLogout();
   const std::string hostText = hostSet ? FormatFileTime(host, 0) : std::string();
   if (!IsFileTimeSet(remembered)) {
-    ReportEventText(IDS_LOGOUT_TIME_UNKNOWN, FormatWith(IDS_LAST_LOGOUT_HOST, {hostText}));
+    s_.ReportEventText(IDS_LOGOUT_TIME_UNKNOWN, FormatWith(IDS_LAST_LOGOUT_HOST, {hostText}));
   } else if (hostSet) {
     if (qv::CompareFileTime(host, remembered) == 0) {
-      ReportEvent(IDS_LOGOUT_TIME_MATCHES);
+      s_.ReportEvent(IDS_LOGOUT_TIME_MATCHES);
     } else {
-      ReportEventText(IDS_LOGOUT_TIME_DIFFERS,
+      s_.ReportEventText(IDS_LOGOUT_TIME_DIFFERS,
                       FormatWith(IDS_LAST_LOGOUT_BOTH, {hostText, FormatFileTime(remembered, 0)}));
     }
   }
@@ -312,111 +271,103 @@ void CPatrolSession::CompareLastLogout(std::string_view line) {
   doc.SetRememberedLogout(GetZeroFileTime());
 }
 
-void CPatrolSession::HandleWeeklyNoticesLine(bool* optionsSent) {
-  CPatrolContext& c = *context_;
-  CItemArray* tree = m_pPlaceTree;
-  PatrolDocument& doc = Document();
+void CPatrolRun::HandleWeeklyNoticesLine(bool* optionsSent) {
+  CPatrolContext& c = *s_.GetContext();
+  CItemArray* tree = s_.m_pPlaceTree;
+  PatrolDocument& doc = s_.Document();
   CItemRecord notice;
   doc.FindNoticePlace(&notice);
   if (!notice.m_pItem || !tree) return;
   const int index = tree->IndexOfRecord(notice.m_pItem);
   if (index < 0) return;
-  GetPlace(&notice, index);
+  s_.GetPlace(&notice, index);
   DWORD actions = 0;
-  int priority = kNoPriority;
-  GetPlacePriority(index, &actions, &priority, TRUE);
-  const BOOL within = IsWithinLevel(priority);
-  if (!steps_.ReadWeeklyNoticeTitles(*this, Named(&notice), within)) return;
+  int priority = CPatrolSession::kNoPriority;
+  s_.GetPlacePriority(index, &actions, &priority, TRUE);
+  const BOOL within = s_.IsWithinLevel(priority);
+  if (!steps_.ReadWeeklyNoticeTitles(s_, Named(&notice), within)) return;
   tree->SetFlagBits(index, PLACE_NEW_NOTICES, PLACE_NEW_NOTICES);
-  if (!within && !HasPendingReservations(index)) return;
+  if (!within && !s_.HasPendingReservations(index)) return;
   SendTerminalOptions();
   *optionsSent = true;
-  steps_.ReadWeeklyNotices(*this, Named(&notice));
+  steps_.ReadWeeklyNotices(s_, Named(&notice));
   if (!c.result.load()) tree->SetFlagBits(index, 0, PLACE_NEW_NOTICES);
 }
 
-void CPatrolSession::SendTerminalOptions() {
+void CPatrolRun::SendTerminalOptions() {
   for (const char* option : kTerminalOptions) {
-    SendCommand(option, FALSE);
-    WaitFor(kPromptTopLine);
+    s_.SendCommand(option, FALSE);
+    s_.WaitFor(kPromptTopLine);
   }
 }
 
-void CPatrolSession::MailPass(CItemRecord* record, bool mailAnnounced, bool unreadAnnounced) {
-  CPatrolContext& c = *context_;
-  CItemArray* tree = m_pPlaceTree;
+void CPatrolRun::MailPass(CItemRecord* record, bool mailAnnounced, bool unreadAnnounced) {
+  CPatrolContext& c = *s_.GetContext();
+  CItemArray* tree = s_.m_pPlaceTree;
   bool newMail = false;
   DWORD mailActions = kNoMailActions;
   for (int index = 0; tree && !c.result.load(); ++index) {
     const int kind = TakePlace(record, index);
     if (!record->m_pItem) break;
     DWORD actions = 0;
-    int priority = kNoPriority;
+    int priority = CPatrolSession::kNoPriority;
     switch (kind) {
       case KIND_ROOT:
-        if (c.newPassword[0] != '\0') steps_.ChangePassword(*this);
-        if (tree->GetFlags(index) & ROOT_FETCH_FORUM_LIST) steps_.FetchForumList(*this, Named(record));
+        if (c.newPassword[0] != '\0') steps_.ChangePassword(s_);
+        if (tree->GetFlags(index) & ROOT_FETCH_FORUM_LIST) steps_.FetchForumList(s_, Named(record));
         break;
       case KIND_RECEIVED_MAIL_PLACE:
-        GetPlacePriority(index, &actions, &priority, FALSE);
+        s_.GetPlacePriority(index, &actions, &priority, FALSE);
         mailActions = actions;
-        if (IsWithinLevel(priority) && mailAnnounced && (unreadAnnounced || (actions & kMailAlwaysList))) {
-          if (steps_.ReadMailList(*this, Named(record), (actions & kMailReadAll) ? TRUE : FALSE)) newMail = true;
+        if (s_.IsWithinLevel(priority) && mailAnnounced && (unreadAnnounced || (actions & kMailAlwaysList))) {
+          if (steps_.ReadMailList(s_, Named(record), (actions & kMailReadAll) ? TRUE : FALSE)) newMail = true;
         }
-        if (steps_.ReadReservedMail(*this, Named(record), actions)) newMail = true;
+        if (steps_.ReadReservedMail(s_, Named(record), actions)) newMail = true;
         break;
       case KIND_MAIL_FOLDER:
-        steps_.ReadReservedMail(*this, Named(record), mailActions);
+        steps_.ReadReservedMail(s_, Named(record), mailActions);
         break;
       case KIND_MAIL_SEND_LOG:
-        GetPlacePriority(index, &actions, &priority, FALSE);
-        if (IsWithinLevel(priority)) steps_.ReadSentLog(*this, Named(record));
-        steps_.CancelSentMail(*this, Named(record));
+        s_.GetPlacePriority(index, &actions, &priority, FALSE);
+        if (s_.IsWithinLevel(priority)) steps_.ReadSentLog(s_, Named(record));
+        steps_.CancelSentMail(s_, Named(record));
         break;
       default:
         break;
     }
   }
-  if (newMail) steps_.NotifyNewMailFetched(*this);
+  if (newMail) steps_.NotifyNewMailFetched(s_);
 }
 
-void CPatrolSession::PlacePass(CItemRecord* record) {
-  CPatrolContext& c = *context_;
-  CItemArray* tree = m_pPlaceTree;
+void CPatrolRun::PlacePass(CItemRecord* record) {
+  CPatrolContext& c = *s_.GetContext();
+  CItemArray* tree = s_.m_pPlaceTree;
   for (int index = 0; tree && !c.result.load(); ++index) {
     const int kind = TakePlace(record, index);
     if (!record->m_pItem) break;
     DWORD actions = 0;
-    int priority = kNoPriority;
+    int priority = CPatrolSession::kNoPriority;
     switch (kind) {
       case KIND_HOME_PARTY:
-        m_deferredHomeParties.push_back(index);
+        deferredHomeParties_.push_back(index);
         break;
       case KIND_PATIO:
       case KIND_CONFERENCE_FOLDER:
         // The step looks the place up itself (and clears a skip mark there).
-        steps_.ReadConferenceRooms(*this, Named(record));
+        steps_.ReadConferenceRooms(s_, Named(record));
         break;
       case KIND_LIBRARY_FOLDER:
         LibraryFolder(record);
         break;
       case KIND_FORUM_NOTICES:
-        GetPlacePriority(index, &actions, &priority, FALSE);
-        if (IsWithinLevel(priority) || HasPendingReservations(index)) {
-          steps_.ReadNoticeTitles(*this, Named(record));
-          steps_.ReadReservedNotices(*this, Named(record));
-        }
+        TitlesThenReserved(record, steps_.ReadNoticeTitles, steps_.ReadReservedNotices);
         break;
       case KIND_FORUM_BOARD:
-        GetPlacePriority(index, &actions, &priority, FALSE);
-        if (IsWithinLevel(priority) || HasPendingReservations(index)) {
-          steps_.ReadBoardTitles(*this, Named(record));
-          steps_.ReadReservedBoardArticles(*this, Named(record));
-        }
+        TitlesThenReserved(record, steps_.ReadBoardTitles, steps_.ReadReservedBoardArticles);
         break;
       case KIND_BILLING:
-        GetPlacePriority(index, &actions, &priority, FALSE);
-        if (IsWithinLevel(priority)) steps_.ReadUsageStatement(*this, Named(record));
+        s_.GetPlacePriority(index, &actions, &priority, FALSE);
+        if (s_.IsWithinLevel(priority)) steps_.ReadUsageStatement(s_, Named(record));
         break;
       case KIND_SERVICE_NOTICES:
         ServiceNotices(record);
@@ -433,52 +384,63 @@ void CPatrolSession::PlacePass(CItemRecord* record) {
   if (!c.result.load()) VisitDeferredHomeParties(record);
 }
 
-void CPatrolSession::LibraryFolder(CItemRecord* record) {
-  CPatrolContext& c = *context_;
-  CItemArray* tree = m_pPlaceTree;
+void CPatrolRun::TitlesThenReserved(CItemRecord* record, const CPatrolSteps::Place& titles,
+                                    const CPatrolSteps::Place& reserved) {
+  const int index = record->m_nIndex;
+  DWORD actions = 0;
+  int priority = CPatrolSession::kNoPriority;
+  s_.GetPlacePriority(index, &actions, &priority, FALSE);
+  if (!s_.IsWithinLevel(priority) && !s_.HasPendingReservations(index)) return;
+  titles(s_, Named(record));
+  reserved(s_, Named(record));
+}
+
+void CPatrolRun::LibraryFolder(CItemRecord* record) {
+  CPatrolContext& c = *s_.GetContext();
+  CItemArray* tree = s_.m_pPlaceTree;
   const int folder = record->m_nIndex;
   DWORD actions = 0;
-  int priority = kNoPriority;
-  GetPlacePriority(folder, &actions, &priority, FALSE);
-  if (IsWithinLevel(priority)) steps_.ReadLibraryList(*this, Named(record));
+  int priority = CPatrolSession::kNoPriority;
+  s_.GetPlacePriority(folder, &actions, &priority, FALSE);
+  if (s_.IsWithinLevel(priority)) steps_.ReadLibraryList(s_, Named(record));
   CItemRecord library;
   for (int child = tree->GetFirstChild(folder); child >= 0 && !c.result.load(); child = tree->GetNextSibling(child)) {
     if (TakePlace(&library, child) != KIND_LIBRARY) continue;
     DWORD libraryActions = 0;
-    int libraryPriority = kNoPriority;
-    GetPlacePriority(child, &libraryActions, &libraryPriority, FALSE);
-    const BOOL within = IsWithinLevel(libraryPriority);
-    if (!within && !HasPendingReservations(child)) continue;
-    if (within) steps_.SearchLibrary(*this, Named(&library), libraryActions);
-    steps_.DoLibraryTransfers(*this, Named(&library));
+    int libraryPriority = CPatrolSession::kNoPriority;
+    s_.GetPlacePriority(child, &libraryActions, &libraryPriority, FALSE);
+    const BOOL within = s_.IsWithinLevel(libraryPriority);
+    if (!within && !s_.HasPendingReservations(child)) continue;
+    if (within) steps_.SearchLibrary(s_, Named(&library), libraryActions);
+    steps_.DoLibraryTransfers(s_, Named(&library));
   }
 }
 
-void CPatrolSession::ServiceNotices(CItemRecord* record) {
-  CPatrolContext& c = *context_;
-  CItemArray* tree = m_pPlaceTree;
+void CPatrolRun::ServiceNotices(CItemRecord* record) {
+  CPatrolContext& c = *s_.GetContext();
+  CItemArray* tree = s_.m_pPlaceTree;
   const int index = record->m_nIndex;
   DWORD actions = 0;
-  int priority = kNoPriority;
-  GetPlacePriority(index, &actions, &priority, FALSE);
-  const BOOL within = IsWithinLevel(priority);
-  if (!((within && (tree->GetFlags(index) & PLACE_NEW_NOTICES)) || HasPendingReservations(index))) return;
-  if (steps_.GoToPlace(*this, Named(record)) != 0) return;
-  steps_.ReadWeeklyNoticeTitles(*this, Named(record), within);
-  steps_.ReadWeeklyNotices(*this, Named(record));
+  int priority = CPatrolSession::kNoPriority;
+  s_.GetPlacePriority(index, &actions, &priority, FALSE);
+  const BOOL within = s_.IsWithinLevel(priority);
+  if (!((within && (tree->GetFlags(index) & PLACE_NEW_NOTICES)) || s_.HasPendingReservations(index))) return;
+  if (steps_.GoToPlace(s_, Named(record)) != 0) return;
+  steps_.ReadWeeklyNoticeTitles(s_, Named(record), within);
+  steps_.ReadWeeklyNotices(s_, Named(record));
   if (within && !c.result.load()) tree->SetFlagBits(index, 0, PLACE_NEW_NOTICES);
 }
 
-void CPatrolSession::ClipService(CItemRecord* record) {
-  CPatrolContext& c = *context_;
-  CItemArray* tree = m_pPlaceTree;
+void CPatrolRun::ClipService(CItemRecord* record) {
+  CPatrolContext& c = *s_.GetContext();
+  CItemArray* tree = s_.m_pPlaceTree;
   const int service = record->m_nIndex;
   DWORD actions = 0;
-  int priority = kNoPriority;
-  GetPlacePriority(service, &actions, &priority, FALSE);
+  int priority = CPatrolSession::kNoPriority;
+  s_.GetPlacePriority(service, &actions, &priority, FALSE);
   bool categoriesRead = false;
-  if (IsWithinLevel(priority)) {
-    steps_.ReadClipCategories(*this, Named(record));
+  if (s_.IsWithinLevel(priority)) {
+    steps_.ReadClipCategories(s_, Named(record));
     categoriesRead = true;
   }
   CItemRecord category;
@@ -486,33 +448,33 @@ void CPatrolSession::ClipService(CItemRecord* record) {
        child = tree->GetNextSibling(child)) {
     TakePlace(&category, child);
     DWORD categoryActions = 0;
-    int categoryPriority = kNoPriority;
-    GetPlacePriority(child, &categoryActions, &categoryPriority, FALSE);
-    const BOOL within = IsWithinLevel(categoryPriority);
-    const BOOL pending = HasPendingReservations(child);
+    int categoryPriority = CPatrolSession::kNoPriority;
+    s_.GetPlacePriority(child, &categoryActions, &categoryPriority, FALSE);
+    const BOOL within = s_.IsWithinLevel(categoryPriority);
+    const BOOL pending = s_.HasPendingReservations(child);
     if (!within && !pending) continue;
     if (!categoriesRead) {
-      steps_.ReadClipCategories(*this, Named(record));
+      steps_.ReadClipCategories(s_, Named(record));
       categoriesRead = true;
     }
     if (pending || (within && tree->GetLineCount(child) != 0)) {
-      steps_.ReadClipTitles(*this, Named(&category), (categoryActions & kClipReadAll) ? TRUE : FALSE, record);
-      steps_.ReadClipArticles(*this, Named(&category), (tree->GetFlags(child) & kClipDeleteAfterRead) ? TRUE : FALSE,
+      steps_.ReadClipTitles(s_, Named(&category), (categoryActions & kClipReadAll) ? TRUE : FALSE, record);
+      steps_.ReadClipArticles(s_, Named(&category), (tree->GetFlags(child) & kClipDeleteAfterRead) ? TRUE : FALSE,
                               record);
     }
   }
 }
 
-void CPatrolSession::VisitDeferredHomeParties(CItemRecord* record) {
-  CPatrolContext& c = *context_;
-  for (const int index : m_deferredHomeParties) {
+void CPatrolRun::VisitDeferredHomeParties(CItemRecord* record) {
+  CPatrolContext& c = *s_.GetContext();
+  for (const int index : deferredHomeParties_) {
     if (c.result.load()) break;
     TakePlace(record, index);
     if (!record->m_pItem) continue;
     DWORD actions = 0;
-    int priority = kNoPriority;
-    GetPlacePriority(index, &actions, &priority, FALSE);
-    if (IsWithinLevel(priority)) steps_.ReadHomeParty(*this, Named(record));
-    if (steps_.PostHomeParty(*this, Named(record))) steps_.ReadHomeParty(*this, Named(record));
+    int priority = CPatrolSession::kNoPriority;
+    s_.GetPlacePriority(index, &actions, &priority, FALSE);
+    if (s_.IsWithinLevel(priority)) steps_.ReadHomeParty(s_, Named(record));
+    if (steps_.PostHomeParty(s_, Named(record))) steps_.ReadHomeParty(s_, Named(record));
   }
 }

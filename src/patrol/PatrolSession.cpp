@@ -4,7 +4,8 @@
 #include <memory>
 
 #include "patrol/HostPrompts.h"
-#include "line/LineStrings.h"
+#include "patrol/PatrolDocument.h"
+#include "patrol/PatrolStrings.h"
 #include "platform/FrameMessages.h"
 #include "platform/UiChannel.h"
 #include "store/Item.h"
@@ -20,8 +21,7 @@ constexpr size_t kHandleNameBytes = 39;
 
 }  // namespace
 
-CPatrolSession::CPatrolSession(CPatrolContext* context)
-    : context_(context), steps_(context->steps ? *context->steps : CPatrolSteps::Defaults()) {
+CPatrolSession::CPatrolSession(CPatrolContext* context) : context_(context) {
   m_pPlaceTree = context_->placeTree;
   if (m_pPlaceTree && m_pPlaceTree->GetCount() > 0) m_pCurrent = m_pPlaceTree->GetAt(0);
   context_->timeout = -1;
@@ -31,10 +31,49 @@ CPatrolSession::CPatrolSession(CPatrolContext* context)
 }
 
 CPatrolSession::~CPatrolSession() {
-  m_deferredHomeParties.clear();
   context_->sessionActive = 0;
   context_->spaceFreed.Set();
   if (context_->channel) context_->channel->Wake();
+}
+
+PatrolDocument& CPatrolSession::Document() const { return *context_->patrolDocument; }
+
+int CPatrolSession::NotifyNewMailFetched() {
+  Send(qv::Message(WM_NEW_MAIL_FETCHED, context_->documentSerial, qv::IntArgs{0, 0}));
+  return 0;
+}
+
+void CPatrolSession::GetPlace(CItemRecord* record, int index) const {
+  record->m_nIndex = index;
+  record->m_szText[0] = '\0';
+  Document().GetHandleNameForPlace(record);
+}
+
+void CPatrolSession::GetPlacePriority(int index, DWORD* actions, int* priority, BOOL keepSkip) {
+  *actions = 0;
+  *priority = kNoPriority;
+  CItemArray* tree = m_pPlaceTree;
+  if (!tree) return;
+  const int id = tree->GetReservation(index);
+  if (id == 0 || id == -1) return;
+  if (tree->GetFlags(index) & PATROL_SKIP_ONCE) {
+    if (!keepSkip) tree->SetFlagBits(index, 0, PATROL_SKIP_ONCE);
+    return;
+  }
+  DWORD bits = 0;
+  int level = kNoPriority;
+  if (Document().FindReserve(tree->GetKind(index), id, &bits, &level)) {
+    *actions = bits;
+    *priority = level;
+  }
+}
+
+BOOL CPatrolSession::HasPendingReservations(int index) const {
+  return m_pPlaceTree && (m_pPlaceTree->GetFlags(index) & PLACE_HAS_PENDING) ? TRUE : FALSE;
+}
+
+BOOL CPatrolSession::IsWithinLevel(int priority) const {
+  return priority != kNoPriority && priority <= Document().GetPatrolLevel() ? TRUE : FALSE;
 }
 
 intptr_t CPatrolSession::Send(qv::Message message) {

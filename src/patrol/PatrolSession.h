@@ -1,8 +1,8 @@
 // One patrol run on the patrol thread: the prompt matcher over the receive
 // queue, the wait helpers every host dialogue is built on, the send
 // operation, and the small requests and notices that go to the UI thread.
-// It never touches the line, a window or the store's views itself; the run
-// order and the host areas are built on top of it.
+// It never touches the line, a window or the store's views itself; the
+// driver (CPatrolRun) and the host areas are built on top of it.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "patrol/PatrolContext.h"
-#include "patrol/PatrolSteps.h"
 #include "patrol/PromptScanner.h"
 #include "platform/Message.h"
 #include "platform/Win32Types.h"
@@ -32,15 +31,10 @@ class CPatrolSession {
   CPatrolSession& operator=(const CPatrolSession&) = delete;
 
   CPatrolContext* GetContext() const { return context_; }
-  // The steps the run calls: the context's table when it has one, else the defaults.
-  CPatrolSteps& Steps() { return steps_; }
   PatrolDocument& Document() const;
 
-  // The whole run: connect, log in, and for an auto patrol the banner, the
-  // terminal options, the two passes over the place tree and the log-out.
-  // The result code the run ended with.
-  int Run();
-
+  // The priority of a place without a definition: outside every level.
+  static constexpr int kNoPriority = 999;
   // The place's action bits and priority from its kind's table (0 and 999
   // without a definition). A place marked to be skipped once answers 999
   // and loses the mark unless keepSkip is set.
@@ -52,9 +46,6 @@ class CPatrolSession {
   // The record names the place at a tree index: its item (null past the
   // last place) and the handle name in effect there.
   void GetPlace(CItemRecord* record, int index) const;
-  // The two passes over the place tree (mail places, then the others and the
-  // deferred home parties), as the driver runs them after the banner.
-  void WalkPlaces(CItemRecord* record, bool mailAnnounced, bool unreadAnnounced);
   // The mail-sorting rules run on the UI thread for this patrol's mail.
   int NotifyNewMailFetched();
   int GetResult() const { return context_->result.load(); }
@@ -123,6 +114,8 @@ class CPatrolSession {
   // Else empties the queue, has the UI thread send the text, and with
   // waitEcho waits for a non-empty text's echo.
   void SendCommand(std::string_view text, BOOL waitEcho);
+  // A notice posted to the main frame, stamped with the document's serial by the caller.
+  void Post(qv::PostedMessage message);
   // Posted: the UI thread hangs up (without declaring).
   void RequestHangUp();
   // Event-log entries by string id, with the "%1" argument (sent).
@@ -155,8 +148,6 @@ class CPatrolSession {
   // Where the host is believed to stand (the root at the start).
   CItem* m_pCurrent = nullptr;
   CItemArray* m_pPlaceTree = nullptr;
-  // Tree indices of home parties met in the second pass.
-  std::vector<int> m_deferredHomeParties;
   // The library list took the host to the library folder itself; the host
   // must be moved into the library again. The navigator clears both.
   void SetLibraryFolderFlag(BOOL on) { m_bLibraryFolder = on; }
@@ -164,40 +155,8 @@ class CPatrolSession {
   BOOL m_bLibraryFolder = FALSE;
   BOOL m_bLibraryReentry = FALSE;
 
-  // What the end of a patrol does for each result code of the walk.
-  struct EndRule {
-    int code;
-    bool logOut;        // else the line is left alone
-    bool bye;           // "BYE" and the log-out texts
-    bool network;       // the access network's prompt afterwards
-    bool reportGarbled; // 1118 first
-  };
-  // The rule of a code; null: no log-out.
-  static const EndRule* FindEndRule(int code);
-
  private:
-  // The record names the place (index and item) without its handle name;
-  // Named fills that in before a step gets the record.
-  // The place's kind (-1 when there is no record at index).
-  int TakePlace(CItemRecord* record, int index) const;
-  CItemRecord* Named(CItemRecord* record) const;
-  // The banner, the terminal options and the two passes.
-  void Drive(CItemRecord* record);
-  void ReadBanner(bool* welcome, bool* mailAnnounced, bool* unreadAnnounced, bool* optionsSent);
-  void CompareLastLogout(std::string_view line);
-  void HandleWeeklyNoticesLine(bool* optionsSent);
-  void SendTerminalOptions();
-  void MailPass(CItemRecord* record, bool mailAnnounced, bool unreadAnnounced);
-  void PlacePass(CItemRecord* record);
-  void LibraryFolder(CItemRecord* record);
-  void ClipService(CItemRecord* record);
-  void ServiceNotices(CItemRecord* record);
-  void VisitDeferredHomeParties(CItemRecord* record);
-  void EndOfPatrol(int code);
-  void LogOut(const EndRule& rule);
-
   intptr_t Send(qv::Message message);
-  void Post(qv::PostedMessage message);
   void NotifyEntry(UINT code, CItemArray* list, int index);
   int Wait(std::initializer_list<std::string_view> prompts, BOOL mustEnd, std::string* captured);
   static bool EndsWaitAtOnce(int code);
@@ -211,5 +170,4 @@ class CPatrolSession {
 
   CPatrolContext* context_;
   CPromptScanner scanner_;
-  CPatrolSteps steps_;
 };

@@ -9,7 +9,7 @@
 #include <climits>
 #include <cstring>
 
-#include "line/LineStrings.h"
+#include "patrol/PatrolStrings.h"
 #include "patrol/PatrolSession.h"
 #include "platform/FrameMessages.h"
 #include "platform/UiChannel.h"

@@ -1,7 +1,7 @@
 // Logging in: the access network's route up to the service selection, then
 // "SVC", the user ID and the password.
 #include "patrol/HostPrompts.h"
-#include "line/LineStrings.h"
+#include "patrol/PatrolStrings.h"
 #include "patrol/LoginScript.h"
 #include "patrol/PatrolSession.h"
 #include "platform/FrameMessages.h"

@@ -3,7 +3,8 @@
 // places to. Each entry is the area's member once that area exists and a
 // step that does nothing and answers 0 until then; a test puts recording or
 // code-setting steps into a copy. The driver calls nothing else, so adding an
-// area only changes Defaults().
+// area only changes Defaults(). The session knows nothing of the table: the
+// code that builds a session picks the table and hands it to the driver.
 #pragma once
 
 #include <functional>
