@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "PatrolHarness.h"
+#include "support/TempDir.h"
 #include "line/LineStrings.h"
 #include "line/NifLine.h"
 #include "nifsim/Sim.h"
@@ -103,7 +104,7 @@ TEST_P(PatrolRunOverFront, AFirstRunStorePatrolsTheHostAndEndsWithZero) {
   for (const std::string& text : h.EventTexts()) EXPECT_EQ(text.find(kPassword), std::string::npos) << text;
   const std::string log = h.doc->m_strLogPath + h.doc->m_strLogFileName;
   ASSERT_TRUE(qv::File::Exists(log)) << log;
-  const std::string bytes = patroltest::ReadAll(log);
+  const std::string bytes = qvtest::ReadFileBytes(log);
   EXPECT_NE(bytes.find("SET DLM ON"), std::string::npos);
   EXPECT_EQ(bytes.find(kPassword), std::string::npos);
 }

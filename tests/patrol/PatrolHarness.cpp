@@ -100,11 +100,6 @@ void ScriptedHost::OnWrite(const std::string& bytes) {
   if (drop) port_->HangUp();
 }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 void StepLog::Add(std::string entry) {
   std::lock_guard<std::mutex> lock(mutex_);
   entries_.push_back(std::move(entry));

@@ -66,9 +66,6 @@ class ScriptedHost {
   std::vector<std::string> dropAt_;
 };
 
-// The bytes of a file ("" when it cannot be read).
-std::string ReadAll(const std::string& path);
-
 // A log of the steps that ran, as "Name@treeIndex" (plus ":1" or ":0" for a
 // flag argument where the case asks for it).
 class StepLog {

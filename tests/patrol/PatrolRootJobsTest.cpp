@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "PatrolHarness.h"
+#include "support/TempDir.h"
 #include "patrol/areas/NavigatorStrings.h"
 #include "line/NifLine.h"
 #include "nifsim/Sim.h"
@@ -58,7 +59,7 @@ TEST(PatrolRootJobs, APendingPasswordChangeAndTheForumListAreDoneInTheFirstPass)
   std::string list;
   ASSERT_TRUE(h.doc->GetUserFilePath(&list, "FORUM.USR"));
   const std::string head = qvtest::Sjis("[パソコン]\r\n");
-  EXPECT_EQ(patroltest::ReadAll(list).substr(0, head.size()), head);
+  EXPECT_EQ(qvtest::ReadFileBytes(list).substr(0, head.size()), head);
 }
 
 }  // namespace
