@@ -16,7 +16,7 @@
 #include "BenchTiming.h"
 #include "PtyRoundTrips.h"
 #include "LineHarness.h"
-#include "line/PatrolSession.h"
+#include "patrol/PatrolSession.h"
 #include "nifsim/Sim.h"
 #include "platform/Cp932.h"
 #include "platform/Settings.h"

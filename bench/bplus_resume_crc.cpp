@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "line/BPlusCheck.h"
+#include "bplus/BPlusCheck.h"
 #include "platform/File.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "BenchTiming.h"
 #include "PtyRoundTrips.h"
 #include "HostSession.h"
-#include "line/ForumListFetch.h"
-#include "line/PatrolSession.h"
+#include "patrol/areas/ForumListFetch.h"
+#include "patrol/PatrolSession.h"
 #include "store/Item.h"
 #include "store/ItemRecord.h"
 

@@ -7,8 +7,9 @@
 #include <string>
 
 #include "BenchTiming.h"
-#include "line/PatrolContext.h"
-#include "line/PatrolSession.h"
+#include "patrol/PatrolContext.h"
+#include "patrol/PatrolRun.h"
+#include "patrol/PatrolSession.h"
 #include "platform/HeadlessUiChannel.h"
 #include "shell/core/NifDocPatrolDocument.h"
 #include "store/NifDoc.h"
@@ -36,6 +37,7 @@ int main() {
   context.channel = &channel;
   context.patrolDocument = &patrolDoc;
   CPatrolSession session(&context);
+  CPatrolRun run(session, CPatrolSteps::Defaults());
   CItemRecord record;
 
   constexpr int kRepeats = 20;
@@ -48,9 +50,9 @@ int main() {
     sink = sink + s;
   });
   const double walk = benchtiming::Best(9, [&] {
-    for (int k = 0; k < kRepeats; ++k) session.WalkPlaces(&record, false, false);
+    for (int k = 0; k < kRepeats; ++k) run.WalkPlaces(&record, false, false);
   });
-  if (session.GetResult() != 0 || !session.m_deferredHomeParties.empty()) {
+  if (session.GetResult() != 0 || !run.DeferredHomeParties().empty()) {
     std::printf("patrol_walk: the walk ended with %d\n", session.GetResult());
     return 2;
   }

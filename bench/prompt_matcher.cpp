@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "BenchTiming.h"
-#include "line/PatrolContext.h"
-#include "line/PatrolSession.h"
+#include "patrol/PatrolContext.h"
+#include "patrol/PatrolSession.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "line/BPlusThread.h"
 
 #include "line/CommLine.h"
-#include "line/PatrolContext.h"
-#include "line/TransferLine.h"
+#include "patrol/PatrolContext.h"
+#include "bplus/TransferLine.h"
 #include "line/TransferStatusSender.h"
 
 int BPlusThreadProc(BPlusThreadArgs& args) {

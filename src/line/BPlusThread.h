@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "line/BPlusTransfer.h"
+#include "bplus/BPlusTransfer.h"
 
 class CCommLine;
 class TransferLine;

@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "line/AccessPoint.h"
+#include "patrol/AccessPoint.h"
 
 namespace qv {
 class IniFile;

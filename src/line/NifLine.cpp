@@ -12,16 +12,8 @@
 #include <string>
 #include <thread>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include "line/BPlusThread.h"
 #include "line/LineStrings.h"
-#include "line/SerialTransferLine.h"
 #include "line/TapiLine.h"
-#include "line/TelnetTransferLine.h"
-#include "line/TextSendSink.h"
 #include "line/TransferStatusSender.h"
 #include "platform/FileTime.h"
 #include "platform/FrameMessages.h"
@@ -35,30 +27,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A pause in a short busy wait.
-inline void CpuRelax() {
-#if defined(__SSE2__)
-  _mm_pause();
-#else
-  std::this_thread::yield();
-#endif
-}
-
 int MillisSince(Clock::time_point start) {
   return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
-// The answer to an ENQ: DLE '+' '+' DLE '0'.
-constexpr char kEnquiryAnswer[] = {0x10, '+', '+', 0x10, '0'};
-
 constexpr BYTE kIac = CTelnetParser::IAC;
-
-// What the Telnet line asks for at connect, in this order.
-constexpr BYTE kConnectRequests[][2] = {
-    {CTelnetParser::DO, CTelnetParser::OPT_SGA},     {CTelnetParser::WILL, CTelnetParser::OPT_TTYPE},
-    {CTelnetParser::WILL, CTelnetParser::OPT_SGA},   {CTelnetParser::DO, CTelnetParser::OPT_BINARY},
-    {CTelnetParser::WILL, CTelnetParser::OPT_BINARY},
-};
 
 }  // namespace
 
@@ -68,7 +41,7 @@ CNifLine::CNifLine(LineDocument& document, qv::UiChannel& channel)
   context_.channel = &channel_;
   context_.setAtDialPhase = [this](bool on) { atDialPhase_ = on; };
   line_.channel = &channel_;
-  telnetGate_ = &telnetParser_;
+  telnetGate_ = &telnet_.Parser();
   LoadSettings();
 }
 
@@ -343,19 +316,18 @@ BOOL CNifLine::FlushBatch() {
 // ---------------------------------------------------------- the Telnet line
 
 BOOL CNifLine::OpenTelnetLine() {
-  telnetParser_.ResetTables();
   CloseSocket();
   int error = 0;
-  if (!socket_.Create(&error)) {
+  if (!telnet_.Create(&error)) {
     doc_.AddEvent(IDS_SOCKET_CREATE_FAILED);
     doc_.AddEvent(IDS_NO_CONNECTION);
     return FALSE;
   }
-  line_.socket = socket_.Handle();
+  line_.socket = telnet_.Handle();
   char dotted[INET_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET, &telnetAddress_.sin_addr, dotted, sizeof dotted);
+  inet_ntop(AF_INET, &telnet_.address.sin_addr, dotted, sizeof dotted);
   doc_.AddEventFormatted(IDS_TELNET_CONNECTING, dotted);
-  if (socket_.Connect(telnetAddress_, channel_, context_.documentSerial, &error) != qv::AsyncSocket::ConnectResult::started) {
+  if (!telnet_.Connect(channel_, context_.documentSerial, &error)) {
     CloseSocket();
     doc_.AddEvent(IDS_NO_CONNECTION);
     return FALSE;
@@ -378,8 +350,8 @@ void CNifLine::OnTelnetConnected(intptr_t socket, int error) {
     qv::CriticalSectionLock lock(context_.queueLock);
     context_.connected = 1;
     StartConnectClock();
-    telnetParser_.ResetParser();
-    for (const auto& request : kConnectRequests) {
+    telnet_.OnConnected();
+    for (const auto& request : CTelnetLine::kConnectRequests) {
       if (!SendTelnetOption(request[0], request[1])) {
         sent = false;
         break;
@@ -394,7 +366,7 @@ void CNifLine::OnTelnetConnected(intptr_t socket, int error) {
   if (sent) {
     doc_.AddEvent(IDS_CONNECTED);
     OpenCommLog();
-    socket_.ArmRead();
+    telnet_.ArmRead();
   } else {
     doc_.AddEvent(IDS_NO_CONNECTION);
   }
@@ -402,59 +374,32 @@ void CNifLine::OnTelnetConnected(intptr_t socket, int error) {
 }
 
 BOOL CNifLine::SendOnSocket(const char* data, int length) {
-  if (!socket_.IsOpen()) return FALSE;
-  int sent = 0;
-  const auto start = Clock::now();
-  while (sent < length) {
-    int error = 0;
-    const int n = socket_.Send(data + sent, length - sent, &error);
-    if (n > 0) {
-      sent += n;
-      continue;
-    }
-    if (n < 0 && error == EAGAIN) {
-      // The peer's window is full: wait for room without running anything
-      // else, so that no other send can come in between.
-      const int left = kWriteTimeoutMs - MillisSince(start);
-      if (left > 0 && socket_.WaitWritable(left)) continue;
-    }
-    doc_.AddEventFormatted(IDS_WRITE_FAILED, std::to_string(static_cast<unsigned long>(error)));
-    if (IsConnected()) MarkLineLost();
-    CloseSocket();
-    context_.connected = 0;
-    return FALSE;
-  }
-  return TRUE;
+  if (!telnet_.IsOpen()) return FALSE;
+  int error = 0;
+  if (telnet_.SendAll(data, length, kWriteTimeoutMs, &error)) return TRUE;
+  doc_.AddEventFormatted(IDS_WRITE_FAILED, std::to_string(static_cast<unsigned long>(error)));
+  if (IsConnected()) MarkLineLost();
+  CloseSocket();
+  context_.connected = 0;
+  return FALSE;
 }
 
 BOOL CNifLine::SendTelnetOption(BYTE command, BYTE option) {
-  const char bytes[3] = {static_cast<char>(kIac), static_cast<char>(command), static_cast<char>(option)};
-  telnetParser_.Record(command, option);
+  char bytes[3];
+  telnet_.MakeOption(command, option, bytes);
   return SendRawBytes(bytes, 3);
 }
 
 void CNifLine::SendTelnetCommand(const char* data, int length) { SendRawBytes(data, length); }
 
 void CNifLine::ReceiveBinaryTelnet() {
-  if (!socket_.IsOpen()) return;
-  char chunk[kReadBufferSize];
+  if (!telnet_.IsOpen()) return;
   {
     qv::CriticalSectionLock lock(line_.binaryLock);
     const int room = CCommLine::kBinaryBufferSize - line_.binaryCount;
     if (room <= 0) return;  // the line timer announces the data again
-    int error = 0;
-    const int n = socket_.Receive(chunk, room, &error);
-    if (n <= 0) return;
-    char* out = line_.binaryBuffer + line_.binaryCount;
-    int kept = 0;
-    for (int i = 0; i < n; ++i) {
-      const int outcome = FilterTelnetByte(static_cast<BYTE>(chunk[i]));
-      if (outcome == ReceiveByteGate::pass) {
-        out[kept++] = chunk[i];
-      } else if (outcome == ReceiveByteGate::literalFF) {
-        out[kept++] = static_cast<char>(0xFF);
-      }
-    }
+    const int kept = telnet_.ReceiveBinary(line_.binaryBuffer + line_.binaryCount, room);
+    if (kept <= 0) return;
     line_.binaryCount += kept;
   }
   line_.binaryData.Set();
@@ -465,7 +410,7 @@ void CNifLine::CloseSocket() {
   StopTransfer();
   // The notice the held-back wake waited for will not come now.
   SetOwedWake();
-  socket_.Close();
+  telnet_.Close();
   line_.socket = -1;
 }
 
@@ -620,7 +565,7 @@ void CNifLine::OnCommTimer() {
     doc_.UpdateAllViews(MakeTermHint(TERM_HINT_SHOW_CARET), HintObject{});
   }
   // Data whose notice was ignored is announced again.
-  if (socket_.IsOpen() && IsConnected()) socket_.ArmRead();
+  if (telnet_.IsOpen() && IsConnected()) telnet_.ArmRead();
   SetOwedWake();
   // A reader stuck in its wait looks at the port again.
   if (line_.inWait.IsSet() && line_.port) line_.port->SetEventMask(CCommLine::kEventMask);
@@ -699,319 +644,6 @@ void CNifLine::OnTapiDropped(bool) {
   } else {
     // What the port still holds is read before the loss, as on a carrier drop.
     OnLineLost();
-  }
-}
-
-// ---------------------------------------------------------- receive path
-
-BOOL CNifLine::ReadAndDispatch() {
-  // Served again while this one waits for room in the queue: the outer call
-  // reads on and sets reading-enabled when it is done.
-  if (inReceive_) return TRUE;
-  inReceive_ = true;
-  bool queued = false;
-  if (IsTelnet() && line_.socket.load() == -1) {
-    // no socket: nothing to read
-  } else if (IsTransferRunning()) {
-    if (!line_.binaryMode.load()) {
-      // The transfer is handing back what it did not read: these bytes come
-      // after those and are read once its end has re-armed reading.
-      inReceive_ = false;
-      return TRUE;
-    }
-    // During a transfer the reader feeds it on a serial line.
-    if (IsTelnet()) ReceiveBinaryTelnet();
-  } else {
-    // On Telnet the wake may wait for the end of the burst (below).
-    ReceiveChunk(!IsTelnet(), &queued);
-  }
-  inReceive_ = false;
-  line_.readingEnabled.Set();
-  // A loss noticed while this receive waited for room in the queue is
-  // declared behind the text it delivered.
-  if (lossPending_) {
-    lossPending_ = false;
-    OnLineLost();
-  }
-  // The socket's next notice, also for one that came (and was passed over)
-  // while this one waited for room in the queue.
-  const bool nextPosted = socket_.IsOpen() && IsConnected() && socket_.ArmRead();
-  // A stream in full flow wakes the patrol thread once for a few chunks: the
-  // wake waits while the next chunk's notice is already on its way, but never
-  // past a read that queues nothing, nor past kWakeBurst bytes.
-  if (wakeOwedBytes_ > 0 && !(queued && nextPosted && wakeOwedBytes_ < kWakeBurst && !IsTransferRunning())) {
-    SetOwedWake();
-  }
-  return TRUE;
-}
-
-bool CNifLine::DispatchReceived(const char* data, int length, bool setWake) {
-  // Every input byte gives at most one output byte.
-  static_assert(kReadBufferSize <= kOutputSize);
-  bool queued = false;
-  while (length > 0) {
-    const int piece = std::min(length, kReadBufferSize);
-    const int n = FilterReceived(output_, kOutputSize, data, piece);
-    if (textSend_) textSend_->OnReceivedText(output_, n);
-    if (HasSessionThread() && n > 0) {
-      QueueForSession(output_, n, setWake);
-      queued = true;
-    }
-    data += piece;
-    length -= piece;
-  }
-  return queued;
-}
-
-int CNifLine::ReceiveChunk(bool setWake, bool* queued) {
-  const int n = ReadLineData(readBuffer_);
-  const bool any = n > 0 && DispatchReceived(readBuffer_, n, setWake);
-  if (queued) *queued = any;
-  return n;
-}
-
-void CNifLine::ReadLineDry() {
-  // A transfer takes its bytes through its own path.
-  if (IsTransferRunning()) return;
-  if (IsTelnet() ? !socket_.IsOpen() : !line_.IsPortOpen()) return;
-  inReceive_ = true;
-  for (int round = 0; round < kReadDryRounds && ReceiveChunk() > 0; ++round) {
-  }
-  inReceive_ = false;
-}
-
-int CNifLine::ReadLineData(char* buffer) {
-  if (IsTelnet()) {
-    int error = 0;
-    const int n = socket_.Receive(buffer, kReadBufferSize, &error);
-    return n > 0 ? n : 0;
-  }
-  if (IsTapiBusy() || !line_.IsPortOpen()) return 0;
-  const int available = line_.port->InputCount();
-  // Without a count, whatever is there now is taken.
-  const int want = available > 0 ? std::min(available, kReadBufferSize) : kReadBufferSize;
-  const int n = line_.port->Read(buffer, want, available > 0 ? CCommLine::kReadTimeoutMs : 0);
-  return n > 0 ? n : 0;
-}
-
-int CNifLine::FilterReceived(char* out, int outSize, const char* in, int length) {
-  // What a transfer hands back has been through the Telnet parser already.
-  ReceiveByteGate* gate = IsTelnet() && !handingBack_ ? telnetGate_ : nullptr;
-  const int n = filter_.Filter(out, outSize, in, length, gate);
-  if (log_.IsOpen()) WriteCommLog(out, n);
-  return n;
-}
-
-void CNifLine::QueueReceivedText(const char* text, int length) { QueueForSession(text, length, true); }
-
-void CNifLine::QueueForSession(const char* text, int length, bool setWake) {
-  if (length <= 0) return;
-  const int piece = std::min(length, CPatrolContext::kQueueSize);
-  CPatrolContext& c = context_;
-  c.QueueText(
-      text, length,
-      [this, &c, piece](int ms) {
-        if (SpinForRoom(piece)) return;
-        WaitServing([&c, piece] { return c.sessionActive.load() && !c.HasRoom(piece); }, ms,
-                    [&c](int left) { c.WaitForSpace(left); });
-      },
-      setWake);
-  // A wake set now also covers what earlier chunks still owed.
-  if (setWake) {
-    wakeOwedBytes_ = 0;
-  } else {
-    wakeOwedBytes_ += length;
-  }
-}
-
-void CNifLine::SetOwedWake() {
-  if (wakeOwedBytes_ == 0) return;
-  wakeOwedBytes_ = 0;
-  context_.wake.Set();
-}
-
-bool CNifLine::SpinForRoom(int length) {
-  CPatrolContext& c = context_;
-  const auto start = Clock::now();
-  do {
-    if (!c.sessionActive.load() || c.HasRoom(length)) return true;
-    for (int i = 0; i < 32; ++i) CpuRelax();
-  } while (Clock::now() - start < std::chrono::microseconds(kRoomSpinMicros));
-  return false;
-}
-
-void CNifLine::OnTermHint(uint32_t hint) { doc_.UpdateAllViews(hint, HintObject{}); }
-
-void CNifLine::OnBell() { doc_.AddEvent(IDS_BELL); }
-
-void CNifLine::OnEnquiry() {
-  SendBytes(kEnquiryAnswer, sizeof kEnquiryAnswer);
-  StartBPlus();
-}
-
-// ------------------------------------------------------------- B Plus
-
-std::unique_ptr<TransferLine> CNifLine::MakeTransferLine() {
-  if (IsTelnet()) {
-    if (!socket_.IsOpen()) return nullptr;
-    return std::make_unique<CTelnetTransferLine>(line_, socket_);
-  }
-  if (IsTapiBusy() || !line_.IsPortOpen()) return nullptr;
-  return std::make_unique<CSerialTransferLine>(line_);
-}
-
-void CNifLine::StartBPlus() {
-  if (IsTransferRunning()) {
-    // Only the bytes a transfer hands back at its end reach the filter
-    // while it runs: the next transfer waits for this one's end.
-    transferRestart_ = true;
-    return;
-  }
-  std::unique_ptr<TransferLine> io = MakeTransferLine();
-  if (!io) return;
-  ReapTransfers();
-  if (transfer_) {
-    // It has reported its end and is waiting for the answer (the restart
-    // above): joined later.
-    if (finishing_) finishing_->Join();
-    finishing_ = std::move(transfer_);
-  }
-
-  const LineSettings settings = doc_.GetLineSettings();
-  line_.downloadFolder = settings.downloadFolder;
-  line_.uploadFolder = settings.uploadFolder;
-  {
-    qv::CriticalSectionLock lock(line_.binaryLock);
-    line_.binaryCount = 0;
-    line_.binaryMode = 1;
-  }
-  line_.lineState = 3;
-  line_.telnet = IsTelnet() ? 1 : 0;
-  // Cleared here rather than on the transfer thread, so that a carrier lost
-  // before the thread runs is not forgotten.
-  line_.abortFlag = 0;
-  line_.transferTotal = 0;
-  line_.transferProgress = 0;
-  doc_.AddEvent(IDS_BPLUS_STARTED);
-  // The patrol waits without a time-out; a wait already under way looks at
-  // the time-out again.
-  context_.timeout = -1;
-  context_.wake.Set();
-
-  auto args = std::make_shared<BPlusThreadArgs>();
-  args->line = &line_;
-  args->io = std::move(io);
-  args->context = &context_;
-  args->channel = &channel_;
-  args->settings.downloadFolder = line_.downloadFolder;
-  args->settings.resume = settings.resumeDownloads;
-  args->settings.uploadFile = context_.TakeUploadRegistration();
-  auto thread = std::make_unique<qv::Thread>();
-  if (!thread->Start([args] { return BPlusThreadProc(*args); }, false, qv::Thread::Priority::belowNormal)) {
-    // No thread: the line goes back to text as after a failed transfer.
-    line_.EndBinary(nullptr);
-    EndBPlus();
-    return;
-  }
-  transfer_ = std::move(thread);
-}
-
-intptr_t CNifLine::OnTransferStatus(int code, intptr_t argument) {
-  ++transferStatusDepth_;
-  const auto bytes = [argument]() -> std::string_view {
-    return argument ? *reinterpret_cast<const std::string_view*>(argument) : std::string_view();
-  };
-  char number[48];
-  switch (code) {
-    case TRANSFER_FILE_STARTED:
-      break;
-    case TRANSFER_PROGRESS:
-      std::snprintf(number, sizeof number, "%llu/%llu",
-                    static_cast<unsigned long long>(line_.transferProgress.load()),
-                    static_cast<unsigned long long>(line_.transferTotal.load()));
-      doc_.AddEventFormatted(IDS_BPLUS_PROGRESS, number);
-      break;
-    case TRANSFER_STATUS_TEXT:
-      doc_.AddEventFormatted(IDS_BPLUS_STATUS, bytes());
-      break;
-    case TRANSFER_ENDED:
-      EndBPlus();
-      break;
-    case TRANSFER_FILE_SIZE:
-      std::snprintf(number, sizeof number, "%llu", static_cast<unsigned long long>(line_.transferTotal.load()));
-      doc_.AddEventFormatted(IDS_BPLUS_FILE_SIZE, number);
-      break;
-    case TRANSFER_TERMINAL_BYTE: {
-      const char c = static_cast<char>(argument);
-      handingBack_ = true;
-      DispatchReceived(&c, 1);
-      handingBack_ = false;
-      break;
-    }
-    case TRANSFER_HAND_BACK_COUNT:
-      handBackCount_ = argument > 0 ? static_cast<size_t>(argument) : 0;
-      break;
-    case TRANSFER_HAND_BACK: {
-      const std::string_view back = bytes();
-      const size_t n = std::min(handBackCount_, back.size());
-      handBackCount_ = 0;
-      // All of it: the host's next prompt may stand anywhere in it.
-      handingBack_ = true;
-      DispatchReceived(back.data(), static_cast<int>(n));
-      handingBack_ = false;
-      break;
-    }
-    default:
-      break;
-  }
-  --transferStatusDepth_;
-  return 0;
-}
-
-void CNifLine::EndBPlus() {
-  doc_.AddEvent(IDS_BPLUS_ENDED);
-  line_.binaryMode = 0;
-  line_.lineState = 0;
-  if (HasSessionThread()) context_.timeout = context_.defaultTimeout.load();
-  context_.wake.Set();
-  // Text-mode reading again: the reader looks at the port anew.
-  line_.readingEnabled.Set();
-  if (line_.port) line_.port->SetEventMask(CCommLine::kEventMask);
-  if (socket_.IsOpen() && IsConnected()) socket_.ArmRead();
-  if (transferRestart_) {
-    transferRestart_ = false;
-    StartBPlus();
-  }
-}
-
-void CNifLine::ReapTransfers() {
-  for (std::unique_ptr<qv::Thread>* t : {&finishing_, &transfer_}) {
-    if (*t && (*t)->HasEnded()) {
-      (*t)->Join();
-      t->reset();
-    }
-  }
-}
-
-void CNifLine::StopTransfer() {
-  if (!HasTransferThread()) return;
-  if (IsTransferRunning()) line_.Abort();
-  transferRestart_ = false;
-  // Inside one of its reports the transfer waits for this very handler and
-  // is joined later. Only the reports that can get here (the bytes handed
-  // back to the receive path, which may wait for room in the patrol queue
-  // and serve messages meanwhile, and the end) come after its last use of
-  // the port.
-  if (transferStatusDepth_ > 0) return;
-  for (std::unique_ptr<qv::Thread>* t : {&finishing_, &transfer_}) {
-    if (!*t) continue;
-    qv::Thread& thread = **t;
-    while (!thread.HasEnded()) {
-      WaitServing([&thread] { return !thread.HasEnded(); }, kReaderStopCheckMs,
-                  [&thread](int ms) { thread.WaitEnded(ms); });
-    }
-    thread.Join();
-    t->reset();
   }
 }
 

@@ -3,8 +3,10 @@
 // line, the receive path into the terminal ring, the communication log and
 // the patrol queue, and the main frame's line timers. Everything here runs on
 // the UI thread except the reader, patrol and B Plus transfer threads it
-// owns. The Telnet line runs on a socket whose notices come as
-// WM_SOCKET_EVENT.
+// owns. The Telnet line (CTelnetLine) runs on a socket whose notices come as
+// WM_SOCKET_EVENT. The receive path is in NifLineReceive.cpp, the transfers'
+// start and end in NifLineTransfer.cpp, the patrol session's in
+// NifLineSession.cpp.
 #pragma once
 
 #include <cstdint>
@@ -14,15 +16,15 @@
 #include <string>
 #include <string_view>
 
-#include "line/AccessPoint.h"
+#include "patrol/AccessPoint.h"
 #include "line/CommLine.h"
 #include "line/CommLog.h"
 #include "line/ConnectionSettings.h"
 #include "line/LineDocument.h"
-#include "line/PatrolContext.h"
+#include "patrol/PatrolContext.h"
 #include "line/ReceiveFilter.h"
+#include "line/TelnetLine.h"
 #include "line/TelnetParser.h"
-#include "platform/AsyncSocket.h"
 #include "platform/Thread.h"
 #include "platform/UiChannel.h"
 #include "platform/Win32Types.h"
@@ -169,20 +171,20 @@ class CNifLine final : public SessionState, private ReceiveFilterSink, private T
   // ---- The Telnet line.
   // The host's address, stored by the patrol thread before it asks for the
   // connect.
-  void SetTelnetAddress(const sockaddr_in& address) { telnetAddress_ = address; }
-  const sockaddr_in& GetTelnetAddress() const { return telnetAddress_; }
+  void SetTelnetAddress(const sockaddr_in& address) { telnet_.address = address; }
+  const sockaddr_in& GetTelnetAddress() const { return telnet_.address; }
   BOOL OpenTelnetLine();
   // FD_CONNECT; error is the notice's error number (0 connected).
   void OnTelnetConnected(intptr_t socket, int error = 0);
   BOOL SendOnSocket(const char* data, int length);
   BOOL SendTelnetOption(BYTE command, BYTE option) override;
   // 0 pass, 1 swallow, 2 a literal 0xFF.
-  int FilterTelnetByte(BYTE b) { return telnetParser_.Filter(b); }
+  int FilterTelnetByte(BYTE b) { return telnet_.Parser().Filter(b); }
   void ReceiveBinaryTelnet();
   intptr_t GetSocket() const { return line_.socket.load(); }
   // Tells the current socket's notices from those of an earlier one.
-  uint32_t GetSocketGeneration() const { return socket_.Generation(); }
-  const CTelnetParser& TelnetParser() const { return telnetParser_; }
+  uint32_t GetSocketGeneration() const { return telnet_.Generation(); }
+  const CTelnetParser& TelnetParser() const { return telnet_.Parser(); }
   // Connected and no auto patrol running.
   bool IsOnlineAndIdle() const { return IsConnected() && !IsAutoPatrolRunning(); }
   // A serial handle or a socket is open.
@@ -344,9 +346,7 @@ class CNifLine final : public SessionState, private ReceiveFilterSink, private T
   size_t handBackCount_ = 0;
   std::optional<HintObject> pendingRepaint_;
 
-  // The Telnet line.
-  qv::AsyncSocket socket_;
-  CTelnetParser telnetParser_{*this};
-  sockaddr_in telnetAddress_{};
+  // The Telnet line; its answers to the host go out through this line's sends.
+  CTelnetLine telnet_{*this};
   bool rawSend_ = false;
 };

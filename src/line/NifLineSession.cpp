@@ -1,7 +1,7 @@
 // Starting and ending a session of the patrol thread.
 #include "line/NifLine.h"
-#include "line/PatrolDocument.h"
-#include "line/PatrolThread.h"
+#include "patrol/PatrolDocument.h"
+#include "patrol/PatrolThread.h"
 
 #include <algorithm>
 #include <string>

@@ -9,7 +9,7 @@
 #include <chrono>
 
 #include "line/CommLine.h"
-#include "line/TransferLine.h"
+#include "bplus/TransferLine.h"
 
 class CSerialTransferLine final : public TransferLine {
  public:

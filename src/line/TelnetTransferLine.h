@@ -6,7 +6,7 @@
 #pragma once
 
 #include "line/CommLine.h"
-#include "line/TransferLine.h"
+#include "bplus/TransferLine.h"
 #include "platform/AsyncSocket.h"
 
 class CTelnetTransferLine final : public TransferLine {

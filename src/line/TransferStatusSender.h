@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "line/TransferStatusSink.h"
+#include "bplus/TransferStatusSink.h"
 
 class CCommLine;
 

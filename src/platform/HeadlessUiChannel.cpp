@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/FrameMessages.h"
+#include "platform/SendWaiter.h"
 
 namespace qv {
 namespace {
@@ -14,24 +15,7 @@ constexpr std::chrono::milliseconds kPollInterval{10};
 }  // namespace
 
 // Lives on the sending thread's stack; the owner thread only completes it.
-struct HeadlessUiChannel::Waiter {
-  std::mutex mutex;
-  std::condition_variable done;
-  bool answered = false;
-  intptr_t answer = 0;
-
-  void Complete(intptr_t value) {
-    std::lock_guard<std::mutex> lock(mutex);
-    answer = value;
-    answered = true;
-    done.notify_one();  // under the lock: the sender cannot leave before we let go
-  }
-  intptr_t Wait() {
-    std::unique_lock<std::mutex> lock(mutex);
-    done.wait(lock, [this] { return answered; });
-    return answer;
-  }
-};
+struct HeadlessUiChannel::Waiter : SendWaiter {};
 
 HeadlessUiChannel::HeadlessUiChannel(UiMessageHandler* handler)
     : owner_(std::this_thread::get_id()), handler_(handler) {}

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "line/BPlusNames.h"
-#include "line/BPlusPackets.h"
-#include "line/BPlusParameters.h"
+#include "bplus/BPlusNames.h"
+#include "bplus/BPlusPackets.h"
+#include "bplus/BPlusParameters.h"
 #include "platform/Cp932.h"
 
 namespace {

@@ -8,7 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "line/BPlusTransfer.h"
+#include "bplus/BPlusTransfer.h"
+#include "FuzzScratch.h"
 
 namespace {
 
@@ -54,9 +55,7 @@ struct Folders {
   std::filesystem::path down;
   std::filesystem::path up;
   Folders() {
-    char tmpl[] = "/tmp/quorvel-fuzz-XXXXXX";
-    if (!mkdtemp(tmpl)) std::abort();
-    root = tmpl;
+    root = fuzzsupport::ScratchFolder("fuzz-bplus");
     down = root / "down";
     std::filesystem::create_directory(down);
     up = root / "UP.BIN";

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "line/PatrolBanner.h"
+#include "patrol/PatrolBanner.h"
 #include "store/Dates.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

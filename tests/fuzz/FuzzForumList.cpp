@@ -12,11 +12,12 @@
 #include <string>
 
 #include "MemoryHost.h"
-#include "line/ForumListFetch.h"
+#include "patrol/areas/ForumListFetch.h"
 #include "platform/Settings.h"
 #include "store/Item.h"
 #include "store/ItemArray.h"
 #include "store/ItemRecord.h"
+#include "FuzzScratch.h"
 
 namespace {
 
@@ -25,17 +26,10 @@ std::string g_folder;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/fuzz_forum_list-XXXXXX";
-  const char* made = ::mkdtemp(pattern);
-  if (!made) std::abort();
-  g_folder = std::string(made) + "/";
-  ::setenv("QUORVEL_CONFIG_DIR", made, 1);
+  const std::string made = fuzzsupport::ScratchFolder("fuzz-forum-list");
+  g_folder = made + "/";
+  ::setenv("QUORVEL_CONFIG_DIR", made.c_str(), 1);
   qv::Settings::ResetAppForTesting();
-  std::atexit([] {
-    ::unlink((g_folder + "FORUM.USR").c_str());
-    ::unlink((g_folder + "settings.ini").c_str());
-    ::rmdir(g_folder.c_str());
-  });
   return 0;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "store/ItemArray.h"
+#include "FuzzScratch.h"
 
 namespace {
 
@@ -20,23 +21,7 @@ void Check(bool ok) {
   if (!ok) std::abort();
 }
 
-// The scratch folder; a plain array, so that it outlives the exit handler that removes it.
-char g_folder[4096];
-
-std::string Folder() {
-  if (!g_folder[0]) {
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/quorvel-fuzz-XXXXXX";
-    if (tmpl.size() >= sizeof g_folder) std::abort();
-    std::memcpy(g_folder, tmpl.c_str(), tmpl.size() + 1);
-    if (!mkdtemp(g_folder)) std::abort();
-    std::atexit([] {
-      for (const char* name : {"/in.idx", "/a.idx", "/b.idx"}) unlink((std::string(g_folder) + name).c_str());
-      rmdir(g_folder);
-    });
-  }
-  return g_folder;
-}
+std::string Folder() { return fuzzsupport::ScratchFolder("fuzz-index"); }
 
 std::string Read(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

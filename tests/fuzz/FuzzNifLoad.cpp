@@ -19,6 +19,7 @@
 #include "platform/UiServices.h"
 #include "store/NifDoc.h"
 #include "store/TerminalRing.h"
+#include "FuzzScratch.h"
 
 namespace {
 
@@ -37,22 +38,15 @@ class YesUi : public qv::UiServices {
   void SetPatrolStatusText(std::string_view) override {}
 };
 
-// The scratch user folder; a plain array, so that it outlives the exit
-// handler that removes it.
-char g_folder[4096];
 const char* const kFiles[] = {"/ABC12345.NIF", "/saved.NIF"};
 
+// The scratch user folder, and the services the load needs, set up once.
+bool g_ready = false;
+
 std::string Folder() {
-  if (!g_folder[0]) {
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/quorvel-fuzz-nif-XXXXXX";
-    if (tmpl.size() >= sizeof g_folder) std::abort();
-    std::memcpy(g_folder, tmpl.c_str(), tmpl.size() + 1);
-    if (!mkdtemp(g_folder)) std::abort();
-    std::atexit([] {
-      for (const char* name : kFiles) unlink((std::string(g_folder) + name).c_str());
-      rmdir(g_folder);
-    });
+  const std::string folder = fuzzsupport::ScratchFolder("fuzz-nif");
+  if (!g_ready) {
+    g_ready = true;
     static YesUi ui;
     qv::InstallUiServices(&ui);
     qv::SetLocalClockForTesting([] {
@@ -64,7 +58,7 @@ std::string Folder() {
       return t;
     });
   }
-  return g_folder;
+  return folder;
 }
 
 void WriteFile(const std::string& path, std::string_view bytes) {

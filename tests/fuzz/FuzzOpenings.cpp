@@ -6,8 +6,8 @@
 #include <string>
 
 #include "MemoryHost.h"
-#include "line/Navigator.h"
-#include "line/NavigatorDocument.h"
+#include "patrol/areas/Navigator.h"
+#include "patrol/areas/NavigatorDocument.h"
 #include "store/Item.h"
 #include "store/ItemArray.h"
 #include "store/ItemRecord.h"

@@ -16,6 +16,7 @@
 #include "platform/Archive.h"
 #include "store/DocumentView.h"
 #include "store/NifDoc.h"
+#include "FuzzScratch.h"
 
 using fuzzsupport::Check;
 
@@ -23,14 +24,8 @@ namespace {
 
 // An empty user folder for the run (the operations make no files in it),
 // removed at exit.
-char g_folder[] = "/tmp/quorvel-fuzz-tree-XXXXXX";
-
 const std::string& Folder() {
-  static const std::string folder = [] {
-    if (!mkdtemp(g_folder)) std::abort();
-    std::atexit([] { rmdir(g_folder); });
-    return std::string(g_folder);
-  }();
+  static const std::string folder = fuzzsupport::ScratchFolder("fuzz-tree");
   return folder;
 }
 

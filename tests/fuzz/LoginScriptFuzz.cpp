@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "line/LoginScript.h"
+#include "patrol/LoginScript.h"
 #include "platform/Cp932.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "line/PatrolContext.h"
-#include "line/PatrolSession.h"
+#include "patrol/PatrolContext.h"
+#include "patrol/PatrolSession.h"
 #include "platform/FrameMessages.h"
 #include "platform/UiChannel.h"
 

@@ -13,10 +13,11 @@
 #include <string>
 #include <variant>
 
-#include "line/PatrolContext.h"
-#include "line/PatrolDocument.h"
-#include "line/PatrolSession.h"
-#include "line/PatrolSteps.h"
+#include "patrol/PatrolContext.h"
+#include "patrol/PatrolDocument.h"
+#include "patrol/PatrolRun.h"
+#include "patrol/PatrolSession.h"
+#include "patrol/PatrolSteps.h"
 #include "platform/FrameMessages.h"
 #include "platform/HeadlessUiChannel.h"
 #include "store/Item.h"
@@ -136,12 +137,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   steps.Login = [](CPatrolSession&) { return 0; };
   // The weekly notices say they read their list, so that the notice road runs.
   steps.ReadWeeklyNoticeTitles = [](CPatrolSession&, CItemRecord*, BOOL) { return 1; };
-  context.steps = &steps;
 
   int result = 0;
   {
     CPatrolSession session(&context);
-    result = session.Run();
+    result = CPatrolRun(session, steps).Run();
   }
   if (!IsDefinedResult(result)) std::abort();
   if (doc.open != 0) std::abort();

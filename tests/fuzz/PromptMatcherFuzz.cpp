@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "../line/ReferenceMatcher.h"
-#include "line/PromptScanner.h"
+#include "../patrol/ReferenceMatcher.h"
+#include "patrol/PromptScanner.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;

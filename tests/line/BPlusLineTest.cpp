@@ -17,7 +17,7 @@
 
 #include "LineHarness.h"
 #include "line/LineStrings.h"
-#include "line/PatrolSession.h"
+#include "patrol/PatrolSession.h"
 #include "nifsim/Sim.h"
 #include "nifsim/TranscriptOnFailure.h"
 #include "platform/Cp932.h"

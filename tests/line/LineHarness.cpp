@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "line/PatrolSession.h"
+#include "patrol/PatrolSession.h"
 #include "platform/Message.h"
 #include "store/ItemRecord.h"
 #include "support/TempDir.h"

@@ -13,7 +13,7 @@
 
 #include "line/LineDocument.h"
 #include "line/NifLine.h"
-#include "line/PatrolSession.h"
+#include "patrol/PatrolSession.h"
 #include "FakeCommPort.h"
 #include "platform/HeadlessUiChannel.h"
 #include "shell/core/LineRoutedDocument.h"

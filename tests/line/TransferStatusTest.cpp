@@ -10,7 +10,7 @@
 
 #include "LineHarness.h"
 #include "line/LineStrings.h"
-#include "line/PatrolSession.h"
+#include "patrol/PatrolSession.h"
 #include "line/TransferStatusSender.h"
 #include "support/TempDir.h"
 #include "support/Watchdog.h"

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/FrameMessages.h"
+#include "support/Watchdog.h"
 
 namespace {
 
@@ -61,32 +62,6 @@ class Recorder : public qv::UiMessageHandler {
   std::mutex mutex;
   std::vector<UINT> codes;
   std::vector<std::thread::id> threads;
-};
-
-// Fails the test run instead of letting it hang when a case gets stuck.
-class Watchdog {
- public:
-  explicit Watchdog(const char* what) : thread_([this, what] {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (!done_.wait_for(lock, kWatchdog, [this] { return cancelled_; })) {
-      std::fprintf(stderr, "watchdog: %s is stuck\n", what);
-      std::abort();
-    }
-  }) {}
-  ~Watchdog() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      cancelled_ = true;
-    }
-    done_.notify_one();
-    thread_.join();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable done_;
-  bool cancelled_ = false;
-  std::thread thread_;
 };
 
 // Waits, without running anything, until n messages are queued.
@@ -178,7 +153,7 @@ TEST(HeadlessUiChannel, CloseAnswersQueuedSendsAndDropsLaterTraffic) {
   HeadlessUiChannel channel(&handler);
   std::atomic<int> answered{0};
   std::vector<intptr_t> answers(3, -1);
-  Watchdog watchdog("close with queued sends");
+  qvtest::Watchdog watchdog("close with queued sends", std::chrono::duration_cast<std::chrono::seconds>(kWatchdog));
   std::vector<std::thread> senders;
   for (int i = 0; i < 3; ++i) {
     senders.emplace_back([&, i] {

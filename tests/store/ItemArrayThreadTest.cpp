@@ -12,39 +12,14 @@
 #include "platform/Sync.h"
 #include "store/ItemArray.h"
 #include "support/FakeDocument.h"
+#include "support/Watchdog.h"
 
 namespace {
-
-// Ends the test program when a test hangs, instead of letting it wait forever.
-class Watchdog {
- public:
-  explicit Watchdog(int seconds) : thread_([this, seconds] {
-    std::unique_lock lock(mutex_);
-    if (!done_cv_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_; })) {
-      std::fprintf(stderr, "watchdog: the test did not finish in %d s\n", seconds);
-      std::abort();
-    }
-  }) {}
-  ~Watchdog() {
-    {
-      std::lock_guard lock(mutex_);
-      done_ = true;
-    }
-    done_cv_.notify_all();
-    thread_.join();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable done_cv_;
-  bool done_ = false;
-  std::thread thread_;
-};
 
 }  // namespace
 
 TEST(ItemListThreads, PatrolAppendsWhileTheUserReadsAndMarks) {
-  Watchdog watchdog(120);
+  qvtest::Watchdog watchdog("the test", std::chrono::seconds(120));
   qvtest::FakeDocument doc;
   // The place record lives in the place tree, whose own list changes its flags too.
   CItemArray tree;
@@ -111,7 +86,7 @@ TEST(ItemListThreads, PatrolAppendsWhileTheUserReadsAndMarks) {
 }
 
 TEST(ItemListThreads, RefusedDeleteLeavesTheLocksFreeForOtherThreads) {
-  Watchdog watchdog(60);
+  qvtest::Watchdog watchdog("the test", std::chrono::seconds(60));
   CItemArray list;
   list.AddItemDefaults(-1, 0, 0, "", "HEAD", KIND_CONFERENCE, 0);
   list.AddItemDefaults(0, 1, 0, "", "A", KIND_MESSAGE, 0);

@@ -13,35 +13,9 @@
 #include "DocFixture.h"
 #include "platform/FrameMessages.h"
 #include "store/StoreEvents.h"
+#include "support/Watchdog.h"
 
 namespace {
-
-// Ends the test program when a test hangs, instead of letting it wait forever.
-class Watchdog {
- public:
-  explicit Watchdog(int seconds)
-      : thread_([this, seconds] {
-          std::unique_lock lock(mutex_);
-          if (!done_cv_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_; })) {
-            std::fprintf(stderr, "watchdog: the test did not finish in %d s\n", seconds);
-            std::abort();
-          }
-        }) {}
-  ~Watchdog() {
-    {
-      std::lock_guard lock(mutex_);
-      done_ = true;
-    }
-    done_cv_.notify_all();
-    thread_.join();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable done_cv_;
-  bool done_ = false;
-  std::thread thread_;
-};
 
 std::string BodyOf(int n) {
   return "body of " + std::to_string(n) + "\r\n" + std::string(static_cast<size_t>(n % 200), 'x') + "\r\n";
@@ -50,7 +24,7 @@ std::string BodyOf(int n) {
 }  // namespace
 
 TEST(ListCacheThreads, ThePatrolAppendsWhileTheUserReadsMarksAndIsRefusedDeletes) {
-  Watchdog watchdog(120);
+  qvtest::Watchdog watchdog("the test", std::chrono::seconds(120));
   qvtest::DocFixture f;
   f.BuildTree();
   constexpr int kEntries = 20000;

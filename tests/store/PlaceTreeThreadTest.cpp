@@ -14,34 +14,9 @@
 #include "platform/Archive.h"
 #include "platform/Sync.h"
 #include "store/StoreEvents.h"
+#include "support/Watchdog.h"
 
 namespace {
-
-// Ends the test program when a test hangs, instead of letting it wait forever.
-class Watchdog {
- public:
-  explicit Watchdog(int seconds) : thread_([this, seconds] {
-    std::unique_lock lock(mutex_);
-    if (!done_cv_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_; })) {
-      std::fprintf(stderr, "watchdog: the test did not finish in %d s\n", seconds);
-      std::abort();
-    }
-  }) {}
-  ~Watchdog() {
-    {
-      std::lock_guard lock(mutex_);
-      done_ = true;
-    }
-    done_cv_.notify_all();
-    thread_.join();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable done_cv_;
-  bool done_ = false;
-  std::thread thread_;
-};
 
 }  // namespace
 
@@ -49,7 +24,7 @@ class Watchdog {
 // the same tree: every new record must get an index of its own and be linked
 // behind the right sibling.
 TEST(PlaceTreeThreads, TwoThreadsAppendingLeaveOneConsistentTree) {
-  Watchdog watchdog(120);
+  qvtest::Watchdog watchdog("the test", std::chrono::seconds(120));
   qvtest::DocFixture f;
   CItemArray& tree = f.doc.GetPlaceTree();
   tree.AddItemDefaults(-1, 0, 0, "", "NIFTY-Serve", KIND_ROOT, 0);
@@ -106,7 +81,7 @@ TEST(PlaceTreeThreads, TwoThreadsAppendingLeaveOneConsistentTree) {
 // The patrol thread works in a place's list: the user cannot delete the place
 // meanwhile, and nothing of it goes.
 TEST(PlaceTreeThreads, DeletingAPlaceWhoseListAnotherThreadHoldsIsRefused) {
-  Watchdog watchdog(60);
+  qvtest::Watchdog watchdog("the test", std::chrono::seconds(60));
   qvtest::DocFixture f;
   CItemArray& tree = f.doc.GetPlaceTree();
   tree.AddItemDefaults(-1, 0, 0, "", "NIFTY-Serve", KIND_ROOT, 0);

@@ -7,17 +7,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace qvtest {
 
 class Watchdog {
  public:
-  explicit Watchdog(const char* what, std::chrono::seconds limit = std::chrono::seconds(30))
-      : thread_([this, what, limit] {
+  explicit Watchdog(std::string what, std::chrono::seconds limit = std::chrono::seconds(30))
+      : thread_([this, what = std::move(what), limit] {
           std::unique_lock<std::mutex> lock(mutex_);
           if (!done_.wait_for(lock, limit, [this] { return cancelled_; })) {
-            std::fprintf(stderr, "watchdog: %s is stuck\n", what);
+            std::fprintf(stderr, "watchdog: %s is stuck\n", what.c_str());
             std::abort();
           }
         }) {}

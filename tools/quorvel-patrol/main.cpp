@@ -10,7 +10,7 @@
 #include <string>
 
 #include "ConsoleUi.h"
-#include "line/AccessPoint.h"
+#include "patrol/AccessPoint.h"
 #include "line/NifLine.h"
 #include "platform/Cp932.h"
 #include "platform/File.h"

@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "line/PatrolDocument.h"
+#include "patrol/PatrolDocument.h"
 
 class CItemArray;
 class CNifDoc;

@@ -10,30 +10,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/SendWaiter.h"
+
 namespace {
 // A ServeWhile looks at its predicate at least this often without a Wake.
 constexpr int kPollMs = 10;
 }  // namespace
 
 // Lives on the sending thread's stack; the GUI thread or Close completes it.
-struct QtUiChannel::Waiter {
-  std::mutex mutex;
-  std::condition_variable done;
-  bool answered = false;
-  intptr_t answer = 0;
-
-  void Complete(intptr_t value) {
-    std::lock_guard<std::mutex> lock(mutex);
-    answer = value;
-    answered = true;
-    done.notify_one();
-  }
-  intptr_t Wait() {
-    std::unique_lock<std::mutex> lock(mutex);
-    done.wait(lock, [this] { return answered; });
-    return answer;
-  }
-};
+struct QtUiChannel::Waiter : qv::SendWaiter {};
 
 QtUiChannel::QtUiChannel(qv::UiMessageHandler* handler, QObject* parent)
     : QObject(parent), owner_(std::this_thread::get_id()), handler_(handler) {}

@@ -9,27 +9,10 @@
 
 namespace qvtest {
 
-Watchdog::Watchdog(std::string what)
-    : thread_([this, what = std::move(what)] {
-        std::unique_lock lock(mutex_);
-        if (!done_.wait_for(lock, kWatchdog, [this] { return cancelled_; })) {
-          std::fprintf(stderr, "watchdog: %s is stuck\n", what.c_str());
-          std::abort();
-        }
-      }) {}
-
-Watchdog::~Watchdog() {
-  {
-    std::lock_guard lock(mutex_);
-    cancelled_ = true;
-  }
-  done_.notify_one();
-  thread_.join();
-}
-
 void LayerFixture::SetUp() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  watchdog_ = std::make_unique<Watchdog>(std::string(info->test_suite_name()) + "." + info->name());
+  watchdog_ = std::make_unique<qvtest::Watchdog>(std::string(info->test_suite_name()) + "." + info->name(),
+                                                 std::chrono::duration_cast<std::chrono::seconds>(kWatchdog));
   ASSERT_TRUE(lib.missing.empty()) << "unresolved: " << lib.missing.front();
   lib.setFaults(nullptr);
   lib.setDialogHooks(nullptr);

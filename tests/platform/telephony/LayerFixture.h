@@ -20,6 +20,7 @@
 #include "platform/telephony/TelephonyApi.h"
 #include "platform/telephony/TelephonyLib.h"
 #include "support/TempDir.h"
+#include "support/Watchdog.h"
 
 namespace qvtest {
 
@@ -31,18 +32,6 @@ constexpr auto kWait = 10s;
 constexpr auto kWatchdog = 60s;
 // The layer's waits run at this fraction of real time.
 constexpr double kClockScale = 0.05;
-
-class Watchdog {
- public:
-  explicit Watchdog(std::string what);
-  ~Watchdog();
-
- private:
-  std::mutex mutex_;
-  std::condition_variable done_;
-  bool cancelled_ = false;
-  std::thread thread_;
-};
 
 struct DeviceSpec {
   using Extra = std::function<void(qv::Settings&, const std::string& section)>;
@@ -75,7 +64,7 @@ class LayerFixture : public ::testing::Test {
   std::vector<qv::HLINEAPP> apps;
 
  private:
-  std::unique_ptr<Watchdog> watchdog_;
+  std::unique_ptr<qvtest::Watchdog> watchdog_;
 };
 
 // The descriptors this process has open.

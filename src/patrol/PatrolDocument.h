@@ -1,0 +1,45 @@
+// What a patrol run needs of the user document beyond the place tree in its
+// context: the run's level, the patrol-action definitions by place kind, the
+// remembered log-out time, the notices place, handle names, the mail-folder
+// lists, the patrol record, the exit-after-patrol flag and the beep, and
+// (as a NavigatorDocument) the opening texts and a changed password. Every
+// member may be called on the patrol thread; the shell's adapter does the
+// parts that belong to the UI thread through the main frame's channel.
+#pragma once
+
+#include <cstdint>
+
+#include "patrol/areas/NavigatorDocument.h"
+#include "platform/Win32Types.h"
+
+struct CItemRecord;
+
+class PatrolDocument : public NavigatorDocument {
+ public:
+  virtual ~PatrolDocument() = default;
+
+  // PATROL_LEVEL of the run, read afresh at every place (the user may change it).
+  virtual int GetPatrolLevel() const = 0;
+  // The definition with that id in the table of the place kind: its action
+  // bits and priority. False when the kind has no table or the id is not in it.
+  virtual bool FindReserve(int placeKind, int32_t id, DWORD* actions, int* priority) const = 0;
+
+  // The log-out time this program saw the host print at the end of its last
+  // patrol; 0 = not set.
+  virtual FILETIME GetRememberedLogout() const = 0;
+  virtual void SetRememberedLogout(FILETIME time) = 0;
+
+  // request->m_pItem: the service-notices place, or null.
+  virtual void FindNoticePlace(CItemRecord* request) const = 0;
+  // request->m_nIndex names the place: m_pItem (null past the tree) and the
+  // handle name in effect there in m_szText.
+  virtual void GetHandleNameForPlace(CItemRecord* request) const = 0;
+  // Keeps every mail-folder list loaded for the run, and lets them go.
+  virtual void OpenAllMailFolders() = 0;
+  virtual void ReleaseAllMailFolders() = 0;
+  // The patrol counter and the patrol times advance (on the UI thread).
+  virtual void BeginPatrolRecord() = 0;
+  // The program was started to patrol and exit.
+  virtual bool IsExitAfterPatrol() const = 0;
+  virtual void Beep() = 0;
+};
