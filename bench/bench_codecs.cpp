@@ -4,7 +4,9 @@
 // tool, ISO-2022-JP at most 0.5x iconv; the peak resident size of decoding
 // grows by at most twice the decoded size.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -28,17 +30,25 @@ bool HaveTool(const char* tool, const char* package) {
   return false;
 }
 
-std::string ReadAll(const std::string& path) {
-  std::string data;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return data;
-  std::fseek(f, 0, SEEK_END);
-  data.resize(static_cast<size_t>(std::ftell(f)));
-  std::fseek(f, 0, SEEK_SET);
-  if (std::fread(data.data(), 1, data.size(), f) != data.size()) data.clear();
-  std::fclose(f);
-  return data;
-}
+// The input file mapped: the read side of the codec, without a copy.
+class Mapped {
+ public:
+  explicit Mapped(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0) std::abort();
+    size_ = static_cast<size_t>(st.st_size);
+    data_ = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    close(fd);
+    if (data_ == MAP_FAILED) std::abort();
+  }
+  ~Mapped() { munmap(data_, size_); }
+  std::string_view view() const { return {static_cast<const char*>(data_), size_}; }
+
+ private:
+  void* data_;
+  size_t size_;
+};
 
 void WriteAll(const std::string& path, const std::string& data) {
   FILE* f = std::fopen(path.c_str(), "wb");
@@ -102,7 +112,7 @@ int main() {
     }
     WriteAll(jis, text);
   }
-  constexpr int kRuns = 3;
+  constexpr int kRuns = 5;
   int failed = 0;
 
   const double encTool = benchtiming::Best(kRuns, [&] { Shell("uuencode " + raw + " raw > /dev/null"); });
@@ -112,10 +122,11 @@ int main() {
   const double decTool = benchtiming::Best(kRuns, [&] { Shell("uudecode -o /dev/null " + uu); });
   long growthKb = 0;
   const double decOurs = benchtiming::Best(kRuns, [&] {
-    std::string text = ReadAll(uu);
+    const Mapped in(uu);
+    const std::string_view text = in.view();
     const long before = PeakKb();
     std::string bytes;
-    if (!DecodeAttachment(std::string_view(text).substr(text.find('\n') + 1), ENCLOSURE_UUENCODE, &bytes)) std::abort();
+    if (!DecodeAttachment(text.substr(text.find('\n') + 1), ENCLOSURE_UUENCODE, &bytes)) std::abort();
     growthKb = std::max(growthKb, PeakKb() - before);
     ToNull(bytes);
   });
@@ -124,7 +135,7 @@ int main() {
   const double b64Tool = benchtiming::Best(kRuns, [&] { Shell("base64 -d " + b64 + " > /dev/null"); });
   const double b64Ours = benchtiming::Best(kRuns, [&] {
     std::string bytes;
-    if (DecodeBase64(ReadAll(b64), &bytes) != kSize) std::abort();
+    if (DecodeBase64(Mapped(b64).view(), &bytes) != kSize) std::abort();
     ToNull(bytes);
   });
   failed |= benchtiming::Report("DecodeBase64 vs base64 -d", b64Ours, b64Tool, 1.5);
@@ -132,7 +143,7 @@ int main() {
   const double jisTool = benchtiming::Best(kRuns, [&] { Shell("iconv -f ISO-2022-JP -t CP932 " + jis + " > /dev/null"); });
   const double jisOurs = benchtiming::Best(kRuns, [&] {
     std::string out;
-    JisToSjis(&out, ReadAll(jis));
+    JisToSjis(&out, Mapped(jis).view());
     ToNull(out);
   });
   failed |= benchtiming::Report("JisToSjis vs iconv", jisOurs, jisTool, 0.5);

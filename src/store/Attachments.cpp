@@ -17,7 +17,8 @@ namespace {
 
 bool DecodeUuBlock(std::string_view text, std::string* bytes) {
   UuLineDecoder decoder;
-  bytes->reserve(text.size() / 4 * 3 + 256);
+  bytes->resize(text.size() / 4 * 3 + UuLineDecoder::kMaxLineBytes);
+  size_t used = 0;
   size_t pos = 0;
   while (pos < text.size()) {
     const char* base = text.data() + pos;
@@ -27,8 +28,14 @@ bool DecodeUuBlock(std::string_view text, std::string* bytes) {
     const std::string_view line(base, n);
     pos += n + (cr ? 1 : 0);
     if (cr && pos < text.size() && text[pos] == '\n') ++pos;
-    if (line == "end") return true;
-    if (decoder.DecodeLine(line, bytes) < 0) return false;
+    if (line == "end") {
+      bytes->resize(used);
+      return true;
+    }
+    if (bytes->size() - used < UuLineDecoder::kMaxLineBytes) bytes->resize(bytes->size() * 2);
+    const int got = decoder.DecodeLine(line, reinterpret_cast<unsigned char*>(bytes->data() + used));
+    if (got < 0) return false;
+    used += static_cast<size_t>(got);
   }
   return false;  // no "end"
 }

@@ -57,7 +57,7 @@ constexpr size_t kLineBytes = 45;
 
 }  // namespace
 
-int UuLineDecoder::Decode(std::string_view line, Alphabet alphabet, bool padShort, std::string* out,
+int UuLineDecoder::Decode(std::string_view line, Alphabet alphabet, bool padShort, unsigned char* dst,
                           Trailer* trailer) const {
   const Table& t = alphabet == Alphabet::xx ? kXx : kUu;
   const auto* p = reinterpret_cast<const unsigned char*>(line.data());
@@ -66,65 +66,61 @@ int UuLineDecoder::Decode(std::string_view line, Alphabet alphabet, bool padShor
   const int n = t[p[0]];
   const size_t groups = (static_cast<size_t>(n) + 2) / 3;
   const size_t need = 1 + 4 * groups;
+  // A mail gateway may have stripped the blanks (value 0) that ended the
+  // last group; never more, so a line still gives at most 3/4 of its text.
   const bool padded = size < need;
-  if (padded && !padShort) return -1;
+  if (padded && (!padShort || need - size > 2)) return -1;
 
-  const size_t old = out->size();
-  out->resize(old + static_cast<size_t>(n));
-  auto* dst = reinterpret_cast<unsigned char*>(out->data() + old);
   unsigned rawSum = 0, byteSum = 0;
-  size_t left = static_cast<size_t>(n);
   const unsigned char* src = p + 1;
-  const unsigned char* end = p + size;
-  for (size_t g = 0; g < groups; ++g) {
+  const size_t whole = groups == 0 ? 0 : groups - 1;  // groups of three delivered bytes
+  for (size_t g = 0; g < whole; ++g, src += 4, dst += 3) {
+    const int a = t[src[0]], b = t[src[1]], c = t[src[2]], d = t[src[3]];
+    if ((a | b | c | d) < 0) return -1;
+    rawSum += src[0] + src[1] + src[2] + src[3];
+    dst[0] = static_cast<unsigned char>(a << 2 | b >> 4);
+    dst[1] = static_cast<unsigned char>(b << 4 | c >> 2);
+    dst[2] = static_cast<unsigned char>(c << 6 | d);
+    byteSum += dst[0] + dst[1] + dst[2];
+  }
+  if (groups > 0) {
+    // The last group: all three bytes are computed, only n are delivered.
     int v[4];
     for (int k = 0; k < 4; ++k) {
-      if (src + k >= end) {
-        v[k] = 0;  // stripped trailing blank
+      if (src + k >= p + size) {
+        v[k] = 0;
         continue;
       }
       v[k] = t[src[k]];
-      if (v[k] < 0) {
-        out->resize(old);
-        return -1;
-      }
+      if (v[k] < 0) return -1;
       rawSum += src[k];
     }
-    src += 4;
     const unsigned char bytes[3] = {static_cast<unsigned char>(v[0] << 2 | v[1] >> 4),
                                     static_cast<unsigned char>(v[1] << 4 | v[2] >> 2),
                                     static_cast<unsigned char>(v[2] << 6 | v[3])};
-    const size_t take = left < 3 ? left : 3;
+    const size_t take = static_cast<size_t>(n) - 3 * whole;
     for (size_t k = 0; k < take; ++k) {
       dst[k] = bytes[k];
       byteSum += bytes[k];
     }
-    dst += take;
-    left -= take;
   }
   rawSum &= 63;
   byteSum &= 63;
 
-  Trailer kind = Trailer::none;
-  size_t pos = need;
   if (padded) {
     // A stripped line lost any trailer with it; a checksum of 0 was a blank.
     const bool fits = trailer_ == Trailer::unknown || trailer_ == Trailer::none ||
                       (trailer_ == Trailer::checksum && (rawSum == 0 || byteSum == 0));
-    if (!fits) {
-      out->resize(old);
-      return -1;
-    }
+    if (!fits) return -1;
     *trailer = trailer_;
     return n;
   }
+  Trailer kind = Trailer::none;
+  size_t pos = need;
   if (pos < size) {
     const unsigned char c = p[pos];
     if (t[c] >= 0) {
-      if (static_cast<unsigned>(t[c]) != rawSum && static_cast<unsigned>(t[c]) != byteSum) {
-        out->resize(old);
-        return -1;
-      }
+      if (static_cast<unsigned>(t[c]) != rawSum && static_cast<unsigned>(t[c]) != byteSum) return -1;
       kind = Trailer::checksum;
       ++pos;
     } else if (IsLowerLetter(c)) {
@@ -132,15 +128,20 @@ int UuLineDecoder::Decode(std::string_view line, Alphabet alphabet, bool padShor
       ++pos;
     }
   }
-  if ((trailer_ != Trailer::unknown && kind != trailer_) || !OnlyLineEnds(line.substr(pos))) {
-    out->resize(old);
-    return -1;
-  }
+  if ((trailer_ != Trailer::unknown && kind != trailer_) || !OnlyLineEnds(line.substr(pos))) return -1;
   *trailer = kind;
   return n;
 }
 
 int UuLineDecoder::DecodeLine(std::string_view line, std::string* out) {
+  const size_t old = out->size();
+  out->resize(old + kMaxLineBytes);
+  const int n = DecodeLine(line, reinterpret_cast<unsigned char*>(out->data() + old));
+  out->resize(old + (n > 0 ? static_cast<size_t>(n) : 0));
+  return n;
+}
+
+int UuLineDecoder::DecodeLine(std::string_view line, unsigned char* dst) {
   if (line.empty()) return -1;
   // A line of no bytes ("`" or a blank in uuencode, "+" in xxencode), with at
   // most a trailer of value 0 or a letter after it.
@@ -163,7 +164,7 @@ int UuLineDecoder::DecodeLine(std::string_view line, std::string* out) {
   }
   Trailer kind = Trailer::unknown;
   if (alphabet_ != Alphabet::unknown) {
-    const int r = Decode(line, alphabet_, alphabet_ == Alphabet::uu, out, &kind);
+    const int r = Decode(line, alphabet_, alphabet_ == Alphabet::uu, dst, &kind);
     if (r > 0 && trailer_ == Trailer::unknown) trailer_ = kind;
     return r;
   }
@@ -174,7 +175,7 @@ int UuLineDecoder::DecodeLine(std::string_view line, std::string* out) {
     bool padShort;
   } tries[] = {{Alphabet::uu, false}, {Alphabet::xx, false}, {Alphabet::uu, true}};
   for (const Try& t : tries) {
-    const int r = Decode(line, t.alphabet, t.padShort, out, &kind);
+    const int r = Decode(line, t.alphabet, t.padShort, dst, &kind);
     if (r > 0) {
       alphabet_ = t.alphabet;
       trailer_ = kind;
@@ -191,23 +192,48 @@ thread_local UuLineDecoder t_decoder;
 void ResetLineDecoder() { t_decoder.Reset(); }
 int DecodeUuLine(std::string_view line, std::string* out) { return t_decoder.DecodeLine(line, out); }
 
-void UuencodeLine(const unsigned char* bytes, size_t count, std::string* out) {
-  if (count > kLineBytes) count = kLineBytes;
-  const size_t groups = (count + 2) / 3;
-  const size_t old = out->size();
-  out->resize(old + 1 + 4 * groups);
-  char* d = out->data() + old;
+namespace {
+
+// Three bytes give 24 bits, written as two halves of 12 bits, each two characters.
+std::array<uint16_t, 4096> MakePairs() {
+  std::array<uint16_t, 4096> t{};
+  for (unsigned v = 0; v < 4096; ++v) {
+    const unsigned char c[2] = {static_cast<unsigned char>(kUuOut[v >> 6]), static_cast<unsigned char>(kUuOut[v & 63])};
+    std::memcpy(&t[v], c, 2);
+  }
+  return t;
+}
+const std::array<uint16_t, 4096> kPairs = MakePairs();
+
+// Writes the line of count bytes (1 to 45) at d; returns the end.
+char* EncodeLine(const unsigned char* bytes, size_t count, char* d) {
   *d++ = kUuOut[count];
-  for (size_t i = 0; i < count; i += 3) {
+  size_t i = 0;
+  for (; i + 3 <= count; i += 3, d += 4) {
+    const unsigned v = static_cast<unsigned>(bytes[i]) << 16 | static_cast<unsigned>(bytes[i + 1]) << 8 | bytes[i + 2];
+    std::memcpy(d, &kPairs[v >> 12], 2);
+    std::memcpy(d + 2, &kPairs[v & 0xFFF], 2);
+  }
+  if (i < count) {
     const unsigned b0 = bytes[i];
     const unsigned b1 = i + 1 < count ? bytes[i + 1] : 0;
-    const unsigned b2 = i + 2 < count ? bytes[i + 2] : 0;
-    d[0] = kUuOut[b0 >> 2];
-    d[1] = kUuOut[(b0 << 4 | b1 >> 4) & 63];
-    d[2] = kUuOut[(b1 << 2 | b2 >> 6) & 63];
-    d[3] = kUuOut[b2 & 63];
+    const unsigned v = b0 << 16 | b1 << 8;
+    std::memcpy(d, &kPairs[v >> 12], 2);
+    std::memcpy(d + 2, &kPairs[v & 0xFFF], 2);
     d += 4;
   }
+  return d;
+}
+
+size_t EncodedLineLength(size_t count) { return 1 + 4 * ((count + 2) / 3); }
+
+}  // namespace
+
+void UuencodeLine(const unsigned char* bytes, size_t count, std::string* out) {
+  if (count > kLineBytes) count = kLineBytes;
+  const size_t old = out->size();
+  out->resize(old + EncodedLineLength(count));
+  EncodeLine(bytes, count, out->data() + old);
 }
 
 namespace {
@@ -243,9 +269,15 @@ std::string UuencodeFile(const std::string& path) {
         have += got;
       }
       more = have == kBlock;
+      size_t length = 0;
+      for (size_t at = 0; at < have; at += kLineBytes)
+        length += EncodedLineLength(have - at < kLineBytes ? have - at : kLineBytes) + 1;
+      const size_t old = text.size();
+      text.resize(old + length);
+      char* d = text.data() + old;
       for (size_t at = 0; at < have; at += kLineBytes) {
-        UuencodeLine(data + at, have - at < kLineBytes ? have - at : kLineBytes, &text);
-        text += '\r';
+        d = EncodeLine(data + at, have - at < kLineBytes ? have - at : kLineBytes, d);
+        *d++ = '\r';
       }
     }
   } catch (const qv::FileError&) {

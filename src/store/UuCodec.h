@@ -25,12 +25,15 @@ class UuLineDecoder {
   // left as it was). A line whose count character is 0 gives 0 bytes and
   // fixes neither alphabet nor trailer.
   int DecodeLine(std::string_view line, std::string* out);
+  // The same into dst, which has room for kMaxLineBytes.
+  int DecodeLine(std::string_view line, unsigned char* dst);
+  static constexpr size_t kMaxLineBytes = 63;
 
   Alphabet alphabet() const { return alphabet_; }
   Trailer trailer() const { return trailer_; }
 
  private:
-  int Decode(std::string_view line, Alphabet alphabet, bool padShort, std::string* out, Trailer* trailer) const;
+  int Decode(std::string_view line, Alphabet alphabet, bool padShort, unsigned char* dst, Trailer* trailer) const;
 
   Alphabet alphabet_ = Alphabet::unknown;
   Trailer trailer_ = Trailer::unknown;

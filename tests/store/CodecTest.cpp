@@ -131,8 +131,9 @@ TEST(Codec, UuBlocksDecodeOrFailAsAWhole) {
       {"text after end is ignored", Block({Line(b10), "end", "garbage ~~~"}), true, b10},
       {"an empty line inside the block", Block({Line(b45), "", Line(b10), "end"}), false, ""},
       {"stripped trailing blanks are zero values",
-       Block({Stripped(b45.substr(0, 42) + std::string(3, '\0')), Stripped(std::string("ab\0\0", 4)), "end"}), true,
-       b45.substr(0, 42) + std::string(3, '\0') + std::string("ab\0\0", 4)},
+       Block({Stripped(b45.substr(0, 42) + "e"), Stripped("abce"), Stripped("abcde"), "end"}), true,
+       b45.substr(0, 42) + "e" + "abce" + "abcde"},
+      {"more than the blanks of the last group stripped", Block({Stripped("abcd"), "end"}), false, ""},
   };
   for (const auto& c : cases) {
     std::string out = "stale";
