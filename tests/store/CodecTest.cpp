@@ -95,6 +95,9 @@ TEST(Codec, UuencodeFileWritesBeginLinesAndEnd) {
   // A Japanese local name is sent in CP932.
   qvtest::WriteFileBytes(dir.file("日本.txt"), "x");
   EXPECT_EQ(UuencodeFile(dir.file("日本.txt")).substr(0, 19), "begin 600 " + Sjis("日本") + ".txt\r");
+  // A name without a CP932 form is sent cleaned.
+  qvtest::WriteFileBytes(dir.file("a\xF0\x9F\x98\x80" "b.txt"), "x");
+  EXPECT_EQ(UuencodeFile(dir.file("a\xF0\x9F\x98\x80" "b.txt")).substr(0, 17), "begin 600 a b.txt");
   EXPECT_EQ(UuencodeFile(dir.file("missing")), "");
 }
 
@@ -152,6 +155,11 @@ TEST(Codec, LineDecoderWritesOnlyTheCountedBytes) {
   EXPECT_EQ(out, "ab\x01\x02");  // a refused line adds nothing
   // Once fixed, the alphabet holds: an xx line is now refused.
   EXPECT_EQ(DecodeUuLine(Line(Bytes(45), true), &out), -1);
+  // Only line-end residue may follow the groups; a CR inside the groups is no character.
+  const std::string ten = Line(Bytes(10));
+  EXPECT_EQ(DecodeUuLine(ten + "\r\n", &out), 10);
+  EXPECT_EQ(DecodeUuLine(ten + "\r" + "!", &out), -1);
+  EXPECT_EQ(DecodeUuLine(ten.substr(0, 7) + "\r" + ten.substr(8), &out), -1);
 }
 
 TEST(Codec, JisBase64AndNames) {
