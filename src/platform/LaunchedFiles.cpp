@@ -160,14 +160,25 @@ bool LaunchedFiles::Start() {
   }
   const int baseFd = open(base_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (baseFd < 0) return false;
-  RemoveEndedRuns(baseFd);
-
-  // Made under a name the clean-up passes over until its lock is held.
-  std::string temp = base_ + "/" + kNewPrefix + "XXXXXX";
-  if (!mkdtemp(temp.data())) {
+  struct stat st;
+  if (fstat(baseFd, &st) != 0 || !OwnFolder(st)) {
     close(baseFd);
     return false;
   }
+  RemoveEndedRuns(baseFd);
+
+  // Another run's clean-up may take the new folder in the instant before its
+  // lock is held; a second attempt then makes another one.
+  bool made = false;
+  for (int attempt = 0; attempt < 3 && !made; ++attempt) made = MakeRunFolder(baseFd);
+  close(baseFd);
+  return made;
+}
+
+bool LaunchedFiles::MakeRunFolder(int baseFd) {
+  // Made under a name the clean-up passes over until its lock is held.
+  std::string temp = base_ + "/" + kNewPrefix + "XXXXXX";
+  if (!mkdtemp(temp.data())) return false;
   const std::string suffix = temp.substr(temp.size() - 6);
   const std::string fresh = std::string(kNewPrefix) + suffix;
   const int runFd = openat(baseFd, fresh.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -178,10 +189,8 @@ bool LaunchedFiles::Start() {
     if (lockFd >= 0) close(lockFd);
     if (runFd >= 0) close(runFd);
     RemoveTree(baseFd, fresh.c_str());
-    close(baseFd);
     return false;
   }
-  close(baseFd);
   runFd_ = runFd;
   lockFd_ = lockFd;
   run_ = base_ + "/" + runName;

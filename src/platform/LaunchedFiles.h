@@ -48,6 +48,7 @@ class LaunchedFiles {
  private:
   bool CheckFolders() const;
   void RemoveEndedRuns(int baseFd) const;
+  bool MakeRunFolder(int baseFd);
 
   mutable std::mutex mutex_;
   std::string base_;
