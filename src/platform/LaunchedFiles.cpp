@@ -150,6 +150,19 @@ void LaunchedFiles::RemoveEndedRuns(int baseFd) const {
   for (const std::string& name : ended) RemoveTree(baseFd, name.c_str());
 }
 
+bool LaunchedFiles::CleanUp() {
+  std::lock_guard lock(mutex_);
+  struct stat st;
+  if (lstat(base_.c_str(), &st) != 0) return errno == ENOENT;  // nothing to clean
+  if (!OwnFolder(st)) return false;
+  const int baseFd = open(base_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (baseFd < 0) return false;
+  const bool own = fstat(baseFd, &st) == 0 && OwnFolder(st);
+  if (own) RemoveEndedRuns(baseFd);
+  close(baseFd);
+  return own;
+}
+
 bool LaunchedFiles::Start() {
   std::lock_guard lock(mutex_);
   if (runFd_ >= 0) return CheckFolders();
@@ -165,8 +178,6 @@ bool LaunchedFiles::Start() {
     close(baseFd);
     return false;
   }
-  RemoveEndedRuns(baseFd);
-
   // Another run's clean-up may take the new folder in the instant before its
   // lock is held; a second attempt then makes another one.
   bool made = false;

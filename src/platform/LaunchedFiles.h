@@ -29,9 +29,14 @@ class LaunchedFiles {
   // /Quorvel/attachments.
   static std::string DefaultBase();
 
-  // Makes the private folder when needed, removes the folders of ended runs
-  // and makes this run's folder. False when the private folder is not a
-  // folder of this user or cannot be made. Called by CreateFile when needed.
+  // The clean-up at program start: removes the folders of runs that ended
+  // (their lock is free). False when the private folder is there but is not
+  // a folder of this user.
+  bool CleanUp();
+
+  // Makes the private folder when needed and this run's folder, with its
+  // lock held. False when the private folder is not a folder of this user
+  // or cannot be made. Called by CreateFile when needed.
   bool Start();
 
   // Writes bytes to a new file (mode 0600) named name, a single native name

@@ -164,6 +164,7 @@ TEST(LaunchedFiles, EndedRunsAreRemovedAtStartAndLiveOnesKept) {
   qv::LaunchedFiles live(base);
   ASSERT_TRUE(live.Start());
   qv::LaunchedFiles next(base);
+  ASSERT_TRUE(next.CleanUp());
   ASSERT_TRUE(next.Start());
   struct stat st;
   EXPECT_NE(lstat(ended.c_str(), &st), 0);
@@ -173,6 +174,7 @@ TEST(LaunchedFiles, EndedRunsAreRemovedAtStartAndLiveOnesKept) {
   // A private folder that is a link is refused.
   ASSERT_EQ(symlink(base.c_str(), dir.file("link").c_str()), 0);
   qv::LaunchedFiles linked(dir.file("link"));
+  EXPECT_FALSE(linked.CleanUp());
   EXPECT_FALSE(linked.Start());
   EXPECT_EQ(linked.CreateFile("a.txt", "x"), "");
 }
