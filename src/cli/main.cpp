@@ -10,6 +10,7 @@
 #include "cli/LinksDump.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
+#include "platform/LaunchedFiles.h"
 #include "store/ItemArray.h"
 
 namespace {
@@ -60,6 +61,15 @@ int DumpIndex(const std::string& path) {
 int main(int argc, char** argv) {
   // A file grown past the size limit fails its write instead of ending the program.
   std::signal(SIGXFSZ, SIG_IGN);
+  // The files this run hands to the desktop; the folders of ended runs go now.
+  struct Launched {
+    qv::LaunchedFiles files;
+    Launched() {
+      qv::InstallLaunchedFiles(&files);
+      files.CleanUp();
+    }
+    ~Launched() { qv::InstallLaunchedFiles(nullptr); }
+  } launched;
   if (argc < 2) return Usage();
   std::string cmd = argv[1];
   if (cmd == "demo" && argc == 2) return RunDemo(std::cout);

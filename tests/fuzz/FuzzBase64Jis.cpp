@@ -1,6 +1,6 @@
 // DecodeBase64 against a plain reading of its rules, and JisToSjis on
-// arbitrary bytes: seven-bit input without half-width katakana gives only
-// whole Shift-JIS pairs and never more bytes than it had.
+// arbitrary bytes: seven-bit input gives only half-width katakana and whole
+// Shift-JIS pairs, and never more bytes than it had.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,7 +23,8 @@ int Value(unsigned char c) {
 }
 
 // The rules word for word: skip blanks, tabs, CR and LF; anything else
-// outside the alphabet fails; "=" ends the data in the fourth place.
+// outside the alphabet fails; "=" ends the data in the fourth place, and
+// fails anywhere else but the third place before a fourth "=".
 std::string Reference(const std::string& text, bool* failed) {
   std::string out, group;
   *failed = false;
@@ -39,6 +40,10 @@ std::string Reference(const std::string& text, bool* failed) {
     for (int i = 0; i < 4; ++i) v[i] = Value(static_cast<unsigned char>(group[i])) & 63;
     const uint32_t bits = static_cast<uint32_t>(v[0] << 18 | v[1] << 12 | v[2] << 6 | v[3]);
     const char bytes[3] = {static_cast<char>(bits >> 16), static_cast<char>(bits >> 8), static_cast<char>(bits)};
+    if (group[0] == '=' || group[1] == '=' || (group[2] == '=' && group[3] != '=')) {
+      *failed = true;
+      return {};
+    }
     if (group[3] == '=') {
       out.append(bytes, group[2] == '=' ? 1 : 2);
       return out;
@@ -60,17 +65,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(n == decoded.size());
   Check(decoded == expected);
   Check(!failed || n == 0);
+  Check(n <= text.size() / 4 * 3);
 
   std::string sjis;
   JisToSjis(&sjis, text);
   bool sevenBit = true;
   for (unsigned char c : text)
-    if (c >= 0x80 || c == 0x0E) sevenBit = false;
+    if (c >= 0x80) sevenBit = false;
   if (sevenBit) {
     Check(sjis.size() <= text.size());
     for (size_t i = 0; i < sjis.size(); ++i) {
       const unsigned char c = static_cast<unsigned char>(sjis[i]);
-      if (c < 0x80) continue;
+      if (c < 0x80 || (c >= 0xA1 && c <= 0xDF)) continue;
       Check(qv::IsDBCSLeadByte(c) && i + 1 < sjis.size());
       const unsigned char t = static_cast<unsigned char>(sjis[++i]);
       Check(t >= 0x40 && t <= 0xFC && t != 0x7F);

@@ -62,8 +62,8 @@ TEST(JisToSjis, TableOfTexts) {
       {"an unknown escape byte is dropped", "\x1bXAB", "AB"},
       {"ESC $ followed by an unknown set changes nothing", "\x1b$QAB", "AB"},
       {"an escape cut at the end gives nothing more", "AB\x1b$", "AB"},
-      {"a line end inside two-byte mode survives and breaks the pair", Jis("\x24\r\n\x24\x22"),
-       "\r\n" + Sjis("あ")},
+      {"a line end inside two-byte mode survives, breaks the pair and returns to one byte",
+       Jis("\x24\r\n\x24\x22"), "\r\n\x24\x22"},
       {"control bytes inside two-byte mode are dropped", Jis("\x24\x01\x24\x22"), Sjis("あ")},
   };
   for (const auto& c : cases) {

@@ -31,6 +31,22 @@ void RecordingUi::SetPatrolStatusText(std::string_view text) {
   std::lock_guard lock(mutex_);
   patrolStatus_.emplace_back(text);
 }
+std::optional<qv::FileChoice> RecordingUi::ChooseFile(const qv::FileChoiceRequest& request) {
+  std::lock_guard lock(mutex_);
+  fileRequests_.push_back(request);
+  if (fileAnswers_.empty()) return std::nullopt;
+  auto answer = fileAnswers_.front();
+  fileAnswers_.erase(fileAnswers_.begin());
+  return answer;
+}
+void RecordingUi::ScriptFileChoice(std::optional<qv::FileChoice> answer) {
+  std::lock_guard lock(mutex_);
+  fileAnswers_.push_back(std::move(answer));
+}
+std::vector<qv::FileChoiceRequest> RecordingUi::fileRequests() const {
+  std::lock_guard lock(mutex_);
+  return fileRequests_;
+}
 std::vector<RecordingUi::Box> RecordingUi::boxes() const {
   std::lock_guard lock(mutex_);
   return boxes_;

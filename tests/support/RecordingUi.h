@@ -25,8 +25,12 @@ class RecordingUi : public qv::UiServices {
   void EndWaitCursor() override;
   void SetStatusText(std::string_view text) override;
   void SetPatrolStatusText(std::string_view text) override;
+  std::optional<qv::FileChoice> ChooseFile(const qv::FileChoiceRequest& request) override;
 
   void SetAnswer(int answer) { answer_ = answer; }
+  // The answers of the next file dialogs, in order; cancelled once they run out.
+  void ScriptFileChoice(std::optional<qv::FileChoice> answer);
+  std::vector<qv::FileChoiceRequest> fileRequests() const;
 
   std::vector<Box> boxes() const;
   int beeps() const;
@@ -44,6 +48,8 @@ class RecordingUi : public qv::UiServices {
   int waitShown_ = 0;
   std::vector<std::string> status_;
   std::vector<std::string> patrolStatus_;
+  std::vector<std::optional<qv::FileChoice>> fileAnswers_;
+  std::vector<qv::FileChoiceRequest> fileRequests_;
 };
 
 }  // namespace qvtest
