@@ -61,10 +61,10 @@ BOOL CNifDoc::OpenUserStore(const std::string& path, OpenRequest& request) {
   m_strPathName = path;
 
   if (qv::File::IsDirectory(userFolder)) {
-    // Temporary files of saves that a crash cut short, never a live writer's.
-    RemoveAbandonedSaves(userFolder, fileName);
     // 3. An existing user: the archive, its password checked as soon as it is read.
     if (!LoadArchive(path, &request.password)) return FALSE;
+    // Temporary files of saves that a crash cut short, never a live writer's.
+    RemoveAbandonedSaves(userFolder, fileName);
     RefileCollidingPlaces(*this);
     RunAfterLoadActions();
   } else {

@@ -68,6 +68,13 @@ TEST(AbandonedSaves, LeftoversOfEveryKindGoAtTheNextOpenAndALiveWriterKeepsItsFi
   ASSERT_TRUE(live.Open(h.folder + "/FABC.MD0"));
   live.file().Write("live", 4);
 
+  {
+    auto refused = h.NewDoc();
+    auto wrong = Request(h);
+    wrong.password = "Wrong-1";
+    EXPECT_FALSE(refused->OpenUserStore(h.path, wrong));
+    EXPECT_EQ(TempFilesIn(h.folder).size(), std::size(leftovers) + 2) << "a refused open touches nothing";
+  }
   auto doc = h.NewDoc();
   auto request = Request(h);
   ASSERT_TRUE(doc->OpenUserStore(h.path, request)) << h.LastBox();
