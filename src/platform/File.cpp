@@ -5,8 +5,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -84,6 +86,19 @@ bool OpenFaulted(const std::string& path) {
   FaultState& f = Faults();
   std::lock_guard lock(f.mutex);
   return f.failOpen && f.failOpen(path);
+}
+
+// Takes the writer's flock on a file just made at path and checks that path
+// still names it: a sweep removes a file only while holding the same lock.
+bool HoldAsLiveWriter(int fd, const char* path) {
+  while (flock(fd, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    ::unlink(path);  // no lock can mark it: it is not written at all
+    return false;
+  }
+  struct stat held{}, named{};
+  return fstat(fd, &held) == 0 && held.st_nlink > 0 && lstat(path, &named) == 0 && named.st_dev == held.st_dev &&
+         named.st_ino == held.st_ino;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -343,16 +358,30 @@ bool AtomicFile::Open(const std::string& target, FileError* error) {
     if (error) *error = FileError(FileCause::accessDenied, EACCES, target);
     return false;
   }
-  int fd = mkostemp(buf.data(), O_CLOEXEC);
-  if (fd < 0) {
-    if (error) *error = FileError(CauseFromErrno(errno), errno, target);
+  // The file is locked as a live writer's before anything is written. A
+  // sweep of leftovers may have taken it in the moment between its creation
+  // and the lock; then another name is tried.
+  constexpr int kAttempts = 8;
+  for (int attempt = 0; attempt < kAttempts && liveFd_ < 0; ++attempt) {
+    std::copy(tmpl.begin(), tmpl.end(), buf.begin());
+    int fd = mkostemp(buf.data(), O_CLOEXEC);
+    if (fd < 0) {
+      if (error) *error = FileError(CauseFromErrno(errno), errno, target);
+      return false;
+    }
+    if (HoldAsLiveWriter(fd, buf.data())) liveFd_ = fd;
+    else ::close(fd);
+  }
+  if (liveFd_ < 0) {
+    if (error) *error = FileError(FileCause::sharingViolation, EAGAIN, target);
     return false;
   }
-  ::close(fd);  // reopened through File so the write faults apply
   temp_ = buf.data();
-  if (!file_.Open(temp_, File::modeReadWrite | File::shareExclusive, error)) {
-    ::unlink(temp_.c_str());
-    temp_.clear();
+  // Reopened through File so the write faults apply. The flock keeps others
+  // out; a share lock beside it could clash with it where flock is emulated
+  // by record locks (NFS).
+  if (!file_.Open(temp_, File::modeReadWrite | File::shareDenyNone, error)) {
+    Abort();
     return false;
   }
   return true;
@@ -374,6 +403,7 @@ void AtomicFile::Commit() {
     throw FileError(CauseFromErrno(err), err, target_);
   }
   temp_.clear();
+  ReleaseLiveWriter();
   FilePoint("atomic.renamed");
   int dfd = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
@@ -386,6 +416,12 @@ void AtomicFile::Abort() noexcept {
   file_.Abort();
   if (!temp_.empty()) ::unlink(temp_.c_str());
   temp_.clear();
+  ReleaseLiveWriter();
+}
+
+void AtomicFile::ReleaseLiveWriter() noexcept {
+  if (liveFd_ >= 0) ::close(liveFd_);
+  liveFd_ = -1;
 }
 
 void FileFaults::FailNthWrite(int n) {

@@ -106,6 +106,9 @@ class File {
 // Writes a new file beside the target and moves it over the target only when
 // every byte is on disk: a temporary file in the same folder, write, fsync,
 // rename, fsync of the folder. Without Commit the temporary file is removed.
+// From its creation to its rename the temporary file carries an exclusive
+// flock, which tells a sweep of crash leftovers (AbandonedFiles.h) that its
+// writer is alive.
 class AtomicFile {
  public:
   AtomicFile() = default;
@@ -119,9 +122,12 @@ class AtomicFile {
   void Abort() noexcept;
 
  private:
+  void ReleaseLiveWriter() noexcept;
+
   File file_;
   std::string target_;
   std::string temp_;
+  int liveFd_ = -1;  // holds the flock on temp_
 };
 
 // Test hook: injected failures of the file layer. Not thread-aware; tests set

@@ -200,8 +200,9 @@ class CNifDoc : public StoreDocument {
 
   // A forum (kind -4) with its four sub-places, or any other place with the
   // password as its key; a home party splits handle names off the subjects.
-  // The new index, -1 for a bad parent.
-  int InsertPlace(int parent, const char* id, const char* title, int kind, const char* password);
+  // The new index, -1 for a bad parent or an id the record would not keep
+  // whole (PlaceIdChecks.h).
+  int InsertPlace(int parent, std::string_view id, const char* title, int kind, const char* password);
   // A mail folder "~M%06d" whose link holds its number; -1 without a number.
   int InsertMailFolder(int parent);
   // A shortcut to the place at target (its number is the target's unique id).
@@ -345,10 +346,11 @@ class CNifDoc : public StoreDocument {
   void DiscardPlaceMessages(CItemArray* list);
   // Keeps a closed conference room under a free number from 21 to 259.
   void RenumberPlaceFiles(int treeIndex);
-  // Renames a place's files to a new id (and the place's id with them).
-  BOOL RenamePlaceFiles(int treeIndex, const char* newId);
+  // Renames a place's files to a new id (and the place's id with them); an
+  // id the record would not keep whole is refused with IDS_BAD_PLACE_NAME.
+  BOOL RenamePlaceFiles(int treeIndex, std::string_view newId);
   // The place and then, recursively, each of its children.
-  BOOL RenamePlaceTreeFiles(int treeIndex, const char* newId);
+  BOOL RenamePlaceTreeFiles(int treeIndex, std::string_view newId);
   // Lists in the cache now.
   int GetCachedListCount() const;
 

@@ -6,6 +6,7 @@
 
 #include "platform/File.h"
 #include "platform/FrameMessages.h"
+#include "store/AbandonedSaves.h"
 #include "store/NifDoc.h"
 #include "store/StoreEvents.h"
 
@@ -81,6 +82,7 @@ CItemArray* CNifDoc::OpenList(CItem* place, bool create) {
       events.push_back({IDS_BAD_PLACE_NAME, std::string(key), true});
     } else {
       auto list = std::make_unique<CItemArray>();
+      if (create) RemoveAbandonedListSaves(path);
       const int loaded = list->Load(path, place);
       if (loaded == 1 || create) {
         if (loaded == 2) {

@@ -8,8 +8,10 @@
 #include "platform/File.h"
 #include "platform/FileTime.h"
 #include "platform/UiServices.h"
+#include "store/AbandonedSaves.h"
 #include "store/FolderCheck.h"
 #include "store/NifDoc.h"
+#include "store/PlaceIdChecks.h"
 #include "store/StoreTexts.h"
 #include "store/Syntax.h"
 
@@ -43,7 +45,13 @@ BOOL CNifDoc::OpenUserStore(const std::string& path, OpenRequest& request) {
   const std::string userFolder = slash == std::string::npos ? std::string() : path.substr(0, slash);
   const std::string fileName = slash == std::string::npos ? path : path.substr(slash + 1);
   const std::string id = fileName.substr(0, fileName.find('.'));
-  if (userFolder.empty() || userFolder.front() != '/' || !IsValidUserID(Upper(id))) {
+  // The user folder is the ID's own folder right in the data folder, so no
+  // path given ("D/../X/X.NIF") reaches a store outside it.
+  const size_t folderSlash = userFolder.rfind('/');
+  const bool inDataFolder = folderSlash != std::string::npos &&
+                            WithoutTrailingSlashes(userFolder.substr(0, folderSlash + 1)) == dataFolder &&
+                            userFolder.substr(folderSlash + 1) == id;
+  if (userFolder.empty() || userFolder.front() != '/' || !IsValidUserID(Upper(id)) || !inDataFolder) {
     qv::Ui().MessageBox(FormatString(IDS_NO_USER_FILES, id), MB_OK | MB_ICONEXCLAMATION);
     return FALSE;
   }
@@ -55,6 +63,9 @@ BOOL CNifDoc::OpenUserStore(const std::string& path, OpenRequest& request) {
   if (qv::File::IsDirectory(userFolder)) {
     // 3. An existing user: the archive, its password checked as soon as it is read.
     if (!LoadArchive(path, &request.password)) return FALSE;
+    // Temporary files of saves that a crash cut short, never a live writer's.
+    RemoveAbandonedSaves(userFolder, fileName);
+    RefileCollidingPlaces(*this);
     RunAfterLoadActions();
   } else {
     // 4. A new user, only with a password typed at the login.

@@ -8,6 +8,7 @@
 #include "platform/File.h"
 #include "platform/UiServices.h"
 #include "store/NifDoc.h"
+#include "store/PlaceIdChecks.h"
 #include "store/StoreEvents.h"
 
 namespace {
@@ -303,11 +304,17 @@ void CNifDoc::RenumberPlaceFiles(int treeIndex) {
   UpdateAllViews(HINT_PLACE_RENUMBERED, HintTreeIndex{treeIndex});
 }
 
-BOOL CNifDoc::RenamePlaceFiles(int treeIndex, const char* newId) {
+BOOL CNifDoc::RenamePlaceFiles(int treeIndex, std::string_view newIdText) {
   CItem* place = m_placeTree.GetAt(treeIndex);
-  if (!place || !newId) return TRUE;
+  if (!place) return TRUE;
   const PlaceFields f = ReadPlace(place);
-  if (f.id == newId) return TRUE;
+  if (f.id == newIdText) return TRUE;
+  if (!IsPlaceIdKeptWhole(newIdText)) {
+    AddEventFormatted(IDS_BAD_PLACE_NAME, newIdText);
+    return TRUE;
+  }
+  const std::string newIdCopy(newIdText);
+  const char* newId = newIdCopy.c_str();
   if (f.kind < 0 && f.kind != KIND_FORUM) {
     m_placeTree.SetId(treeIndex, newId);
     UpdateAllViews(HINT_PLACE_RENAMED, HintPlace{place});
@@ -338,7 +345,7 @@ BOOL CNifDoc::RenamePlaceFiles(int treeIndex, const char* newId) {
   return TRUE;
 }
 
-BOOL CNifDoc::RenamePlaceTreeFiles(int treeIndex, const char* newId) {
+BOOL CNifDoc::RenamePlaceTreeFiles(int treeIndex, std::string_view newId) {
   if (!RenamePlaceFiles(treeIndex, newId)) return FALSE;
   for (int c = m_placeTree.GetFirstChild(treeIndex); c != -1; c = m_placeTree.GetNextSibling(c))
     if (!RenamePlaceTreeFiles(c, newId)) return FALSE;

@@ -11,6 +11,7 @@
 #include "platform/UiChannel.h"
 #include "store/DbcsText.h"
 #include "store/NifDoc.h"
+#include "store/PlaceIdChecks.h"
 #include "store/StoreTexts.h"
 
 namespace {
@@ -65,8 +66,12 @@ BOOL CNifDoc::IsPlaceNew(int index) const {
 // ---------------------------------------------------------------------------
 // Insert, delete, move
 
-int CNifDoc::InsertPlace(int parent, const char* id, const char* title, int kind, const char* password) {
+int CNifDoc::InsertPlace(int parent, std::string_view idText, const char* title, int kind, const char* password) {
   if (parent < 0 || parent >= m_placeTree.GetCount()) return -1;
+  // A cut id would name another file than the one meant, maybe another place's.
+  if (!IsPlaceIdKeptWhole(idText)) return -1;
+  const std::string idCopy(idText);
+  const char* id = idCopy.c_str();
   if (kind == KIND_FORUM) return m_placeTree.AddForum(parent, id, title);
   const int index = m_placeTree.AddItem(parent, 0, 0, id, title, kind, 0, FILETIME{}, password, "", 0, 0);
   if (index >= 0 && kind == KIND_HOME_PARTY) {

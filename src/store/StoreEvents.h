@@ -17,3 +17,4 @@ inline constexpr UINT IDS_BODIES_BEYOND_END = 50200;      // %1: the body file
 inline constexpr UINT IDS_BODY_FILE_FULL = 50201;         // %1: the body file
 inline constexpr UINT IDS_BAD_PLACE_NAME = 50202;         // %1: the place id
 inline constexpr UINT IDS_NO_FREE_NUMBER = 50203;         // %1: the name pattern
+inline constexpr UINT IDS_PLACE_REFILED = 50204;          // %1: the place's title and its new id

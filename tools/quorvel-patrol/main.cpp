@@ -19,6 +19,7 @@
 #include "shell/core/HeadlessMainFrame.h"
 #include "store/EventEntry.h"
 #include "store/NifDoc.h"
+#include "store/UserIdPath.h"
 
 namespace {
 
@@ -93,6 +94,11 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   Options o;
   if (!Parse(argc, argv, &o)) return Usage();
+  // The ID becomes a folder name: only the service's form, in capitals.
+  if (!UserArchivePath(o.data, o.id)) {
+    std::fprintf(stderr, "quorvel-patrol: --id takes a user ID of three letters and five digits\n");
+    return 64;
+  }
   if (o.data.front() != '/') {
     char cwd[4096];
     if (!getcwd(cwd, sizeof cwd)) return Usage();
@@ -118,7 +124,7 @@ int main(int argc, char** argv) {
     request.password = o.password;
     request.hasPassword = true;
     request.patrolLevel = o.level;
-    const std::string path = o.data + "/" + o.id + "/" + o.id + ".NIF";
+    const std::string path = *UserArchivePath(o.data, o.id);
     if (!doc.OnOpenDocument(path, request)) {
       std::fprintf(stderr, "quorvel-patrol: cannot open the store %s\n", path.c_str());
       qv::InstallUiServices(nullptr);
