@@ -27,11 +27,11 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // ---------------------------------------------------------------------------
 // Reading
 
-#define QV_FIELD_GETTER(Name, expr, none)      \
-  int CItemArray::Name(int index) const {      \
-    CriticalSectionLock lock(m_csItems);       \
-    const CItem* r = Rec(index);               \
-    return r ? (expr) : (none);                \
+#define QV_FIELD_GETTER(Name, expr, none) \
+  int CItemArray::Name(int index) const { \
+    CriticalSectionLock lock(m_csItems);  \
+    const CItem* r = Rec(index);          \
+    return r ? (expr) : (none);           \
   }
 
 QV_FIELD_GETTER(GetParent, r->m_nParent, -1)
@@ -74,10 +74,10 @@ FILETIME CItemArray::GetTime(int index) const {
   return r ? r->m_time : FILETIME{};
 }
 
-#define QV_TEXT_GETTER(Name, member)      \
-  std::string CItemArray::Name(int index) const { \
-    CriticalSectionLock lock(m_csItems);  \
-    const CItem* r = Rec(index);          \
+#define QV_TEXT_GETTER(Name, member)                   \
+  std::string CItemArray::Name(int index) const {      \
+    CriticalSectionLock lock(m_csItems);               \
+    const CItem* r = Rec(index);                       \
     return r ? std::string(r->member) : std::string(); \
   }
 
@@ -264,8 +264,7 @@ int CItemArray::FindByNumberAndKind(int number, int kind) const {
 }
 
 int CItemArray::FindByNumberKindTime(int number, FILETIME time, int kind) const {
-  return FindFromEnd(
-      [=](const CItem& r) { return r.m_nNumber == number && r.m_nKind == kind && r.m_time == time; });
+  return FindFromEnd([=](const CItem& r) { return r.m_nNumber == number && r.m_nKind == kind && r.m_time == time; });
 }
 
 int CItemArray::FindByKey(const char* key) const {
@@ -280,9 +279,8 @@ int CItemArray::FindByTitleAndTime(const char* title, FILETIME time) const {
 
 int CItemArray::FindByTitleSince(const char* title, FILETIME time) const {
   if (!title) return -1;
-  return FindFromEnd([=](const CItem& r) {
-    return qv::CompareFileTime(r.m_time, time) >= 0 && std::strcmp(r.m_szTitle, title) == 0;
-  });
+  return FindFromEnd(
+      [=](const CItem& r) { return qv::CompareFileTime(r.m_time, time) >= 0 && std::strcmp(r.m_szTitle, title) == 0; });
 }
 
 int CItemArray::FindMatching(const CItemRecord* rec) const {
