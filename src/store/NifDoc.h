@@ -364,6 +364,9 @@ class CNifDoc : public StoreDocument {
   // The document of a template and its body-insertion line; null for
   // number 0 or a template that is not in the templates place.
   ComposedDocument* GetTemplateDoc(int templateNumber, int* extra);
+  // Breaks every cached composition and template again (the editor settings
+  // changed). UI thread.
+  void RecountCompositions();
 
   // ------------------------------------------------------------------
   // The event log, oldest entry first. UI thread; from another thread the
