@@ -22,6 +22,7 @@ void RecordingPane::OnCompositionClosing(CComDoc* document) {
 
 void RecordingPane::Begin() {
   hints.clear();
+  rowsAtHint.clear();
   rowsBefore = Rows(*doc);
 }
 

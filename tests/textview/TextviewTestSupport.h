@@ -27,7 +27,10 @@ class RecordingPane : public CompositionView {
  public:
   explicit RecordingPane(CComDoc* doc);
   ~RecordingPane() override;
-  void OnTextChanged(const CComDocHint& hint) override { hints.push_back(hint); }
+  void OnTextChanged(const CComDocHint& hint) override {
+    hints.push_back(hint);
+    rowsAtHint.push_back(doc->GetRowCount());
+  }
   void OnCompositionClosing(CComDoc* document) override;
 
   // Takes the rows before an operation.
@@ -37,6 +40,7 @@ class RecordingPane : public CompositionView {
   int UncoveredRow() const;
 
   std::vector<CComDocHint> hints;
+  std::vector<int> rowsAtHint;  // the row total when each hint came
   std::vector<std::string> rowsBefore;
   CComDoc* doc = nullptr;
   bool closed = false;

@@ -80,6 +80,7 @@ CComDoc::InsertResult CComDoc::InsertPieces(TextPosition at, const std::vector<s
     if (pieces[0].empty()) return result;
     int offset = at.offset;
     result.code = p.InsertText(pieces[0], offset, Settings());
+    Renumber(at.paragraph);
     result.changed = true;
     result.end = {offset, at.paragraph};
     return result;
@@ -273,6 +274,7 @@ DisplayPosition CComDoc::InsertChar(TextPosition& position, uint32_t character, 
       return before;
     }
     hint.kind = p.InsertChar(character, after.offset, Settings());
+    Renumber(position.paragraph);
   }
   PushUndo(ToUndoPosition(after), {}, {}, UNDO_TYPED, character, {}, {});
   MarkChanged();
