@@ -4,9 +4,11 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "cli/Demo.h"
 #include "cli/IndexDump.h"
+#include "cli/TextCommands.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "store/ItemArray.h"
@@ -16,7 +18,9 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: quorvel-cli demo\n"
-               "       quorvel-cli dump-index FILE\n");
+               "       quorvel-cli dump-index FILE\n"
+               "       quorvel-cli wrap [--margin N] [--quote N] [--tab N] FILE\n"
+               "       quorvel-cli compose SCRIPT\n");
   return 2;
 }
 
@@ -62,5 +66,7 @@ int main(int argc, char** argv) {
   std::string cmd = argv[1];
   if (cmd == "demo" && argc == 2) return RunDemo(std::cout);
   if (cmd == "dump-index" && argc == 3) return DumpIndex(argv[2]);
+  if (cmd == "wrap" && argc >= 3) return RunWrap(std::vector<std::string>(argv + 2, argv + argc), std::cout);
+  if (cmd == "compose" && argc == 3) return RunCompose(argv[2], std::cout);
   return Usage();
 }

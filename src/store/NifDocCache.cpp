@@ -237,6 +237,27 @@ void CNifDoc::RecountCompositions() {
   for (ComposedDocument* doc : docs) doc->RecountRows();
 }
 
+std::shared_ptr<const EditorSettings> CNifDoc::GetEditorSettings() const {
+  std::lock_guard lock(m_editorMutex);
+  if (m_editorSnapshot) return m_editorSnapshot;
+  return CurrentEditorSettings();
+}
+
+void CNifDoc::SetEditorSettings(const EditorSettings& settings) {
+  m_editor = settings;
+  PublishEditorSettings();
+}
+
+void CNifDoc::PublishEditorSettings() {
+  NormalizeEditorSettings(&m_editor);
+  auto snapshot = std::make_shared<const EditorSettings>(m_editor);
+  {
+    std::lock_guard lock(m_editorMutex);
+    m_editorSnapshot = snapshot;
+  }
+  SetCurrentEditorSettings(*snapshot);
+}
+
 ComposedDocument* CNifDoc::GetTemplateDoc(int templateNumber, int* extra) {
   if (extra) *extra = 0;
   if (templateNumber == 0) return nullptr;
