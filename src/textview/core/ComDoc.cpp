@@ -34,6 +34,7 @@ void CComDoc::DeleteContents() {
   templateAttached_ = false;
   template_ = TemplateBlock{};
   paragraphs_.clear();
+  firstRows_.clear();
   undo_.clear();
   redo_.clear();
   rowTotal_ = 0;
@@ -81,6 +82,7 @@ CTextParagraph* CComDoc::InsertEmptyParagraph(int index) {
 
 void CComDoc::Renumber(int fromIndex) {
   const int count = GetParagraphCount();
+  firstRows_.resize(static_cast<size_t>(count));
   if (count == 0) {
     rowTotal_ = 0;
     return;
@@ -92,6 +94,7 @@ void CComDoc::Renumber(int fromIndex) {
   for (; i < count; ++i) {
     CTextParagraph& p = *paragraphs_[static_cast<size_t>(i)];
     p.SetFirstRow(static_cast<int>(std::min<long long>(row, 0x7FFFFFFF)));
+    firstRows_[static_cast<size_t>(i)] = p.GetFirstRow();
     row += p.GetRowCount();
   }
   rowTotal_ = static_cast<int>(std::min<long long>(row, 0x7FFFFFFF));
@@ -123,9 +126,8 @@ int CComDoc::FindParagraphOfRow(int row, int hint) const {
     const CTextParagraph& p = *paragraphs_[static_cast<size_t>(hint)];
     if (p.GetFirstRow() <= row && row < p.GetFirstRow() + p.GetRowCount()) return hint;
   }
-  auto it = std::upper_bound(paragraphs_.begin(), paragraphs_.end(), row,
-                             [](int r, const std::unique_ptr<CTextParagraph>& p) { return r < p->GetFirstRow(); });
-  return std::max(static_cast<int>(it - paragraphs_.begin()) - 1, 0);
+  auto it = std::upper_bound(firstRows_.begin(), firstRows_.end(), row);
+  return std::clamp(static_cast<int>(it - firstRows_.begin()) - 1, 0, std::max(count - 1, 0));
 }
 
 TextPosition CComDoc::PositionMap(int column, int row, int mode, int paragraphHint) const {
@@ -266,6 +268,11 @@ std::vector<std::string> CComDoc::GetRowSnapshot() const {
 
 std::string CComDoc::TextBetween(TextPosition start, TextPosition end) const {
   std::string out;
+  if (start.paragraph != end.paragraph) {
+    size_t size = 0;
+    for (int i = start.paragraph; i <= end.paragraph; ++i) size += GetParagraphText(i).size() + 2;
+    out.reserve(size);
+  }
   if (start.paragraph == end.paragraph) {
     const std::string& t = GetParagraphText(start.paragraph);
     return t.substr(static_cast<size_t>(start.offset), static_cast<size_t>(std::max(end.offset - start.offset, 0)));

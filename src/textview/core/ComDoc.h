@@ -185,6 +185,7 @@ class CComDoc : public ComposedDocument {
   std::vector<std::string> SplitInsertedText(std::string_view text, bool keepTags) const;
 
   std::vector<std::unique_ptr<qvtext::CTextParagraph>> paragraphs_;
+  std::vector<int> firstRows_;  // the paragraphs' first rows, kept by Renumber for the row search
   std::deque<CUndoRecord> undo_;  // newest first
   std::deque<CUndoRecord> redo_;  // newest first
   int rowTotal_ = 0;

@@ -110,25 +110,31 @@ ColumnRow CTextParagraph::OffsetToColumnRow(int offset, int tabSpace) const {
 
 int CTextParagraph::ColumnToOffset(int column, int row, int rounding, int tabSpace) const {
   row = std::clamp(row, 0, GetRowCount() - 1);
-  const int start = static_cast<int>(rows_[static_cast<size_t>(row)]);
-  const int rowEnd = GetRowEnd(row);
-  if (column <= 0) return start;
+  const size_t start = rows_[static_cast<size_t>(row)];
+  const bool lastRow = row + 1 >= GetRowCount();
+  const size_t limit = lastRow ? text_.size() : rows_[static_cast<size_t>(row) + 1];
+  if (column <= 0) return static_cast<int>(start);
   const long long tab = std::max(tabSpace, 1);
   CharWalker walker(text_);
-  size_t at = static_cast<size_t>(start);
+  size_t at = start;
+  size_t lastStart = start;
   long long col = 0;
-  while (at < text_.size()) {
+  while (at < limit) {
     const size_t end = walker.End(at);
     const long long w = CharColumns(text_, at, end, col, tab);
     if (column < col + w) {
-      if (column == col || walker.IsTagAt(at) || rounding <= 0) return std::min(static_cast<int>(at), rowEnd);
-      return std::min(static_cast<int>(end), rowEnd);
+      // Inside this character: a tag gives its first byte; rounding up never
+      // passes the row's end.
+      if (column == col || rounding <= 0 || walker.IsTagAt(at) || (!lastRow && end >= limit))
+        return static_cast<int>(at);
+      return static_cast<int>(end);
     }
     col += w;
+    lastStart = at;
     at = end;
-    if (static_cast<int>(at) >= rowEnd) break;
   }
-  return std::min(static_cast<int>(at), rowEnd);
+  // Past the row: the text's end on the last row, else the row's last character.
+  return static_cast<int>(lastRow ? text_.size() : lastStart);
 }
 
 bool CTextParagraph::NextCharOffset(int& offset) const {
@@ -142,15 +148,11 @@ bool CTextParagraph::NextCharOffset(int& offset) const {
 bool CTextParagraph::PrevCharOffset(int& offset) const {
   offset = std::clamp(offset, 0, GetLength());
   if (offset == 0) return false;
-  // Walk from the start of the row before the one holding offset - 1, so a
-  // tag that began on an earlier row is still seen whole.
+  // Walk from the start of the row holding offset - 1: rows begin at
+  // character starts, never inside a pair or a tag.
   CharWalker walker(text_);
   const size_t target = static_cast<size_t>(offset);
-  size_t at = 0;
-  {
-    int row = RowOf(offset - 1);
-    at = rows_[static_cast<size_t>(std::max(row - 1, 0))];
-  }
+  size_t at = rows_[static_cast<size_t>(RowOf(offset - 1))];
   size_t prev = at;
   while (at < target) {
     prev = at;
