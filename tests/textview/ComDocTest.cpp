@@ -258,6 +258,7 @@ TEST(ComDoc, APaneHearsOfTheCompositionsEnd) {
   qvtest::RecordingPane pane(doc.get());
   qvtest::RecordingPane other(doc.get());
   doc->DetachWindow(&other);
+  other.doc = nullptr;  // a detached pane keeps no reference
   doc.reset();
   EXPECT_TRUE(pane.closed);
   EXPECT_FALSE(other.closed);
@@ -280,6 +281,20 @@ TEST(ComDoc, PasteReadsTheInjectedClipboard) {
   doc.Paste(clip, p, 1, 0);
   EXPECT_EQ(doc.GetParagraphText(0), "axyb");
   EXPECT_EQ(p, (TextPosition{3, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ComDoc, RawInsertKeepsBytesAndSplitsOnlyAtLineBreaks) {
+  qvtest::ScopedEditorSettings settings;
+  qvtest::RecordingUi ui;
+  CComDoc doc;
+  TextPosition p;
+  doc.InsertRawText(p, "a\x01" "b\x03\r\nc\rd", 0, 0);
+  EXPECT_EQ(qvtest::Paragraphs(doc), (std::vector<std::string>{"a\x01" "b\x03", "c", "d"}))
+      << "undo puts back what was there, control bytes and tags included, and no paragraph holds a CR";
 }
 
 }  // namespace

@@ -200,16 +200,16 @@ DisplayPosition CComDoc::InsertRawText(TextPosition& position, std::string_view 
   UseCurrentSettings();
   EnsureParagraph();
   position = ValidatePosition(position, column, row);
-  std::vector<std::string> pieces;
-  size_t from = 0;
-  while (true) {
-    const size_t at = text.find("\r\n", from);
-    if (at == std::string_view::npos) {
-      pieces.emplace_back(text.substr(from));
-      break;
+  // Other bytes go in as they are; a line break (CR LF, or a lone CR or LF,
+  // which no paragraph holds) ends a piece.
+  std::vector<std::string> pieces(1);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      pieces.emplace_back();
+    } else {
+      pieces.back() += text[i];
     }
-    pieces.emplace_back(text.substr(from, at - from));
-    from = at + 2;
   }
   return DoInsertText(position, std::move(pieces), row, true);
 }
