@@ -114,7 +114,7 @@ TEST(ComDoc, FindMatchesCharactersAndAgreesWithTheFreeMatch) {
       {"a kanji word", Sjis("示す"), true, true},
       {"the trail byte 0x5C of a pair is no backslash", "\\", true, false},
       {"a match may not start on a trail byte", "\x5C\x8E", true, false},
-      {"trail bytes are not folded", Sjis("ア").substr(1, 1) == "\x41" ? "a" : "\x83\x61", false, false},
+      {"the trail byte 0x41 of a pair is not folded to match 'a'", "a", false, false},
       {"a pair whose trail byte is a letter is not upper-cased", "x" + Sjis("ア") + "B", false, true},
       {"absent", "absent", false, false},
   };
