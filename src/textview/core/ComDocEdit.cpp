@@ -74,8 +74,6 @@ CComDoc::InsertResult CComDoc::InsertPieces(TextPosition at, const std::vector<s
   CTextParagraph& p = *paragraphs_[static_cast<size_t>(at.paragraph)];
   const std::vector<uint32_t> oldStarts = p.GetRowStarts();
   const int oldRow = p.OffsetToColumnRow(at.offset, Settings().tabSpace).row;
-  size_t inserted = 0;
-  for (const std::string& piece : pieces) inserted += piece.size();
   if (pieces.size() == 1 && p.GetText().size() + pieces[0].size() <= qvtext::kMaxParagraphBytes) {
     if (pieces[0].empty()) return result;
     int offset = at.offset;
@@ -88,37 +86,41 @@ CComDoc::InsertResult CComDoc::InsertPieces(TextPosition at, const std::vector<s
 
   // Lines: the head with the first piece, the middle pieces, the last piece;
   // each cut into paragraphs of at most 3,999 bytes. The tail follows the last.
-  const std::string& text = p.GetText();
-  const std::string tail = text.substr(static_cast<size_t>(at.offset));
-  std::vector<std::string> chunks;
-  auto addLine = [&chunks](std::string_view line) {
-    do {
-      const size_t cut = qvtext::CutPosition(line, qvtext::kMaxParagraphBytes, true);
-      chunks.emplace_back(line.substr(0, cut));
-      line.remove_prefix(cut);
-    } while (!line.empty());
-  };
-  {
-    std::string first = text.substr(0, static_cast<size_t>(at.offset));
-    first += pieces[0];
-    addLine(first);
-  }
-  for (size_t i = 1; i < pieces.size(); ++i) addLine(pieces[i]);
+  const std::string tail = p.GetText().substr(static_cast<size_t>(at.offset));
+  std::string firstLine = p.GetText().substr(0, static_cast<size_t>(at.offset));
+  firstLine += pieces[0];
 
-  // Make the paragraphs while the row limit allows.
+  // Make the paragraphs while the row limit allows; a line that is too long
+  // continues in the next paragraph.
   std::vector<std::unique_ptr<CTextParagraph>> made;
   long long rows = static_cast<long long>(rowTotal_) - p.GetRowCount();
-  p.SetText(std::move(chunks[0]), Settings());
-  rows += p.GetRowCount();
-  size_t kept = 1;
-  for (; kept < chunks.size(); ++kept) {
+  bool first = true;
+  auto emit = [&](std::string_view text) {
+    if (first) {
+      p.SetText(std::string(text), Settings());
+      rows += p.GetRowCount();
+      first = false;
+      return true;
+    }
     if (rows > rowLimit_) {
       TellRowLimit();
-      break;
+      return false;
     }
-    made.push_back(std::make_unique<CTextParagraph>(std::move(chunks[kept]), 0, Settings()));
+    made.push_back(std::make_unique<CTextParagraph>(std::string(text), 0, Settings()));
     rows += made.back()->GetRowCount();
-  }
+    return true;
+  };
+  auto addLine = [&](std::string_view line) {
+    do {
+      const size_t cut = qvtext::CutPosition(line, qvtext::kMaxParagraphBytes, true);
+      if (!emit(line.substr(0, cut))) return false;
+      line.remove_prefix(cut);
+    } while (!line.empty());
+    return true;
+  };
+  addLine(firstLine);
+  for (size_t i = 1; i < pieces.size(); ++i)
+    if (!addLine(pieces[i])) break;
   CTextParagraph& last = made.empty() ? p : *made.back();
   const int caretOffset = last.GetLength();
   int caretIndex = static_cast<int>(made.size());
@@ -141,7 +143,6 @@ CComDoc::InsertResult CComDoc::InsertPieces(TextPosition at, const std::vector<s
         made.push_back(std::make_unique<CTextParagraph>(std::move(tailChunks[i]), 0, Settings()));
     }
   }
-  (void)inserted;
   const int insertedParagraphs = static_cast<int>(made.size());
   paragraphs_.insert(paragraphs_.begin() + at.paragraph + 1, std::make_move_iterator(made.begin()),
                      std::make_move_iterator(made.end()));
