@@ -251,18 +251,21 @@ DisplayPosition CComDoc::InsertChar(TextPosition& position, uint32_t character, 
   EnsureParagraph();
   position = ValidatePosition(position, column, row);
   if (!IsTypable(character)) return TextToDisplay(position);
-  ProtectTemplate(TextToDisplay(position).row);
   CTextParagraph& p = *paragraphs_[static_cast<size_t>(position.paragraph)];
+  // A refused character changes nothing, the template block included.
+  if (character == '\n' ? RowLimitReached()
+                        : p.GetText().size() + (character > 0xFF ? 2 : 1) > qvtext::kMaxParagraphBytes) {
+    if (character == '\n') TellRowLimit();
+    else Beep();
+    return TextToDisplay(position);
+  }
+  ProtectTemplate(TextToDisplay(position).row);
   const DisplayPosition before = TextToDisplay(position);
   const std::vector<uint32_t> oldStarts = p.GetRowStarts();
   const int firstRow = p.GetFirstRow();
   CComDocHint hint;
   TextPosition after = position;
   if (character == '\n') {
-    if (RowLimitReached()) {
-      TellRowLimit();
-      return before;
-    }
     std::string tail = p.SplitAt(position.offset, Settings());
     paragraphs_.insert(paragraphs_.begin() + position.paragraph + 1,
                        std::make_unique<CTextParagraph>(std::move(tail), 0, Settings()));
@@ -270,10 +273,6 @@ DisplayPosition CComDoc::InsertChar(TextPosition& position, uint32_t character, 
     after = {0, position.paragraph + 1};
     hint.kind = 2;
   } else {
-    if (p.GetText().size() + (character > 0xFF ? 2 : 1) > qvtext::kMaxParagraphBytes) {
-      Beep();
-      return before;
-    }
     hint.kind = p.InsertChar(character, after.offset, Settings());
     Renumber(position.paragraph);
   }
@@ -304,14 +303,14 @@ DisplayPosition CComDoc::Backspace(TextPosition& position, int column, int row) 
   const DisplayPosition caret = TextToDisplay(position);
   CComDocHint hint;
   if (position.offset == 0) {
-    ProtectTemplate(caret.row);
-    ProtectTemplate(caret.row - 1);
     CTextParagraph& prev = *paragraphs_[static_cast<size_t>(position.paragraph) - 1];
     const CTextParagraph& cur = *paragraphs_[static_cast<size_t>(position.paragraph)];
     if (prev.GetText().size() + cur.GetText().size() > qvtext::kMaxParagraphBytes) {
       Beep();
       return caret;
     }
+    ProtectTemplate(caret.row);
+    ProtectTemplate(caret.row - 1);
     const TextPosition joint{prev.GetLength(), position.paragraph - 1};
     prev.Append(cur, Settings());
     paragraphs_.erase(paragraphs_.begin() + position.paragraph);
@@ -366,20 +365,21 @@ DisplayPosition CComDoc::DeleteChar(TextPosition& position, int column, int row)
   const std::vector<uint32_t> oldStarts = p.GetRowStarts();
   const int firstRow = p.GetFirstRow();
   CComDocHint hint;
-  ProtectTemplate(before.row);
   if (atEnd) {
-    ProtectTemplate(before.row + 1);
     const CTextParagraph& next = *paragraphs_[static_cast<size_t>(position.paragraph) + 1];
     if (p.GetText().size() + next.GetText().size() > qvtext::kMaxParagraphBytes) {
       Beep();
       return before;
     }
+    ProtectTemplate(before.row);
+    ProtectTemplate(before.row + 1);
     p.Append(next, Settings());
     paragraphs_.erase(paragraphs_.begin() + position.paragraph + 1);
     Renumber(position.paragraph);
     PushUndo(ToUndoPosition(position), {}, {}, UNDO_DELETE, '\n', {}, {});
     hint.kind = 2;
   } else {
+    ProtectTemplate(before.row);
     uint32_t character = 0;
     std::string tagText;
     hint.kind = p.DeleteCharAt(character, position.offset, tagText, Settings());
