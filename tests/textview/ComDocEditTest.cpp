@@ -96,6 +96,8 @@ TEST(ComDocEdit, Table) {
        {Rec(UNDO_TYPED, '\n', {0, 1})}},
       {"Backspace at the start of the empty last paragraph removes it", {"ab", ""}, Back(), {0, 1}, {"ab"},
        {2, 0}, {{0, 2, 0}}, {Rec(UNDO_BACKSPACE, '\n', {2, 0})}},
+      {"Backspace joining at a row start redraws from the caller's row down", {std::string(70, 'a'), "b"}, Back(),
+       {0, 1}, {std::string(70, 'a') + "b"}, {70, 0}, {{2, 0, 1}}, {Rec(UNDO_BACKSPACE, '\n', {70, 0})}},
       {"Backspace deletes a double-byte character whole", {"x" + a + "y"}, Back(), {3, 0}, {"xy"}, {1, 0},
        {{1, 1, 0}}, {Rec(UNDO_BACKSPACE, aValue, {1, 0})}},
       {"Backspace after a tag deletes the whole tag", {"a" + tag + "b"}, Back(),

@@ -312,6 +312,8 @@ DisplayPosition CComDoc::Backspace(TextPosition& position, int column, int row) 
     ProtectTemplate(caret.row);
     ProtectTemplate(caret.row - 1);
     const TextPosition joint{prev.GetLength(), position.paragraph - 1};
+    const DisplayPosition jointBefore = TextToDisplay(joint);
+    const std::vector<uint32_t> oldStarts = prev.GetRowStarts();
     prev.Append(cur, Settings());
     paragraphs_.erase(paragraphs_.begin() + position.paragraph);
     Renumber(joint.paragraph);
@@ -319,7 +321,13 @@ DisplayPosition CComDoc::Backspace(TextPosition& position, int column, int row) 
     MarkChanged();
     position = joint;
     const DisplayPosition at = TextToDisplay(position);
-    hint.kind = 0;
+    // A join redraws from its row down, which is the caller's row only when
+    // the joint begins a row; otherwise all is redrawn.
+    const int jointRow = at.row - prev.GetFirstRow();
+    hint.kind = at.row == row && prev.GetRowStart(jointRow) == joint.offset &&
+                        SameRowsBefore(oldStarts, prev.GetRowStarts(), jointBefore.row - prev.GetFirstRow())
+                    ? 2
+                    : 0;
     hint.column = at.column;
     hint.row = at.row;
     Send(hint);
