@@ -10,13 +10,15 @@
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "store/ItemArray.h"
+#include "store/NifDoc.h"
 
 namespace {
 
 int Usage() {
   std::fprintf(stderr,
                "usage: quorvel-cli demo\n"
-               "       quorvel-cli dump-index FILE\n");
+               "       quorvel-cli dump-index FILE\n"
+               "       quorvel-cli make-user DATA-FOLDER ID PASSWORD\n");
   return 2;
 }
 
@@ -53,6 +55,18 @@ int DumpIndex(const std::string& path) {
   return 2;
 }
 
+// A new user's store, made by the store's own first-run code (fixtures).
+int MakeUser(const std::string& data, const std::string& id, const std::string& password) {
+  CNifDoc doc;
+  CNifDoc::OpenRequest request;
+  request.dataFolder = data;
+  request.password = password;
+  request.hasPassword = true;
+  if (!doc.OnOpenDocument(data + "/" + id + "/" + id + ".NIF", request)) return 2;
+  doc.OnCloseDocument();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,5 +76,6 @@ int main(int argc, char** argv) {
   std::string cmd = argv[1];
   if (cmd == "demo" && argc == 2) return RunDemo(std::cout);
   if (cmd == "dump-index" && argc == 3) return DumpIndex(argv[2]);
+  if (cmd == "make-user" && argc == 5) return MakeUser(argv[2], argv[3], argv[4]);
   return Usage();
 }

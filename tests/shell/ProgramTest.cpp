@@ -191,6 +191,21 @@ TEST_F(ProgramTest, ASecondInstanceRaisesTheFirstAndOpensNothing) {
   EXPECT_TRUE(LockHeldElsewhere());
 }
 
+// What scripts/screenshots does: the main window with the communication menu open.
+TEST_F(ProgramTest, TheScreenshotOfTheMainWindowIsAPicture) {
+  MakeUser();
+  const std::string shot = dir_.file("main-window.png");
+  setenv("QUORVEL_SHOT", shot.c_str(), 1);
+  setenv("QUORVEL_SHOT_MENU", "4", 1);
+  const int status = Run({std::string(kUser) + ";" + kPassword});
+  unsetenv("QUORVEL_SHOT");
+  unsetenv("QUORVEL_SHOT_MENU");
+  EXPECT_EQ(status, 0);
+  const std::string png = ReadAll(shot);
+  ASSERT_GT(png.size(), 8000u) << "a blank picture compresses to almost nothing";
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+}
+
 TEST_F(ProgramTest, ACommandLinePatrolRunsAndClosesTheProgramAtIdle) {
   MakeUser();
   nifsim::World world;

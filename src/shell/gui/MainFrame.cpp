@@ -331,6 +331,14 @@ void CMainFrame::OnCommand(UINT id) { commands_->Execute(id); }
 
 void CMainFrame::RestorePlacement(UINT showCmd) {
   UINT state = showCmd;
+  if (!placedOnce_) {
+    // Without a saved placement the window takes most of the screen's free area.
+    placedOnce_ = true;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QRect free = screen->availableGeometry();
+      resize(free.width() * 3 / 4, free.height() * 3 / 4);
+    }
+  }
   if (auto bytes = qv::Settings::App().GetBinary(kSettings, kMainFrameValue)) {
     if (auto saved = placement::Decode(*bytes)) {
       state = placement::ResultingShowCommand(saved->showCmd, showCmd);

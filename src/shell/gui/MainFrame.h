@@ -137,6 +137,7 @@ class CMainFrame final : public QMainWindow, public MainFrameHooks, public LineF
   qint64 connectStart_ = 0;
   bool connected_ = false;
   bool barsBuilt_ = false;
+  bool placedOnce_ = false;
   int pendingPatrolBar_ = -1;
   bool patrolBarShown_ = false;
   std::vector<QMenu*> topMenus_;

@@ -7,6 +7,10 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTimer>
 #include <QStyle>
 #include <QStyleHints>
 
@@ -311,6 +315,23 @@ BOOL CQuorvelApp::SaveAllModified() {
 }
 
 int CQuorvelApp::Run() {
+  // scripts/screenshots: QUORVEL_SHOT names the picture of the screen taken
+  // once the window stands (with QUORVEL_SHOT_MENU, that main menu open);
+  // the program then closes.
+  if (const char* shot = std::getenv("QUORVEL_SHOT"); shot && *shot) {
+    const QString file = QString::fromLocal8Bit(shot);
+    const char* menuEnv = std::getenv("QUORVEL_SHOT_MENU");
+    const int menu = menuEnv ? std::atoi(menuEnv) : -1;
+    QTimer::singleShot(700, m_qapp.get(), [this, file, menu] {
+      if (QMenu* m = m_pMainFrame->MenuOf(menu)) m_pMainFrame->menuBar()->setActiveAction(m->menuAction());
+      QTimer::singleShot(700, m_qapp.get(), [this, file] {
+        const QRect area = m_pMainFrame->frameGeometry();
+        QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(file, "PNG");
+        QApplication::closeAllWindows();
+        m_pMainFrame->close();
+      });
+    });
+  }
   const int status = QApplication::exec();
   ExitInstance();
   return status;
