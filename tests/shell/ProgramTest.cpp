@@ -206,6 +206,31 @@ TEST_F(ProgramTest, TheScreenshotOfTheMainWindowIsAPicture) {
   EXPECT_EQ(png.substr(1, 3), "PNG");
 }
 
+// Under X11 (Xvfb, no window manager) the saved normal rectangle and state
+// come back and are saved again unchanged when the program closes.
+TEST_F(ProgramTest, UnderXvfbTheWindowComesBackAtItsSavedPlacement) {
+  if (!qv::File::Exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+  MakeUser();
+  const uint8_t placement[44] = {44, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0,  // length, flags, SW_SHOWNORMAL
+                                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                 100, 0, 0, 0, 120, 0, 0, 0, 0xBC, 2, 0, 0, 0x30, 2, 0, 0};  // 100,120 - 700,560
+  ASSERT_TRUE(qv::Settings::App().WriteBinary("Settings", "MainFrame", placement, sizeof placement));
+  setenv("QUORVEL_SHOT", dir_.file("x11.png").c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  const int status = Run({"-a", kBuild + "/quorvel", std::string(kUser) + ";" + kPassword},
+                         60s, "/usr/bin/xvfb-run");
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  unsetenv("QUORVEL_SHOT");
+  ASSERT_EQ(status, 0);
+  qv::Settings after(qv::Settings::App().FilePath());
+  const auto saved = after.GetBinary("Settings", "MainFrame");
+  ASSERT_TRUE(saved);
+  ASSERT_EQ(saved->size(), 44u);
+  EXPECT_EQ(std::vector<uint8_t>(saved->begin() + 28, saved->end()), std::vector<uint8_t>(placement + 28, placement + 44));
+  EXPECT_EQ((*saved)[8], 1) << "normal state";
+}
+
 TEST_F(ProgramTest, ACommandLinePatrolRunsAndClosesTheProgramAtIdle) {
   MakeUser();
   nifsim::World world;
