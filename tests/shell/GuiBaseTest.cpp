@@ -9,6 +9,7 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "shell/gui/base/AcceleratorTranslator.h"
 #include "shell/gui/base/CommandRouter.h"
 #include "shell/gui/base/GuiText.h"
+#include "shell/gui/base/ImageStrip.h"
 #include "shell/gui/base/QtUiServices.h"
 
 namespace {
@@ -175,6 +177,28 @@ TEST(CommandRouter, TheFirstTargetWithARuleDecidesAndTheFirstThatHasItRuns) {
   EXPECT_EQ(router.Action(3), action) << "one action per command";
   action->trigger();
   EXPECT_EQ(frame.ran, std::vector<UINT>{3});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImageStrip, CellsOfSixteenWithTheMaskTransparentAndOverlaysComposed) {
+  App();
+  const QString folder = QString::fromLocal8Bit(std::getenv("QUORVEL_SOURCE_DIR")) + QStringLiteral("/resources/images");
+  ImageLists lists;
+  ASSERT_TRUE(lists.Load(folder));
+  EXPECT_EQ(lists.placeTree.Count(), 24) << "the place kinds reach image 21, overlays 22 and 23";
+  EXPECT_EQ(lists.subjectTree.Count(), 21);
+  const QImage folderImage = lists.placeTree.Image(0).toImage();
+  EXPECT_EQ(qAlpha(folderImage.pixel(15, 0)), 0) << "magenta is transparent";
+  EXPECT_EQ(qAlpha(folderImage.pixel(5, 8)), 255);
+  // Overlay 1 of the place tree (image 22) marks the lower right corner.
+  const QImage marked = lists.placeTree.Composed(0, 1).toImage();
+  EXPECT_NE(marked.pixel(12, 12), folderImage.pixel(12, 12));
+  EXPECT_EQ(marked.pixel(3, 8), folderImage.pixel(3, 8));
+  EXPECT_TRUE(lists.placeTree.Image(24).isNull());
+  EXPECT_EQ(lists.placeTree.Composed(1, 0).toImage(), lists.placeTree.Image(1).toImage());
 }
 
 }  // namespace

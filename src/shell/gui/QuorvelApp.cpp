@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QIcon>
 #include <QFontDatabase>
 #include <QMenu>
 #include <QMenuBar>
@@ -134,7 +135,10 @@ BOOL CQuorvelApp::InitInstance() {
   // the text view's tables, the marker pen, the browser's shared state and
   // the UI font come with those windows.
   m_connections.LoadConnectionSettings(settings, m_strModemDatabase);
-  // 7. The image lists come with the trees and lists that draw them.
+  // 7. The five image lists and the program's icon.
+  if (m_images.Load(QString::fromStdString(m_strProgramFolder + "images"))) {
+    QApplication::setWindowIcon(QIcon(m_images.programIcon));
+  }
   // 8. The templates stand in m_templates.
   // 9.
   m_pMainFrame = std::make_unique<CMainFrame>(*this);

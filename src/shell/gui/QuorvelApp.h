@@ -20,6 +20,7 @@
 #include "shell/core/AppIdle.h"
 #include "shell/core/InstanceLock.h"
 #include "shell/gui/base/CommandRouter.h"
+#include "shell/gui/base/ImageStrip.h"
 
 class CItemArray;
 class CMainFrame;
@@ -116,6 +117,7 @@ class CQuorvelApp final : public IdleActions, public gui::CommandTarget {
   int m_bAdvancedOptions = 0;
   int m_bFirstRun = 0;
   int m_nWheelScrollLines = 3;
+  ImageLists m_images;  // the five image lists and the program icon
   std::vector<std::string> m_arguments;  // after the program's name, the password taken out
 
  private:
