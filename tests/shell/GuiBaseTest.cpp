@@ -6,7 +6,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QEventLoop>
 #include <QLineEdit>
+#include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "platform/UiServices.h"
+#include "shell/gui/IdleDriver.h"
 #include "shell/gui/base/AcceleratorTranslator.h"
 #include "shell/gui/base/CommandRouter.h"
 #include "shell/gui/base/GuiText.h"
@@ -27,8 +31,9 @@ QApplication& App() {
   static int argc = 1;
   static char name[] = "gui_base_tests";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: Qt's own statics may go first at exit.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 TEST(GuiText, StoredMnemonicBytesBecomeQtMnemonics) {
@@ -199,6 +204,37 @@ TEST(ImageStrip, CellsOfSixteenWithTheMaskTransparentAndOverlaysComposed) {
   EXPECT_EQ(marked.pixel(3, 8), folderImage.pixel(3, 8));
   EXPECT_TRUE(lists.placeTree.Image(24).isNull());
   EXPECT_EQ(lists.placeTree.Composed(1, 0).toImage(), lists.placeTree.Image(1).toImage());
+}
+
+}  // namespace
+
+namespace {
+
+// The idle passes run while the loop waits, end at the first FALSE, do not
+// spin afterwards, and start again at 0 on the next message.
+void RunLoop(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+TEST(IdleDriver, OnePassPerWaitUntilFalseAndAgainAfterAMessage) {
+  App();
+  std::vector<long> counts;
+  IdleDriver driver([&](long n) {
+    counts.push_back(n);
+    return n < 50;
+  });
+  RunLoop(300);
+  ASSERT_EQ(counts.size(), 51u) << "one pass, and no spinning while nothing happens";
+  EXPECT_EQ(counts.front(), 0);
+  EXPECT_EQ(counts.back(), 50);
+  // The quit timer of that loop and one more timer: a pass after each.
+  counts.clear();
+  QTimer::singleShot(100, [] {});
+  RunLoop(300);
+  ASSERT_EQ(counts.size(), 102u);
+  EXPECT_EQ(counts[51], 0);
 }
 
 }  // namespace

@@ -13,12 +13,6 @@ IdleDriver::IdleDriver(IdleFn idle, QObject* parent) : QObject(parent), idle_(st
   connect(timer_, &QTimer::timeout, this, [this] { Step(); });
   auto* dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread());
   connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { AboutToBlock(); });
-  connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] {
-    if (finished_) {
-      finished_ = false;
-      count_ = 0;
-    }
-  });
   QCoreApplication::instance()->installEventFilter(this);
 }
 
@@ -44,7 +38,7 @@ void IdleDriver::RunPass() {
   }
 }
 
-bool IdleDriver::eventFilter(QObject*, QEvent* event) {
+bool IdleDriver::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
@@ -52,8 +46,22 @@ bool IdleDriver::eventFilter(QObject*, QEvent* event) {
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::Wheel:
+      // Input starts the idle work again from the beginning.
       count_ = 0;
       finished_ = false;
+      break;
+    case QEvent::Timer:
+      if (watched == timer_) break;  // the idle pass's own step
+      [[fallthrough]];
+    case QEvent::MetaCall:
+    case QEvent::SockAct:
+    case QEvent::SockClose:
+      // A message arrived after the idle work had ended (a timer, a queued
+      // call from another thread, a socket): the next wait runs it again.
+      if (finished_ && !inStep_) {
+        finished_ = false;
+        count_ = 0;
+      }
       break;
     default:
       break;

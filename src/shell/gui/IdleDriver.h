@@ -1,7 +1,8 @@
 // Idle time on the Qt event loop: when the loop is about to wait, a zero-time
 // timer calls the idle function with counts 0, 1, 2 ... while it answers
 // TRUE. Input resets the count to 0; once the function has answered FALSE,
-// the next wake of the loop starts again at 0.
+// the next message (input, a timer, a queued call, a socket notice) starts
+// it again at 0. Paints and layout do not.
 #pragma once
 
 #include <QObject>

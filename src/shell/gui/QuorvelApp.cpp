@@ -90,6 +90,7 @@ CQuorvelApp::~CQuorvelApp() {
   m_instanceServer.reset();
   m_help.reset();
   CloseUserDocument();
+  m_images.reset();
   m_pMainFrame.reset();
   qv::InstallUiServices(nullptr);
   m_ui.reset();
@@ -136,8 +137,9 @@ BOOL CQuorvelApp::InitInstance() {
   // the UI font come with those windows.
   m_connections.LoadConnectionSettings(settings, m_strModemDatabase);
   // 7. The five image lists and the program's icon.
-  if (m_images.Load(QString::fromStdString(m_strProgramFolder + "images"))) {
-    QApplication::setWindowIcon(QIcon(m_images.programIcon));
+  m_images = std::make_unique<ImageLists>();
+  if (m_images->Load(QString::fromStdString(m_strProgramFolder + "images"))) {
+    QApplication::setWindowIcon(QIcon(m_images->programIcon));
   }
   // 8. The templates stand in m_templates.
   // 9.

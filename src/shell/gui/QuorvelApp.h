@@ -117,7 +117,7 @@ class CQuorvelApp final : public IdleActions, public gui::CommandTarget {
   int m_bAdvancedOptions = 0;
   int m_bFirstRun = 0;
   int m_nWheelScrollLines = 3;
-  ImageLists m_images;  // the five image lists and the program icon
+  std::unique_ptr<ImageLists> m_images;  // the five image lists and the program icon (made at start)
   std::vector<std::string> m_arguments;  // after the program's name, the password taken out
 
  private:
