@@ -191,6 +191,16 @@ TEST_F(MainWindowTest, ThePlacementIsSavedAsFortyFourBytesAndAnotherLengthIsIgno
   EXPECT_EQ(Frame().geometry(), before);
 }
 
+TEST_F(MainWindowTest, APatrolBarChangeWhileMinimisedWaitsForTheRestore) {
+  Frame().setWindowState(Qt::WindowMinimized);
+  if (!Frame().isMinimized()) GTEST_SKIP() << "the platform does not minimise";
+  EXPECT_EQ(Frame().ShowPatrolStatus(), -1);
+  EXPECT_EQ(Frame().PendingPatrolBar(), 1);
+  Frame().setWindowState(Qt::WindowNoState);
+  EXPECT_EQ(Frame().PendingPatrolBar(), -1);
+  EXPECT_EQ(Frame().HidePatrolStatus(false), 1) << "the show was applied on the restore";
+}
+
 TEST_F(MainWindowTest, WindowCommandsStayDisabledWithoutChildFrames) {
   for (UINT id : {32923u, 32924u, 32925u, 32846u, 32781u, 32842u, 32938u, 32768u}) {
     SCOPED_TRACE(id);

@@ -191,6 +191,36 @@ TEST_F(ProgramTest, ASecondInstanceRaisesTheFirstAndOpensNothing) {
   EXPECT_TRUE(LockHeldElsewhere());
 }
 
+// A user the command line cannot open: the store's message, exit status 1,
+// and the files as they were.
+TEST_F(ProgramTest, ABadUserOnTheCommandLineEndsWithItsMessageAndWritesNothing) {
+  MakeUser();
+  const std::string archive = ReadAll(Archive());
+  qvtest::WriteFileBytes(Archive(), archive.substr(0, 40));  // truncated
+  struct Row {
+    const char* name;
+    std::string arg;
+    const char* message;  // a part of the box's text
+  };
+  const Row rows[] = {
+      {"an ID of the wrong form", "abc;pw", "abc"},
+      {"an ID without a user folder", "XYZ00001;pw", "XYZ00001"},
+      {"a truncated archive", std::string(kUser) + ";" + kPassword, "box "},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::string record = dir_.file(std::string("boxes-") + r.name);
+    setenv("QUORVEL_TEST_RECORD", record.c_str(), 1);
+    EXPECT_EQ(Run({r.arg}), 1);
+    const std::string boxes = ReadAll(record);
+    EXPECT_NE(boxes.find("box "), std::string::npos);
+    EXPECT_NE(boxes.find(r.message), std::string::npos) << boxes;
+  }
+  unsetenv("QUORVEL_TEST_RECORD");
+  EXPECT_EQ(ReadAll(Archive()), archive.substr(0, 40)) << "nothing was written over the bad archive";
+  EXPECT_FALSE(qv::File::Exists(data_ + "/XYZ00001"));
+}
+
 // What scripts/screenshots does: the main window with the communication menu open.
 TEST_F(ProgramTest, TheScreenshotOfTheMainWindowIsAPicture) {
   MakeUser();
