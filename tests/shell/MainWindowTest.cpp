@@ -201,6 +201,25 @@ TEST_F(MainWindowTest, APatrolBarChangeWhileMinimisedWaitsForTheRestore) {
   EXPECT_EQ(Frame().HidePatrolStatus(false), 1) << "the show was applied on the restore";
 }
 
+TEST_F(MainWindowTest, EscapeHidesTheFloatingWindowsOneAtATimeAndNeverWithCtrlOrShift) {
+  QWidget query, book, properties;
+  Frame().SetFloatingWindows(&query, &book, &properties);
+  for (QWidget* w : {&query, &book, &properties}) w->show();
+  Frame().activateWindow();
+  QTest::keyClick(&Frame(), Qt::Key_Escape, Qt::ControlModifier);
+  QTest::keyClick(&Frame(), Qt::Key_Escape, Qt::ShiftModifier);
+  EXPECT_TRUE(query.isVisible() && book.isVisible() && properties.isVisible());
+  QTest::keyClick(&Frame(), Qt::Key_Escape);
+  EXPECT_FALSE(query.isVisible());
+  EXPECT_TRUE(book.isVisible());
+  QTest::keyClick(&Frame(), Qt::Key_Escape);
+  EXPECT_FALSE(book.isVisible());
+  EXPECT_TRUE(properties.isVisible());
+  QTest::keyClick(&Frame(), Qt::Key_Escape);
+  EXPECT_FALSE(properties.isVisible());
+  Frame().SetFloatingWindows(nullptr, nullptr, nullptr);
+}
+
 TEST_F(MainWindowTest, WindowCommandsStayDisabledWithoutChildFrames) {
   for (UINT id : {32923u, 32924u, 32925u, 32846u, 32781u, 32842u, 32938u, 32768u}) {
     SCOPED_TRACE(id);

@@ -135,6 +135,7 @@ CMainFrame::CMainFrame(CQuorvelApp& app) : app_(app) {
       },
       this);
   qApp->installEventFilter(keys_);
+  qApp->installEventFilter(this);  // the Escape rule
   BuildMenus();
 
   // Timer 3 runs while the frame lives.
@@ -146,6 +147,7 @@ CMainFrame::CMainFrame(CQuorvelApp& app) : app_(app) {
 
 CMainFrame::~CMainFrame() {
   qApp->removeEventFilter(keys_);
+  qApp->removeEventFilter(this);
   AttachDocument(nullptr);
   channel_->Close();
   qv::InstallMainFrameChannel(nullptr);
@@ -432,11 +434,26 @@ void CMainFrame::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
 }
 
+void CMainFrame::SetFloatingWindows(QWidget* queryResults, QWidget* addressBook, QWidget* properties) {
+  queryResults_ = queryResults;
+  addressBook_ = addressBook;
+  properties_ = properties;
+}
+
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
-  // Escape without Shift and Ctrl hides the first visible floating window;
-  // those windows come with their own issues, so none is visible yet.
-  (void)watched;
-  (void)event;
+  // Escape without Shift and Ctrl hides the first visible floating window:
+  // the query results, else the address book (its position kept by its
+  // owner), else the properties window.
+  if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  if (key->key() != Qt::Key_Escape || (key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier))) return false;
+  if (QApplication::activeModalWidget()) return false;
+  for (QWidget* w : {queryResults_.data(), addressBook_.data(), properties_.data()}) {
+    if (w && w->isVisible()) {
+      w->hide();
+      return true;
+    }
+  }
   return false;
 }
 

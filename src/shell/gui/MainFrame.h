@@ -79,6 +79,8 @@ class CMainFrame final : public QMainWindow, public MainFrameHooks, public LineF
   QString ToolTipFor(UINT id, const QString& tip) const;
   // The connect clock reads this in place of the monotonic clock (tests).
   void SetClockForTests(std::function<qint64()> elapsedMs) { clockForTests_ = std::move(elapsedMs); }
+  // The floating windows the Escape rule hides, in its order (null: not made yet).
+  void SetFloatingWindows(QWidget* queryResults, QWidget* addressBook, QWidget* properties);
   // Asks the holder of the main window to come forward.
   void ComeForward();
 
@@ -141,4 +143,7 @@ class CMainFrame final : public QMainWindow, public MainFrameHooks, public LineF
   int pendingPatrolBar_ = -1;
   bool patrolBarShown_ = false;
   std::vector<QMenu*> topMenus_;
+  QPointer<QWidget> queryResults_;
+  QPointer<QWidget> addressBook_;
+  QPointer<QWidget> properties_;
 };
