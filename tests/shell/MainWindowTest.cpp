@@ -220,6 +220,17 @@ TEST_F(MainWindowTest, EscapeHidesTheFloatingWindowsOneAtATimeAndNeverWithCtrlOr
   Frame().SetFloatingWindows(nullptr, nullptr, nullptr);
 }
 
+TEST_F(MainWindowTest, HoveringAFavouriteShowsThePromptOfTheFirst) {
+  QMenu* favourites = Frame().MenuOf(6);
+  ASSERT_NE(favourites, nullptr);
+  QAction* first = Frame().Commands().Action(33024);
+  emit favourites->hovered(Frame().Commands().Action(33030));
+  EXPECT_EQ(Frame().StatusText(), QStringLiteral("お気に入りのこの場所を表示"));
+  Frame().SetStatusText({});
+  emit favourites->hovered(first);
+  EXPECT_EQ(Frame().StatusText(), QStringLiteral("お気に入りのこの場所を表示"));
+}
+
 TEST_F(MainWindowTest, WindowCommandsStayDisabledWithoutChildFrames) {
   for (UINT id : {32923u, 32924u, 32925u, 32846u, 32781u, 32842u, 32938u, 32768u}) {
     SCOPED_TRACE(id);

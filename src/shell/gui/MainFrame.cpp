@@ -171,6 +171,11 @@ void CMainFrame::BuildMenus() {
         commands_->UpdateMenu(menu);
         ApplyKeyNames(menu);
       });
+      connect(menu, &QMenu::hovered, this, [this](QAction* action) {
+        // Every favourite shows the prompt of the first.
+        const UINT id = gui::CommandRouter::IdOf(action);
+        if (id >= kCmdFavoritesFirst && id <= kCmdFavoritesLast) SetStatusText(gui::LoadText(kCmdFavoritesFirst));
+      });
       if (!parent) topMenus_.push_back(menu);
       stack.push_back(menu);
       continue;
@@ -187,10 +192,6 @@ void CMainFrame::BuildMenus() {
     parent->addAction(action);
     if (item.grayed) action->setEnabled(false);
   }
-  connect(menuBar(), &QMenuBar::hovered, this, [this](QAction* action) {
-    const UINT id = gui::CommandRouter::IdOf(action);
-    if (id >= kCmdFavoritesFirst && id <= kCmdFavoritesLast) SetStatusText(gui::LoadText(kCmdFavoritesFirst));
-  });
 }
 
 void CMainFrame::ApplyKeyNames(QMenu* menu) {
@@ -417,6 +418,8 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
   lineTimer_->stop();
   SavePlacement();
   event->accept();
+  // The program ends with its main window, whatever other windows stay open.
+  QCoreApplication::quit();
 }
 
 void CMainFrame::changeEvent(QEvent* event) {
