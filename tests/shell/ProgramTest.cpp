@@ -282,7 +282,8 @@ TEST_F(ProgramTest, ACommandLinePatrolRunsAndClosesTheProgramAtIdle) {
     connections.Add(ap);
     ASSERT_TRUE(connections.SaveConnectionSettings(qv::Settings::App()));
   }
-  const pid_t pid = Start(kBuild + "/quorvel", {"-x", "-c", std::string(kUser) + ";" + kPassword});
+  // Level d (3): the default is c, so the level shows that the switch took.
+  const pid_t pid = Start(kBuild + "/quorvel", {"-x", "-d", std::string(kUser) + ";" + kPassword});
   ASSERT_TRUE(WaitUntil([&] { return LockHeldElsewhere(); }, 20s));
   EXPECT_EQ(ReadAll("/proc/" + std::to_string(pid) + "/cmdline").find(kPassword), std::string::npos);
   ASSERT_EQ(Wait(pid, 60s), 0) << "the program closed itself after the patrol";
@@ -291,10 +292,12 @@ TEST_F(ProgramTest, ACommandLinePatrolRunsAndClosesTheProgramAtIdle) {
   EXPECT_EQ(lines[0], "SVC");
   EXPECT_EQ(lines[1], kUser);
   EXPECT_EQ(lines.back(), "BYE");
-  // The store holds what the patrol did: its counter went up.
+  // The store holds what the patrol did: its counter went up, at level d.
+  qv::Settings::ResetAppForTesting();
   CNifDoc saved;
   ASSERT_TRUE(saved.LoadArchive(Archive(), nullptr));
   EXPECT_EQ(saved.GetPatrolCounter(), 2);
+  EXPECT_EQ(saved.m_nPatrolLevel.load(), 3);
 }
 
 }  // namespace
