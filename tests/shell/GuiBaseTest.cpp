@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QEventLoop>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -235,6 +237,40 @@ TEST(IdleDriver, OnePassPerWaitUntilFalseAndAgainAfterAMessage) {
   RunLoop(300);
   ASSERT_EQ(counts.size(), 102u);
   EXPECT_EQ(counts[51], 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The real box: caption, icon, Japanese buttons in their order, the default
+// button from MB_DEFBUTTON2, and the answer of the button clicked.
+TEST(QtUiServices, TheRealBoxHasJapaneseButtonsAndItsDefault) {
+  App();
+  gui::QtUiServices ui;
+  QString title;
+  QStringList buttons;
+  QString defaultButton;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    title = box->windowTitle();
+    icon = box->icon();
+    for (QAbstractButton* b : box->buttons()) buttons << b->text();
+    if (box->defaultButton()) defaultButton = box->defaultButton()->text();
+    for (QAbstractButton* b : box->buttons()) {
+      if (b->text() == QStringLiteral("ｷｬﾝｾﾙ")) b->click();
+    }
+  });
+  EXPECT_EQ(ui.MessageBox("\x8A\xBF", MB_YESNOCANCEL | MB_DEFBUTTON2 | MB_ICONQUESTION), IDCANCEL);
+  EXPECT_EQ(title, QStringLiteral("Quorvel"));
+  EXPECT_EQ(icon, QMessageBox::Question);
+  buttons.sort();
+  QStringList expected{QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)"), QStringLiteral("ｷｬﾝｾﾙ")};
+  expected.sort();
+  EXPECT_EQ(buttons, expected);
+  EXPECT_EQ(defaultButton, QStringLiteral("いいえ(&N)"));
 }
 
 }  // namespace
