@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,6 +62,25 @@ TEST(InstanceLock, WithoutARuntimeFolderTheSocketsGoIntoThePrivateFolder) {
   struct stat st {};
   ASSERT_EQ(::stat(folder.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+}  // namespace
+
+namespace {
+
+// Every instance holds the running file shared; the setup program's
+// exclusive try fails while one runs.
+TEST(RunningLock, SharedByInstancesAndRefusingAnExclusiveTry) {
+  qvtest::TempDir dir;
+  RunningLock one;
+  RunningLock two;
+  ASSERT_TRUE(one.Take(dir.path()));
+  ASSERT_TRUE(two.Take(dir.path()));
+  const std::string path = dir.path() + "/quorvel-" + std::to_string(::geteuid()) + ".running";
+  const int fd = ::open(path.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  ::close(fd);
 }
 
 }  // namespace

@@ -280,7 +280,11 @@ void CMainFrame::UpdatePanes() {
   if (paneCaret_->text() != caret) paneCaret_->setText(caret);
 }
 
-void CMainFrame::UpdateIdleUi() { UpdatePanes(); }
+void CMainFrame::UpdateIdleUi() {
+  // The bars' buttons share the commands' actions.
+  commands_->UpdateAll();
+  UpdatePanes();
+}
 
 void CMainFrame::StartConnectTime() {
   connectStart_ = clockForTests_ ? clockForTests_() : clock_.elapsed();
