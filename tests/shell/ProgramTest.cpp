@@ -82,7 +82,8 @@ class ProgramTest : public ::testing::Test {
   std::string UserFolder() const { return data_ + "/" + kUser; }
   std::string Archive() const { return UserFolder() + "/" + kUser + ".NIF"; }
 
-  pid_t Start(const std::string& program, const std::vector<std::string>& args) {
+  pid_t Start(const std::string& program, const std::vector<std::string>& args,
+              const std::string& stderrFile = "/dev/null") {
     std::vector<std::string> all{program};
     all.insert(all.end(), args.begin(), args.end());
     const pid_t pid = ::fork();
@@ -90,7 +91,7 @@ class ProgramTest : public ::testing::Test {
       std::vector<char*> argv;
       for (std::string& a : all) argv.push_back(a.data());
       argv.push_back(nullptr);
-      const int null = ::open("/dev/null", O_WRONLY);
+      const int null = ::open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       if (null >= 0) ::dup2(null, 2);
       ::execv(program.c_str(), argv.data());
       ::_exit(127);
@@ -219,6 +220,23 @@ TEST_F(ProgramTest, ABadUserOnTheCommandLineEndsWithItsMessageAndWritesNothing) 
   unsetenv("QUORVEL_TEST_RECORD");
   EXPECT_EQ(ReadAll(Archive()), archive.substr(0, 40)) << "nothing was written over the bad archive";
   EXPECT_FALSE(qv::File::Exists(data_ + "/XYZ00001"));
+}
+
+// Without a Japanese font the program says which package is missing, once,
+// and goes on.
+TEST_F(ProgramTest, WithoutAJapaneseFontOneLineNamesThePackage) {
+  const std::string conf = dir_.file("fonts.conf");
+  qvtest::WriteFileBytes(conf, "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" + dir_.file("fc-cache") +
+                                   "</cachedir></fontconfig>\n");
+  setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+  const std::string err = dir_.file("stderr");
+  const int status = Wait(Start(kBuild + "/quorvel", {}, err), 30s);
+  unsetenv("FONTCONFIG_FILE");
+  EXPECT_EQ(status, 2) << "the usage, as without a user";
+  const std::string text = ReadAll(err);
+  const size_t at = text.find("fonts-ipafont-gothic");
+  EXPECT_NE(at, std::string::npos) << text;
+  EXPECT_EQ(text.find("fonts-ipafont-gothic", at + 1), std::string::npos);
 }
 
 // What scripts/screenshots does: the main window with the communication menu open.
