@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QTest>
+#include <QWhatsThis>
 
 #include <memory>
 #include <string>
@@ -172,10 +173,17 @@ TEST_F(MainWindowTest, TheConnectTimePaneCountsMinutesAndSeconds) {
 }
 
 TEST_F(MainWindowTest, HelpOpensTheIndexAndTheFinderOpensNothing) {
-  Frame().Commands().Execute(57667);
-  EXPECT_TRUE(app_->HelpShown().isEmpty());
+  for (UINT id : {57667u, 57671u}) {
+    Frame().Commands().Execute(id);
+    EXPECT_TRUE(app_->HelpShown().isEmpty()) << id;
+  }
+  app_->WinHelp(0, HELP_FINDER);
+  EXPECT_TRUE(app_->HelpShown().isEmpty()) << "the finder asked for directly";
   Frame().Commands().Execute(57670);  // F1 sends the index command
   EXPECT_EQ(app_->HelpShown(), QStringLiteral("index"));
+  Frame().Commands().Execute(57669);
+  EXPECT_TRUE(QWhatsThis::inWhatsThisMode());
+  QWhatsThis::leaveWhatsThisMode();
 }
 
 TEST_F(MainWindowTest, ThePlacementIsSavedAsFortyFourBytesAndAnotherLengthIsIgnored) {
