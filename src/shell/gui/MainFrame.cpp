@@ -307,7 +307,7 @@ void CMainFrame::SetTimer(UINT id, UINT milliseconds) {
     lineTimer_->start(static_cast<int>(milliseconds));
     return;
   }
-  QTimer*& timer = timers2_[id];
+  QTimer*& timer = frameTimers_[id];
   if (!timer) {
     timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, [this, id] { DeliverTimer(id); });
@@ -320,7 +320,7 @@ void CMainFrame::KillTimer(UINT id) {
     lineTimer_->stop();
     return;
   }
-  if (auto it = timers2_.find(id); it != timers2_.end()) it->second->stop();
+  if (auto it = frameTimers_.find(id); it != frameTimers_.end()) it->second->stop();
 }
 
 void CMainFrame::StartBreakTimer() { SetTimer(ID_TIMER_BREAK, kBreakMs); }

@@ -132,7 +132,7 @@ class CMainFrame final : public QMainWindow, public MainFrameHooks, public LineF
   gui::AcceleratorTranslator* keys_ = nullptr;
   std::unique_ptr<FrameTarget> target_;
   std::unique_ptr<OpenUser> user_;
-  std::map<UINT, QTimer*> timers2_;
+  std::map<UINT, QTimer*> frameTimers_;
   QTimer* lineTimer_ = nullptr;
   QElapsedTimer clock_;
   std::function<qint64()> clockForTests_;
