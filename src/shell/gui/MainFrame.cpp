@@ -20,11 +20,9 @@
 #include "platform/FrameMessages.h"
 #include "platform/Settings.h"
 #include "platform/StringTable.h"
-#include "shell/core/LineRoutedDocument.h"
 #include "shell/core/MainMenu.h"
-#include "shell/core/NifDocFrameDocument.h"
-#include "shell/core/NifDocLineDocument.h"
 #include "shell/core/NifDocPatrolDocument.h"
+#include "shell/core/UserLineBlock.h"
 #include "shell/core/Placement.h"
 #include "shell/gui/QuorvelApp.h"
 #include "shell/gui/base/AcceleratorTranslator.h"
@@ -60,24 +58,6 @@ QString FormatId(UINT id, Args... args) {
 }
 
 }  // namespace
-
-// The line block and the routes of the open user, as the headless frame makes them.
-struct CMainFrame::OpenUser {
-  OpenUser(CNifDoc& d, CMainFrame& frame)
-      : doc(d), lineDoc(d, frame), patrol(d, frame.Channel()) {
-    lineDoc.LoadTerminal();
-    line = std::make_unique<CNifLine>(lineDoc, frame.Channel());
-    rest = std::make_unique<NifDocFrameDocument>(d, *line);
-    routed = std::make_unique<LineRoutedDocument>(*rest, *line);
-    line->SetPatrolDocument(&patrol);
-  }
-  CNifDoc& doc;
-  NifDocLineDocument lineDoc;
-  NifDocPatrolDocument patrol;
-  std::unique_ptr<CNifLine> line;
-  std::unique_ptr<NifDocFrameDocument> rest;
-  std::unique_ptr<LineRoutedDocument> routed;
-};
 
 class CMainFrame::FrameTarget final : public gui::CommandTarget {
  public:
@@ -131,7 +111,7 @@ CMainFrame::CMainFrame(CQuorvelApp& app) : app_(app) {
   keys_ = new gui::AcceleratorTranslator(
       *commands_,
       [this]() -> gui::AcceleratorTranslator::Table {
-        return user_ ? user_->doc.GetDefaultAccelerator() : nullptr;
+        return user_ ? user_->Document().GetDefaultAccelerator() : nullptr;
       },
       this);
   qApp->installEventFilter(keys_);
@@ -201,7 +181,7 @@ void CMainFrame::ApplyKeyNames(QMenu* menu) {
     QString text = a->property("baseText").toString();
     if (text.isEmpty()) text = a->text();
     const qsizetype tab = text.indexOf(QLatin1Char('\t'));
-    const QString names = user_ ? gui::FromCp932(user_->doc.GetCommandKeyNames(id)) : QString();
+    const QString names = user_ ? gui::FromCp932(user_->Document().GetCommandKeyNames(id)) : QString();
     if (names.isEmpty()) {
       a->setText(text);
       continue;
@@ -212,7 +192,7 @@ void CMainFrame::ApplyKeyNames(QMenu* menu) {
 
 QString CMainFrame::ToolTipFor(UINT id, const QString& tip) const {
   if (!user_) return tip;
-  const std::string names = user_->doc.GetCommandKeyNames(id);
+  const std::string names = user_->Document().GetCommandKeyNames(id);
   if (names.empty()) return tip;
   auto bytes = gui::ToCp932(tip);
   std::string full = (bytes ? *bytes : std::string()) + " (" + names + ")";
@@ -220,30 +200,20 @@ QString CMainFrame::ToolTipFor(UINT id, const QString& tip) const {
 }
 
 void CMainFrame::AttachDocument(CNifDoc* doc) {
-  if (user_) {
-    // The session ends first (its requests are still served), then the routes go.
-    user_->line.reset();
-    user_->doc.SetSessionState(nullptr);
-    router_.SetDocument(nullptr);
-    timers_.SetLine(nullptr);
-    user_.reset();
-  }
+  user_.reset();
   if (!doc) return;
-  user_ = std::make_unique<OpenUser>(*doc, *this);
-  CNifLine& line = *user_->line;
-  user_->rest->onSessionEnded = [this] {
+  user_ = std::make_unique<UserLineBlock>(*doc, *this, *channel_, router_, timers_);
+  user_->Rest().onSessionEnded = [this] {
     if (onSessionEnded) onSessionEnded();
   };
+  CNifLine& line = user_->Line();
   line.SetConnectionSettings(&app_.Connections());
   line.SetConnectionSheet([](ConnectionSheetData&) { return false; });
   line.SetTelephony(&app_.Tapi());
-  doc->SetSessionState(&line);
-  timers_.SetLine(&line);
-  router_.SetDocument(user_->routed.get());
 }
 
-CNifLine* CMainFrame::Line() const { return user_ ? user_->line.get() : nullptr; }
-NifDocPatrolDocument* CMainFrame::Patrol() const { return user_ ? &user_->patrol : nullptr; }
+CNifLine* CMainFrame::Line() const { return user_ ? &user_->Line() : nullptr; }
+NifDocPatrolDocument* CMainFrame::Patrol() const { return user_ ? &user_->Patrol() : nullptr; }
 
 void CMainFrame::SetStatusText(const QString& text) {
   pane0_->setText(text);
@@ -528,7 +498,7 @@ bool CMainFrame::OnUpdateFrameCommand(gui::CmdUI& ui) const {
 
 void CMainFrame::OnFrameCommand(UINT id) {
   CNifLine* line = Line();
-  CNifDoc* doc = user_ ? &user_->doc : nullptr;
+  CNifDoc* doc = user_ ? &user_->Document() : nullptr;
   switch (id) {
     case kCmdSaveAll:
       if (doc) doc->OnSaveDocument(doc->GetPathName());

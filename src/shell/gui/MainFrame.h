@@ -29,6 +29,7 @@ class QLabel;
 class QMdiArea;
 class QMenu;
 class QTimer;
+class UserLineBlock;
 
 namespace gui {
 class AcceleratorTranslator;
@@ -113,7 +114,6 @@ class CMainFrame final : public QMainWindow, public MainFrameHooks, public LineF
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  struct OpenUser;
   class FrameTarget;
   void BuildMenus();
   void UpdatePanes();
@@ -131,7 +131,7 @@ class CMainFrame final : public QMainWindow, public MainFrameHooks, public LineF
   gui::CommandRouter* commands_ = nullptr;
   gui::AcceleratorTranslator* keys_ = nullptr;
   std::unique_ptr<FrameTarget> target_;
-  std::unique_ptr<OpenUser> user_;
+  std::unique_ptr<UserLineBlock> user_;
   std::map<UINT, QTimer*> frameTimers_;
   QTimer* lineTimer_ = nullptr;
   QElapsedTimer clock_;
