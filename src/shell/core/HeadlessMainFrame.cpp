@@ -6,7 +6,7 @@
 #include "platform/UiChannel.h"
 #include "store/NifDoc.h"
 
-HeadlessMainFrame::HeadlessMainFrame(CNifDoc& doc) : doc_(doc), channel_(&timers_) {
+HeadlessMainFrame::HeadlessMainFrame(CNifDoc& doc) : channel_(&timers_) {
   qv::InstallMainFrameChannel(&channel_);
   user_ = std::make_unique<UserLineBlock>(doc, *this, channel_, router_, timers_);
   user_->Rest().onSessionEnded = [this] { ++sessionsEnded; };

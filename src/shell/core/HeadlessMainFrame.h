@@ -70,7 +70,6 @@ class HeadlessMainFrame final : public MainFrameHooks, public LineFrame {
   int stayOnline = 0;
 
  private:
-  CNifDoc& doc_;
   qv::HeadlessUiChannel channel_;
   CConnectionSettings connections_;
   MainFrameRouter router_{*this};
