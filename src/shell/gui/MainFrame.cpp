@@ -40,7 +40,6 @@ constexpr UINT kCmdAutoPatrol = 32790;
 constexpr UINT kCmdAbortPatrol = 32795;
 constexpr UINT kCmdLoginOnly = 32796;
 constexpr UINT kCmdSendBreak = 32791;
-constexpr UINT kCmdPatrolStatus = 33009;
 constexpr UINT kCmdStatusBar = 59393;
 constexpr UINT kCmdCascade = 57650;
 constexpr UINT kCmdTileHorz = 57651;
