@@ -6,10 +6,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -271,6 +276,78 @@ TEST(QtUiServices, TheRealBoxHasJapaneseButtonsAndItsDefault) {
   expected.sort();
   EXPECT_EQ(buttons, expected);
   EXPECT_EQ(defaultButton, QStringLiteral("いいえ(&N)"));
+}
+
+}  // namespace
+
+namespace {
+
+// The file dialog: the request's filters, folder and name reach a non-native
+// dialog, a filter matches names whatever their case, the answer is the
+// native path with the filter chosen, and a cancel or a name without a CP932
+// form gives no answer.
+TEST(QtUiServices, TheFileDialogTakesTheRequestAndAnswersTheChosenFile) {
+  App();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString folder = dir.path();
+  for (const QString& name : {QStringLiteral("NOTE.TXT"), QStringLiteral("photo.jpg"),
+                              QStringLiteral("\U0001F600.txt")}) {
+    QFile f(folder + QLatin1Char('/') + name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  gui::QtUiServices ui;
+  qv::FileChoiceRequest request;
+  request.title = "\x8A\xBF";  // 漢
+  request.filters = qv::ParseFileFilters("text|*.txt|all|*.*||");
+  request.firstFolder = QFile::encodeName(folder).toStdString();
+
+  QString choose;  // the file the hook picks, or empty to cancel
+  bool dialogSeen = false;
+  gui::QtUiServices::SetFileDialogHook([&](QFileDialog& d) {
+    dialogSeen = true;
+    EXPECT_TRUE(d.testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("漢"));
+    ASSERT_EQ(d.nameFilters().size(), 2);
+    EXPECT_EQ(QDir(d.directory()).canonicalPath(), QDir(folder).canonicalPath());
+    const auto m = QRegularExpression(QStringLiteral("\\((.*)\\)$")).match(d.nameFilters()[0]);
+    ASSERT_TRUE(m.hasMatch());
+    const QStringList shown = QDir(folder).entryList(m.captured(1).split(QLatin1Char(' ')), QDir::Files, QDir::Name);
+    EXPECT_TRUE(shown.contains(QStringLiteral("NOTE.TXT")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("photo.jpg")));
+    if (choose.isEmpty()) {
+      d.reject();
+      return;
+    }
+    d.selectFile(folder + QLatin1Char('/') + choose);
+    QMetaObject::invokeMethod(&d, "accept");
+  });
+
+  choose = QStringLiteral("NOTE.TXT");
+  auto answer = ui.ChooseFile(request);
+  EXPECT_TRUE(dialogSeen);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->path, QFile::encodeName(folder + QStringLiteral("/NOTE.TXT")).toStdString());
+  EXPECT_EQ(answer->filterIndex, 0);
+  request.filterIndex = 1;
+  answer = ui.ChooseFile(request);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->filterIndex, 1);
+  request.filterIndex = 0;
+
+  choose.clear();
+  EXPECT_FALSE(ui.ChooseFile(request));
+
+  std::vector<UINT> boxes;
+  gui::QtUiServices::SetTestHook([&](const gui::BoxRecord& box) {
+    boxes.push_back(box.type);
+    return IDOK;
+  });
+  choose = QStringLiteral("\U0001F600.txt");
+  EXPECT_FALSE(ui.ChooseFile(request));
+  EXPECT_EQ(boxes.size(), 1u);
+  gui::QtUiServices::SetTestHook(nullptr);
+  gui::QtUiServices::SetFileDialogHook(nullptr);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "line/AccessPoint.h"
+#include "patrol/AccessPoint.h"
 #include "line/ConnectionSettings.h"
 #include "nifsim/Sim.h"
 #include "nifsim/TranscriptOnFailure.h"

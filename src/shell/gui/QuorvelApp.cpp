@@ -20,8 +20,9 @@
 #include <cstring>
 
 #include "line/NifLine.h"
-#include "line/PatrolContext.h"
+#include "patrol/PatrolContext.h"
 #include "platform/File.h"
+#include "platform/LaunchedFiles.h"
 #include "platform/Settings.h"
 #include "platform/StringTable.h"
 #include "shell/core/CommandLineInfo.h"
@@ -32,6 +33,7 @@
 #include "shell/gui/MainFrame.h"
 #include "shell/gui/WheelScrollLines.h"
 #include "shell/gui/base/GuiText.h"
+#include "shell/gui/base/QtDesktopOpener.h"
 #include "shell/gui/base/QtUiServices.h"
 #include "store/DbcsText.h"
 #include "store/NifDoc.h"
@@ -83,6 +85,13 @@ CQuorvelApp::CQuorvelApp(int& argc, char** argv, Options options) : options_(std
   m_qapp = std::make_unique<QApplication>(argc, argv);
   m_ui = std::make_unique<gui::QtUiServices>();
   qv::InstallUiServices(m_ui.get());
+  m_opener = std::make_unique<gui::QtDesktopOpener>();
+  qv::InstallDesktopOpener(m_opener.get());
+  // The files opened from attachments in earlier runs that have ended go now;
+  // this run's own folder is made when the first file is opened.
+  m_launched = std::make_unique<qv::LaunchedFiles>();
+  qv::InstallLaunchedFiles(m_launched.get());
+  m_launched->CleanUp();
 }
 
 CQuorvelApp::~CQuorvelApp() {
@@ -92,6 +101,10 @@ CQuorvelApp::~CQuorvelApp() {
   CloseUserDocument();
   m_images.reset();
   m_pMainFrame.reset();
+  qv::InstallLaunchedFiles(nullptr);
+  m_launched.reset();
+  qv::InstallDesktopOpener(nullptr);
+  m_opener.reset();
   qv::InstallUiServices(nullptr);
   m_ui.reset();
   m_qapp.reset();

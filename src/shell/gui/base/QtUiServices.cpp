@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include <cstdlib>
 #include <vector>
 
+#include "platform/Cp932.h"
 #include "shell/gui/base/GuiText.h"
 
 namespace gui {
@@ -47,9 +50,85 @@ size_t DefaultIndex(UINT type, size_t count) {
   return n < count ? n : 0;
 }
 
+
+std::function<void(QFileDialog&)>& FileDialogHook() {
+  static std::function<void(QFileDialog&)> hook;
+  return hook;
+}
+
+// "*.txt" -> "*.[tT][xX][tT]": the dialog matches names by case, the filters
+// of this program never did.
+QString CaselessPattern(const std::string& pattern) {
+  QString out;
+  for (const QChar c : QString::fromLatin1(pattern.data(), static_cast<qsizetype>(pattern.size()))) {
+    if (c.isLetter()) {
+      out += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+QString NameFilterOf(const qv::FileFilter& filter) {
+  QStringList patterns;
+  for (const std::string& p : filter.patterns) patterns << CaselessPattern(p);
+  return FromCp932(filter.label) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
 }  // namespace
 
 QtUiServices::QtUiServices() = default;
+
+void QtUiServices::SetFileDialogHook(std::function<void(QFileDialog&)> hook) { FileDialogHook() = std::move(hook); }
+
+std::optional<qv::FileChoice> QtUiServices::ChooseFile(const qv::FileChoiceRequest& request) {
+  QFileDialog dialog(QApplication::activeWindow(), FromCp932(request.title));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  const bool save = request.kind == qv::FileChoiceRequest::Kind::save;
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (!request.confirmOverwrite) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(QFile::decodeName(request.defaultExtension.c_str()));
+  QStringList filters;
+  for (const qv::FileFilter& f : request.filters) filters << NameFilterOf(f);
+  if (!filters.isEmpty()) {
+    dialog.setNameFilters(filters);
+    const int index = request.filterIndex >= 0 && request.filterIndex < filters.size() ? request.filterIndex : 0;
+    dialog.selectNameFilter(filters[index]);
+  }
+  if (!request.firstFolder.empty()) dialog.setDirectory(QFile::decodeName(request.firstFolder.c_str()));
+  if (!request.defaultName.empty()) dialog.selectFile(QFile::decodeName(request.defaultName.c_str()));
+
+  if (FileDialogHook()) {
+    FileDialogHook()(dialog);
+  } else {
+    dialog.exec();
+  }
+  if (dialog.result() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  const QString chosen = dialog.selectedFiles().front();
+  const QString name = QFileInfo(chosen).fileName();
+  if (!ToCp932(name)) {
+    // The name is shown with its characters that have no form replaced.
+    const QByteArray utf8 = name.toUtf8();
+    const QString shown = FromCp932(qv::Utf8ToCp932(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size()))));
+    const std::string text = ToCp932(LoadText(kIdsBadFileName).arg(shown)).value_or(std::string());
+    MessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    return std::nullopt;
+  }
+  qv::FileChoice answer;
+  answer.path = QFile::encodeName(chosen).toStdString();
+  // The dialog names the chosen filter without its patterns (they are hidden).
+  const QString selected = dialog.selectedNameFilter();
+  for (size_t i = 0; i < request.filters.size(); ++i) {
+    if (selected == filters[static_cast<qsizetype>(i)] || selected == FromCp932(request.filters[i].label)) {
+      answer.filterIndex = static_cast<int>(i);
+      break;
+    }
+  }
+  return answer;
+}
 
 void QtUiServices::SetTestHook(Hook hook) { TestHook() = std::move(hook); }
 

@@ -9,10 +9,13 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/UiServices.h"
+
+class QFileDialog;
 
 namespace gui {
 
@@ -32,6 +35,10 @@ class QtUiServices final : public qv::UiServices {
   void EndWaitCursor() override;
   void SetStatusText(std::string_view text) override;
   void SetPatrolStatusText(std::string_view text) override;
+  // A non-native file dialog: filters as given, matched without regard to
+  // case; the answered path is the native name of the chosen file. A chosen
+  // name without a CP932 form is refused with a message and counts as cancelled.
+  std::optional<qv::FileChoice> ChooseFile(const qv::FileChoiceRequest& request) override;
 
   // Where the status text and the patrol-status text go (the main frame).
   std::function<void(const QString&)> statusSink;
@@ -43,6 +50,9 @@ class QtUiServices final : public qv::UiServices {
   static int DefaultAnswer(UINT type);
   // One line to the file of QUORVEL_TEST_RECORD, when set (any caller).
   static void RecordForTests(const QString& line);
+  // Called with every file dialog after it is set up and before it runs, so
+  // that a test can choose a file or cancel (offscreen tests never block).
+  static void SetFileDialogHook(std::function<void(QFileDialog&)> hook);
 
   int waitCursorDepth() const { return waitDepth_; }
 
