@@ -367,6 +367,16 @@ class CNifDoc : public StoreDocument {
   // The document of a template and its body-insertion line; null for
   // number 0 or a template that is not in the templates place.
   ComposedDocument* GetTemplateDoc(int templateNumber, int* extra);
+  // The message template of the request's item applied to the composition
+  // being sent (m_pSendComposition); the body's first row, 0 without one.
+  int ApplySendTemplate(const CItemRecord& request);
+  // The shortcut that points at a reply or forward reservation: the place
+  // whose unique id is the item's link and the entry of its list whose
+  // unique id is the item's extra (both non-zero). Else both -1 and FALSE.
+  BOOL FindShortcutOf(int* place, int* entry, const CItem* item);
+  // The composition whose rows the send requests hand to the patrol, or
+  // null. Not owned: the composition cache owns it.
+  ComposedDocument* m_pSendComposition = nullptr;
   // Breaks every cached composition and template again (the editor settings
   // changed). UI thread.
   void RecountCompositions();
