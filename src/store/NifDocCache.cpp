@@ -243,7 +243,10 @@ void CNifDoc::RecountCompositions() {
 std::shared_ptr<const EditorSettings> CNifDoc::GetEditorSettings() const {
   std::lock_guard lock(m_editorMutex);
   if (m_editorSnapshot) return m_editorSnapshot;
-  return CurrentEditorSettings();
+  // Not loaded yet: the defaults.
+  static const std::shared_ptr<const EditorSettings> defaults =
+      std::make_shared<const EditorSettings>(DefaultEditorSettings());
+  return defaults;
 }
 
 void CNifDoc::SetEditorSettings(const EditorSettings& settings) {

@@ -79,25 +79,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int step = 0; step < 64 && in.n > 0; ++step) {
     const int column = in.Next(40) - 2;
     const int row = in.Next(doc.GetRowCount() + 3) - 1;
-    if (in.Next(4) == 0) caret = {in.Next(80) - 8, in.Next(doc.GetParagraphCount() + 2) - 1};
-    switch (in.Next(10)) {
-      case 0: doc.InsertChar(caret, static_cast<uint32_t>(in.Next(256) | (in.Next(3) ? 0 : in.Next(256) << 8)), column, row); break;
+    if (in.Next(4) == 0) {
+      const int offset = in.Next(80) - 8;
+      caret = {offset, in.Next(doc.GetParagraphCount() + 2) - 1};
+    }
+    // Every value is read in its own statement, so that the order of the
+    // reads does not depend on the compiler's order of evaluation.
+    const int op = in.Next(10);
+    const int a1 = in.Next(256), a2 = in.Next(3), a3 = in.Next(256);
+    const int b1 = in.Next(30), b2 = in.Next(doc.GetRowCount() + 1), b3 = in.Next(30);
+    const int b4 = in.Next(doc.GetRowCount() + 3) - 1;
+    const bool flag = in.Next(2) != 0;
+    switch (op) {
+      case 0: doc.InsertChar(caret, static_cast<uint32_t>(a1 | (a2 ? 0 : a3 << 8)), column, row); break;
       case 1: doc.Backspace(caret, column, row); break;
       case 2: doc.DeleteChar(caret, column, row); break;
-      case 3: doc.InsertText(caret, in.Bytes(40), column, row, in.Next(2)); break;
-      case 4: doc.DeleteRange(caret, column, row, in.Next(40), in.Next(doc.GetRowCount() + 3) - 1); break;
+      case 3: doc.InsertText(caret, in.Bytes(40), column, row, flag); break;
+      case 4: doc.DeleteRange(caret, column, row, b1, b4); break;
       case 5: {
-        const DisplayPosition a{in.Next(30), in.Next(doc.GetRowCount() + 1)};
-        const DisplayPosition b{in.Next(30), in.Next(doc.GetRowCount() + 1)};
+        const DisplayPosition a{b1, b2};
+        const DisplayPosition b{b3, b4};
         std::string block = doc.CopyRangeToGlobal(a.column, a.row, b.column, b.row, false);
-        if (in.Next(4) == 0) block = in.Bytes(10);
+        if (a2 == 0) block = in.Bytes(10);
         doc.MoveBlock(caret, block, column, row, a, b);
         break;
       }
-      case 6: doc.InsertField(caret, in.Next(20) - 1, in.Bytes(6), column, row); break;
-      case 7: doc.SetTemplateBlock({in.Next(3), in.Next(3), 1, 0}); break;
+      case 6: doc.InsertField(caret, a1 % 20 - 1, in.Bytes(6), column, row); break;
+      case 7: doc.SetTemplateBlock({a1 % 3, a3 % 3, 1, 0}); break;
       case 8: doc.InsertRawText(caret, in.Bytes(20), column, row); break;
-      case 9: doc.MoveCaretVertical(caret, column, row, 80, in.Next(5), CMD_CARET_DOWN + static_cast<UINT>(in.Next(2))); break;
+      case 9: doc.MoveCaretVertical(caret, column, row, 80, a2, CMD_CARET_DOWN + static_cast<UINT>(flag)); break;
     }
     CheckDoc(doc);
   }

@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       lastStart = i;
       const size_t end = walker.End(i);
       if (end - i > 2 || (text[i] == '\x01' && end - i == 2)) {
-        for (size_t j = i + 1; j + 1 < end; ++j) column += text[j] == '\t' ? s.tabSpace - column % s.tabSpace : 1;
+        for (size_t j = i + 1; j + 1 < end; ++j)
+          if (text[j] != '\x01') column += text[j] == '\t' ? s.tabSpace - column % s.tabSpace : 1;
       } else if (text[i] == '\t') {
         column += s.tabSpace - column % s.tabSpace;
       } else if (text[i] != '\x01' && text[i] != '\x02') {

@@ -96,6 +96,8 @@ TEST(ComDocEdit, Table) {
        {Rec(UNDO_TYPED, '\n', {0, 1})}},
       {"Backspace at the start of the empty last paragraph removes it", {"ab", ""}, Back(), {0, 1}, {"ab"},
        {2, 0}, {{0, 2, 0}}, {Rec(UNDO_BACKSPACE, '\n', {2, 0})}},
+      {"Backspace joining at a row start redraws from the caller's row down", {std::string(70, 'a'), "b"}, Back(),
+       {0, 1}, {std::string(70, 'a') + "b"}, {70, 0}, {{2, 0, 1}}, {Rec(UNDO_BACKSPACE, '\n', {70, 0})}},
       {"Backspace deletes a double-byte character whole", {"x" + a + "y"}, Back(), {3, 0}, {"xy"}, {1, 0},
        {{1, 1, 0}}, {Rec(UNDO_BACKSPACE, aValue, {1, 0})}},
       {"Backspace after a tag deletes the whole tag", {"a" + tag + "b"}, Back(),
@@ -124,6 +126,8 @@ TEST(ComDocEdit, Table) {
       {"an empty range does nothing", {"ab"}, Range(1, 0, 1, 0), {0, 0}, {"ab"}, {0, 0}, {}, {}},
       {"typing into a header row detaches the template before the character goes in", {"head", "body"},
        Type('x'), {0, 0}, {"xhead", "body"}, {1, 0}, {{6, 0, 0}, {1, 0, 0}}, {Rec(UNDO_TYPED, 'x', {1, 0})}, 1, 0},
+      {"a character refused at 3,999 bytes beeps and leaves the template attached",
+       {std::string(3999, 'h'), "body"}, Type('x'), {0, 0}, {std::string(3999, 'h'), "body"}, {0, 0}, {}, {}, 1, 0},
       {"typing into the body keeps the template", {"head", "body", "foot"}, Type('x'), {0, 1},
        {"head", "xbody", "foot"}, {1, 1}, {{1, 0, 1}}, {Rec(UNDO_TYPED, 'x', {1, 0})}, 1, 1},
       {"deleting into a footer row detaches the template", {"body", "foot"}, Del(), {4, 0}, {"bodyfoot"},
@@ -188,6 +192,9 @@ TEST(ComDocEdit, Table) {
     ASSERT_EQ(doc.GetUndoList().size(), c.records.size());
     for (size_t i = 0; i < c.records.size(); ++i) EXPECT_EQ(doc.GetUndoList()[i], c.records[i]) << i;
     EXPECT_EQ(doc.IsModified(), !c.records.empty());
+    if (c.hints.empty() && (c.header || c.footer)) {
+      EXPECT_TRUE(doc.HasTemplateBlock());
+    }
     const bool beeps = c.records.empty() && c.hints.empty() &&
                        (std::string(c.name).find("beep") != std::string::npos);
     if (beeps) {

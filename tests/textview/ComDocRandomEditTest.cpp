@@ -40,7 +40,10 @@ void CheckInvariants(const CComDoc& doc, const qvtest::RecordingPane& pane, std:
     ASSERT_GE(pane.hints[i].row, 0);
     ASSERT_LT(pane.hints[i].row, std::max(pane.rowsAtHint[i], 1)) << "hint kind " << pane.hints[i].kind;
   }
-  ASSERT_EQ(pane.UncoveredRow(), -1);
+  std::string hints;
+  for (const CComDocHint& h : pane.hints)
+    hints += " {" + std::to_string(h.kind) + " row " + std::to_string(h.row) + " count " + std::to_string(h.count) + "}";
+  ASSERT_EQ(pane.UncoveredRow(), -1) << "hints:" << hints;
 }
 
 TEST(ComDocRandomEdits, InvariantsAndHintCoverageHold) {
@@ -89,7 +92,9 @@ TEST(ComDocRandomEdits, InvariantsAndHintCoverageHold) {
       DisplayPosition at = doc.ClampPosition(caret, column, row);
       if (pick(20) == 0) caret = {pick(60) - 5, pick(doc.GetParagraphCount() + 3) - 1};
       pane.Begin();
-      switch (pick(9)) {
+      const int op = pick(9);
+      SCOPED_TRACE("operation " + std::to_string(op));
+      switch (op) {
         case 0:
         case 1: {
           const int r = pick(24);

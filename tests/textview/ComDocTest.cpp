@@ -114,7 +114,7 @@ TEST(ComDoc, FindMatchesCharactersAndAgreesWithTheFreeMatch) {
       {"a kanji word", Sjis("示す"), true, true},
       {"the trail byte 0x5C of a pair is no backslash", "\\", true, false},
       {"a match may not start on a trail byte", "\x5C\x8E", true, false},
-      {"trail bytes are not folded", Sjis("ア").substr(1, 1) == "\x41" ? "a" : "\x83\x61", false, false},
+      {"the trail byte 0x41 of a pair is not folded to match 'a'", "a", false, false},
       {"a pair whose trail byte is a letter is not upper-cased", "x" + Sjis("ア") + "B", false, true},
       {"absent", "absent", false, false},
   };
@@ -258,6 +258,7 @@ TEST(ComDoc, APaneHearsOfTheCompositionsEnd) {
   qvtest::RecordingPane pane(doc.get());
   qvtest::RecordingPane other(doc.get());
   doc->DetachWindow(&other);
+  other.doc = nullptr;  // a detached pane keeps no reference
   doc.reset();
   EXPECT_TRUE(pane.closed);
   EXPECT_FALSE(other.closed);
@@ -280,6 +281,20 @@ TEST(ComDoc, PasteReadsTheInjectedClipboard) {
   doc.Paste(clip, p, 1, 0);
   EXPECT_EQ(doc.GetParagraphText(0), "axyb");
   EXPECT_EQ(p, (TextPosition{3, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ComDoc, RawInsertKeepsBytesAndSplitsOnlyAtLineBreaks) {
+  qvtest::ScopedEditorSettings settings;
+  qvtest::RecordingUi ui;
+  CComDoc doc;
+  TextPosition p;
+  doc.InsertRawText(p, "a\x01" "b\x03\r\nc\rd", 0, 0);
+  EXPECT_EQ(qvtest::Paragraphs(doc), (std::vector<std::string>{"a\x01" "b\x03", "c", "d"}))
+      << "undo puts back what was there, control bytes and tags included, and no paragraph holds a CR";
 }
 
 }  // namespace

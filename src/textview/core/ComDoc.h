@@ -118,7 +118,7 @@ class CComDoc : public ComposedDocument {
   DisplayPosition MoveBlock(TextPosition& position, const std::string& block, int dropColumn, int dropRow,
                             DisplayPosition sourceStart, DisplayPosition sourceEnd);
   DisplayPosition InsertField(TextPosition& position, int fieldIndex, std::string_view format, int column, int row);
-  // Inserts bytes as they stand, split only at LF (undo and redo).
+  // Inserts bytes as they stand, split only at line breaks (undo and redo).
   DisplayPosition InsertRawText(TextPosition& position, std::string_view text, int column, int row);
 
   // ---- undo records

@@ -74,8 +74,6 @@ CComDoc::InsertResult CComDoc::InsertPieces(TextPosition at, const std::vector<s
   CTextParagraph& p = *paragraphs_[static_cast<size_t>(at.paragraph)];
   const std::vector<uint32_t> oldStarts = p.GetRowStarts();
   const int oldRow = p.OffsetToColumnRow(at.offset, Settings().tabSpace).row;
-  size_t inserted = 0;
-  for (const std::string& piece : pieces) inserted += piece.size();
   if (pieces.size() == 1 && p.GetText().size() + pieces[0].size() <= qvtext::kMaxParagraphBytes) {
     if (pieces[0].empty()) return result;
     int offset = at.offset;
@@ -88,37 +86,41 @@ CComDoc::InsertResult CComDoc::InsertPieces(TextPosition at, const std::vector<s
 
   // Lines: the head with the first piece, the middle pieces, the last piece;
   // each cut into paragraphs of at most 3,999 bytes. The tail follows the last.
-  const std::string& text = p.GetText();
-  const std::string tail = text.substr(static_cast<size_t>(at.offset));
-  std::vector<std::string> chunks;
-  auto addLine = [&chunks](std::string_view line) {
-    do {
-      const size_t cut = qvtext::CutPosition(line, qvtext::kMaxParagraphBytes, true);
-      chunks.emplace_back(line.substr(0, cut));
-      line.remove_prefix(cut);
-    } while (!line.empty());
-  };
-  {
-    std::string first = text.substr(0, static_cast<size_t>(at.offset));
-    first += pieces[0];
-    addLine(first);
-  }
-  for (size_t i = 1; i < pieces.size(); ++i) addLine(pieces[i]);
+  const std::string tail = p.GetText().substr(static_cast<size_t>(at.offset));
+  std::string firstLine = p.GetText().substr(0, static_cast<size_t>(at.offset));
+  firstLine += pieces[0];
 
-  // Make the paragraphs while the row limit allows.
+  // Make the paragraphs while the row limit allows; a line that is too long
+  // continues in the next paragraph.
   std::vector<std::unique_ptr<CTextParagraph>> made;
   long long rows = static_cast<long long>(rowTotal_) - p.GetRowCount();
-  p.SetText(std::move(chunks[0]), Settings());
-  rows += p.GetRowCount();
-  size_t kept = 1;
-  for (; kept < chunks.size(); ++kept) {
+  bool first = true;
+  auto emit = [&](std::string_view text) {
+    if (first) {
+      p.SetText(std::string(text), Settings());
+      rows += p.GetRowCount();
+      first = false;
+      return true;
+    }
     if (rows > rowLimit_) {
       TellRowLimit();
-      break;
+      return false;
     }
-    made.push_back(std::make_unique<CTextParagraph>(std::move(chunks[kept]), 0, Settings()));
+    made.push_back(std::make_unique<CTextParagraph>(std::string(text), 0, Settings()));
     rows += made.back()->GetRowCount();
-  }
+    return true;
+  };
+  auto addLine = [&](std::string_view line) {
+    do {
+      const size_t cut = qvtext::CutPosition(line, qvtext::kMaxParagraphBytes, true);
+      if (!emit(line.substr(0, cut))) return false;
+      line.remove_prefix(cut);
+    } while (!line.empty());
+    return true;
+  };
+  addLine(firstLine);
+  for (size_t i = 1; i < pieces.size(); ++i)
+    if (!addLine(pieces[i])) break;
   CTextParagraph& last = made.empty() ? p : *made.back();
   const int caretOffset = last.GetLength();
   int caretIndex = static_cast<int>(made.size());
@@ -141,7 +143,6 @@ CComDoc::InsertResult CComDoc::InsertPieces(TextPosition at, const std::vector<s
         made.push_back(std::make_unique<CTextParagraph>(std::move(tailChunks[i]), 0, Settings()));
     }
   }
-  (void)inserted;
   const int insertedParagraphs = static_cast<int>(made.size());
   paragraphs_.insert(paragraphs_.begin() + at.paragraph + 1, std::make_move_iterator(made.begin()),
                      std::make_move_iterator(made.end()));
@@ -200,16 +201,16 @@ DisplayPosition CComDoc::InsertRawText(TextPosition& position, std::string_view 
   UseCurrentSettings();
   EnsureParagraph();
   position = ValidatePosition(position, column, row);
-  std::vector<std::string> pieces;
-  size_t from = 0;
-  while (true) {
-    const size_t at = text.find("\r\n", from);
-    if (at == std::string_view::npos) {
-      pieces.emplace_back(text.substr(from));
-      break;
+  // Other bytes go in as they are; a line break (CR LF, or a lone CR or LF,
+  // which no paragraph holds) ends a piece.
+  std::vector<std::string> pieces(1);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      pieces.emplace_back();
+    } else {
+      pieces.back() += text[i];
     }
-    pieces.emplace_back(text.substr(from, at - from));
-    from = at + 2;
   }
   return DoInsertText(position, std::move(pieces), row, true);
 }
@@ -250,18 +251,21 @@ DisplayPosition CComDoc::InsertChar(TextPosition& position, uint32_t character, 
   EnsureParagraph();
   position = ValidatePosition(position, column, row);
   if (!IsTypable(character)) return TextToDisplay(position);
-  ProtectTemplate(TextToDisplay(position).row);
   CTextParagraph& p = *paragraphs_[static_cast<size_t>(position.paragraph)];
+  // A refused character changes nothing, the template block included.
+  if (character == '\n' ? RowLimitReached()
+                        : p.GetText().size() + (character > 0xFF ? 2 : 1) > qvtext::kMaxParagraphBytes) {
+    if (character == '\n') TellRowLimit();
+    else Beep();
+    return TextToDisplay(position);
+  }
+  ProtectTemplate(TextToDisplay(position).row);
   const DisplayPosition before = TextToDisplay(position);
   const std::vector<uint32_t> oldStarts = p.GetRowStarts();
   const int firstRow = p.GetFirstRow();
   CComDocHint hint;
   TextPosition after = position;
   if (character == '\n') {
-    if (RowLimitReached()) {
-      TellRowLimit();
-      return before;
-    }
     std::string tail = p.SplitAt(position.offset, Settings());
     paragraphs_.insert(paragraphs_.begin() + position.paragraph + 1,
                        std::make_unique<CTextParagraph>(std::move(tail), 0, Settings()));
@@ -269,10 +273,6 @@ DisplayPosition CComDoc::InsertChar(TextPosition& position, uint32_t character, 
     after = {0, position.paragraph + 1};
     hint.kind = 2;
   } else {
-    if (p.GetText().size() + (character > 0xFF ? 2 : 1) > qvtext::kMaxParagraphBytes) {
-      Beep();
-      return before;
-    }
     hint.kind = p.InsertChar(character, after.offset, Settings());
     Renumber(position.paragraph);
   }
@@ -303,15 +303,17 @@ DisplayPosition CComDoc::Backspace(TextPosition& position, int column, int row) 
   const DisplayPosition caret = TextToDisplay(position);
   CComDocHint hint;
   if (position.offset == 0) {
-    ProtectTemplate(caret.row);
-    ProtectTemplate(caret.row - 1);
     CTextParagraph& prev = *paragraphs_[static_cast<size_t>(position.paragraph) - 1];
     const CTextParagraph& cur = *paragraphs_[static_cast<size_t>(position.paragraph)];
     if (prev.GetText().size() + cur.GetText().size() > qvtext::kMaxParagraphBytes) {
       Beep();
       return caret;
     }
+    ProtectTemplate(caret.row);
+    ProtectTemplate(caret.row - 1);
     const TextPosition joint{prev.GetLength(), position.paragraph - 1};
+    const DisplayPosition jointBefore = TextToDisplay(joint);
+    const std::vector<uint32_t> oldStarts = prev.GetRowStarts();
     prev.Append(cur, Settings());
     paragraphs_.erase(paragraphs_.begin() + position.paragraph);
     Renumber(joint.paragraph);
@@ -319,7 +321,13 @@ DisplayPosition CComDoc::Backspace(TextPosition& position, int column, int row) 
     MarkChanged();
     position = joint;
     const DisplayPosition at = TextToDisplay(position);
-    hint.kind = 0;
+    // A join redraws from its row down, which is the caller's row only when
+    // the joint begins a row; otherwise all is redrawn.
+    const int jointRow = at.row - prev.GetFirstRow();
+    hint.kind = at.row == row && prev.GetRowStart(jointRow) == joint.offset &&
+                        SameRowsBefore(oldStarts, prev.GetRowStarts(), jointBefore.row - prev.GetFirstRow())
+                    ? 2
+                    : 0;
     hint.column = at.column;
     hint.row = at.row;
     Send(hint);
@@ -365,20 +373,21 @@ DisplayPosition CComDoc::DeleteChar(TextPosition& position, int column, int row)
   const std::vector<uint32_t> oldStarts = p.GetRowStarts();
   const int firstRow = p.GetFirstRow();
   CComDocHint hint;
-  ProtectTemplate(before.row);
   if (atEnd) {
-    ProtectTemplate(before.row + 1);
     const CTextParagraph& next = *paragraphs_[static_cast<size_t>(position.paragraph) + 1];
     if (p.GetText().size() + next.GetText().size() > qvtext::kMaxParagraphBytes) {
       Beep();
       return before;
     }
+    ProtectTemplate(before.row);
+    ProtectTemplate(before.row + 1);
     p.Append(next, Settings());
     paragraphs_.erase(paragraphs_.begin() + position.paragraph + 1);
     Renumber(position.paragraph);
     PushUndo(ToUndoPosition(position), {}, {}, UNDO_DELETE, '\n', {}, {});
     hint.kind = 2;
   } else {
+    ProtectTemplate(before.row);
     uint32_t character = 0;
     std::string tagText;
     hint.kind = p.DeleteCharAt(character, position.offset, tagText, Settings());
