@@ -32,6 +32,7 @@
 #include "store/ComposedDocument.h"
 #include "store/DocumentShell.h"
 #include "store/DocumentViews.h"
+#include "store/EditorSettings.h"
 #include "store/EventEntry.h"
 #include "store/IDInfo.h"
 #include "store/ItemArray.h"
@@ -55,7 +56,7 @@ class CNifDoc : public StoreDocument {
   int GetNewDefinition() const override { return m_nNewDefinition.load(); }
   bool IsPatrolRunning() const override { return IsAutoPatrol(); }
   bool GetDefaultTemplateQuote() const override { return m_bDefaultTemplateQuote != FALSE; }
-  int GetTabSpace() const override { return m_nTabSpace; }
+  int GetTabSpace() const override { return GetEditorSettings()->tabSpace; }
   std::string GetLoggedInUserID() const override { return m_strUserID; }
   uint32_t GetDocumentSerial() const override { return m_nSerial; }
   // Sets or clears PLACE_HAS_UNREAD on a place record (any thread). Each
@@ -318,8 +319,6 @@ class CNifDoc : public StoreDocument {
   void DeleteItemTree(CItemArray* list, int index, BOOL notify);
   // Where a message shortcut points: place and entry, both -1 when not found.
   BOOL FindShortcutTarget(int* place, int* entry, const CItem* shortcut);
-  // The shortcut that points at a reservation (by its link and extra).
-  BOOL FindShortcutOf(int* place, int* entry, const CItem* item);
   // Moves an entry with its children (shortcuts and texts-less entries) to
   // the head of another place: the new index, or -1 with nothing changed.
   int MoveMessage(int sourceTreeIndex, int index, int targetTreeIndex);
@@ -344,12 +343,6 @@ class CNifDoc : public StoreDocument {
   void OnDeleteItemRequest(CItemRecord* request);
   // Whether the text file of the send opened at OpenMailTextFile still works.
   bool IsSentTextLogged() const { return m_send.logList != nullptr && m_send.logOk; }
-  // The rows a send takes from a composition: the template's fields filled
-  // for the item and the handle name, tabs expanded. Without one, the
-  // composition's own row snapshot.
-  using SendRowsMaker =
-      std::function<std::vector<std::string>(ComposedDocument& doc, const CItem& item, const std::string& handle)>;
-  void SetSendRowsMaker(SendRowsMaker maker) { m_sendRows = std::move(maker); }
   // Where the lines of a send go (the line's SendString); nowhere without one.
   using LineSender = std::function<void(std::string_view text)>;
   void SetLineSender(LineSender sender) { m_lineSender = std::move(sender); }
@@ -457,6 +450,27 @@ class CNifDoc : public StoreDocument {
   // The document of a template and its body-insertion line; null for
   // number 0 or a template that is not in the templates place.
   ComposedDocument* GetTemplateDoc(int templateNumber, int* extra);
+  // The message template of the request's item applied to the composition
+  // being sent (m_pSendComposition); the body's first row, 0 without one.
+  int ApplySendTemplate(const CItemRecord& request);
+  // The shortcut that points at a reply or forward reservation: the place
+  // whose unique id is the item's link and the entry of its list whose
+  // unique id is the item's extra (both non-zero). Else both -1 and FALSE.
+  BOOL FindShortcutOf(int* place, int* entry, const CItem* item);
+  // The composition whose rows the send requests hand to the patrol, or
+  // null. Not owned: the composition cache owns it.
+  ComposedDocument* m_pSendComposition = nullptr;
+  // Breaks every cached composition and template again (the editor settings
+  // changed). UI thread.
+  void RecountCompositions();
+
+  // The current editor settings, readable from any thread.
+  std::shared_ptr<const EditorSettings> GetEditorSettings() const;
+  // Replaces them as a whole (normalised) and makes them the current set.
+  void SetEditorSettings(const EditorSettings& settings);
+  // Normalises m_editor and makes it the current snapshot (after a load or
+  // the first-run defaults).
+  void PublishEditorSettings();
 
   // ------------------------------------------------------------------
   // The event log, oldest entry first. UI thread; from another thread the
@@ -518,12 +532,7 @@ class CNifDoc : public StoreDocument {
   BOOL m_bPostKeepsBrowser = TRUE;          // [6] a post reservation opens no new browser
   BOOL m_bDefaultTemplateQuote = TRUE;      // [7] quote the other's message without a template
   BOOL m_bInsertAtDefaultPosition = TRUE;   // [8] forums and the like go to their fixed folders
-  int m_nMarginNormal = 70;                 // [9]
-  int m_nMarginQuote = 78;                  // [10]
-  int m_nTabSpace = 8;                      // [11]
-  BOOL m_bWordWrap = TRUE;                  // [12]
-  BOOL m_bFaceWrap = TRUE;                  // [13]
-  BOOL m_bKinsokuWrap = TRUE;               // [14]
+  // [9]-[14] the editor's widths and switches: m_editor.
   int m_nLogMode = 1;                       // [15] 0 off, 1 one file, 2 a file per day
   int m_nPrintMarginTop = 12;               // [16] millimetres
   int m_nPrintMarginBottom = 12;            // [17]
@@ -579,11 +588,12 @@ class CNifDoc : public StoreDocument {
   BOOL m_bEnablePlaceTip = TRUE;
   BOOL m_bEnableSubTip = FALSE;
 
-  // Editor texts and the communication log's names.
-  std::string m_strPrefix;        // quote prefix
-  std::string m_strKinsokuBegin;  // characters that may not begin a row
-  std::string m_strKinsokuEnd;    // characters that may not end a row
-  std::vector<std::string> m_faceMarks;  // words never split by wrapping
+  // The editor settings as the archive reads and writes them (slots 9-14,
+  // the first three strings of group 6, the face-mark list). The snapshot
+  // the editor reads is made from them by PublishEditorSettings.
+  EditorSettings m_editor;
+  std::array<DWORD, 3> m_dwEditorSwitchSlots = {TRUE, TRUE, TRUE};  // slots 12-14 as read
+  // The communication log's names.
   std::string m_strLogFileName;
   std::string m_strLogPrefix;
 
@@ -727,6 +737,8 @@ class CNifDoc : public StoreDocument {
   std::unordered_map<int32_t, std::unique_ptr<ComposedDocument>> m_mapTemplateDocs;
   std::vector<std::unique_ptr<CItemArray>> m_orphanLists;  // under m_csPlaceLists
   ComposedDocumentFactory m_composedFactory;
+  mutable std::mutex m_editorMutex;
+  std::shared_ptr<const EditorSettings> m_editorSnapshot;
   mutable std::mutex m_counterMutex;
 
   std::deque<std::unique_ptr<CEventEntry>> m_events;
@@ -745,7 +757,6 @@ class CNifDoc : public StoreDocument {
     bool logOk = false;
   };
   SendState m_send;
-  SendRowsMaker m_sendRows;
   LineSender m_lineSender;
   void SendString(std::string_view text) {
     if (m_lineSender) m_lineSender(text);
@@ -755,6 +766,8 @@ class CNifDoc : public StoreDocument {
   void LogSent(std::string_view text);
   int ResolveRequestIndex(const CItemRecord* request) const;
   bool IsCachedList(const CItemArray* list) const;
+  // Only a message shortcut goes with a deleted reservation.
+  bool IsMessageShortcut(int treeIndex, int index);
   // The message box of a check, then the item selected.
   void StopAt(int treeIndex, int index);
   // Shared end of the four creations.

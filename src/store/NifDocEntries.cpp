@@ -41,6 +41,14 @@ CItem CopyOf(const CItemArray& list, int index) {
 
 }  // namespace
 
+bool CNifDoc::IsMessageShortcut(int treeIndex, int index) {
+  CItemArray* list = OpenPlaceListAt(treeIndex);
+  if (!list) return false;
+  const bool shortcut = list->GetKind(index) == KIND_MESSAGE_SHORTCUT;
+  ReleasePlaceList(list);
+  return shortcut;
+}
+
 BOOL CNifDoc::DeleteEntry(CItemArray* list, int index, BOOL notify) {
   if (!list || index <= 0 || index >= list->GetCount()) return FALSE;
   if (list->IsHeldByAnotherThread()) {
@@ -56,7 +64,7 @@ BOOL CNifDoc::DeleteEntry(CItemArray* list, int index, BOOL notify) {
     probe.m_nLink = list->GetLink(index);
     probe.m_nExtra = list->GetExtra(index);
     int shortcutPlace = -1, shortcutEntry = -1;
-    if (FindShortcutOf(&shortcutPlace, &shortcutEntry, &probe)) {
+    if (FindShortcutOf(&shortcutPlace, &shortcutEntry, &probe) && IsMessageShortcut(shortcutPlace, shortcutEntry)) {
       DeleteEntryAt(shortcutPlace, shortcutEntry);
       // The shortcut may have stood in this very list, before the entry.
       index = list->FindByUniqueId(uid);
@@ -118,23 +126,6 @@ BOOL CNifDoc::FindShortcutTarget(int* place, int* entry, const CItem* shortcut) 
   const int e = list->FindByUniqueId(shortcut->m_nOffset);
   ReleasePlaceList(list);
   if (e <= 0) return FALSE;
-  *place = p;
-  *entry = e;
-  return TRUE;
-}
-
-BOOL CNifDoc::FindShortcutOf(int* place, int* entry, const CItem* item) {
-  *place = -1;
-  *entry = -1;
-  if (!item || item->m_nLink == 0 || item->m_nExtra == 0) return FALSE;
-  const int p = FindPlaceByUniqueId(item->m_nLink);
-  if (p < 0) return FALSE;
-  CItemArray* list = OpenPlaceListAt(p);
-  if (!list) return FALSE;
-  const int e = list->FindByUniqueId(item->m_nExtra);
-  const bool isShortcut = e > 0 && list->GetKind(e) == KIND_MESSAGE_SHORTCUT;
-  ReleasePlaceList(list);
-  if (!isShortcut) return FALSE;
   *place = p;
   *entry = e;
   return TRUE;

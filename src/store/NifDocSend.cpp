@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -128,14 +127,13 @@ intptr_t CNifDoc::BeginSendItem(CItemRecord* request) {
   if (!doc) return 0;
   // What is sent is taken now: the user may edit the shown composition
   // while the host echoes.
-  CItem item;
-  {
-    qv::CriticalSectionLock lock(list->m_csItems);
-    if (const CItem* record = list->GetAt(index)) item = *record;
-  }
-  const std::string handle(request->m_szText, strnlen(request->m_szText, sizeof request->m_szText));
+  // The template's fields are filled for the request's handle name, then
+  // the rows (tabs expanded) are copied.
+  m_pSendComposition = doc;
+  ApplySendTemplate(*request);
   std::vector<std::string> rows;
-  if (!doc->IsEmpty()) rows = m_sendRows ? m_sendRows(*doc, item, handle) : doc->GetRowSnapshot();
+  if (!doc->IsEmpty()) rows = doc->GetRowSnapshot();
+  m_pSendComposition = nullptr;
   // Every attachment is encoded before any line goes out.
   size_t lines = rows.size();
   const size_t limit = kind == KIND_POST_TO_SEND ? kMaxPostLines : kMaxMailLines;
