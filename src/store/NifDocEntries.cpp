@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/File.h"
 #include "platform/FrameMessages.h"
 #include "platform/UiChannel.h"
 #include "store/KindMaps.h"
@@ -216,6 +217,7 @@ int CNifDoc::MoveMessage(int sourceTreeIndex, int index, int targetTreeIndex) {
   // leaves at worst a duplicate.
   target->CloseDataFile();
   SavePlaceList(target);
+  qv::FilePoint("move.target-saved");
   for (int childUid : childUids) {
     const int c = source->FindByUniqueId(childUid);
     if (c > 0) source->DeleteItem(c);

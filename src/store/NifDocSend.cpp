@@ -134,6 +134,8 @@ intptr_t CNifDoc::BeginSendItem(CItemRecord* request) {
   std::vector<std::string> rows;
   if (!doc->IsEmpty()) rows = doc->GetRowSnapshot();
   m_pSendComposition = nullptr;
+  // A line break inside a row would reach the host as a line of its own.
+  for (std::string& row : rows) std::replace_if(row.begin(), row.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
   // Every attachment is encoded before any line goes out.
   size_t lines = rows.size();
   const size_t limit = kind == KIND_POST_TO_SEND ? kMaxPostLines : kMaxMailLines;

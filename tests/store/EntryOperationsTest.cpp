@@ -1,10 +1,14 @@
 // Deleting entries with what belongs to them, deleting deep subtrees, and
 // moving a message with its shortcuts to another place.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
 #include "DocFixture.h"
+#include "platform/File.h"
 #include "platform/FrameMessages.h"
 #include "support/TempDir.h"
 
@@ -162,4 +166,44 @@ TEST(EntryOperations, RefusedMovesChangeNoFile) {
   EXPECT_EQ(received->GetCount(), 2);
   e.f.doc.ReleasePlaceList(received);
   EXPECT_EQ(e.Count(e.mailFolder), 2);
+}
+
+TEST(EntryOperations, AMoveKilledBetweenTheTargetSaveAndTheSourceDeletionKeepsTheMail) {
+  EntryFixture e;
+  CItemArray* received = e.f.doc.OpenPlaceListAt(2);
+  std::string body;
+  received->GetBodyText(&body, 1);
+  const std::string title = received->GetTitle(1);
+  e.f.doc.SavePlaceList(received);
+  const std::string receivedIndex = received->GetIndexPath();
+  e.f.doc.ReleasePlaceList(received);
+  CItemArray* folder = e.f.doc.OpenOrCreatePlaceListAt(e.mailFolder);
+  const std::string folderIndex = folder->GetIndexPath();
+  e.f.doc.ReleasePlaceList(folder);
+  ASSERT_FALSE(body.empty());
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    qv::FileFaults::AtPoints([](const char* point) {
+      if (std::string(point) == "move.target-saved") raise(SIGKILL);
+    });
+    e.f.doc.MoveMessage(2, 1, e.mailFolder);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  // Whatever each place's files hold now, the mail is in at least one of them whole.
+  int copies = 0;
+  for (const std::string& path : {receivedIndex, folderIndex}) {
+    CItem place;
+    CItemArray list;
+    if (list.Load(path, &place) != 1) continue;
+    for (int i = 1; i < list.GetCount(); ++i) {
+      std::string text;
+      list.GetBodyText(&text, i);
+      if (list.GetTitle(i) == title && text == body) ++copies;
+    }
+  }
+  EXPECT_GE(copies, 1);
 }
