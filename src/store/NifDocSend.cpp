@@ -136,8 +136,9 @@ intptr_t CNifDoc::BeginSendItem(CItemRecord* request) {
   m_pSendComposition = nullptr;
   // A line break inside a row would reach the host as a line of its own.
   for (std::string& row : rows) std::replace_if(row.begin(), row.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
-  // Every attachment is encoded before any line goes out.
-  size_t lines = rows.size();
+  // Every attachment is encoded before any line goes out; the encoded text
+  // may not pass the line limit of the checks (the file may have grown).
+  size_t lines = 0;
   const size_t limit = kind == KIND_POST_TO_SEND ? kMaxPostLines : kMaxMailLines;
   std::vector<std::string> blocks;
   for (const std::string& stored : paths) {
