@@ -92,28 +92,38 @@ void CNifDoc::DeleteEntryAt(int treeIndex, int index) {
 
 void CNifDoc::DeleteItemTree(CItemArray* list, int index, BOOL notify) {
   if (!list || index < 0 || index >= list->GetCount()) return;
-  // Walked by unique ids, without recursion: a deletion may move indexes
-  // (a shortcut of the same list goes with a reservation).
+  // The bodies go in one compaction at the end.
+  CItemArray::DeleteBatch batch(*list);
+  // Walked without recursion. Indexes are followed through each deletion;
+  // when one took more than its record (a shortcut of the same list went
+  // with a reservation) they are found again by unique id.
   const bool head = index == 0;
   const int rootUid = head ? 0 : list->GetUniqueId(index);
-  auto rootIndex = [&]() { return head ? 0 : list->FindByUniqueId(rootUid); };
+  int root = index;
   int current = index;
   for (;;) {
-    if (current < 0) return;
-    const int child = list->GetFirstChild(current);
+    if (current < 0 || root < 0) return;
+    // The last child first: records appended in order then go from the end.
+    const int child = list->GetLastChild(current);
     if (child != -1) {
       current = child;
       continue;
     }
-    const int root = rootIndex();
-    if (root < 0) return;
     if (current == root) break;
-    const int parentUid = list->GetUniqueId(list->GetParent(current));
     const int parent = list->GetParent(current);
-    if (!DeleteEntry(list, current, notify)) return;  // refused: stop rather than loop
-    current = parent == 0 ? 0 : list->FindByUniqueId(parentUid);
+    const int parentUid = list->GetUniqueId(parent);
+    const int count = list->GetCount();
+    const int deleted = current;
+    if (!DeleteEntry(list, deleted, notify)) return;  // refused: stop rather than loop
+    if (list->GetCount() == count - 1) {
+      current = parent > deleted ? parent - 1 : parent;
+      if (root > deleted) --root;
+    } else {
+      current = parent == 0 ? 0 : list->FindByUniqueId(parentUid);
+      root = head ? 0 : list->FindByUniqueId(rootUid);
+    }
   }
-  if (!head) DeleteEntry(list, rootIndex(), notify);
+  if (!head) DeleteEntry(list, root, notify);
 }
 
 BOOL CNifDoc::FindShortcutTarget(int* place, int* entry, const CItem* shortcut) {

@@ -207,3 +207,87 @@ TEST(EntryOperations, AMoveKilledBetweenTheTargetSaveAndTheSourceDeletionKeepsTh
   }
   EXPECT_GE(copies, 1);
 }
+
+namespace {
+
+std::string BodyText(int n) { return "body " + std::to_string(n) + "\r\n" + std::string(n * 53 % 200, 'x') + "\r\n"; }
+
+// A thread of ten comments under entry 1, its bodies interleaved in the file
+// with those of five other entries.
+void BuildInterleaved(CItemArray& list) {
+  const int root = qvtest::AppendWithBody(list, 1, BodyText(1), KIND_RECEIVED_MAIL);
+  int parent = root;
+  for (int n = 2; n <= 11; ++n) {
+    parent = qvtest::AppendWithBody(list, n, BodyText(n), KIND_RECEIVED_MAIL, n % 2 ? root : parent);
+    qvtest::AppendWithBody(list, 100 + n, BodyText(100 + n), KIND_RECEIVED_MAIL);
+  }
+  list.CloseDataFile();
+}
+
+// The numbers of a saved place's entries, or {-1} when a body differs from its record.
+std::vector<int> SavedEntries(const std::string& indexPath) {
+  CItem place;
+  CItemArray list;
+  if (list.Load(indexPath, &place) != 1) return {-1};
+  std::vector<int> numbers;
+  for (int i = 1; i < list.GetCount(); ++i) {
+    std::string text;
+    list.GetBodyText(&text, i);
+    if (text != BodyText(list.GetNumber(i))) return {-1};
+    numbers.push_back(list.GetNumber(i));
+  }
+  return numbers;
+}
+
+}  // namespace
+
+TEST(EntryOperations, ATreeIsDeletedWithOneCompactionOfItsBodies) {
+  EntryFixture e;
+  CItemArray* list = e.f.doc.OpenOrCreatePlaceListAt(e.mailFolder);
+  BuildInterleaved(*list);
+  e.f.doc.DeleteItemTree(list, 1, TRUE);
+  std::vector<int> kept;
+  int64_t sizes = 0;
+  for (int i = 1; i < list->GetCount(); ++i) {
+    std::string text;
+    list->GetBodyText(&text, i);
+    EXPECT_EQ(text, BodyText(list->GetNumber(i)));
+    kept.push_back(list->GetNumber(i));
+    sizes += list->GetSize(i);
+  }
+  EXPECT_EQ(kept, (std::vector<int>{102, 103, 104, 105, 106, 107, 108, 109, 110, 111}));
+  EXPECT_EQ(static_cast<int64_t>(qvtest::ReadFileBytes(list->GetDataFilePath()).size()), sizes);
+  // Saved at the batch's end: the files on disk hold the same.
+  EXPECT_EQ(SavedEntries(list->GetIndexPath()), kept);
+  e.f.doc.ReleasePlaceList(list);
+}
+
+TEST(EntryOperations, ABatchKilledMidwayLeavesTheOldOrTheNewFiles) {
+  for (const char* point : {"batch.body-written", "batch.index-written"}) {
+    SCOPED_TRACE(point);
+    EntryFixture e;
+    CItemArray* list = e.f.doc.OpenOrCreatePlaceListAt(e.mailFolder);
+    BuildInterleaved(*list);
+    e.f.doc.SavePlaceList(list);
+    const std::string indexPath = list->GetIndexPath();
+    const std::vector<int> before = SavedEntries(indexPath);
+    ASSERT_EQ(before.size(), 21u);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const std::string name = point;
+      qv::FileFaults::AtPoints([name](const char* at) {
+        if (name == at) raise(SIGKILL);
+      });
+      e.f.doc.DeleteItemTree(list, 1, FALSE);
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    // A load finishes or undoes the interrupted moves.
+    const std::vector<int> after = SavedEntries(indexPath);
+    const std::vector<int> kept = {102, 103, 104, 105, 106, 107, 108, 109, 110, 111};
+    EXPECT_TRUE(after == before || after == kept) << after.size();
+    e.f.doc.ReleasePlaceList(list);
+  }
+}
