@@ -1,25 +1,40 @@
 // Undo and redo of a composition: a record is run through the ordinary
 // editing operations, which leave their own records in the other list.
 #include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "textview/core/ComDoc.h"
 #include "textview/core/TextChars.h"
 
 namespace {
 
-bool IsTypableByte(uint32_t character) {
-  if (character == '\t' || character == '\n') return true;
-  if (character > 0xFFFF) return false;
-  if (character > 0xFF) {
-    const unsigned char trail = static_cast<unsigned char>(character >> 8);
-    return qv::IsDBCSLeadByte(static_cast<unsigned char>(character & 0xFF)) && trail >= 0x40 && trail <= 0xFC &&
-           trail != 0x7F;
+// The pieces of a text to put back as it stands: split only at CR LF, the
+// line break the range copies use.
+std::vector<std::string> RawPieces(std::string_view text) {
+  std::vector<std::string> pieces;
+  size_t from = 0;
+  while (true) {
+    const size_t at = text.find("\r\n", from);
+    if (at == std::string_view::npos) {
+      pieces.emplace_back(text.substr(from));
+      return pieces;
+    }
+    pieces.emplace_back(text.substr(from, at - from));
+    from = at + 2;
   }
-  return character >= 0x20 && character != 0x7F && !qv::IsDBCSLeadByte(static_cast<unsigned char>(character));
+}
+
+bool Before(TextPosition a, TextPosition b) {
+  return a.paragraph < b.paragraph || (a.paragraph == b.paragraph && a.offset < b.offset);
 }
 
 }  // namespace
 
+// Records hold exact byte positions: they are only kept inside the body
+// and the text, never moved to a character start, so that undoing puts back
+// exactly the bytes an edit took, whatever the bytes around them.
 TextPosition CComDoc::BodyPosition(UndoPosition position) const {
   const int count = GetParagraphCount();
   const int first = std::min(GetTemplateHeaderCount(), std::max(count - 1, 0));
@@ -27,66 +42,63 @@ TextPosition CComDoc::BodyPosition(UndoPosition position) const {
   TextPosition at = FromUndoPosition(position);
   if (at.paragraph < first) at = {0, first};
   if (at.paragraph > last) at = {paragraphs_[static_cast<size_t>(last)]->GetLength(), last};
-  at.offset = paragraphs_[static_cast<size_t>(at.paragraph)]->ClampToCharStart(std::max(at.offset, 0));
+  at.offset = std::clamp(at.offset, 0, paragraphs_[static_cast<size_t>(at.paragraph)]->GetLength());
   return at;
 }
 
 void CComDoc::RunRecord(const CUndoRecord& record, TextPosition& position, DisplayPosition& caret) {
-  TextPosition at = BodyPosition(record.caret);
-  DisplayPosition shown = TextToDisplay(at);
-  switch (record.kind & UNDO_KIND_MASK) {
+  UseCurrentSettings();
+  EnsureParagraph();
+  const TextPosition at = BodyPosition(record.caret);
+  const uint32_t kind = record.kind & UNDO_KIND_MASK;
+  TextPosition from = at;
+  TextPosition to = at;
+  std::string insert;
+  bool deleting = false;
+  switch (kind) {
     case UNDO_TYPED:
-      // Backspace at the body's first position would reach into the header.
-      if (at.offset == 0 && at.paragraph == GetTemplateHeaderCount()) {
-        position = at;
-        caret = shown;
-        return;
-      }
-      caret = Backspace(at, shown.column, shown.row);
-      position = at;
-      return;
-    case UNDO_BACKSPACE:
-    case UNDO_DELETE: {
-      const TextPosition start = at;
-      if (IsTypableByte(record.character)) {
-        caret = InsertChar(at, record.character, shown.column, shown.row);
+      // Backspace over what was typed: the character's bytes, or the line break.
+      deleting = true;
+      if (record.character == '\n') {
+        if (at.paragraph > GetTemplateHeaderCount() && at.offset == 0)
+          from = {paragraphs_[static_cast<size_t>(at.paragraph) - 1]->GetLength(), at.paragraph - 1};
       } else {
-        // A byte the keyboard cannot type (read from a file): put it back as it was.
-        caret = InsertRawText(at, qvtext::CharBytes(record.character), shown.column, shown.row);
+        from.offset = std::max(at.offset - static_cast<int>(qvtext::CharBytes(record.character).size()), 0);
       }
-      if ((record.kind & UNDO_KIND_MASK) == UNDO_DELETE) {
-        at = ValidatePosition(start, shown.column, shown.row);
-        caret = TextToDisplay(at);
-      }
-      position = at;
-      return;
+      break;
+    case UNDO_BACKSPACE:
+    case UNDO_DELETE:
+      insert = record.character == '\n' ? std::string("\r\n") : qvtext::CharBytes(record.character);
+      break;
+    case UNDO_INSERTED:
+      deleting = true;
+      from = BodyPosition(record.start);
+      to = BodyPosition(record.end);
+      if (Before(to, from)) std::swap(from, to);
+      break;
+    case UNDO_DELETED_TEXT: insert = record.text; break;
+    case UNDO_DELETED_BLOCK: insert = record.block; break;
+    default: break;
+  }
+  position = at;
+  if (deleting) {
+    if (Before(from, to)) {
+      caret = DoDeleteRange(position, from, to, TextToDisplay(from).row);
+    } else {
+      position = from;
+      caret = TextToDisplay(from);
     }
-    case UNDO_INSERTED: {
-      TextPosition start = BodyPosition(record.start);
-      TextPosition end = BodyPosition(record.end);
-      if (end.paragraph < start.paragraph || (end.paragraph == start.paragraph && end.offset < start.offset))
-        std::swap(start, end);
-      if (start == end) {
-        position = start;
-        caret = TextToDisplay(start);
-        return;
-      }
-      UseCurrentSettings();
-      caret = DoDeleteRange(at, start, end, TextToDisplay(start).row);
-      position = at;
-      return;
-    }
-    case UNDO_DELETED_TEXT:
-    case UNDO_DELETED_BLOCK: {
-      const std::string& text = (record.kind & UNDO_KIND_MASK) == UNDO_DELETED_BLOCK ? record.block : record.text;
-      caret = InsertRawText(at, text, shown.column, shown.row);
-      position = at;
-      return;
-    }
-    default:
-      position = at;
-      caret = shown;
-      return;
+    return;
+  }
+  if (insert.empty()) {
+    caret = TextToDisplay(at);
+    return;
+  }
+  caret = DoInsertText(position, RawPieces(insert), TextToDisplay(at).row, true);
+  if (kind == UNDO_DELETE) {
+    // Delete leaves the caret where it was.
+    position = at;
+    caret = TextToDisplay(at);
   }
 }
 
@@ -103,6 +115,16 @@ DisplayPosition CComDoc::ExecuteUndo(TextPosition& position, bool redo) {
   inRedo_ = false;
   modified_ = (record.kind & UNDO_WAS_MODIFIED) != 0;
   return caret;
+}
+
+void CComDoc::ShiftRecordParagraphs(int count) {
+  if (count == 0) return;
+  for (std::deque<CUndoRecord>* list : {&undo_, &redo_})
+    for (CUndoRecord& r : *list) {
+      r.caret.paragraph += count;
+      r.start.paragraph += count;
+      r.end.paragraph += count;
+    }
 }
 
 void CComDoc::MarkRecordsModified() {
