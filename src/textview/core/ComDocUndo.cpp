@@ -6,31 +6,110 @@
 #include <vector>
 
 #include "textview/core/ComDoc.h"
+#include "textview/core/ParagraphCut.h"
 #include "textview/core/TextChars.h"
 
-namespace {
+using qvtext::CTextParagraph;
 
-// The pieces of a text to put back as it stands: split only at CR LF, the
-// line break the range copies use.
-std::vector<std::string> RawPieces(std::string_view text) {
-  std::vector<std::string> pieces;
-  size_t from = 0;
-  while (true) {
-    const size_t at = text.find("\r\n", from);
-    if (at == std::string_view::npos) {
-      pieces.emplace_back(text.substr(from));
-      return pieces;
-    }
-    pieces.emplace_back(text.substr(from, at - from));
-    from = at + 2;
-  }
-}
+namespace {
 
 bool Before(TextPosition a, TextPosition b) {
   return a.paragraph < b.paragraph || (a.paragraph == b.paragraph && a.offset < b.offset);
 }
 
 }  // namespace
+
+TextPosition CComDoc::InsertRawAt(TextPosition at, std::string_view text) {
+  CTextParagraph& p = *paragraphs_[static_cast<size_t>(at.paragraph)];
+  const size_t lineEnd = text.find("\r\n");
+  if (lineEnd == std::string_view::npos && p.GetText().size() + text.size() <= qvtext::kMaxParagraphBytes) {
+    // Within one paragraph.
+    std::string joined = p.GetText();
+    joined.insert(static_cast<size_t>(at.offset), text);
+    p.SetText(std::move(joined), Settings());
+    Renumber(at.paragraph);
+    return {at.offset + static_cast<int>(text.size()), at.paragraph};
+  }
+  // Lines: the head with the first, the middle ones, the last with the tail;
+  // each line cut into paragraphs that fit.
+  const std::string tail = p.GetText().substr(static_cast<size_t>(at.offset));
+  std::vector<std::unique_ptr<CTextParagraph>> made;
+  auto emit = [&](std::string line) {
+    made.push_back(std::make_unique<CTextParagraph>(std::move(line), 0, Settings()));
+  };
+  TextPosition end;
+  size_t from = 0;
+  bool first = true;
+  while (true) {
+    const size_t cut = text.find("\r\n", from);
+    const bool last = cut == std::string_view::npos;
+    std::string_view piece = text.substr(from, last ? std::string_view::npos : cut - from);
+    std::string line;
+    if (first) line = p.GetText().substr(0, static_cast<size_t>(at.offset));
+    line += piece;
+    if (last) {
+      // The caret goes behind the inserted text, before the tail.
+      const size_t before = made.size();
+      const size_t headBytes = line.size();
+      line += tail;
+      qvtext::CutIntoParagraphs(line, emit);
+      size_t offset = headBytes;
+      size_t index = before;
+      while (index + 1 < made.size() && offset > made[index]->GetText().size()) {
+        offset -= made[index]->GetText().size();
+        ++index;
+      }
+      end = {static_cast<int>(offset), at.paragraph + static_cast<int>(index)};
+      break;
+    }
+    qvtext::CutIntoParagraphs(line, emit);
+    first = false;
+    from = cut + 2;
+  }
+  // The first made paragraph replaces the one inserted into.
+  paragraphs_[static_cast<size_t>(at.paragraph)] = std::move(made.front());
+  paragraphs_.insert(paragraphs_.begin() + at.paragraph + 1, std::make_move_iterator(made.begin() + 1),
+                     std::make_move_iterator(made.end()));
+  Renumber(at.paragraph);
+  return end;
+}
+
+void CComDoc::TakeRange(TextPosition start, TextPosition end) {
+  std::string removed;
+  CTextParagraph& p = *paragraphs_[static_cast<size_t>(start.paragraph)];
+  if (start.paragraph == end.paragraph) {
+    removed = p.GetText().substr(static_cast<size_t>(start.offset), static_cast<size_t>(end.offset - start.offset));
+    p.DeleteRange(start.offset, end.offset, Settings());
+  } else {
+    size_t size = 0;
+    for (int i = start.paragraph; i <= end.paragraph; ++i) size += GetParagraphText(i).size() + 2;
+    removed.reserve(size);
+    removed.append(p.GetText(), static_cast<size_t>(start.offset));
+    for (int i = start.paragraph + 1; i < end.paragraph; ++i) {
+      removed += "\r\n";
+      removed += paragraphs_[static_cast<size_t>(i)]->GetText();
+      paragraphs_[static_cast<size_t>(i)].reset();  // freed as it goes
+    }
+    removed += "\r\n";
+    const std::string& lastText = paragraphs_[static_cast<size_t>(end.paragraph)]->GetText();
+    removed.append(lastText, 0, static_cast<size_t>(end.offset));
+    std::string joined = p.GetText().substr(0, static_cast<size_t>(start.offset));
+    joined.append(lastText, static_cast<size_t>(end.offset));
+    paragraphs_.erase(paragraphs_.begin() + start.paragraph + 1, paragraphs_.begin() + end.paragraph + 1);
+    std::vector<std::unique_ptr<CTextParagraph>> made;
+    qvtext::CutIntoParagraphs(joined, [&](std::string line) {
+      made.push_back(std::make_unique<CTextParagraph>(std::move(line), 0, Settings()));
+    });
+    paragraphs_[static_cast<size_t>(start.paragraph)] = std::move(made.front());
+    paragraphs_.insert(paragraphs_.begin() + start.paragraph + 1, std::make_move_iterator(made.begin() + 1),
+                       std::make_move_iterator(made.end()));
+  }
+  Renumber(start.paragraph);
+  if (removed.size() >= kUndoBlockBytes)
+    PushUndo(ToUndoPosition(start), {}, {}, UNDO_DELETED_BLOCK, 0, std::move(removed), {});
+  else PushUndo(ToUndoPosition(start), {}, {}, UNDO_DELETED_TEXT, 0, {}, std::move(removed));
+  MarkChanged();
+}
 
 // Records hold exact byte positions: they are only kept inside the body
 // and the text, never moved to a character start, so that undoing puts back
@@ -82,24 +161,20 @@ void CComDoc::RunRecord(const CUndoRecord& record, TextPosition& position, Displ
   }
   position = at;
   if (deleting) {
+    position = from;
     if (Before(from, to)) {
-      caret = DoDeleteRange(position, from, to, TextToDisplay(from).row);
-    } else {
-      position = from;
-      caret = TextToDisplay(from);
+      TakeRange(from, to);
+      SendRedrawAll();
     }
-    return;
+  } else if (!insert.empty()) {
+    const TextPosition end = InsertRawAt(at, insert);
+    PushUndo(ToUndoPosition(end), ToUndoPosition(at), ToUndoPosition(end), UNDO_INSERTED, 0, {}, {});
+    MarkChanged();
+    SendRedrawAll();
+    // Delete leaves the caret where it was; every other insert behind the text.
+    if (kind != UNDO_DELETE) position = end;
   }
-  if (insert.empty()) {
-    caret = TextToDisplay(at);
-    return;
-  }
-  caret = DoInsertText(position, RawPieces(insert), TextToDisplay(at).row, true);
-  if (kind == UNDO_DELETE) {
-    // Delete leaves the caret where it was.
-    position = at;
-    caret = TextToDisplay(at);
-  }
+  caret = TextToDisplay(position);
 }
 
 DisplayPosition CComDoc::ExecuteUndo(TextPosition& position, bool redo) {
