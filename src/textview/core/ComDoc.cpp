@@ -371,6 +371,8 @@ bool CComDoc::IsTemplateRow(int row) const {
 
 void CComDoc::DetachTemplateKeepText() {
   if (!templateAttached_) return;
+  // The header lines become body: records keep pointing at the same text.
+  ShiftRecordParagraphs(template_.headerCount);
   templateAttached_ = false;
   template_ = TemplateBlock{};
   CComDocHint hint;

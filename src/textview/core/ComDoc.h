@@ -216,6 +216,11 @@ class CComDoc : public ComposedDocument {
   std::vector<std::string> SplitInsertedText(std::string_view text, bool keepTags) const;
   // Undo: a record position made a valid text position inside the body.
   TextPosition BodyPosition(UndoPosition position) const;
+  void ShiftRecordParagraphs(int count);
+  // Undo's own edits: bytes put in or taken out as they stand, in one move
+  // of the paragraph list, with their record and a redraw hint.
+  TextPosition InsertRawAt(TextPosition at, std::string_view text);
+  void TakeRange(TextPosition start, TextPosition end);
   void RunRecord(const CUndoRecord& record, TextPosition& position, DisplayPosition& caret);
   int ReadFile(const std::string& path);  // 1 read, 0 failed, -1 too many rows (told)
   BOOL WriteFile(const std::string& path);

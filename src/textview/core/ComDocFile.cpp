@@ -11,7 +11,7 @@
 #include "store/MyFile.h"
 #include "store/NifDoc.h"
 #include "textview/core/ComDoc.h"
-#include "textview/core/TextChars.h"
+#include "textview/core/ParagraphCut.h"
 
 namespace {
 
@@ -63,42 +63,6 @@ bool KeepUnreadable(const std::string& path) {
 
 }  // namespace
 
-// Cuts a line into paragraphs of at most 3,999 bytes at character starts,
-// never inside a tag unless one tag alone is longer; one walk over the line.
-template <typename Emit>
-static void CutIntoParagraphs(std::string& line, Emit emit) {
-  const size_t max = qvtext::kMaxParagraphBytes;
-  if (line.size() <= max) {
-    emit(std::move(line));
-    return;
-  }
-  qvtext::CharWalker walker(line);
-  const size_t n = line.size();
-  size_t start = 0;
-  while (start < n) {
-    if (n - start <= max) {
-      emit(line.substr(start));
-      break;
-    }
-    size_t at = start;
-    while (at < n) {
-      const size_t end = walker.End(at);
-      if (end - start > max) break;
-      at = end;
-    }
-    if (at == start) {
-      // One tag longer than a paragraph: cut inside it on a pair boundary.
-      while (at < n) {
-        const size_t width = qv::IsDBCSLeadByte(line[at]) && at + 1 < n ? 2 : 1;
-        if (at + width - start > max) break;
-        at += width;
-      }
-    }
-    emit(line.substr(start, at - start));
-    start = at;
-  }
-}
-
 int CComDoc::ReadFile(const std::string& path) {
   CMyFile file;
   qv::FileError error(qv::FileCause::none, 0, path);
@@ -111,6 +75,8 @@ int CComDoc::ReadFile(const std::string& path) {
   }
   if (!file.IsOpen()) return kReadFailed;  // a folder
   qv::WaitCursor wait;
+  // About one paragraph per 64 bytes, as a first guess of the list's size.
+  paragraphs_.reserve(static_cast<size_t>(std::min<uint64_t>(file.GetLength() / 64 + 1, 1u << 22)));
   std::unique_ptr<char[]> piece(new char[kReadPiece + 1]);
   std::string line;
   bool pending = false;
@@ -126,17 +92,22 @@ int CComDoc::ReadFile(const std::string& path) {
   for (;;) {
     const int got = file.ReadLine(piece.get(), kReadPiece);
     if (got < 0) {
-      if (pending) CutIntoParagraphs(line, emit);
+      if (pending) qvtext::CutIntoParagraphs(line, emit);
       break;
     }
-    line.append(piece.get(), static_cast<size_t>(got));
     if (got == kReadPiece) {
+      line.append(piece.get(), static_cast<size_t>(got));
       pending = true;  // the line may go on in the next piece
       continue;
     }
-    CutIntoParagraphs(line, emit);
-    line.clear();
-    pending = false;
+    if (pending) {
+      line.append(piece.get(), static_cast<size_t>(got));
+      qvtext::CutIntoParagraphs(line, emit);
+      line.clear();
+      pending = false;
+    } else {
+      qvtext::CutIntoParagraphs(std::string_view(piece.get(), static_cast<size_t>(got)), emit);
+    }
     if (tooMany) break;
   }
   if (tooMany) {
