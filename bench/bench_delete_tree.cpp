@@ -57,8 +57,8 @@ Place Build() {
     CItemRecord rec;
     rec.m_nIndex = i == 0 || i >= kThread ? 0 : (i % 3 ? root : i);  // the thread: replies and chains
     rec.m_pItem = &item;
-    rec.m_dwMask = ITEM_FIELD_NUMBER | ITEM_FIELD_KIND | ITEM_FIELD_LINES | ITEM_FIELD_OFFSET | ITEM_FIELD_SIZE |
-                   ITEM_FIELD_TITLE;
+    rec.m_dwMask =
+        ITEM_FIELD_NUMBER | ITEM_FIELD_KIND | ITEM_FIELD_LINES | ITEM_FIELD_OFFSET | ITEM_FIELD_SIZE | ITEM_FIELD_TITLE;
     const int index = p.list->AppendItem(&rec);
     if (i == 0) root = index;
   }

@@ -55,9 +55,8 @@ int main() {
     doc.ReleasePlaceList(list);  // saved: the checks read the index files
   }
   bool ok = true;
-  const double checks = benchtiming::Best(kRounds, [&] {
-    ok = doc.CheckMailReservations() && doc.CheckPostReservations() && ok;
-  });
+  const double checks =
+      benchtiming::Best(kRounds, [&] { ok = doc.CheckMailReservations() && doc.CheckPostReservations() && ok; });
   const double baseline = benchtiming::Best(kRounds, [&] {
     for (int place : pending) {
       CItemArray* list = doc.OpenPlaceListAt(place);

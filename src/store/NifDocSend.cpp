@@ -135,7 +135,9 @@ intptr_t CNifDoc::BeginSendItem(CItemRecord* request) {
   if (!doc->IsEmpty()) rows = doc->GetRowSnapshot();
   m_pSendComposition = nullptr;
   // A line break inside a row would reach the host as a line of its own.
-  for (std::string& row : rows) std::replace_if(row.begin(), row.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  for (std::string& row : rows)
+    std::replace_if(
+        row.begin(), row.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
   // Every attachment is encoded before any line goes out; the encoded text
   // may not pass the line limit of the checks (the file may have grown).
   size_t lines = 0;

@@ -107,7 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!begun) Check(gSent.empty() && total == 0);
 
   // The answers add up to what the mail place's body file took.
-  const int64_t length = static_cast<int64_t>(std::ifstream(list->GetDataFilePath(), std::ios::binary | std::ios::ate).tellg());
+  const int64_t length =
+      static_cast<int64_t>(std::ifstream(list->GetDataFilePath(), std::ios::binary | std::ios::ate).tellg());
   Check(length - position == total);
   for (const std::string& line : gSent) Check(!line.empty() && line.find('\r') == line.size() - 1);
 

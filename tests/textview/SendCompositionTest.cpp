@@ -46,8 +46,7 @@ TEST(PatrolRequests, TheSentRowsCarryTheTemplateFilledForTheHandleName) {
   rec.m_nIndex = index;
   std::snprintf(rec.m_szText, sizeof rec.m_szText, "%s", "Taro");
   ASSERT_EQ(doc.BeginSendItem(&rec), 1);
-  while (doc.NextSendLine() > 0) {
-  }
+  while (doc.NextSendLine() > 0) {}
   std::string all;
   for (const std::string& line : sent) {
     EXPECT_EQ(line.back(), '\r');
