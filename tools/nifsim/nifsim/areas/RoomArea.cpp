@@ -43,7 +43,7 @@ void SendMessage(Session& s, const Room& room, const Post& p) {
   if (!room.readWithoutRoomNumber)
     second.put(0, "(" + Padded(room.readRoomNumber ? room.readRoomNumber : room.number, 2) + ")");
   second.put(7, p.date, 14);
-  if (p.to > 0) second.put(23, std::to_string(p.to));
+  if (p.to > 0) second.put(23, Padded(p.to, 5));
   // Bytes 52-53 stay blank: the comment count stands from 54.
   if (const int comments = room.commentsOn(p.number)) second.put(54, std::to_string(comments));
   s.line(first.line());
