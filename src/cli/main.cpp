@@ -4,10 +4,12 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "cli/Demo.h"
 #include "cli/IndexDump.h"
 #include "cli/LinksDump.h"
+#include "cli/TextCommands.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/LaunchedFiles.h"
@@ -19,7 +21,9 @@ int Usage() {
   std::fprintf(stderr,
                "usage: quorvel-cli demo\n"
                "       quorvel-cli dump-index FILE\n"
-               "       quorvel-cli links FILE [WORDS-FILE]\n");
+               "       quorvel-cli links FILE [WORDS-FILE]\n"
+               "       quorvel-cli wrap [--margin N] [--quote N] [--tab N] FILE\n"
+               "       quorvel-cli compose SCRIPT\n");
   return 2;
 }
 
@@ -75,5 +79,7 @@ int main(int argc, char** argv) {
   if (cmd == "demo" && argc == 2) return RunDemo(std::cout);
   if (cmd == "dump-index" && argc == 3) return DumpIndex(argv[2]);
   if (cmd == "links" && (argc == 3 || argc == 4)) return DumpLinks(std::cout, argv[2], argc == 4 ? argv[3] : "");
+  if (cmd == "wrap" && argc >= 3) return RunWrap(std::vector<std::string>(argv + 2, argv + argc), std::cout);
+  if (cmd == "compose" && argc == 3) return RunCompose(argv[2], std::cout);
   return Usage();
 }

@@ -162,9 +162,9 @@ void CNifDoc::StoreArchive(qv::CArchive& ar) {
   for (DWORD v : ScramblePassword(m_strPassword)) ar.WriteU32(v);
 
   ar.WriteU32(kStrings);
-  ar.WriteString(m_strPrefix);
-  ar.WriteString(m_strKinsokuBegin);
-  ar.WriteString(m_strKinsokuEnd);
+  ar.WriteString(m_editor.prefix);
+  ar.WriteString(m_editor.kinsokuBegin);
+  ar.WriteString(m_editor.kinsokuEnd);
   ar.WriteString(m_strLogFileName);
   ar.WriteString(m_strLogPrefix);
   ar.WriteString("");
@@ -221,7 +221,7 @@ void CNifDoc::StoreArchive(qv::CArchive& ar) {
     ar.WriteI32(e->m_nImage);
   }
 
-  qvstore::WriteStrings(ar, m_faceMarks);
+  qvstore::WriteStrings(ar, m_editor.faceMarks);
   qvstore::WriteStrings(ar, m_highlightWords);
   qvstore::WriteObjects(ar, m_addressBook);
 
@@ -353,7 +353,7 @@ void CNifDoc::LoadArchiveGroups(qv::CArchive& ar) {
   {
     const uint32_t count = ar.ReadU32();
     ar.Require(count);
-    std::string* targets[kStrings] = {&m_strPrefix,    &m_strKinsokuBegin, &m_strKinsokuEnd, &m_strLogFileName,
+    std::string* targets[kStrings] = {&m_editor.prefix, &m_editor.kinsokuBegin, &m_editor.kinsokuEnd, &m_strLogFileName,
                                       &m_strLogPrefix, nullptr,            &m_strLastSearchWord};
     for (uint32_t i = 0; i < count; ++i) {
       if (i < kStrings && targets[i]) ar.ReadString(*targets[i]);
@@ -424,7 +424,8 @@ void CNifDoc::LoadArchiveGroups(qv::CArchive& ar) {
 
   ReadUserSettings();
 
-  qvstore::ReadStrings(ar, &m_faceMarks);
+  qvstore::ReadStrings(ar, &m_editor.faceMarks);
+  PublishEditorSettings();
   qvstore::ReadStrings(ar, &m_highlightWords);
   qvstore::ReadObjects<CIDInfo>(ar, &m_addressBook);
   m_bAddressBookShown = ar.ReadU32() ? TRUE : FALSE;
