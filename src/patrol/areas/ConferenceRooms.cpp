@@ -711,7 +711,14 @@ BOOL CConferenceRooms::PostReservedInRoom(CItemRecord* room) {
     if (!(flags & kPostNoSubject)) s_.SendCommand("SUB:" + OneLine(list->GetTitle(i)) + "\r", FALSE);
     if (parent >= 0) s_.SendCommand("RE:" + std::to_string(list->GetNumber(parent)) + "\r", FALSE);
     int bytes = 0;
-    s_.SendReservedText(list, i, room->m_szText, &bytes);
+    if (s_.SendReservedText(list, i, room->m_szText, &bytes) == 0 && s_.GetResult() == 0) {
+      // No text came (the composition is gone or empty): nothing is posted.
+      s_.SendCommand("/E\r", FALSE);
+      s_.WaitFor(PromptP(patio, true), PromptN(patio, true));
+      s_.ReportEventText(IDS_ROOM_POST_REFUSED, list->GetTitle(i));
+      note(i);
+      continue;
+    }
     s_.SendCommand("/POST\r", FALSE);
     std::string answer;
     const int r = s_.WaitAndCapture(&answer, PromptP(patio, true), PromptN(patio, true));

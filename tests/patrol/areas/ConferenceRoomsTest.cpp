@@ -322,6 +322,13 @@ TEST_P(Rooms, ARefusedPostAndARefusedDeletionKeepTheirReservations) {
   List("patio/2").SetFirstPending(0);
   Tree().SetFlagBits(t->Index("patio/2"), PLACE_HAS_PENDING, PLACE_HAS_PENDING);
   t->sim->world()->findPatio(kUserId)->findRoom(2)->refusePosts = true;
+  bool sent = false;
+  t->h.doc.onNextBodyLine = [&]() -> intptr_t {
+    if (sent) return 0;
+    sent = true;
+    t->h.line().SendString("x\r");
+    return 1;
+  };
   Run([&](CPatrolSession&, CConferenceRooms& rooms) {
     CItemRecord patio = t->Record("patio");
     rooms.ReadConferenceRooms(&patio);
@@ -332,6 +339,28 @@ TEST_P(Rooms, ARefusedPostAndARefusedDeletionKeepTheirReservations) {
   EXPECT_EQ(List("patio/2").GetReservation(Find("patio/2", 9)), ENTRY_RSV_DELETE);
   EXPECT_TRUE(HasEvent(IDS_ROOM_DELETE_FAILED, "消せない"));
   EXPECT_EQ(Tree().GetFlags(t->Index("patio/2")) & PLACE_HAS_PENDING, PLACE_HAS_PENDING);
+  EXPECT_TRUE(t->sim->world()->findPatio(kUserId)->findRoom(2)->posts.empty());
+}
+
+TEST_P(Rooms, APostWithoutTextIsAbandonedAndKept) {
+  CItem post;
+  post.m_nKind = KIND_POST_TO_SEND;
+  post.SetTitle(Sjis("本文なし").c_str());
+  post.m_nReserve = ENTRY_RSV_POST;
+  CItemRecord rec;
+  rec.m_pItem = &post;
+  rec.m_dwMask = ITEM_FIELD_KIND | ITEM_FIELD_TITLE | ITEM_FIELD_RESERVE;
+  const int posting = List("patio/1").AppendItem(&rec);
+  Tree().SetFlagBits(t->Index("patio/1"), PLACE_HAS_PENDING, PLACE_HAS_PENDING);
+  t->h.doc.beginBodyAnswer = 0;
+  Run([&](CPatrolSession&, CConferenceRooms& rooms) {
+    CItemRecord room = t->Record("patio/1");
+    EXPECT_FALSE(rooms.PostReservedInRoom(&room));
+  });
+  EXPECT_EQ(t->CommandsSinceMark().back(), "/E");
+  EXPECT_EQ(List("patio/1").GetReservation(posting), ENTRY_RSV_POST);
+  EXPECT_TRUE(t->h.doc.deleteRequests.empty());
+  EXPECT_EQ(t->sim->world()->findPatio(kUserId)->findRoom(1)->posts.size(), 4u);
 }
 
 TEST_P(Rooms, TheLibraryListGivesNumbersCountsAndMarks) {
