@@ -122,6 +122,7 @@ TEST_P(RoomsPatrol, AForumAndAPatioFillTheRoomListsOnDisk) {
   ASSERT_GE(Find(*list1, 2), 0);
   EXPECT_EQ(list1->GetParent(Find(*list1, 2)), Find(*list1, 1)) << "the comment under its message";
   EXPECT_EQ(list1->m_nLastNumber.load(), 3);
+  EXPECT_EQ(list1->GetParent(Find(*list1, 1)), 0) << "under the list's head";
   h.doc->ReleasePlaceList(list1);
   CItemArray* list2 = h.doc->OpenPlaceListAt(room2);
   ASSERT_NE(list2, nullptr);
@@ -147,6 +148,7 @@ TEST_P(RoomsPatrol, AReadCutBySilenceKeepsItsReservationForTheNextPatrol) {
   item.m_nReserve = ENTRY_RSV_READ;
   CItemRecord rec;
   rec.m_pItem = &item;
+  rec.m_nIndex = 0;
   rec.m_dwMask = ITEM_FIELD_KIND | ITEM_FIELD_NUMBER | ITEM_FIELD_TITLE | ITEM_FIELD_RESERVE;
   list->AppendItem(&rec);
   list->SetFirstPending(0);

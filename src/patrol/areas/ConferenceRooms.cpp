@@ -75,6 +75,13 @@ class CConferenceRooms::OpenRoom {
     return it == numbers_.end() ? -1 : it->second;
   }
   void Added(int number, int index) { numbers_[number] = index; }
+  // Where a message commenting on link goes: under that message when the
+  // list has it, else at the top level (under the list's head).
+  int ParentFor(int link) const {
+    const int parent = link > 0 ? Find(link) : -1;
+    if (parent >= 0) return parent;
+    return list_->GetCount() > 0 ? 0 : -1;
+  }
   // The numbers are found again after the UI thread deleted an entry.
   void Reindex() {
     numbers_.clear();
@@ -345,7 +352,7 @@ void CConferenceRooms::ReadRoomTitles(CItemRecord* room, BOOL withComments) {
     item.m_nPatrol = patrol;
     CItemRecord rec;
     rec.m_pItem = &item;
-    rec.m_nIndex = t.link > 0 ? open.Find(t.link) : -1;
+    rec.m_nIndex = open.ParentFor(t.link);
     rec.m_dwMask = ITEM_FIELD_KIND | ITEM_FIELD_NUMBER | ITEM_FIELD_LINK | ITEM_FIELD_ID | ITEM_FIELD_TITLE |
                    ITEM_FIELD_EXTRA | ITEM_FIELD_TIME | ITEM_FIELD_PATROL | ITEM_FIELD_LIST_VALUE;
     rec.m_nListValue = t.number;
@@ -482,7 +489,7 @@ void CConferenceRooms::ReadMarkedRooms(CItemRecord* folder, const int marked[kMa
       s_.NotifyEntryChanged(list, existing);
       continue;
     }
-    rec.m_nIndex = info.link > 0 ? open->Find(info.link) : -1;
+    rec.m_nIndex = open->ParentFor(info.link);
     rec.m_dwMask = filled | ITEM_FIELD_KIND | ITEM_FIELD_NUMBER | ITEM_FIELD_ID | ITEM_FIELD_TITLE |
                    ITEM_FIELD_LIST_VALUE;
     rec.m_nListValue = head.number;
@@ -635,8 +642,9 @@ void CConferenceRooms::DoRoomReservations(CItemRecord* room) {
     if (list->GetFlags(i) & PATROL_SKIP_ONCE) continue;
     const int state = list->GetReservation(i);
     if (state == ENTRY_RSV_READ_COMMENTS)
+      // Only messages are read: a reserved post under it stays a post.
       for (int c = list->GetFirstChild(i); c >= 0; c = list->GetNextSibling(c))
-        list->SetReservation(c, ENTRY_RSV_READ_COMMENTS);
+        if (list->GetKind(c) == KIND_MESSAGE) list->SetReservation(c, ENTRY_RSV_READ_COMMENTS);
     if ((state == ENTRY_RSV_READ || state == ENTRY_RSV_READ_COMMENTS) && list->GetSize(i) > 0)
       list->ClearReservation(i);
   }
@@ -697,8 +705,10 @@ BOOL CConferenceRooms::PostReservedInRoom(CItemRecord* room) {
       note(i);
       break;
     }
+    // A comment hangs under the message it answers; the list's head is no message.
     const int parent = list->GetParent(i);
-    if (parent >= 0) {
+    const bool comment = parent >= 0 && list->GetKind(parent) == KIND_MESSAGE;
+    if (comment) {
       s_.SendCommand("COM\r", FALSE);
     } else {
       s_.SendCommand("SAY\r", FALSE);
@@ -709,7 +719,7 @@ BOOL CConferenceRooms::PostReservedInRoom(CItemRecord* room) {
     s_.WaitFor(kTextEntry);
     s_.WaitFor("\n");
     if (!(flags & kPostNoSubject)) s_.SendCommand("SUB:" + OneLine(list->GetTitle(i)) + "\r", FALSE);
-    if (parent >= 0) s_.SendCommand("RE:" + std::to_string(list->GetNumber(parent)) + "\r", FALSE);
+    if (comment) s_.SendCommand("RE:" + std::to_string(list->GetNumber(parent)) + "\r", FALSE);
     int bytes = 0;
     if (s_.SendReservedText(list, i, room->m_szText, &bytes) == 0 && s_.GetResult() == 0) {
       // No text came (the composition is gone or empty): nothing is posted.

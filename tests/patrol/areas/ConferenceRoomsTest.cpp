@@ -76,6 +76,8 @@ class RoomDocument final : public PatrolDocument {
       list = std::make_unique<CItemArray>();
       list->m_pPlace = place;
       list->SetIndexPath(folder_ + "/" + std::to_string(lists.size()) + ".IDX");
+      // As the store makes a new list: a head that the messages hang under.
+      list->AddItemDefaults(-1, 0, 0, "", "", KIND_SUBFOLDER, 0);
     }
     return *list;
   }
@@ -146,7 +148,7 @@ class Rooms : public ::testing::TestWithParam<Front> {
   void Reserve(const std::string& place, int32_t id) { Tree().SetReservation(t->Index(place), id); }
   CItemArray& List(const std::string& place) { return doc->List(t->Item(place)); }
   // An entry of a room's list: number, title, parent (-1 top).
-  int Entry(const std::string& place, int number, const char* title, int parent = -1, int reservation = -1) {
+  int Entry(const std::string& place, int number, const char* title, int parent = 0, int reservation = -1) {
     CItem item;
     item.m_nKind = KIND_MESSAGE;
     item.m_nNumber = number;
@@ -210,6 +212,7 @@ TEST_P(Rooms, AForumListThenTitlesAndTheCommonRead) {
   // Room 1 by "RTN": messages 1 and 3; 2 is a comment and comes later.
   ASSERT_GE(Find("pc/1", 1), 0);
   ASSERT_GE(Find("pc/1", 3), 0);
+  EXPECT_EQ(List("pc/1").GetParent(Find("pc/1", 3)), 0) << "at the top level, under the list's head";
   EXPECT_EQ(List("pc/1").GetExtra(Find("pc/1", 1)), 1) << "one comment";
   EXPECT_EQ(List("pc/1").m_nLastNumber.load(), 3);
   // Room 2 by the common read: 2 under 1, with their texts.
@@ -265,24 +268,32 @@ TEST_P(Rooms, TheReadPointerMovesAndAPastNumberIsSetToTheLast) {
 }
 
 TEST_P(Rooms, ReservationsInAPatioRoom) {
-  const int parent = Entry("patio/1", 1, "親", -1, ENTRY_RSV_READ_COMMENTS);
+  const int parent = Entry("patio/1", 1, "親", 0, ENTRY_RSV_READ_COMMENTS);
   Entry("patio/1", 2, "子一", parent);
   Entry("patio/1", 3, "子二", parent);
-  Entry("patio/1", 4, "消す", -1, ENTRY_RSV_DELETE);
+  Entry("patio/1", 4, "消す", 0, ENTRY_RSV_DELETE);
   CItem post;
   post.m_nKind = KIND_POST_TO_SEND;
   post.SetTitle(Sjis("投稿します").c_str());
   post.m_nReserve = ENTRY_RSV_POST;
   CItemRecord rec;
   rec.m_pItem = &post;
+  rec.m_nIndex = 0;
   rec.m_dwMask = ITEM_FIELD_KIND | ITEM_FIELD_TITLE | ITEM_FIELD_RESERVE;
+  List("patio/1").AppendItem(&rec);
+  // A comment on message 1, reserved as well.
+  post.SetTitle(Sjis("Re: 親").c_str());
+  rec.m_nIndex = parent;
   List("patio/1").AppendItem(&rec);
   List("patio/1").SetFirstPending(0);
   Tree().SetFlagBits(t->Index("patio/1"), PLACE_HAS_PENDING, PLACE_HAS_PENDING);
   const std::vector<std::string> text = {Sjis("一行目"), Sjis("二行目")};
   size_t next = 0;
   t->h.doc.onNextBodyLine = [&]() -> intptr_t {
-    if (next == text.size()) return 0;
+    if (next == text.size()) {
+      next = 0;  // the next post's text
+      return 0;
+    }
     t->h.line().SendString(text[next] + "\r");
     return static_cast<intptr_t>(text[next++].size());
   };
@@ -290,14 +301,18 @@ TEST_P(Rooms, ReservationsInAPatioRoom) {
     CItemRecord patio = t->Record("patio");
     rooms.ReadConferenceRooms(&patio);
   });
-  EXPECT_EQ(t->CommandsSinceMark(), (Commands{"GO PATIO", "2", "", "1", "SAY", "1", "SUB:投稿します", "一行目",
-                                               "二行目", "/POST", "#1", "E", "#2", "#3", "RD 4", "", "1"}));
+  EXPECT_EQ(t->CommandsSinceMark(),
+            (Commands{"GO PATIO", "2", "", "1", "SAY", "1", "SUB:投稿します", "一行目", "二行目", "/POST", "COM",
+                      "SUB:Re: 親", "RE:1", "一行目", "二行目", "/POST", "#1", "E", "#2", "#3", "RD 4", "", "1"}));
   // The post is on the host; the UI thread was asked to delete the entry.
   const nifsim::Post* posted = t->sim->world()->findPatio(kUserId)->findRoom(1)->findPost(5);
   ASSERT_NE(posted, nullptr);
   EXPECT_EQ(posted->body, text);
-  EXPECT_EQ(t->h.doc.deleteRequests.size(), 1u);
-  EXPECT_EQ(Tree().GetExtra(t->Index("patio/1")), 1) << "the room counts one new message";
+  const nifsim::Post* comment = t->sim->world()->findPatio(kUserId)->findRoom(1)->findPost(6);
+  ASSERT_NE(comment, nullptr);
+  EXPECT_EQ(comment->to, 1);
+  EXPECT_EQ(t->h.doc.deleteRequests.size(), 2u);
+  EXPECT_EQ(Tree().GetExtra(t->Index("patio/1")), 2) << "the room counts the new messages";
   // The reserved message and its children were read; 4 is gone.
   for (int n : {1, 2, 3}) {
     SCOPED_TRACE(n);
@@ -310,13 +325,14 @@ TEST_P(Rooms, ReservationsInAPatioRoom) {
 }
 
 TEST_P(Rooms, ARefusedPostAndARefusedDeletionKeepTheirReservations) {
-  Entry("patio/2", 9, "消せない", -1, ENTRY_RSV_DELETE);
+  Entry("patio/2", 9, "消せない", 0, ENTRY_RSV_DELETE);
   CItem post;
   post.m_nKind = KIND_POST_TO_SEND;
   post.SetTitle(Sjis("読み専用へ").c_str());
   post.m_nReserve = ENTRY_RSV_POST;
   CItemRecord rec;
   rec.m_pItem = &post;
+  rec.m_nIndex = 0;
   rec.m_dwMask = ITEM_FIELD_KIND | ITEM_FIELD_TITLE | ITEM_FIELD_RESERVE;
   const int posting = List("patio/2").AppendItem(&rec);
   List("patio/2").SetFirstPending(0);
@@ -349,6 +365,7 @@ TEST_P(Rooms, APostWithoutTextIsAbandonedAndKept) {
   post.m_nReserve = ENTRY_RSV_POST;
   CItemRecord rec;
   rec.m_pItem = &post;
+  rec.m_nIndex = 0;
   rec.m_dwMask = ITEM_FIELD_KIND | ITEM_FIELD_TITLE | ITEM_FIELD_RESERVE;
   const int posting = List("patio/1").AppendItem(&rec);
   Tree().SetFlagBits(t->Index("patio/1"), PLACE_HAS_PENDING, PLACE_HAS_PENDING);
