@@ -425,7 +425,8 @@ void CConferenceRooms::ReadMarkedRooms(CItemRecord* folder, const int marked[kMa
   bool rebuild = false;
   for (;;) {
     std::string line;
-    r = s_.ReadLine(&line, PromptP(patio, false), PromptN(patio, false), kGt);
+    // The forum's own prompt ends the read too: the host may stand there.
+    r = s_.ReadLine(&line, PromptP(patio, false), PromptN(patio, false), kGt, patio ? nullptr : "FORUM>");
     if (r != 0) break;
     CRoomRows::MessageHead head;
     if (!CRoomRows::ParseMessageHead(line, &head)) continue;

@@ -4,6 +4,7 @@
 // reserved reads, deletions and posts, and what the host's refusals leave.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -251,6 +252,46 @@ TEST_P(Rooms, AFolderOutsideTheLevelWithARoomWithinItAddsNoRoom) {
   EXPECT_LT(Tree().FindByIdKindNumber(t->Index("pc/mes"), "FPCUG", KIND_CONFERENCE, 4), 0);
   EXPECT_FALSE(HasEvent(IDS_ROOM_ADDED, "新しい部屋"));
   EXPECT_TRUE(HasEvent(IDS_ROOM_RENAMED, "質問")) << "known rooms are still updated";
+}
+
+TEST_P(Rooms, TheCommonReadSwitchesRoomsAndStopsOnABadHeader) {
+  int marked[CConferenceRooms::kMaxRoom] = {1, 1};
+  int result = -1;
+  Run([&](CPatrolSession& s, CConferenceRooms& rooms) {
+    CItemRecord folder = t->Record("pc/mes");
+    rooms.ReadMarkedRooms(&folder, marked);
+    result = s.GetResult();
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(t->CommandsSinceMark().back(), "MRE ROOM:1-2");
+  EXPECT_GE(Find("pc/1", 3), 0);
+  EXPECT_GE(Find("pc/2", 1), 0);
+
+  struct Fault {
+    const char* what;
+    std::function<void(nifsim::Room&)> set;
+  };
+  const Fault faults[] = {
+      {"a second header line without the room number", [](nifsim::Room& r) { r.readWithoutRoomNumber = true; }},
+      {"a room number not in the tree", [](nifsim::Room& r) { r.readRoomNumber = 9; }},
+  };
+  for (const Fault& f : faults) {
+    SCOPED_TRACE(f.what);
+    {
+      auto w = t->sim->world();
+      nifsim::Room& room = *w->findForum("FPCUG")->findRoom(1);
+      room.readWithoutRoomNumber = false;
+      room.readRoomNumber = 0;
+      f.set(room);
+      room.post(room.lastNumber() + 1, "新着").line("x");
+    }
+    Run([&](CPatrolSession& s, CConferenceRooms& rooms) {
+      CItemRecord folder = t->Record("pc/mes");
+      rooms.ReadMarkedRooms(&folder, marked);
+      result = s.GetResult();
+    });
+    EXPECT_EQ(result, PATROL_UNEXPECTED);
+  }
 }
 
 TEST_P(Rooms, TheReadPointerMovesAndAPastNumberIsSetToTheLast) {
