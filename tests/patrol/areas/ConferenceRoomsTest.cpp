@@ -13,6 +13,7 @@
 
 #include "HostSession.h"
 #include "patrol/PatrolDocument.h"
+#include "platform/FileTime.h"
 #include "patrol/PatrolSession.h"
 #include "patrol/areas/ConferenceRooms.h"
 #include "patrol/PatrolStrings.h"
@@ -291,6 +292,57 @@ TEST_P(Rooms, TheCommonReadSwitchesRoomsAndStopsOnABadHeader) {
       result = s.GetResult();
     });
     EXPECT_EQ(result, PATROL_UNEXPECTED);
+  }
+}
+
+TEST_P(Rooms, RefusedTitlesAndCommonReadEndTheirStepOnly) {
+  {
+    auto w = t->sim->world();
+    w->findForum("FPCUG")->findRoom(1)->refuseTitles = true;
+    w->findForum("FPCUG")->findRoom(2)->refuseMarkedRead = true;
+  }
+  int marked[CConferenceRooms::kMaxRoom] = {0, 1};
+  int result = -1;
+  Run([&](CPatrolSession& s, CConferenceRooms& rooms) {
+    CItemRecord room = t->Record("pc/1");
+    rooms.ReadRoomTitles(&room, FALSE);
+    CItemRecord folder = t->Record("pc/mes");
+    rooms.ReadMarkedRooms(&folder, marked);
+    // The host still answers where it stands.
+    rooms.SetReadPointer(&room);
+    result = s.GetResult();
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(Find("pc/1", 1), -1);
+  EXPECT_EQ(Find("pc/2", 1), -1);
+  const Commands c = t->CommandsSinceMark();
+  ASSERT_GE(c.size(), 4u);
+  EXPECT_EQ(Commands(c.end() - 4, c.end()), (Commands{"RTN", "MRE ROOM:2", "1", "RC 0"}));
+}
+
+TEST_P(Rooms, TitleDatesStandAtEitherPosition) {
+  for (bool at14 : {false, true}) {
+    SCOPED_TRACE(at14 ? "date at 14" : "date at 16");
+    {
+      auto w = t->sim->world();
+      w->findForum("FPCUG")->findRoom(2)->titleDateAt14 = at14;
+      w->findForum("FPCUG")->findRoom(2)->pointers.clear();
+    }
+    List("pc/2").m_nLastNumber = -1;
+    Run([&](CPatrolSession&, CConferenceRooms& rooms) {
+      CItemRecord room = t->Record("pc/2");
+      rooms.ReadRoomTitles(&room, TRUE);
+    });
+    const int entry = Find("pc/2", 1);
+    ASSERT_GE(entry, 0);
+    SYSTEMTIME st{};
+    ASSERT_TRUE(qv::FileTimeToSystemTime(List("pc/2").GetTime(entry), &st));
+    EXPECT_EQ(st.wMonth, 4);
+    EXPECT_EQ(st.wDay, 30);
+    EXPECT_EQ(st.wHour, 12);
+    // The next round reads the list afresh.
+    List("pc/2").DeleteItem(Find("pc/2", 2));
+    List("pc/2").DeleteItem(entry);
   }
 }
 
