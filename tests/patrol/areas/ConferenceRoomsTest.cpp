@@ -418,6 +418,7 @@ TEST_P(Rooms, ReservationsInAPatioRoom) {
 }
 
 TEST_P(Rooms, ARefusedPostAndARefusedDeletionKeepTheirReservations) {
+  Entry("patio/2", 8, "ない発言", 0, ENTRY_RSV_READ);
   Entry("patio/2", 9, "消せない", 0, ENTRY_RSV_DELETE);
   CItem post;
   post.m_nKind = KIND_POST_TO_SEND;
@@ -447,6 +448,9 @@ TEST_P(Rooms, ARefusedPostAndARefusedDeletionKeepTheirReservations) {
   EXPECT_TRUE(HasEvent(IDS_ROOM_POST_REFUSED, "読み専用へ"));
   EXPECT_EQ(List("patio/2").GetReservation(Find("patio/2", 9)), ENTRY_RSV_DELETE);
   EXPECT_TRUE(HasEvent(IDS_ROOM_DELETE_FAILED, "消せない"));
+  // The host has no message 8: its reservation goes, with an event.
+  EXPECT_EQ(List("patio/2").GetReservation(Find("patio/2", 8)), -1);
+  EXPECT_TRUE(HasEvent(IDS_ROOM_READ_REFUSED, "ない発言"));
   EXPECT_EQ(Tree().GetFlags(t->Index("patio/2")) & PLACE_HAS_PENDING, PLACE_HAS_PENDING);
   EXPECT_TRUE(t->sim->world()->findPatio(kUserId)->findRoom(2)->posts.empty());
 }
