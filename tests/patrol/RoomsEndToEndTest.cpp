@@ -12,10 +12,10 @@
 
 #include "PatrolHarness.h"
 #include "line/NifLine.h"
-#include "patrol/PatrolContext.h"
 #include "nifsim/FaultRule.h"
 #include "nifsim/Sim.h"
 #include "nifsim/TranscriptOnFailure.h"
+#include "patrol/PatrolContext.h"
 #include "patrol/PatrolStrings.h"
 #include "patrol/areas/ConferenceRooms.h"
 #include "store/Item.h"
@@ -107,8 +107,8 @@ class RoomsPatrol : public ::testing::TestWithParam<Front> {
 TEST_P(RoomsPatrol, AForumAndAPatioFillTheRoomListsOnDisk) {
   qvtest::Watchdog watchdog("rooms patrol", std::chrono::seconds(55));
   ASSERT_EQ(Run(), PATROL_DONE);
-  EXPECT_EQ(Walk(), (Lines{"GO FPCUG", "SEND OFF", "SET MEN OFF", "SET PAG OFF", "MES", "1", "RMN", "E",
-                           "MRE ROOM:2", "GO PATIO", "2", "", "MRE ROOM:1"}));
+  EXPECT_EQ(Walk(), (Lines{"GO FPCUG", "SEND OFF", "SET MEN OFF", "SET PAG OFF", "MES", "1", "RMN", "E", "MRE ROOM:2",
+                           "GO PATIO", "2", "", "MRE ROOM:1"}));
   EXPECT_TRUE(h.HasEvent(IDS_ROOM_ADDED));
   EXPECT_TRUE(h.HasEvent(IDS_ROOM_RENAMED));
   EXPECT_TRUE(h.HasEvent(IDS_ROOM_VANISHED));

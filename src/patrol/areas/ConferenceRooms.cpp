@@ -104,8 +104,7 @@ class CConferenceRooms::OpenRoom {
   std::unordered_map<int, int> numbers_;
 };
 
-CConferenceRooms::CConferenceRooms(CPatrolSession& session, PatrolDocument& document)
-    : s_(session), doc_(document) {}
+CConferenceRooms::CConferenceRooms(CPatrolSession& session, PatrolDocument& document) : s_(session), doc_(document) {}
 
 int CConferenceRooms::GoTo(CItemRecord* record) { return CNavigator(s_, doc_).GoToPlace(record); }
 
@@ -409,10 +408,8 @@ void CConferenceRooms::ReadMarkedRooms(CItemRecord* folder, const int marked[kMa
   int r = s_.WaitFor(":", kErrorLine);
   if (r < 0) return;
   if (r == 1) {
-    if (patio)
-      s_.WaitFor(kGt, kPatioNLine, kPatioPLine);
-    else
-      s_.WaitFor(navprompt::kForum, kGt, kCcsNLine, kCcsPLine);
+    if (patio) s_.WaitFor(kGt, kPatioNLine, kPatioPLine);
+    else s_.WaitFor(navprompt::kForum, kGt, kCcsNLine, kCcsPLine);
     return;
   }
   std::string ignored;
@@ -491,8 +488,8 @@ void CConferenceRooms::ReadMarkedRooms(CItemRecord* folder, const int marked[kMa
       continue;
     }
     rec.m_nIndex = open->ParentFor(info.link);
-    rec.m_dwMask = filled | ITEM_FIELD_KIND | ITEM_FIELD_NUMBER | ITEM_FIELD_ID | ITEM_FIELD_TITLE |
-                   ITEM_FIELD_LIST_VALUE;
+    rec.m_dwMask =
+        filled | ITEM_FIELD_KIND | ITEM_FIELD_NUMBER | ITEM_FIELD_ID | ITEM_FIELD_TITLE | ITEM_FIELD_LIST_VALUE;
     rec.m_nListValue = head.number;
     const int index = list->AppendItem(&rec);
     if (index < 0) continue;
@@ -666,7 +663,8 @@ void CConferenceRooms::DoRoomReservations(CItemRecord* room) {
         note(i);
         break;
       }
-      const bool went = state == ENTRY_RSV_DELETE ? DeleteReserved(open, i, patio) : ReadReserved(open, i, patio, &bodyOpen);
+      const bool went =
+          state == ENTRY_RSV_DELETE ? DeleteReserved(open, i, patio) : ReadReserved(open, i, patio, &bodyOpen);
       if (list->GetReservation(i) >= ENTRY_RSV_READ) note(i);
       if (!went) break;
     } else if (state >= ENTRY_RSV_READ) {

@@ -20,11 +20,11 @@ class CPatrolSession;
 class PatrolDocument;
 struct CItemRecord;
 
-inline constexpr UINT IDS_ROOM_DELETE_FAILED = 1140;   // "'%1' は削除できませんでした"
-inline constexpr UINT IDS_ROOM_VANISHED = 18317;       // "電子会議 '%1' が見つかりませんでした。..."
-inline constexpr UINT IDS_LIBRARY_VANISHED = 18318;    // "ﾗｲﾌﾞﾗﾘ '%1' が見つかりませんでした。..."
-inline constexpr UINT IDS_ROOM_POST_REFUSED = 64210;   // "'%1' は投稿できませんでした"
-inline constexpr UINT IDS_ROOM_READ_REFUSED = 64211;   // "'%1' は読めませんでした"
+inline constexpr UINT IDS_ROOM_DELETE_FAILED = 1140;  // "'%1' は削除できませんでした"
+inline constexpr UINT IDS_ROOM_VANISHED = 18317;      // "電子会議 '%1' が見つかりませんでした。..."
+inline constexpr UINT IDS_LIBRARY_VANISHED = 18318;  // "ﾗｲﾌﾞﾗﾘ '%1' が見つかりませんでした。..."
+inline constexpr UINT IDS_ROOM_POST_REFUSED = 64210;  // "'%1' は投稿できませんでした"
+inline constexpr UINT IDS_ROOM_READ_REFUSED = 64211;  // "'%1' は読めませんでした"
 
 class CConferenceRooms {
  public:

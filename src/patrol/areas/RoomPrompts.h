@@ -5,9 +5,13 @@
 namespace roomprompt {
 
 // "会議室名\r\n"
-inline constexpr char kRoomListHeader[] = "\x89\xef\x8b" "c\x8e\xba\x96\xbc\r\n";
+inline constexpr char kRoomListHeader[] =
+    "\x89\xef\x8b"
+    "c\x8e\xba\x96\xbc\r\n";
 // "ライブラリ名\r\n"
-inline constexpr char kLibraryListHeader[] = "\x83\x89\x83" "C\x83u\x83\x89\x83\x8a\x96\xbc\r\n";
+inline constexpr char kLibraryListHeader[] =
+    "\x83\x89\x83"
+    "C\x83u\x83\x89\x83\x8a\x96\xbc\r\n";
 // "\r\n "
 inline constexpr char kRowTens0[] = "\r\n ";
 // "\r\n1"
@@ -51,17 +55,24 @@ inline constexpr char kMore[] = "more>";
 // "next>"
 inline constexpr char kNext[] = "next>";
 // "有効範囲外の番号なので"
-inline constexpr char kOutOfRange[] = "\x97L\x8c\xf8\x94\xcd\x88\xcd\x8aO\x82\xcc\x94\xd4\x8d\x86\x82\xc8\x82\xcc\x82\xc5";
+inline constexpr char kOutOfRange[] =
+    "\x97L\x8c\xf8\x94\xcd\x88\xcd\x8aO\x82\xcc\x94\xd4\x8d\x86\x82\xc8\x82\xcc\x82\xc5";
 // "にセットしました"
-inline constexpr char kPointerSet[] = "\x82\xc9\x83Z\x83" "b\x83g\x82\xb5\x82\xdc\x82\xb5\x82\xbd";
+inline constexpr char kPointerSet[] =
+    "\x82\xc9\x83Z\x83"
+    "b\x83g\x82\xb5\x82\xdc\x82\xb5\x82\xbd";
 // "属性"
 inline constexpr char kAttribute[] = "\x91\xae\x90\xab";
 // "終了は行頭で/E"
 inline constexpr char kTextEntry[] = "\x8fI\x97\xb9\x82\xcd\x8ds\x93\xaa\x82\xc5/E";
 // "－この会議室はリードオンリーです－"
-inline constexpr char kReadOnly[] = "\x81|\x82\xb1\x82\xcc\x89\xef\x8b" "c\x8e\xba\x82\xcd\x83\x8a\x81[\x83h\x83I\x83\x93\x83\x8a\x81[\x82\xc5\x82\xb7\x81|";
+inline constexpr char kReadOnly[] =
+    "\x81|\x82\xb1\x82\xcc\x89\xef\x8b"
+    "c\x8e\xba\x82\xcd\x83\x8a\x81[\x83h\x83I\x83\x93\x83\x8a\x81[\x82\xc5\x82\xb7\x81|";
 // "："
-inline constexpr char kFullColon[] = "\x81" "F";
+inline constexpr char kFullColon[] =
+    "\x81"
+    "F";
 // " " + BS: the end of a message body
 inline constexpr char kBodyEnd[] = " \b";
 

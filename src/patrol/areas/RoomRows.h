@@ -13,9 +13,9 @@ struct CRoomRows {
   // One row of a room or library list.
   struct Row {
     int number = 0;
-    int count = 0;   // the first count (messages, files)
-    int fresh = 0;   // the second count (new ones)
-    FILETIME time{}; // the list date, the year worked out; 0 when it does not parse
+    int count = 0;    // the first count (messages, files)
+    int fresh = 0;    // the second count (new ones)
+    FILETIME time{};  // the list date, the year worked out; 0 when it does not parse
     std::string name;
   };
 
@@ -42,7 +42,7 @@ struct CRoomRows {
   struct TitleLine {
     int number = 0;
     std::string id;
-    int link = 0;       // the message it comments on
+    int link = 0;  // the message it comments on
     int comments = 0;
     std::string title;
     bool hasDate = false;

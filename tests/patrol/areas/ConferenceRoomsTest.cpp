@@ -13,10 +13,10 @@
 
 #include "HostSession.h"
 #include "patrol/PatrolDocument.h"
-#include "platform/FileTime.h"
 #include "patrol/PatrolSession.h"
-#include "patrol/areas/ConferenceRooms.h"
 #include "patrol/PatrolStrings.h"
+#include "patrol/areas/ConferenceRooms.h"
+#include "platform/FileTime.h"
 #include "store/Item.h"
 #include "store/ItemArray.h"
 #include "store/ItemRecord.h"
@@ -395,8 +395,9 @@ TEST_P(Rooms, ReservationsInAPatioRoom) {
     rooms.ReadConferenceRooms(&patio);
   });
   EXPECT_EQ(t->CommandsSinceMark(),
-            (Commands{"GO PATIO", "2", "", "1", "SAY", "1", "SUB:投稿します", "一行目", "二行目", "/POST", "COM",
-                      "SUB:Re: 親", "RE:1", "一行目", "二行目", "/POST", "#1", "E", "#2", "#3", "RD 4", "", "1"}));
+            (Commands{"GO PATIO", "2",   "",           "1",    "SAY",    "1",      "SUB:投稿します", "一行目", "二行目",
+                      "/POST",    "COM", "SUB:Re: 親", "RE:1", "一行目", "二行目", "/POST",          "#1",     "E",
+                      "#2",       "#3",  "RD 4",       "",     "1"}));
   // The post is on the host; the UI thread was asked to delete the entry.
   const nifsim::Post* posted = t->sim->world()->findPatio(kUserId)->findRoom(1)->findPost(5);
   ASSERT_NE(posted, nullptr);

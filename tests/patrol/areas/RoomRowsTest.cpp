@@ -62,9 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
         RoomCase{"an empty row is no room", "", ' ', false, 0, 0, 0, "", false},
         RoomCase{"a row cut inside its counts reads what it has", "3    7", ' ', true, 3, 7, 0, "", false},
         RoomCase{"counts that are not decimal are 0", "4  ---abcd  zz", ' ', true, 4, 0, 0, "", false},
-        RoomCase{"a date that does not parse is time 0", At({{0, "5"}, {8, "1"}, {14, "1"}, {19, "13/45"}, {27, "x"}}), ' ', true, 5, 1, 1, "x", false},
-        RoomCase{"a dangling lead byte at the end is dropped", std::string(27, ' ').replace(0, 1, "6") + "ab\x82",
-                 ' ', true, 6, 0, 0, "ab", false}),
+        RoomCase{"a date that does not parse is time 0", At({{0, "5"}, {8, "1"}, {14, "1"}, {19, "13/45"}, {27, "x"}}),
+                 ' ', true, 5, 1, 1, "x", false},
+        RoomCase{"a dangling lead byte at the end is dropped", std::string(27, ' ').replace(0, 1, "6") + "ab\x82", ' ',
+                 true, 6, 0, 0, "ab", false}),
     qvtest::ByFault());
 
 struct LibraryCase {
@@ -91,18 +92,20 @@ TEST_P(LibraryRow, ReadsTheColumnsAfterTheMark) {
 // Number at 1-2, counts at 4-8 and 12-15, date at 19-23, name from 27.
 INSTANTIATE_TEST_SUITE_P(
     Rows, LibraryRow,
-    ::testing::Values(
-        LibraryCase{"a single-digit library", At({{2, "3"}, {7, "12"}, {15, "4"}, {19, "12/01"}, {27, Sjis("ソフト")}}), true, 3, 12, 4,
-                    Sjis("ソフト")},
-        LibraryCase{"a two-digit library", At({{1, "14"}, {6, "120"}, {14, "10"}, {19, "01/05"}, {27, "data  "}}), true, 14, 120, 10, "data"},
-        LibraryCase{"no digit at column 2", " 1x", false, 0, 0, 0, ""},
-        LibraryCase{"a row of two bytes", " 1", false, 0, 0, 0, ""}),
+    ::testing::Values(LibraryCase{"a single-digit library",
+                                  At({{2, "3"}, {7, "12"}, {15, "4"}, {19, "12/01"}, {27, Sjis("ソフト")}}), true, 3,
+                                  12, 4, Sjis("ソフト")},
+                      LibraryCase{"a two-digit library",
+                                  At({{1, "14"}, {6, "120"}, {14, "10"}, {19, "01/05"}, {27, "data  "}}), true, 14, 120,
+                                  10, "data"},
+                      LibraryCase{"no digit at column 2", " 1x", false, 0, 0, 0, ""},
+                      LibraryCase{"a row of two bytes", " 1", false, 0, 0, 0, ""}),
     qvtest::ByFault());
 
 TEST(TitleList, ColumnsComeFromTheHeaderAndRowsFromThem) {
   // "\n番号" ... "題名\r\n": ID at 28, TO at 38, CO at 44, title at 50.
-  const std::string between = std::string(24, ' ') + "ID" + std::string(8, ' ') + "TO" + std::string(4, ' ') + "CO" +
-                              std::string(4, ' ');
+  const std::string between =
+      std::string(24, ' ') + "ID" + std::string(8, ' ') + "TO" + std::string(4, ' ') + "CO" + std::string(4, ' ');
   const CRoomRows::TitleColumns c = CRoomRows::ParseTitleHeader(between);
   EXPECT_EQ(c.id, 28);
   EXPECT_EQ(c.to, 38);
@@ -154,7 +157,8 @@ TEST(TitleList, AHeaderWithoutItsColumnsReadsNoColumnOutsideTheLine) {
 TEST(MessageHeader, BothFormsOfTheFirstLineAndTheSecondLine) {
   CRoomRows::MessageHead h;
   // '/' at 3: ID at 10, handle at 20, title from 38.
-  ASSERT_TRUE(CRoomRows::ParseMessageHead("012/034   ABC12345  " + Sjis("テスト太郎") + "        " + Sjis(" 題名 "), &h));
+  ASSERT_TRUE(
+      CRoomRows::ParseMessageHead("012/034   ABC12345  " + Sjis("テスト太郎") + "        " + Sjis(" 題名 "), &h));
   EXPECT_EQ(h.number, 12);
   EXPECT_EQ(h.id, "ABC12345");
   EXPECT_EQ(h.handle, Sjis("テスト太郎"));

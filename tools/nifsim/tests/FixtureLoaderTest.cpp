@@ -44,7 +44,8 @@ const BadFixture kBad[] = {
     {"a_category_name_with_a_blank", R"({"forum_list": {"categories": [{"name": "a b"}]}})",
      "$.forum_list.categories[0].name"},
     {"a_non_ascii_id", R"({"users": [{"id": "ＡＢＣ", "password": "p"}]})", "$.users[0].id"},
-    {"a_post_date_without_its_time", R"({"forums": [{"short": "F", "name": "n", "rooms": [{"number": 1, "name": "r", "posts": [{"number": 1, "date": "97/04/30"}]}]}]})",
+    {"a_post_date_without_its_time",
+     R"({"forums": [{"short": "F", "name": "n", "rooms": [{"number": 1, "name": "r", "posts": [{"number": 1, "date": "97/04/30"}]}]}]})",
      "$.forums[0].rooms[0].posts[0].date"},
 };
 

@@ -225,8 +225,9 @@ void RoomArea::Delete(Session& s, const std::string& arg) {
   s.ask(HostText::Fill(Text::DeleteAsk, {std::to_string(n)}));
   if (s.ask(Text::DeleteConfirm) == "1") {
     WithRoom(s, [&](Room& room) {
-      room.posts.erase(std::remove_if(room.posts.begin(), room.posts.end(), [n](const Post& p) { return p.number == n; }),
-                       room.posts.end());
+      room.posts.erase(
+          std::remove_if(room.posts.begin(), room.posts.end(), [n](const Post& p) { return p.number == n; }),
+          room.posts.end());
     });
   }
   s.prompt();
