@@ -346,6 +346,18 @@ TEST_P(Rooms, TitleDatesStandAtEitherPosition) {
   }
 }
 
+TEST_P(Rooms, APagedTitleListIsAnsweredPageByPage) {
+  t->sim->world()->findForum("FPCUG")->findRoom(1)->titlePage = 1;
+  Run([&](CPatrolSession&, CConferenceRooms& rooms) {
+    CItemRecord room = t->Record("pc/1");
+    rooms.ReadRoomTitles(&room, TRUE);
+  });
+  for (int n : {1, 2, 3}) EXPECT_GE(Find("pc/1", n), 0) << n;
+  const Commands c = t->CommandsSinceMark();
+  ASSERT_GE(c.size(), 4u);
+  EXPECT_EQ(Commands(c.end() - 4, c.end()), (Commands{"RMN", "", "", "E"})) << "a CR for each more>";
+}
+
 TEST_P(Rooms, TheReadPointerMovesAndAPastNumberIsSetToTheLast) {
   const int room1 = t->Index("pc/1");
   Tree().SetLink(room1, 50);
