@@ -16,6 +16,7 @@ namespace {
 
 // Kind of a conference room place.
 constexpr int kKindConferenceRoom = 6;
+constexpr int kKindPatioRoom = 8;
 // The handle name a request record carries.
 constexpr size_t kHandleNameBytes = 39;
 
@@ -339,7 +340,7 @@ int CPatrolSession::AddOrUpdatePlace(int parent, int number, int kind, const cha
                                      int lineCount, int extra, FILETIME time, DWORD flagBits, BOOL noAdd) {
   CItemArray* tree = m_pPlaceTree;
   if (!tree) return -1;
-  const bool room = kind == kKindConferenceRoom;
+  const bool room = kind == kKindConferenceRoom || kind == kKindPatioRoom;
   int index = tree->FindByIdKindNumber(parent, id, kind, number);
   if (index < 0) {
     if (noAdd) return -1;

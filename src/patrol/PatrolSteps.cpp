@@ -1,5 +1,6 @@
 #include "patrol/PatrolSteps.h"
 
+#include "patrol/areas/ConferenceRooms.h"
 #include "patrol/areas/ForumListFetch.h"
 #include "patrol/areas/Navigator.h"
 #include "patrol/areas/PasswordChange.h"
@@ -25,8 +26,12 @@ CPatrolSteps CPatrolSteps::Defaults() {
   s.ReadSentLog = NoPlace;
   s.CancelSentMail = NoPlace;
   s.NotifyNewMailFetched = [](CPatrolSession& session) { return session.NotifyNewMailFetched(); };
-  s.ReadConferenceRooms = NoPlace;
-  s.ReadLibraryList = NoPlace;
+  s.ReadConferenceRooms = [](CPatrolSession& session, CItemRecord* record) {
+    return CConferenceRooms(session, session.Document()).ReadConferenceRooms(record);
+  };
+  s.ReadLibraryList = [](CPatrolSession& session, CItemRecord* record) {
+    return CConferenceRooms(session, session.Document()).ReadLibraryList(record);
+  };
   s.SearchLibrary = NoPlaceBits;
   s.DoLibraryTransfers = NoPlace;
   s.ReadNoticeTitles = NoPlace;

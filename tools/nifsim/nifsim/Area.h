@@ -23,6 +23,9 @@ class Area {
   virtual std::string prompt(Session& s) const = 0;
   // A number typed alone; false when this area takes none.
   virtual bool number(Session&, int) { return false; }
+  // A whole command line before its keyword is looked up ("#12" in a room);
+  // false when this area does not take it.
+  virtual bool text(Session&, const std::string&) { return false; }
   // An empty line; by default the prompt again.
   virtual void emptyLine(Session& s);
 

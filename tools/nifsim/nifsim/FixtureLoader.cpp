@@ -226,6 +226,28 @@ void Rooms(Obj& o, std::deque<Room>& rooms) {
     room.messages = static_cast<int>(r.integer("messages", 0, 0, 9999999));
     room.unread = static_cast<int>(r.integer("unread", 0, 0, 9999));
     room.date = ShortDate(r, "date");
+    r.each("posts", [&](Obj& m) {
+      Post post;
+      post.number = static_cast<int>(m.integer("number", 0, 1, 9999999));
+      if (!m.has("number")) throw FixtureError(m.at("number"), "missing");
+      post.id = m.ascii("id", "XYZ00001");
+      post.handle = m.text("handle");
+      post.title = m.text("title");
+      post.date = m.ascii("date", "97/04/30 12:00");
+      if (post.date.size() != 14 || post.date[2] != '/' || post.date[5] != '/' || post.date[11] != ':')
+        throw FixtureError(m.at("date"), "expected \"yy/MM/dd HH:mm\"");
+      post.to = static_cast<int>(m.integer("to", 0, 0, 9999999));
+      post.body = m.texts("body");
+      room.posts.push_back(std::move(post));
+    });
+    room.titlePage = static_cast<int>(r.integer("title_page", 0, 0, 10000));
+    room.titleDateAt14 = r.boolean("title_date_at_14", false);
+    room.refuseTitles = r.boolean("refuse_titles", false);
+    room.refuseMarkedRead = r.boolean("refuse_marked_read", false);
+    room.refuseDelete = r.boolean("refuse_delete", false);
+    room.refusePosts = r.boolean("refuse_posts", false);
+    room.readWithoutRoomNumber = r.boolean("read_without_room_number", false);
+    room.readRoomNumber = static_cast<int>(r.integer("read_room_number", 0, 0, 99));
     rooms.push_back(std::move(room));
   });
 }

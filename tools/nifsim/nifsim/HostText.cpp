@@ -103,6 +103,21 @@ const std::vector<HostTextInfo>& Table() {
       {Text::ModemError, "ModemError", "ERROR", false},
       {Text::ModemConnect, "ModemConnect", "CONNECT 9600", false},
       {Text::ModemNoCarrier, "ModemNoCarrier", "NO CARRIER", false},
+
+      {Text::TitleHeader, "TitleHeader", "番号            日付        ID        TO    CO    題名", false},
+      {Text::ReadPointerOutOfRange, "ReadPointerOutOfRange", "有効範囲外の番号なので", false},
+      {Text::ReadPointerSet, "ReadPointerSet", "%s にセットしました", false},
+      {Text::MarkedReadHead, "MarkedReadHead", "未読発言 ROOM:%s", true},
+      {Text::DeleteAsk, "DeleteAsk", "発言 %s を削除します (改行で続行)", true},
+      {Text::DeleteConfirm, "DeleteConfirm", "削除しますか (1:はい  2:いいえ)", true},
+      {Text::NoSuchMessage, "NoSuchMessage", "◆該当する発言はありません◆", true},
+      {Text::CannotDelete, "CannotDelete", "◆この発言は削除できません◆", true},
+      {Text::PostAttribute, "PostAttribute", "属性 (1:通常  2:返信不要)", false},
+      {Text::PostEntry, "PostEntry", "本文を入力してください (終了は行頭で/E  送信は/POST)", false},
+      {Text::Posted, "Posted", "発言番号 %s で登録しました", true},
+      {Text::PostRefused, "PostRefused", "◆発言できませんでした◆", true},
+      {Text::TitleRefused, "TitleRefused", "◆題名一覧を表示できません◆", true},
+      {Text::ReadRefused, "ReadRefused", "◆未読発言を表示できません◆", true},
   };
   return table;
 }

@@ -332,6 +332,7 @@ void Session::dispatch(const std::string& text) {
   int n = 0;
   bool digits = Area::Number(text, &n);
   if (digits && current().number(*this, n)) return;
+  if (!digits && current().text(*this, text)) return;
   size_t blank = text.find(' ');
   std::string keyword = UpperAscii(text.substr(0, blank));
   std::string arg = blank == std::string::npos ? std::string() : text.substr(blank + 1);

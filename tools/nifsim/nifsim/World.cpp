@@ -1,5 +1,6 @@
 #include "nifsim/World.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "nifsim/Cp932.h"
@@ -52,6 +53,41 @@ Forum& Forum::oldShort(std::string_view s) {
 Forum& Forum::paging(PagerStyle style, int lines, bool forced) {
   pager = {style, lines, forced};
   return *this;
+}
+
+Post& Room::post(int n, const WText& title, const WText& handle, int to) {
+  posts.push_back(Post{});
+  Post& p = posts.back();
+  p.number = n;
+  p.title = title.bytes();
+  p.handle = handle.bytes();
+  p.to = to;
+  return p;
+}
+
+Post* Room::findPost(int n) {
+  for (auto& p : posts)
+    if (p.number == n) return &p;
+  return nullptr;
+}
+
+const Post* Room::findPost(int n) const {
+  for (const auto& p : posts)
+    if (p.number == n) return &p;
+  return nullptr;
+}
+
+int Room::lastNumber() const {
+  int last = 0;
+  for (const auto& p : posts) last = std::max(last, p.number);
+  return last;
+}
+
+int Room::commentsOn(int n) const {
+  int count = 0;
+  for (const auto& p : posts)
+    if (p.to == n) ++count;
+  return count;
 }
 
 Room& Forum::room(int number, const WText& roomName) {

@@ -47,6 +47,19 @@ struct Member {
   std::string handle;
 };
 
+// A message of a room.
+struct Post {
+  int number = 0;
+  std::string id = "XYZ00001";
+  std::string handle;
+  std::string title;
+  std::string date = "97/04/30 12:00";  // "yy/MM/dd HH:mm"
+  int to = 0;                           // the message it comments on
+  std::vector<std::string> body;
+
+  Post& line(const WText& text) { body.push_back(text.bytes()); return *this; }
+};
+
 struct Room {
   int number = 0;
   std::string name;
@@ -61,6 +74,28 @@ struct Room {
   Room& setMode(char m) { mode = m; return *this; }
   Room& openingLine(const WText& line) { opening.push_back(line.bytes()); return *this; }
   Room& counts(int total, int fresh) { messages = total; unread = fresh; return *this; }
+
+  // Messages, and each member's read pointer (the last number read; 0 none).
+  std::deque<Post> posts;
+  std::map<std::string, int> pointers;
+  int titlePage = 0;           // title lines per "more>" page; 0 none
+  bool titleDateAt14 = false;  // the title list's date at 14-24 (else 16-26)
+  // Faults: "◆" to "RT"/"RM", to "MRE ROOM:", to "RD" and to "/POST"; a
+  // second header line without the room number, or with this one.
+  bool refuseTitles = false;
+  bool refuseMarkedRead = false;
+  bool refuseDelete = false;
+  bool refusePosts = false;
+  bool readWithoutRoomNumber = false;
+  int readRoomNumber = 0;
+
+  Post& post(int number, const WText& title, const WText& handle = "ほかの人", int to = 0);
+  Post* findPost(int number);
+  const Post* findPost(int number) const;
+  // The count the room list shows: messages, or the number of posts when 0.
+  int listedCount() const { return messages ? messages : static_cast<int>(posts.size()); }
+  int lastNumber() const;
+  int commentsOn(int number) const;
 };
 
 struct Library {
@@ -98,6 +133,11 @@ struct Forum {
 
   const Member* findMember(std::string_view id) const;
   const Room* findRoom(int number) const;
+  Room* findRoom(int number) {
+    for (auto& r : rooms)
+      if (r.number == number) return &r;
+    return nullptr;
+  }
   const Library* findLibrary(int number) const;
 };
 
@@ -119,6 +159,11 @@ struct Patio {
   Room& room(int number, const WText& name);
   const Member* findMember(std::string_view id) const;
   const Room* findRoom(int number) const;
+  Room* findRoom(int number) {
+    for (auto& r : rooms)
+      if (r.number == number) return &r;
+    return nullptr;
+  }
 };
 
 struct HomeParty {

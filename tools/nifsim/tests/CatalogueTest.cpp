@@ -144,6 +144,28 @@ std::vector<Row> Rows() {
                 {"MES 9\r", "◆該当する会議室はありません◆"}, {"", "\n＞"},
                 {"MES\r", "会議室名\r\n"}, {"", "\r\n＞"}, {"12\r", "\nCCS(N)>"}})});
 
+  add({"room_titles_pointer_reads_posts_deletes_and_the_common_read",
+       [](World& w) {
+         Room& r = *w.findForum("FPCUG")->findRoom(1);
+         r.post(1, "はじめまして").line("こんにちは");
+         r.post(2, "Re: はじめまして", "返信者", 1).line("よろしく");
+       },
+       Session({{"SET MEN OFF\r", "\n＞"}, {"GO FPCUG\r", "\n＞"}, {"SET MEN OFF\r", "\nFORUM>"},
+                {"MES 1\r", "\nCCS(N)>"}, {"RTN\r", "\nCCS(N)>"}, {"E\r", "\nCCS(N)>"}, {"RM 1\r", "\nCCS(N)>"},
+                {"RC 0\r", "\nCCS(N)>"}, {"MRE ROOM:1\r", "\nCCS(N)>"}, {"RC 9\r", "にセットしました"},
+                {"", "\nCCS(N)>"}, {"#1\r", "next>"}, {"E\r", "\nCCS(N)>"}, {"#7\r", "◆該当する発言はありません◆"},
+                {"", "\nCCS(N)>"}, {"SAY\r", "\n："}, {"1\r", "送信は/POST)\r\n"}, {"SUB:題\r", "SUB:題\r\n"},
+                {"本文\r", "本文\r\n"}, {"/POST\r", "\nCCS(N)>"}, {"RD 3\r", "\n："}, {"\r", "\n："},
+                {"1\r", "\nCCS(N)>"}, {"RX 2\r", "\nCCS(P)>"}, {"SAY\r", "\n："}, {"1\r", "送信は/POST)\r\n"},
+                {"/POST\r", "◆発言できませんでした◆"}, {"", "\nCCS(P)>"}}),
+       End::HostCloses, Fronts::Both,
+       [](const World& w) {
+         const Room* r = w.findForum("FPCUG")->findRoom(1);
+         ASSERT_NE(r, nullptr);
+         EXPECT_EQ(r->findPost(3), nullptr) << "posted, then deleted";
+         EXPECT_EQ(w.findForum("FPCUG")->findRoom(2)->posts.size(), 0u);
+       }});
+
   add({"libraries_by_lib_and_number_and_a_forum_without_them",
        nullptr,
        Session({{"SET MEN OFF\r", "\n＞"}, {"GO FPCUG\r", "\n＞"}, {"LIB\r", "ライブラリ名\r\n"}, {"", "\r\n＞"},

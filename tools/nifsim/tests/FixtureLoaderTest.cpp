@@ -44,6 +44,9 @@ const BadFixture kBad[] = {
     {"a_category_name_with_a_blank", R"({"forum_list": {"categories": [{"name": "a b"}]}})",
      "$.forum_list.categories[0].name"},
     {"a_non_ascii_id", R"({"users": [{"id": "ＡＢＣ", "password": "p"}]})", "$.users[0].id"},
+    {"a_post_date_without_its_time",
+     R"({"forums": [{"short": "F", "name": "n", "rooms": [{"number": 1, "name": "r", "posts": [{"number": 1, "date": "97/04/30"}]}]}]})",
+     "$.forums[0].rooms[0].posts[0].date"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, BadFixtures, ::testing::ValuesIn(kBad), [](const auto& i) { return i.param.name; });
@@ -59,6 +62,22 @@ TEST(FixtureLoader, RawTextsGiveExactBytesAndTextsAreCp932) {
   EXPECT_EQ(f->name, std::string("\x95\x5C\x8E\xA6"));  // trail byte 0x5C kept as it is
   ASSERT_NE(f->findRoom(2), nullptr);
   EXPECT_EQ(f->findRoom(2)->mode, 'P');
+}
+
+TEST(FixtureLoader, RoomPostsAndSwitches) {
+  World w = FixtureLoader::FromText(R"({
+    "forums": [{"short": "F", "name": "n", "rooms": [{"number": 1, "name": "r", "unread": 1, "title_page": 5,
+      "refuse_posts": true, "posts": [{"number": 3, "id": "ABC12345", "handle": "名", "title": "題",
+      "date": "26/12/24 10:05", "to": 2, "body": ["一", "二"]}]}]}]
+  })");
+  const Room* r = w.findForum("F")->findRoom(1);
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(r->posts.size(), 1u);
+  EXPECT_EQ(r->posts[0].to, 2);
+  EXPECT_EQ(r->posts[0].body.size(), 2u);
+  EXPECT_EQ(r->listedCount(), 1) << "the count in the list defaults to the number of posts";
+  EXPECT_EQ(r->titlePage, 5);
+  EXPECT_TRUE(r->refusePosts);
 }
 
 TEST(FixtureLoader, TheDemoFixtureLoads) {

@@ -93,6 +93,15 @@ const std::map<Text, Hygiene>& Table() {
       {Text::EntryChoice, {{"＞"}, true, {"\n＞", "掲載数：", "情報数"}}},
       {Text::Keisai, {{"掲載数："}, false, {"\n＞", "。＞", "more>", "next>", "■"}}},
       {Text::NoSuchFile, {{}, false, Plus(kPlaces, {"ファイル名"})}},
+      {Text::MarkedReadHead, {{":"}, false, Plus(kPlaces, {"\n◆", " \b"})}},
+      {Text::DeleteAsk, {{}, false, Plus(kPlaces, {"\n◆"})}},
+      {Text::DeleteConfirm, {{}, false, Plus(kPlaces, {"\n◆"})}},
+      {Text::NoSuchMessage, {{"\n◆"}, false, kPlaces}},
+      {Text::CannotDelete, {{"\n◆"}, false, kPlaces}},
+      {Text::Posted, {{}, false, Plus(kPlaces, {"◆"})}},
+      {Text::PostRefused, {{"\n◆"}, false, kPlaces}},
+      {Text::TitleRefused, {{"\n◆"}, false, Plus(kPlaces, {"\n番号"})}},
+      {Text::ReadRefused, {{"\n◆"}, false, Plus(kPlaces, {":"})}},
   };
   return t;
 }

@@ -29,7 +29,7 @@ void ConferenceFolderArea::SendRoomList(Session& s, const std::deque<Room>& room
     ColumnWriter c;
     c.put(0, r->number >= 10 ? std::to_string(r->number / 10 % 10) : " ");
     c.put(1, std::to_string(r->number % 10));
-    c.number(3, r->messages, 7).number(12, r->unread, 4).put(20, r->date, 5).put(28, r->name);
+    c.number(3, r->listedCount(), 7).number(12, r->unread, 4).put(20, r->date, 5).put(28, r->name);
     s.line(c.line());
   }
 }

@@ -21,6 +21,8 @@ ForumArea::ForumArea(std::string shortName, bool guest) : short_(std::move(short
     if (!Number(arg, &n)) return s.refuse(Text::UnknownCommand);
     LibraryArea::Enter(s, sn, n);
   });
+  command("MRE",
+          [sn](Session& s, const std::string& arg) { RoomArea::ReadMarked(s, RoomArea::Owner::Forum, sn, arg); });
   command("SET", [sn](Session& s, const std::string& arg) {
     std::string w = UpperAscii(arg);
     if (w == "MEN OFF" || w == "MEN ON") s.setForumMenu(sn, w == "MEN ON");

@@ -22,12 +22,13 @@ void LibraryFolderArea::Enter(Session& s, const std::string& shortName) {
   std::sort(libs.begin(), libs.end(), [](const Library& a, const Library& b) { return a.number < b.number; });
   s.popTo("forum");
   s.push(std::make_unique<LibraryFolderArea>(shortName));
-  // Rows: mark at 0, number at 1-2, counts at 4-8 and 12-15, date at 19-23, name from 27.
+  // Rows: mark at 0, a blank, number at 2-3, counts at 5-9 and 13-16, date
+  // at 20-24, name from 28 (the columns after the mark are those of the list).
   s.send(Text::LibraryListHeader);
   for (const auto& l : libs) {
     ColumnWriter c;
-    c.put(0, std::string(1, l.mark)).number(1, l.number, 2).number(4, l.files, 5).number(12, l.fresh, 4);
-    c.put(19, l.date, 5).put(27, l.name);
+    c.put(0, std::string(1, l.mark)).number(2, l.number, 2).number(5, l.files, 5).number(13, l.fresh, 4);
+    c.put(20, l.date, 5).put(28, l.name);
     s.line(c.line());
   }
   s.prompt();

@@ -13,6 +13,7 @@ PatioArea::PatioArea(std::string owner) : owner_(std::move(owner)) {
     if (!Number(arg, &n)) return s.refuse(Text::UnknownCommand);
     RoomArea::Enter(s, RoomArea::Owner::Patio, o, n);
   });
+  command("MRE", [o](Session& s, const std::string& arg) { RoomArea::ReadMarked(s, RoomArea::Owner::Patio, o, arg); });
 }
 
 void PatioArea::Open(Session& s, const Patio& patio) {
