@@ -9,6 +9,7 @@ constexpr char kEtx = 0x03;
 constexpr char kEnq = 0x05;
 constexpr char kDle = 0x10;
 constexpr char kNak = 0x15;
+constexpr char kEsc = 0x1B;
 
 char Next(char seq) { return seq == '9' ? '0' : static_cast<char>(seq + 1); }
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
@@ -108,6 +109,7 @@ CBPlusLink::Got CBPlusLink::Read(bool leadInSeen, int ackLimit) {
   bool discard = false;   // the packet is already bad; read on to its end
   ReadStatus fault = ReadStatus::none;
   bool waiting = false;
+  bool escaped = false;   // ESC outside a packet: 'I' asks for the identification
   Clock::time_point waitEnd;
   char seq = 0;
   uint8_t sum = 0;
@@ -145,19 +147,27 @@ CBPlusLink::Got CBPlusLink::Read(bool leadInSeen, int ackLimit) {
     if (dles >= 4) return Fail(Failure::panic);
 
     switch (state) {
-      case State::dle:
+      case State::dle: {
+        const bool afterEsc = escaped;
+        escaped = false;
         if (c == kDle) {
           state = State::afterDle;
+        } else if (c == kEsc) {
+          escaped = !identification_.empty();
+        } else if (c == 'I' && afterEsc) {
+          if (auto end = Complain(&errors, ReadStatus::none, false)) return *end;
+          if (!io_.WriteBlock(identification_)) return WriteFailed();
         } else if (c == kNak) {
           if (auto end = Complain(&errors, ReadStatus::none, false)) return *end;
           if (outstanding_ > 0 && !Resync(false)) return WriteFailed();
         } else if (c == kEnq) {
           if (auto end = Complain(&errors, ReadStatus::none, false)) return *end;
-          if (!SendAck()) return WriteFailed();
+          if (!(enqAnswer_.empty() ? SendAck() : io_.WriteBlock(enqAnswer_))) return WriteFailed();
         } else if (c == kEtx) {
           if (auto end = Complain(&errors, ReadStatus::endOfText)) return *end;
         }
         break;
+      }
 
       case State::afterDle:
         if (IsDigit(c)) {
@@ -295,6 +305,11 @@ bool CBPlusLink::SendPacket(std::string_view data) {
 
 bool CBPlusLink::SendAck() {
   const char ack[2] = {kDle, lastGood_};
+  return io_.WriteBlock(ack, 2);
+}
+
+bool CBPlusLink::SendPreviousAck() {
+  const char ack[2] = {kDle, lastGoodBefore_};
   return io_.WriteBlock(ack, 2);
 }
 

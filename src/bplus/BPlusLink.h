@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "bplus/BPlusParameters.h"
 #include "bplus/BPlusQuoteSet.h"
@@ -72,9 +73,18 @@ class CBPlusLink {
   Got WaitForAcknowledgements(int limit = 0);
   // DLE and the digit of the last good packet.
   bool SendAck();
+  // DLE and the last digit of the transfer before the last Reset: the
+  // acknowledgement its sender may have missed.
+  bool SendPreviousAck();
   // Sends an 'F' packet and waits for its acknowledgement; once the transfer
   // is aborted, only sends it.
   void SendFailure(char code, std::string_view text);
+
+  // What an ENQ outside a packet gets: empty, the acknowledgement of the last
+  // good packet; else these bytes (the answer to a new start).
+  void SetEnqAnswer(std::string answer) { enqAnswer_ = std::move(answer); }
+  // What ESC 'I' outside a packet gets; empty: nothing.
+  void SetIdentification(std::string identification) { identification_ = std::move(identification); }
 
   void Apply(const BPlusAgreement& agreement);
   // Quote everything (this side's "+" packet) instead of the quote set.
@@ -147,4 +157,6 @@ class CBPlusLink {
   char lastGoodBefore_ = '0';
   bool crcBefore_ = false;
   bool* stray_ = nullptr;  // set while a read between transfers runs
+  std::string enqAnswer_;
+  std::string identification_;
 };

@@ -17,6 +17,9 @@ constexpr char kEsc = 0x1B;
 // The answer to ENQ: DLE '+' '+' DLE '0'.
 constexpr char kEnqAnswer[] = "\x10++\x10" "0";
 constexpr char kIdentification[] = "#TORVEN:1.51:W31,CA,PB,+";
+// After an ENQ answered with a completed transfer's digit: a quiet line this
+// long ends the host's resynchronisation.
+constexpr int kResyncGapMs = 1000;
 
 // String ids.
 constexpr UINT kPleaseWait = 64100;
@@ -53,21 +56,47 @@ std::string CBPlusTransfer::Identification() {
 }
 
 bool CBPlusTransfer::Run() {
+  link_.SetIdentification(Identification());
   bool result = HandleBPacket(false);
   // Answers without a packet between them are bounded like errors: a host that
   // only ever asks does not keep the line out of text mode.
   int answers = 0;
+  // An ENQ right after a completed transfer got that transfer's digit: an ENQ
+  // close behind it belongs to the same resynchronisation.
+  bool resyncing = false;
+  int c = 0;
   for (;;) {
-    int c = GetByte(settings_.idleTimeoutMs);
+    c = GetByte(resyncing ? kResyncGapMs : settings_.idleTimeoutMs);
+    if (c == kTimedOut && resyncing) {
+      // The host is quiet again: it has the acknowledgement, and an ENQ from
+      // now on starts anew.
+      resyncing = false;
+      between_ = Between::start;
+      continue;
+    }
+    resyncing = false;
     if (c < 0) break;
     if ((c == kEnq || c == kDle || c == kEsc) && ++answers > settings_.timeouts.errorLimit) break;
     if (c == kEnq) {
-      // The host starts over: both sides stand at '0' again.
-      link_.Reset();
-      if (!WriteBlock(kEnqAnswer, 5)) break;
+      bool sent;
+      if (between_ == Between::session) {
+        // The host lost a packet after the exchange: the sequence stands.
+        sent = link_.SendAck();
+      } else if (between_ == Between::completed) {
+        sent = link_.SendPreviousAck();
+        resyncing = true;
+      } else {
+        // The host starts over: both sides stand at '0' again.
+        link_.Reset();
+        sent = WriteBlock(kEnqAnswer, 5);
+      }
+      if (!sent) break;
     } else if (c == kDle) {
       int d = GetByte(settings_.idleTimeoutMs);
-      if (d < 0) break;
+      if (d < 0) {
+        c = d;
+        break;
+      }
       if (d == 'B') {
         bool stray = false;
         const bool handled = HandleBPacket(true, &stray);
@@ -78,7 +107,10 @@ bool CBPlusTransfer::Run() {
       }
     } else if (c == kEsc) {
       int d = GetByte(settings_.idleTimeoutMs);
-      if (d < 0) break;
+      if (d < 0) {
+        c = d;
+        break;
+      }
       if (d == 'I') {
         if (!WriteBlock(Identification())) break;
         continue;
@@ -91,13 +123,23 @@ bool CBPlusTransfer::Run() {
       break;
     }
   }
-  outcome_.succeeded = result;
-  return result;
+  if (between_ == Between::session) {
+    // The parameters were exchanged and no transfer followed.
+    if (c == kAborted) Cancelled();
+    else ReportStatus(bplus_text::kNotResponding);
+  }
+  outcome_.succeeded = result && outcome_.completed;
+  return outcome_.succeeded;
 }
 
 bool CBPlusTransfer::HandleBPacket(bool leadInSeen, bool* stray) {
-  if (stray ? !link_.ReadPacket(leadInSeen, stray) : !link_.ReadPacket(leadInSeen)) {
+  // Before any "+" an ENQ is the host asking again for the start.
+  link_.SetEnqAnswer(between_ == Between::start ? std::string(kEnqAnswer, 5) : std::string());
+  const bool read = stray ? link_.ReadPacket(leadInSeen, stray) : link_.ReadPacket(leadInSeen);
+  link_.SetEnqAnswer({});
+  if (!read) {
     if (stray && *stray) return false;
+    between_ = Between::start;
     return LinkFailed();
   }
   for (;;) {
@@ -105,10 +147,15 @@ bool CBPlusTransfer::HandleBPacket(bool leadInSeen, bool* stray) {
     char kind = p.empty() ? 0 : p[0];
     if (kind == '+') {
       bool pending = false;
+      between_ = Between::start;
       if (!Negotiate(&pending)) return false;
+      // A new session: what an earlier one moved is not its outcome.
+      between_ = Between::session;
+      outcome_ = BPlusOutcome();
       if (!pending) return true;
       continue;
     }
+    between_ = Between::start;
     if (kind == 'T') return TransferRequest();
     if (kind == 'F') {
       std::string text = FailureText(p);
@@ -163,6 +210,7 @@ bool CBPlusTransfer::TransferRequest() {
       break;
   }
   link_.Reset();
+  between_ = ok && outcome_.completed ? Between::completed : Between::start;
   return ok;
 }
 

@@ -32,7 +32,7 @@ struct BPlusSettings {
 };
 
 struct BPlusOutcome {
-  bool succeeded = false;   // the result of the run (of its last packet exchange)
+  bool succeeded = false;   // the last transfer request ended with "TC"
   char direction = 0;       // 'D' or 'U' of the last transfer request, 0 none
   bool completed = false;   // that transfer ended with "TC"
   std::string path;         // where a completed download is; empty otherwise
@@ -43,7 +43,8 @@ class CBPlusTransfer : public CBinaryTransfer {
   CBPlusTransfer(TransferLine& line, TransferStatusSink& sink, const BPlusSettings& settings);
 
   // Runs until the host goes back to text, falls silent or the transfer is
-  // aborted; the result of the last exchange.
+  // aborted; true when the last transfer the host asked for ended with "TC"
+  // (a "+" exchange alone moves no file and is a failure).
   bool Run();
   const BPlusOutcome& outcome() const { return outcome_; }
 
@@ -66,8 +67,16 @@ class CBPlusTransfer : public CBinaryTransfer {
   // Creates name + "." + four digits in the download folder.
   bool CreateNumbered(std::string_view name, qv::File* file, std::string* path, std::string* used);
 
+  // Where the run stands between packets: what an ENQ there asks for.
+  enum class Between {
+    start,      // no "+" yet, or the last transfer failed: the host starts anew
+    session,    // "+" exchanged, no transfer yet: the host resynchronises
+    completed,  // a transfer ended with "TC": the host may have missed its acknowledgement
+  };
+
   BPlusSettings settings_;
   CBPlusLink link_;
+  Between between_ = Between::start;
   BPlusOutcome outcome_;
   std::mt19937 random_;
 };

@@ -15,6 +15,8 @@
 #include "platform/File.h"
 #include "platform/LaunchedFiles.h"
 #include "store/ItemArray.h"
+#include "store/NifDoc.h"
+#include "textview/core/ComDoc.h"
 
 namespace {
 
@@ -25,7 +27,8 @@ int Usage() {
                "       quorvel-cli dump-index FILE\n"
                "       quorvel-cli links FILE [WORDS-FILE]\n"
                "       quorvel-cli wrap [--margin N] [--quote N] [--tab N] FILE\n"
-               "       quorvel-cli compose SCRIPT\n");
+               "       quorvel-cli compose SCRIPT\n"
+               "       quorvel-cli make-user DATA-FOLDER ID PASSWORD\n");
   return 2;
 }
 
@@ -62,6 +65,19 @@ int DumpIndex(const std::string& path) {
   return 2;
 }
 
+// A new user's store, made by the store's own first-run code (fixtures).
+int MakeUser(const std::string& data, const std::string& id, const std::string& password) {
+  CNifDoc doc;
+  UseCompositionDocuments(doc);
+  CNifDoc::OpenRequest request;
+  request.dataFolder = data;
+  request.password = password;
+  request.hasPassword = true;
+  if (!doc.OnOpenDocument(data + "/" + id + "/" + id + ".NIF", request)) return 2;
+  doc.OnCloseDocument();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,5 +100,6 @@ int main(int argc, char** argv) {
   if (cmd == "links" && (argc == 3 || argc == 4)) return DumpLinks(std::cout, argv[2], argc == 4 ? argv[3] : "");
   if (cmd == "wrap" && argc >= 3) return RunWrap(std::vector<std::string>(argv + 2, argv + argc), std::cout);
   if (cmd == "compose" && argc == 3) return RunCompose(argv[2], std::cout);
+  if (cmd == "make-user" && argc == 5) return MakeUser(argv[2], argv[3], argv[4]);
   return Usage();
 }

@@ -95,6 +95,9 @@ class CNifDoc : public StoreDocument {
   using AcceleratorTable = std::shared_ptr<const std::vector<ACCEL>>;
   void RebuildAccelerators();
   AcceleratorTable GetDefaultAccelerator() const { return m_hAccel; }
+  // The names of the keys bound to the command in the key table, in table
+  // order, joined by ", "; empty when none.
+  std::string GetCommandKeyNames(UINT id) const;
   void ClearQueryResults() { m_queryResults.clear(); }
   void ClearFavoritesMenu() { m_favoriteMenuEntries.clear(); }
   void ClearAssistRules() { m_assistRules.clear(); }

@@ -11,6 +11,8 @@
 #include "platform/SystemBrowser.h"
 #include "store/Dates.h"
 #include "store/NifDoc.h"
+
+#include "store/KeyNames.h"
 #include "store/StoreTexts.h"
 
 namespace {
@@ -204,6 +206,17 @@ void CNifDoc::UpdateFrameCounts() {
 }
 
 void CNifDoc::RebuildAccelerators() { m_hAccel = std::make_shared<const std::vector<ACCEL>>(m_accelerators); }
+
+std::string CNifDoc::GetCommandKeyNames(UINT id) const {
+  std::string names;
+  if (!m_hAccel) return names;
+  for (const ACCEL& a : *m_hAccel) {
+    if (a.cmd != id) continue;
+    if (!names.empty()) names += ", ";
+    names += KeyComboText(a);
+  }
+  return names;
+}
 
 void CNifDoc::SetDocumentShell(DocumentShell* shell) { m_pShell = shell; }
 

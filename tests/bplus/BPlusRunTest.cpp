@@ -1,6 +1,8 @@
 // The run loop between packets and the parameter exchange as dialogues: ENQ,
 // the identification, bytes that belong to the terminal, silence, a second
 // exchange in one run, and the host that never stops asking.
+#include <filesystem>
+
 #include "bplus/SessionFixture.h"
 
 namespace {
@@ -20,11 +22,12 @@ std::string Repeat(const std::string& s, int times) {
 TEST_F(BPlusRun, BetweenPacketsTheLoopAnswersTheHost) {
   struct Row {
     const char* fault;
-    std::vector<LineStep> after;  // after the opening
+    std::vector<LineStep> after;  // after a completed download
     std::string terminal;
     std::string handedBack;
   } rows[] = {
-      {"ENQ is answered DLE '+' '+' DLE '0'", {Host("\x05"), Client(kEnqAnswer)}, "", ""},
+      {"ENQ ENQ after TC: the host missed the acknowledgement, a new start would fail a whole file",
+       {Host("\x05\x05"), Client(Ack('6') + Ack('6'))}, "", ""},
       {"ESC 'I' is answered with the identification",
        {Host("\x1BI"), Client("#TORVEN:1.51:W31,CA,PB,+1466\r")}, "", ""},
       {"ESC and another byte go to the terminal and end the run", {Host("\x1B[2Jrest")}, "\x1B[", "2Jrest"},
@@ -36,13 +39,121 @@ TEST_F(BPlusRun, BetweenPacketsTheLoopAnswersTheHost) {
     SCOPED_TRACE(r.fault);
     sink = RecordingSink();
     auto script = Opening();
+    Append(&script, HostDownload("DONE", "x"));
     Append(&script, r.after);
     BPlusOutcome outcome = Run(script);
     EXPECT_TRUE(outcome.succeeded);
-    EXPECT_EQ(outcome.direction, 0);
+    EXPECT_EQ(outcome.direction, 'D');
     EXPECT_EQ(sink.terminal, r.terminal);
     EXPECT_EQ(sink.handedBack, r.handedBack);
     EXPECT_EQ(sink.events.back(), "ended ok");
+  }
+}
+
+// ENQ and ESC 'I' at each point of a session: before "+" the host asks for
+// the start again, after it the host resynchronises and the sequence stands.
+TEST_F(BPlusRun, EnqAndIdentificationAreAnsweredForWhereTheSessionStands) {
+  const std::string id = CBPlusTransfer::Identification();
+  const std::string plus = Frame('1', StandardPlus(), Check::sum, AllQuotes());
+  const std::string ourPlus = Frame('2', StandardPlus(), Check::sum, AllQuotes());
+  struct Row {
+    const char* fault;
+    std::vector<LineStep> script;
+    bool succeeded;
+    std::vector<std::string> statuses;
+    std::string terminal = {};
+  } rows[] = {
+      {"ENQ before \"+\" is the host starting again: the start answer, not an acknowledgement",
+       {Host("\x05"), Client(kEnqAnswer), Host(plus), Client(ourPlus), Host(Ack('2')), Host(Pkt('3', "TDBA")),
+        Client(Ack('3')), Host(Pkt('4', "Na")), Client(Ack('4')), Host(Pkt('5', "TC")), Client(Ack('5'))},
+       true,
+       {}},
+      {"ESC 'I' before \"+\" in the first read is answered, not dropped",
+       {Host("\x1BI"), Client(id), Host(plus), Client(ourPlus), Host(Ack('2')), Host(Pkt('3', "TDBA")),
+        Client(Ack('3')), Host(Pkt('4', "Na")), Client(Ack('4')), Host(Pkt('5', "TC")), Client(Ack('5'))},
+       true,
+       {}},
+      {"ENQ ENQ after \"+\" (the request was lost): the digit of the last good packet, the host resends",
+       {Host(plus), Client(ourPlus), Host(Ack('2')), Host(kEnqEnq), Client(Ack('1') + Ack('1')),
+        Host(Pkt('3', "TDBA")), Client(Ack('3')), Host(Pkt('4', "Na")), Client(Ack('4')), Host(Pkt('5', "TC")),
+        Client(Ack('5')), Host("\r\n>")},
+       true,
+       {},
+       "\r"},
+      {"ENQ ENQ after TC: that transfer's digit twice, then the host's prompt",
+       {Host(plus), Client(ourPlus), Host(Ack('2')), Host(Pkt('3', "TDBA")), Client(Ack('3')), Host(Pkt('4', "Na")),
+        Client(Ack('4')), Host(Pkt('5', "TC")), Client(Ack('5')), Host(kEnqEnq), Client(Ack('5') + Ack('5')),
+        Host("\r\n>")},
+       true,
+       {},
+       "\r"},
+      {"ESC 'I' between the packets of a download is answered",
+       {Host(plus), Client(ourPlus), Host(Ack('2')), Host(Pkt('3', "TDBA")), Client(Ack('3')), Host("\x1BI"),
+        Client(id), Host(Pkt('4', "Na")), Client(Ack('4')), Host(Pkt('5', "TC")), Client(Ack('5'))},
+       true,
+       {}},
+      {"silence after \"+\": no file moved, so no success",
+       {Host(plus), Client(ourPlus), Host(Ack('2')), Silence()},
+       false,
+       {"Remote is not responding"}},
+      {"text after \"+\": the host went back to text without a transfer",
+       {Host(plus), Client(ourPlus), Host(Ack('2')), Host("\r\n>")},
+       false,
+       {"Remote is not responding"},
+       "\r"},
+      {"an abort after \"+\" is told to the host and shown",
+       {Host(plus), Client(ourPlus), Host(Ack('2')), AbortHere(), Client(OurFailure('3', 'A', "Transfer cancelled"))},
+       false,
+       {"Transfer abort acknowledged"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.fault);
+    sink = RecordingSink();
+    std::filesystem::remove(Down("A"));
+    BPlusOutcome outcome = Run(r.script);
+    EXPECT_EQ(outcome.succeeded, r.succeeded);
+    EXPECT_EQ(outcome.completed, r.succeeded);
+    EXPECT_EQ(sink.statuses, r.statuses);
+    EXPECT_EQ(sink.terminal, r.terminal);
+    EXPECT_EQ(sink.events.back(), r.succeeded ? "ended ok" : "ended failed");
+  }
+}
+
+// A session cut off at every packet boundary of a download and of an upload:
+// it succeeds exactly when the transfer ended with "TC", and a failure always
+// says why.
+TEST_F(BPlusRun, OnlyASessionThatMovedTheWholeFileSucceeds) {
+  const std::string data = EveryByte(2500);
+  settings.uploadFile = dir.file("UP");
+  WriteFileBytes(settings.uploadFile, data);
+  struct Dialogue {
+    const char* name;
+    bool download;
+    std::vector<LineStep> steps;
+  } dialogues[] = {{"download", true, Opening()}, {"upload", false, Opening()}};
+  Append(&dialogues[0].steps, HostDownload("GET", data));
+  Append(&dialogues[1].steps, HostUpload("UP", data, 2));
+  for (const Dialogue& d : dialogues) {
+    for (size_t cut = 0; cut <= d.steps.size(); ++cut) {
+      SCOPED_TRACE(std::string(d.name) + " cut after step " + std::to_string(cut));
+      // Everything after the cut is silence; what this side then writes is not the point.
+      std::vector<LineStep> script(d.steps.begin(), d.steps.begin() + static_cast<long>(cut));
+      bool whole = true;
+      for (size_t i = cut; i < d.steps.size(); ++i) whole = whole && d.steps[i].kind != LineStep::Kind::host;
+      sink = RecordingSink();
+      std::filesystem::remove(Down("GET"));
+      ScriptedLine cutLine(script);
+      BPlusOutcome outcome = RunBPlusSession(cutLine, sink, settings);
+      EXPECT_EQ(outcome.succeeded, whole);
+      EXPECT_EQ(outcome.completed, whole);
+      if (whole && d.download) {
+        EXPECT_TRUE(SameBytes(Read(Down("GET")), data));
+      }
+      if (!whole) {
+        EXPECT_FALSE(sink.statuses.empty()) << "a failure says why";
+      }
+      EXPECT_EQ(sink.events.back(), whole ? "ended ok" : "ended failed");
+    }
   }
 }
 
@@ -59,8 +170,9 @@ TEST_F(BPlusRun, ASecondExchangeInOneRunStartsOverWithTheChecksumAndKeepsTheBloc
   smallBlocks[3] = 4;  // 512 bytes
   auto script = Opening(smallBlocks, StandardPlus());
   Append(&script, HostDownload("ONE", "first"));
-  script.push_back(Host("\x05"));
-  script.push_back(Client(kEnqAnswer));
+  // The first ENQ may still be the host's resynchronisation; after a quiet
+  // moment it starts anew.
+  Append(&script, {Host("\x05"), Client(Ack('6')), Silence(), Host("\x05"), Client(kEnqAnswer)});
   std::string ourSecond = StandardPlus();
   ourSecond[3] = 4;  // this side now offers the block size agreed before
   Append(&script, Opening(StandardPlus(), ourSecond));

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "LineHarness.h"
+#include "bplus/BPlusTransfer.h"
 #include "line/LineStrings.h"
 #include "patrol/PatrolSession.h"
 #include "nifsim/Sim.h"
@@ -344,6 +345,72 @@ INSTANTIATE_TEST_SUITE_P(
                               nifsim::BPlusFault::IgnoreAck(7)};
                 }}),
     [](const ::testing::TestParamInfo<HostSet>& info) { return std::string(info.param.name); });
+
+// The host's resynchronisations between packets and its question before its
+// "+", over both lines and both ways: the file arrives whole, both sides
+// succeed and the host's next prompt follows.
+struct Recovery {
+  const char* name;
+  bool telnet;
+  bool upload;
+  std::function<void(nifsim::BPlusSettings&)> set;
+};
+
+class BPlusRecovers : public BPlusOnTheLine, public ::testing::WithParamInterface<Recovery> {};
+
+TEST_P(BPlusRecovers, TheFileArrivesWholeAndBothSidesSucceed) {
+  qvtest::Watchdog watchdog("recovery", 60s);
+  const Recovery& r = GetParam();
+  // "+" 1, "TD"/"TU" 2, "TI" 3, three "N" and "TC" 7.
+  const std::string content = Random(2744, 11) + EveryByteValue(1);
+  nifsim::World w = HostWith("FOO.ZIP", content);
+  w.bplus.params.byteTimeoutMs = 500;
+  r.set(w.bplus);
+  const bool identify = w.bplus.params.askIdentification;
+  qvtest::WriteFileBytes(dir.file("UP.BIN"), content);
+  const std::string registered = dir.file("UP.BIN");
+  Start(std::move(w), r.telnet);
+  Step step;
+  RunSession([&](CPatrolSession& s) {
+    if (r.upload) s.GetContext()->RegisterUpload(registered);
+    step = r.upload ? Transfer(s, "BPLUPL", "UP.BIN") : Transfer(s, "BPLDOW FOO.ZIP", "FOO.ZIP");
+  });
+  EXPECT_EQ(step.prompt, 0) << "the host's prompt follows";
+  EXPECT_TRUE(step.outcome.succeeded);
+  EXPECT_TRUE(Texts(IDS_BPLUS_STATUS).empty()) << "no failure told";
+  ASSERT_TRUE(sim->waitBPlusTransfers(1, 5s));
+  const nifsim::BPlusRecord record = sim->bplusTransfers()[0];
+  EXPECT_TRUE(record.ok) << record.failure;
+  if (r.upload) {
+    EXPECT_TRUE(record.content == content) << record.content.size() << " bytes came";
+  } else {
+    EXPECT_TRUE(qvtest::ReadFileBytes(down + "/FOO.ZIP") == content);
+  }
+  if (identify) {
+    EXPECT_EQ(record.identification, CBPlusTransfer::Identification());
+    EXPECT_EQ(record.identificationAsks, 1);
+  } else {
+    EXPECT_GT(record.errors, 0) << "the fault was played";
+  }
+}
+
+const auto kLoseRequest = [](nifsim::BPlusSettings& b) { b.faults = {nifsim::BPlusFault::Lose(2)}; };
+const auto kIgnoreAckOfTc = [](nifsim::BPlusSettings& b) { b.faults = {nifsim::BPlusFault::IgnoreAck(7)}; };
+const auto kAskIdentification = [](nifsim::BPlusSettings& b) { b.params.askIdentification = true; };
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BPlusRecovers,
+    ::testing::Values(Recovery{"lost_request_download_pty", false, false, kLoseRequest},
+                      Recovery{"lost_request_download_telnet", true, false, kLoseRequest},
+                      Recovery{"lost_request_upload_pty", false, true, kLoseRequest},
+                      Recovery{"lost_request_upload_telnet", true, true, kLoseRequest},
+                      Recovery{"lost_ack_of_tc_pty", false, false, kIgnoreAckOfTc},
+                      Recovery{"lost_ack_of_tc_telnet", true, false, kIgnoreAckOfTc},
+                      Recovery{"identification_download_pty", false, false, kAskIdentification},
+                      Recovery{"identification_download_telnet", true, false, kAskIdentification},
+                      Recovery{"identification_upload_pty", false, true, kAskIdentification},
+                      Recovery{"identification_upload_telnet", true, true, kAskIdentification}),
+    [](const ::testing::TestParamInfo<Recovery>& info) { return std::string(info.param.name); });
 
 TEST_F(BPlusOnTheLine, OverLoopbackTelnetEvery0xFFIsDoubledOnTheWireAndArrivesOnce) {
   qvtest::Watchdog watchdog("telnet transfers", 60s);

@@ -453,6 +453,29 @@ void BPlusHost::start() {
   throw Stop{};
 }
 
+void BPlusHost::identify() {
+  for (int i = 0; i < std::max(1, p_.enqTries); ++i) {
+    wire_.sendNow("\x1BI");
+    rec_.identificationAsks = i + 1;
+    auto until = SteadyClock::now() + Millis(p_.enqWaitMs);
+    std::string answer;
+    while (true) {
+      long left = static_cast<long>(std::chrono::duration_cast<Millis>(until - SteadyClock::now()).count());
+      if (left <= 0) break;
+      int b = byte(left);
+      if (b < 0) break;
+      if (answer.empty() && b != '#') continue;  // not the answer's start
+      answer += static_cast<char>(b);
+      if (b == '\r') {
+        rec_.identification = answer;
+        note("identification " + Transcript::Readable(answer));
+        return;
+      }
+    }
+  }
+  note("no identification after " + std::to_string(rec_.identificationAsks) + " asks");
+}
+
 void BPlusHost::exchange() {
   quote_ = F::Everything();
   crc_ = false;
@@ -505,6 +528,7 @@ const BPlusRecord& BPlusHost::download(const std::string& name, const std::strin
   rec_.name = name;
   try {
     start();
+    if (p_.askIdentification) identify();
     exchange();
     send("TDB" + name);
     drainTo(0, true);  // its acknowledgement, or a "Tr" in its place
@@ -534,6 +558,7 @@ const BPlusRecord& BPlusHost::upload(const std::string& name) {
   rec_.name = name;
   try {
     start();
+    if (p_.askIdentification) identify();
     exchange();
     uploading_ = true;
     send("TUB" + name);

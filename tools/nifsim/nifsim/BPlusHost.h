@@ -1,5 +1,5 @@
 // The host's side of one B Plus transfer on a connection's Wire: ENQ until
-// the client answers DLE '+' '+' DLE '0', the "+" exchange, then "TD" with
+// the client answers DLE '+' '+' DLE '0', ESC 'I' when asked to, the "+" exchange, then "TD" with
 // the resume answer, "TI", the "N" packets with send-ahead and "TC" for a
 // download, or "TU" with the client's "N" packets and "TC" for an upload;
 // with the faults of the settings played per packet. It speaks only the
@@ -80,6 +80,7 @@ class BPlusHost {
 
   // The steps.
   void start();
+  void identify();
   void exchange();
   uint64_t resume(const std::string& request, const std::string& content);
   // Sends one packet of the host (after waiting for room in the window) and

@@ -31,6 +31,10 @@ struct BPlusParams {
   // follow the quoting level.
   size_t plusLength = 18;
 
+  // ESC 'I' right after the ENQ answer, before the "+": the client's
+  // identification, asked up to enqTries times, enqWaitMs each.
+  bool askIdentification = false;
+
   int enqTries = 5;
   long enqWaitMs = 3000;  // for DLE '+' '+' DLE '0' after each ENQ
   long byteTimeoutMs = 30000;  // per byte, and for an acknowledgement
@@ -45,7 +49,8 @@ enum class BPlusFaultKind {
   // (its "+" is 1, "TD"/"TU" 2, "TI" 3 when sent, ...):
   Corrupt,     // one data byte changed, the check left as it was (first sending only)
   WrongDigit,  // sent with the digit after the right one (first sending only)
-  Truncate,    // only the first `offset` bytes of the framed packet go out (first sending only)
+  Truncate,    // only the first `offset` bytes of the framed packet go out (first sending only;
+               // Lose: none, so the host waits for the acknowledgement and resynchronises)
   Duplicate,   // sent twice in a row
   Replace,     // its data is `data` instead (every sending)
   Fail,        // an 'F' packet with `data` (code and text) goes out instead; the transfer ends
@@ -73,6 +78,7 @@ struct BPlusFault {
   static BPlusFault Corrupt(int hostPacket, size_t dataByte = 0);
   static BPlusFault WrongDigit(int hostPacket);
   static BPlusFault Truncate(int hostPacket, size_t keepBytes);
+  static BPlusFault Lose(int hostPacket) { return Truncate(hostPacket, 0); }
   static BPlusFault Duplicate(int hostPacket);
   static BPlusFault Replace(int hostPacket, std::string packetData);
   static BPlusFault Fail(int hostPacket, std::string codeAndText);
@@ -163,6 +169,8 @@ struct BPlusRecord {
   int clientPackets = 0;      // distinct packets the host took
   int resent = 0;             // packets sent again after a resynchronisation
   int errors = 0;
+  std::string identification;  // the client's answer to ESC 'I', CR included; empty: none
+  int identificationAsks = 0;
 };
 
 struct BPlusSettings {
