@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/ComposeDemo.h"
 #include "cli/Demo.h"
 #include "cli/IndexDump.h"
 #include "cli/LinksDump.h"
@@ -21,6 +22,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: quorvel-cli demo\n"
+               "       quorvel-cli compose-demo\n"
                "       quorvel-cli dump-index FILE\n"
                "       quorvel-cli links FILE [WORDS-FILE]\n"
                "       quorvel-cli wrap [--margin N] [--quote N] [--tab N] FILE\n"
@@ -91,6 +93,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   std::string cmd = argv[1];
   if (cmd == "demo" && argc == 2) return RunDemo(std::cout);
+  if (cmd == "compose-demo" && argc == 2) return RunComposeDemo(std::cout);
   if (cmd == "dump-index" && argc == 3) return DumpIndex(argv[2]);
   if (cmd == "links" && (argc == 3 || argc == 4)) return DumpLinks(std::cout, argv[2], argc == 4 ? argv[3] : "");
   if (cmd == "wrap" && argc >= 3) return RunWrap(std::vector<std::string>(argv + 2, argv + argc), std::cout);

@@ -2,7 +2,9 @@
 // without a template block. After each step the first rows agree, the row
 // total is the sum of the row counts, no paragraph passes 3,999 bytes or holds
 // a line break, positions map back to themselves, and hint rows lie inside
-// the rows.
+// the rows. Undo and redo steps run among the edits; at the end, undoing
+// everything gives back the start text and redoing everything the end text,
+// and whenever the modified flag is clear the text is the last saved one.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -44,6 +46,12 @@ struct Reader {
   }
 };
 
+std::vector<std::string> Paragraphs(const CComDoc& doc) {
+  std::vector<std::string> out;
+  for (int i = 0; i < doc.GetParagraphCount(); ++i) out.push_back(doc.GetParagraphText(i));
+  return out;
+}
+
 void CheckDoc(const CComDoc& doc) {
   Check(doc.GetParagraphCount() >= 1);
   long long row = 0;
@@ -76,6 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Pane pane(&doc);
   doc.AttachWindow(&pane);
   TextPosition caret;
+  const std::vector<std::string> start = Paragraphs(doc);
+  std::vector<std::string> saved = start;
+  bool blockSet = false;  // a template block set by hand moves the body under the records
   for (int step = 0; step < 64 && in.n > 0; ++step) {
     const int column = in.Next(40) - 2;
     const int row = in.Next(doc.GetRowCount() + 3) - 1;
@@ -85,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Every value is read in its own statement, so that the order of the
     // reads does not depend on the compiler's order of evaluation.
-    const int op = in.Next(10);
+    const int op = in.Next(13);
     const int a1 = in.Next(256), a2 = in.Next(3), a3 = in.Next(256);
     const int b1 = in.Next(30), b2 = in.Next(doc.GetRowCount() + 1), b3 = in.Next(30);
     const int b4 = in.Next(doc.GetRowCount() + 3) - 1;
@@ -105,11 +116,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
       case 6: doc.InsertField(caret, a1 % 20 - 1, in.Bytes(6), column, row); break;
-      case 7: doc.SetTemplateBlock({a1 % 3, a3 % 3, 1, 0}); break;
+      case 7:
+        doc.SetTemplateBlock({a1 % 3, a3 % 3, 1, 0});
+        blockSet = true;
+        break;
       case 8: doc.InsertRawText(caret, in.Bytes(20), column, row); break;
       case 9: doc.MoveCaretVertical(caret, column, row, 80, a2, CMD_CARET_DOWN + static_cast<UINT>(flag)); break;
+      case 10: doc.ExecuteUndo(caret, false); break;
+      case 11: doc.ExecuteUndo(caret, true); break;
+      case 12:
+        // What a successful save leaves.
+        doc.SetModifiedFlag(false);
+        doc.MarkRecordsModified();
+        saved = Paragraphs(doc);
+        break;
     }
     CheckDoc(doc);
+    if (!blockSet && !doc.IsModified()) Check(Paragraphs(doc) == saved);
+  }
+  if (!blockSet) {
+    while (doc.CanRedo()) doc.ExecuteUndo(caret, true);
+    const std::vector<std::string> last = Paragraphs(doc);
+    while (doc.CanUndo()) {
+      doc.ExecuteUndo(caret, false);
+      CheckDoc(doc);
+    }
+    Check(Paragraphs(doc) == start);
+    while (doc.CanRedo()) doc.ExecuteUndo(caret, true);
+    Check(Paragraphs(doc) == last);
   }
   doc.DetachWindow(&pane);
   return 0;

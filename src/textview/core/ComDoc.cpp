@@ -371,6 +371,8 @@ bool CComDoc::IsTemplateRow(int row) const {
 
 void CComDoc::DetachTemplateKeepText() {
   if (!templateAttached_) return;
+  // The header lines become body: records keep pointing at the same text.
+  ShiftRecordParagraphs(template_.headerCount);
   templateAttached_ = false;
   template_ = TemplateBlock{};
   CComDocHint hint;
@@ -390,7 +392,14 @@ void CComDoc::AttachWindow(CompositionView* view) {
 }
 
 void CComDoc::DetachWindow(CompositionView* view) {
+  const size_t before = views_.size();
   views_.erase(std::remove(views_.begin(), views_.end(), view), views_.end());
+  // The last pane is gone: the template's lines go and a changed text is
+  // written (a failed save is told and the composition stays modified).
+  if (before > 0 && views_.empty()) {
+    DetachTemplate();
+    if (modified_) DoFileSave();
+  }
 }
 
 void CComDoc::Send(const CComDocHint& hint) {
