@@ -397,8 +397,17 @@ bool CItemArray::DeleteItem(int index) {
   if (r.m_nFirstChild != -1 && parent == -1) return false;
 
   BodyCut cut;
-  if (IsOutgoingKind(r.m_nKind)) RemoveOutgoing();
-  else if (m_pPlace && r.m_nSize > 0) cut = PlanBodyCut(index);
+  if (IsOutgoingKind(r.m_nKind)) {
+    RemoveOutgoing();
+  } else if (m_pPlace && r.m_nSize > 0) {
+    // Inside a batch the body is cut with the others at its end.
+    if (m_nDeleteBatch > 0) {
+      if (r.m_nKind != KIND_MESSAGE_SHORTCUT && r.m_nOffset >= 0)
+        m_batchCuts.emplace_back(r.m_nOffset, static_cast<int64_t>(r.m_nOffset) + r.m_nSize);
+    } else {
+      cut = PlanBodyCut(index);
+    }
+  }
 
   if (r.m_nFirstChild != -1) {
     const int first = r.m_nFirstChild, last = m_nodes[index].lastChild;
@@ -423,10 +432,21 @@ bool CItemArray::DeleteItem(int index) {
 
   m_items.erase(m_items.begin() + index);
   m_nodes.erase(m_nodes.begin() + index);
-  for (auto& item : m_items) item->FixLinksAfterRemoval(index);
-  for (NodeLinks& node : m_nodes) {
-    if (node.parent > index) --node.parent;
-    if (node.lastChild > index) --node.lastChild;
+  // No link names a record after the last one.
+  if (index < static_cast<int>(m_items.size())) {
+    // One pass over both arrays, the record's links adjusted in place (as
+    // CItem::FixLinksAfterRemoval does).
+    const size_t n = m_items.size();
+    for (size_t i = 0; i < n; ++i) {
+      CItem& c = *m_items[i];
+      c.m_nParent -= c.m_nParent > index;
+      c.m_nNext -= c.m_nNext > index;
+      c.m_nPrev -= c.m_nPrev > index;
+      c.m_nFirstChild -= c.m_nFirstChild > index;
+      NodeLinks& node = m_nodes[i];
+      node.parent -= node.parent > index;
+      node.lastChild -= node.lastChild > index;
+    }
   }
   m_nCount.store(static_cast<int>(m_items.size()), std::memory_order_release);
 
