@@ -16,6 +16,7 @@
 #include "platform/LaunchedFiles.h"
 #include "store/ItemArray.h"
 #include "store/NifDoc.h"
+#include "textview/core/ComDoc.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ int DumpIndex(const std::string& path) {
 // A new user's store, made by the store's own first-run code (fixtures).
 int MakeUser(const std::string& data, const std::string& id, const std::string& password) {
   CNifDoc doc;
+  UseCompositionDocuments(doc);
   CNifDoc::OpenRequest request;
   request.dataFolder = data;
   request.password = password;

@@ -227,6 +227,44 @@ TEST_F(ComDocFile, AFailedOpenNeverDeletesOrOverwritesTheFile) {
   EXPECT_TRUE(other.IsModified());
 }
 
+TEST_F(ComDocFile, LinesAcrossTheReadersBufferOpenWhole) {
+  // Many lines, some with CR LF or a NUL, over several of the reader's buffers.
+  std::string bytes;
+  Lines expected;
+  for (int i = 0; i < 30000; ++i) {
+    std::string line = "line " + std::to_string(i) + std::string(static_cast<size_t>(i % 7), 'x');
+    std::string raw = line;
+    if (i % 5 == 0) {
+      raw += '\0';
+      line += ' ';
+    }
+    expected.push_back(line);
+    bytes += raw + (i % 3 == 0 ? "\r\n" : "\n");
+  }
+  expected.push_back("");
+  WriteFileBytes(Path(), bytes);
+  CComDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(Path()));
+  EXPECT_EQ(Paragraphs(doc), expected);
+}
+
+TEST_F(ComDocFile, ATenMegabyteLineWithALoneTagByteOpensInPieces) {
+  // A 0x01 that no 0x02 closes must not make every cut look for it again.
+  std::string line = "a\x01" + std::string(10u << 20, 'x');
+  WriteFileBytes(Path(), line + "\r\nnext");
+  CComDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(Path()));
+  const Lines paragraphs = Paragraphs(doc);
+  ASSERT_EQ(paragraphs.size(), (line.size() + 3998) / 3999 + 1);
+  std::string joined;
+  for (size_t i = 0; i + 1 < paragraphs.size(); ++i) {
+    EXPECT_LE(paragraphs[i].size(), 3999u);
+    joined += paragraphs[i];
+  }
+  EXPECT_EQ(joined, line);
+  EXPECT_EQ(paragraphs.back(), "next");
+}
+
 TEST_F(ComDocFile, TooManyRowsFailTheOpen) {
   WriteFileBytes(Path(), "1\n2\n3\n4\n5");
   CComDoc doc;

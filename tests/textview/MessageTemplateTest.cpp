@@ -104,6 +104,21 @@ TEST_F(MessageTemplate, ApplyingTwiceLeavesOneHeaderAndOneFooter) {
   EXPECT_EQ(ApplyMessageTemplate(s.f.doc, s.ReplyRequest(), *doc), 0) << "a number without a template item";
   EXPECT_FALSE(doc->HasTemplateBlock());
 
+  // A template file that cannot be read is no template.
+  s.outgoing->SetTemplate(s.reply, qvtest::ComposeStore::kReplyTemplate);
+  s.f.doc.DeleteComposedDoc(qvtest::ComposeStore::kReplyTemplate, KIND_TEMPLATE);
+  WriteFileBytes(s.f.UserFile("~T000002.MSG"), "header\nfooter");
+  CItemArray* held = s.f.doc.OpenTemplateList();  // so that the next read is the template's
+  qv::FileFaults::FailNthRead(1);
+  EXPECT_EQ(ApplyMessageTemplate(s.f.doc, s.ReplyRequest(), *doc), 0);
+  qv::FileFaults::Reset();
+  EXPECT_EQ(Paragraphs(*doc), Lines{"the body"});
+  auto* unread = static_cast<CComDoc*>(s.f.doc.OpenComposedDoc(qvtest::ComposeStore::kReplyTemplate, KIND_TEMPLATE));
+  EXPECT_TRUE(unread->OpenFailed()) << "the read that failed was the template's";
+  s.f.doc.ReleasePlaceList(held);
+  s.f.doc.DeleteComposedDoc(qvtest::ComposeStore::kReplyTemplate, KIND_TEMPLATE);
+  WriteFileBytes(s.f.UserFile("~T000002.MSG"), "header\nfooter");
+
   // A template applied to itself is refused.
   CItemArray* templates = s.f.doc.OpenTemplateList();
   const int index = templates->FindByNumber(qvtest::ComposeStore::kReplyTemplate);

@@ -41,6 +41,7 @@
 #include "store/Syntax.h"
 #include "store/UiHelpers.h"
 #include "store/ViewHints.h"
+#include "textview/core/ComDoc.h"
 
 namespace {
 
@@ -273,6 +274,7 @@ BOOL CQuorvelApp::OpenUserDocument(const std::string& path) {
     }
   }
   auto doc = std::make_unique<CNifDoc>();
+  UseCompositionDocuments(*doc);
   doc->SetSettings(&qv::Settings::App());
   CNifDoc::OpenRequest request;
   request.dataFolder = m_strBasePath;

@@ -2,6 +2,7 @@
 // separated by LF, no line end after the last; CR bytes are ignored. Only
 // the body is written, and always through a temporary file.
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "platform/Cp932.h"
@@ -90,6 +91,22 @@ int CComDoc::ReadFile(const std::string& path) {
     if (rows > rowLimit_) tooMany = true;
   };
   for (;;) {
+    if (!pending && file.m_nBufPos < file.m_nBufCount) {
+      // A plain line that lies whole in the reader's buffer (no CR, no NUL)
+      // becomes its paragraph straight from there: what the reader would
+      // copy out, without the copy.
+      const char* at = file.m_pBuffer.get() + file.m_nBufPos;
+      const size_t avail = static_cast<size_t>(file.m_nBufCount - file.m_nBufPos);
+      if (const void* lf = std::memchr(at, '\n', avail)) {
+        const size_t length = static_cast<size_t>(static_cast<const char*>(lf) - at);
+        if (length <= qvtext::kMaxParagraphBytes && !std::memchr(at, '\r', length) && !std::memchr(at, '\0', length)) {
+          emit(std::string(at, length));
+          file.m_nBufPos += static_cast<int32_t>(length + 1);
+          if (tooMany) break;
+          continue;
+        }
+      }
+    }
     const int got = file.ReadLine(piece.get(), kReadPiece);
     if (got < 0) {
       if (pending) qvtext::CutIntoParagraphs(line, emit);

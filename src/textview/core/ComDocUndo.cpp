@@ -44,6 +44,12 @@ TextPosition CComDoc::InsertRawAt(TextPosition at, std::string_view text) {
     const size_t cut = text.find("\r\n", from);
     const bool last = cut == std::string_view::npos;
     std::string_view piece = text.substr(from, last ? std::string_view::npos : cut - from);
+    if (!first && !last) {
+      // A whole line of the text: copied once, into its paragraphs.
+      qvtext::CutIntoParagraphs(piece, emit);
+      from = cut + 2;
+      continue;
+    }
     std::string line;
     if (first) line = p.GetText().substr(0, static_cast<size_t>(at.offset));
     line += piece;

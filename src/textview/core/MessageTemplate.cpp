@@ -86,7 +86,9 @@ int ApplyMessageTemplate(CNifDoc& document, const CItemRecord& request, CComDoc&
   if (!item) return 0;
   int splitRow = 0;
   auto* templateDoc = dynamic_cast<CComDoc*>(document.GetTemplateDoc(item->m_nTemplate, &splitRow));
-  if (!templateDoc || templateDoc == &composition) return 0;
+  // A template whose file could not be read is none: its emptiness would
+  // frame the body with a blank line.
+  if (!templateDoc || templateDoc == &composition || templateDoc->OpenFailed()) return 0;
   const CTemplateFields fields = CollectTemplateFields(document, request, splitRow);
   composition.AttachTemplate(templateDoc, &fields, item->m_nTemplate);
   const int header = composition.GetTemplateHeaderCount();
