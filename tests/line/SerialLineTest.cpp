@@ -298,7 +298,9 @@ TEST(LineTimer, SendsTheDeferredCaretHintOnceAndRearmsAWaitingReader) {
   h.Connect(*port);
   port->Feed("abc");
   ASSERT_TRUE(h.ServeUntil([&] { return h.doc.ring.repaintPending; }));
-  ASSERT_TRUE(port->WaitForWaiter(5000));
+  // The reader may still have a notice on its way (the carrier's, when it
+  // came with the data) that the UI thread answers before the reader waits again.
+  ASSERT_TRUE(h.ServeUntil([&] { return port->WaitForWaiter(0); }));
   unsigned generation;
   {
     std::lock_guard<std::mutex> lock(port->mutex);
