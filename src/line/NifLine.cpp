@@ -477,7 +477,11 @@ void CNifLine::MarkLineLost() {
   // A transfer on the line fails at its next read or write.
   if (IsTransferRunning()) line_.Abort();
   context_.connected = 0;
-  context_.result = PATROL_LINE_LOST;
+  // A code the run has already set names why it ends (the host's "crowded"
+  // before it drops the line, a cancel before the hang-up): the loss that
+  // follows it does not replace it, whichever thread gets there first.
+  int32_t none = 0;
+  context_.result.compare_exchange_strong(none, PATROL_LINE_LOST);
   CloseCommLog();
   doc_.StopConnectTime();
   if (!IsTelnet()) StopReader();

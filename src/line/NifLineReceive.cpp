@@ -130,6 +130,11 @@ void CNifLine::QueueReceivedText(const char* text, int length) { QueueForSession
 
 void CNifLine::QueueForSession(const char* text, int length, bool setWake) {
   if (length <= 0) return;
+  // Once the loss is declared the patrol reads only what came before it:
+  // later text (what an aborted transfer hands back, the host's answer to
+  // its cancel) would answer a wait that the loss has already ended. It
+  // still reaches the terminal and the log.
+  if (context_.result.load() == PATROL_LINE_LOST) return;
   const int piece = std::min(length, CPatrolContext::kQueueSize);
   CPatrolContext& c = context_;
   c.QueueText(

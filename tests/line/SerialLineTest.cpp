@@ -275,6 +275,21 @@ TEST(HangUp, DeclaredTheLossIsImmediateEvenWithAWatchedCarrier) {
   EXPECT_EQ(h.doc.CountEvent(IDS_LINE_LOST), 1);
 }
 
+// The host says why it ends the call and drops the line: the code the patrol
+// set from its words stays, however soon the carrier's drop is served.
+TEST(CarrierReports, ALossAfterTheRunHasItsCodeKeepsThatCode) {
+  qvtest::TempDir dir;
+  qvtest::Watchdog watchdog("loss after a code");
+  Harness h;
+  auto port = h.UseFakePort();
+  h.Connect(*port);
+  h.context().SetResult(PATROL_CROWDED);
+  port->SetCarrier(false);
+  ASSERT_TRUE(h.ServeUntil([&] { return h.doc.CountEvent(IDS_LINE_LOST) == 1; }));
+  EXPECT_FALSE(h.line().IsConnected());
+  EXPECT_EQ(h.context().result.load(), PATROL_CROWDED);
+}
+
 TEST(HangUp, WhileDiallingSendsOneCrAndClosesThePortWithoutALoss) {
   qvtest::TempDir dir;
   qvtest::Watchdog watchdog("hang-up while dialling");
@@ -298,7 +313,9 @@ TEST(LineTimer, SendsTheDeferredCaretHintOnceAndRearmsAWaitingReader) {
   h.Connect(*port);
   port->Feed("abc");
   ASSERT_TRUE(h.ServeUntil([&] { return h.doc.ring.repaintPending; }));
-  ASSERT_TRUE(port->WaitForWaiter(5000));
+  // The reader may still have a notice on its way (the carrier's, when it
+  // came with the data) that the UI thread answers before the reader waits again.
+  ASSERT_TRUE(h.ServeUntil([&] { return port->WaitForWaiter(0); }));
   unsigned generation;
   {
     std::lock_guard<std::mutex> lock(port->mutex);

@@ -285,6 +285,31 @@ TEST(SendCommand, AfterALostLineSendsNothingAndDropsTheTextLeft) {
   EXPECT_EQ(h.context().QueuedCount(), 0);
 }
 
+// Only what came before the loss answers the waits: text that comes after it
+// (what an aborted transfer hands back, the host's answer to the cancel) is
+// not queued, so the wait for a prompt that only it holds ends with the loss.
+TEST(LostLine, TextThatComesAfterItAnswersNoWait) {
+  qvtest::TempDir dir;
+  qvtest::Watchdog watchdog("text after a lost line");
+  Harness h;
+  std::atomic<bool> ready{false}, go{false};
+  int first = 99;
+  h.StartSession([&](CPatrolSession& s) {
+    s.GetContext()->timeout = -1;
+    ready = true;
+    while (!go.load()) std::this_thread::sleep_for(1ms);
+    first = s.WaitFor("menu>");
+  });
+  ASSERT_TRUE(ServeUntilFlag(h, ready));
+  Host(h, "before\r\n");
+  h.context().SetResult(PATROL_LINE_LOST);
+  Host(h, "menu>");
+  go = true;
+  ASSERT_TRUE(h.JoinSession());
+  EXPECT_EQ(first, PATROL_LINE_LOST);
+  EXPECT_EQ(h.context().QueuedCount(), 0);
+}
+
 TEST(PatrolRequests, EventsNoticesAndTheRequestsOfTheUiThreadArriveThere) {
   qvtest::TempDir dir;
   qvtest::Watchdog watchdog("requests");
