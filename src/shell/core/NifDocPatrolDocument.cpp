@@ -40,6 +40,23 @@ void NifDocPatrolDocument::ReleaseAllMailFolders() {
   mailFolders_.clear();
 }
 
+// The list cache and the lists' own locks serve both threads; the mail
+// folders stay loaded for the run (OpenAllMailFolders), so the sweeps find
+// them in the cache.
+CItemArray* NifDocPatrolDocument::OpenPlaceList(CItem* place, bool create) {
+  return create ? doc_.OpenOrCreatePlaceList(place) : doc_.OpenPlaceList(place);
+}
+
+void NifDocPatrolDocument::ReleasePlaceList(CItemArray* list) { doc_.ReleasePlaceList(list); }
+
+int NifDocPatrolDocument::GetPatrolCounter() const { return doc_.GetPatrolCounter(); }
+
+bool NifDocPatrolDocument::UseShortFileNames() const { return doc_.m_bShortFileNames != FALSE; }
+
+bool NifDocPatrolDocument::FlagListedMail(const char* key) { return doc_.FlagListedMail(key) != FALSE; }
+
+void NifDocPatrolDocument::FlagMailGoneFromHost() { doc_.FlagMailGoneFromHost(); }
+
 void NifDocPatrolDocument::BeginPatrolRecord() {
   channel_.send(qv::Message(WM_REFRESH_NEW_MARKS, doc_.GetDocumentSerial(), qv::IntArgs{0, 0}));
 }

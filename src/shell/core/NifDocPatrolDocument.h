@@ -31,6 +31,12 @@ class NifDocPatrolDocument final : public PatrolDocument {
   void GetHandleNameForPlace(CItemRecord* request) const override;
   void OpenAllMailFolders() override;
   void ReleaseAllMailFolders() override;
+  CItemArray* OpenPlaceList(CItem* place, bool create) override;
+  void ReleasePlaceList(CItemArray* list) override;
+  int GetPatrolCounter() const override;
+  bool UseShortFileNames() const override;
+  bool FlagListedMail(const char* key) override;
+  void FlagMailGoneFromHost() override;
   void BeginPatrolRecord() override;
   bool IsExitAfterPatrol() const override { return exitAfterPatrol_.load(); }
   void Beep() override;
