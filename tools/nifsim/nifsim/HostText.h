@@ -14,11 +14,12 @@ namespace nifsim {
 enum class Text {
   // Prompts.
   PromptTop, PromptForum, PromptQuestion, PromptLib, PromptMail, PromptHp, PromptCcsN, PromptCcsP,
-  PromptPatioN, PromptPatioP, PromptMore, PromptNext, PromptTsuzuki,
+  PromptPatioN, PromptPatioP, PromptMore, PromptNext, PromptTsuzuki, PromptAction,
   // Fixed phrases.
   PasswordError, DoubleLogin, Crowded, LastLogout, NoticesNew, LogoutHead, Thanks, EnterService, JoinLast,
   JoinDone, ReadOnly, NoInformation, PasswordAsk, Agreement, WrongPassword, PatioNotSet, HpNotSet,
-  PasswordChanged, TitleLine, ForumEntryHead, ListEndMaru, FileNameAsk,
+  PasswordChanged, TitleLine, ForumEntryHead, ListEndMaru, FileNameAsk, MailListKey, MailForwarded,
+  MailNoSuchNumber,
   // The host's own wording.
   Welcome, ServiceSelection, UserIdPrompt, PasswordPrompt, NetLogin, NetPassword, HostName, NetPrompt,
   FenicsPrompt, Disconnected, MailCount, MailUnread, TopMenu, GateMenuHead, GateMenuTail, ServiceTop,
@@ -27,7 +28,7 @@ enum class Text {
   NoSuchRoom, PatioMenu, OwnerQuestion, NoPatio, AgreementText, HpMenu, NoHomeParty, BillMenu, ClipMenu,
   ClipCategoryText, ClipDelete, NoSuchCategory, CurrentPasswordAsk, NewPasswordAsk, NewPasswordAgain,
   PasswordRefused, PasswordNotChanged, ForumListHeader, InfoCount, EntryChoice, Keisai, NoSuchFile, ModemOk,
-  ModemError, ModemConnect, ModemNoCarrier,
+  ModemError, ModemConnect, ModemNoCarrier, MailListHead, MailSubject, MailDeleteAsk, MailAfterDownload,
 };
 
 struct HostTextInfo {
