@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <tuple>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,14 +100,14 @@ struct Stored {
   }
 };
 
-class MailPatrol : public ::testing::TestWithParam<Front> {
+class MailPatrolBase : public ::testing::Test {
  protected:
   void Start(nifsim::World world) {
     world.clock = nifsim::DateTime{2026, 12, 27, 5, 6, 7};
     world.network.route = 5;
     nifsim::SimOptions options;
-    options.telnet = GetParam() == Front::telnet;
-    options.ptyLines = GetParam() == Front::pty ? 1 : 0;
+    options.telnet = front == Front::telnet;
+    options.ptyLines = front == Front::pty ? 1 : 0;
     options.bound = nifsim::Millis(60000);
     sim = std::make_unique<nifsim::Sim>(std::move(world), options);
     dump = std::make_unique<nifsim::TranscriptOnFailure>(*sim);
@@ -139,7 +141,7 @@ class MailPatrol : public ::testing::TestWithParam<Front> {
     h.doc->ReleasePlaceList(filed);
   }
   int Run() {
-    if (GetParam() == Front::pty) {
+    if (front == Front::pty) {
       h.UseRealLine(sim->ptyPath(0), 5);
     } else {
       h.UseTelnet("127.0.0.1", sim->telnetPort());
@@ -165,6 +167,12 @@ class MailPatrol : public ::testing::TestWithParam<Front> {
   std::unique_ptr<nifsim::Sim> sim;
   std::unique_ptr<nifsim::TranscriptOnFailure> dump;
   std::string down, receivedPath, folderPath;
+  Front front = Front::pty;
+};
+
+class MailPatrol : public MailPatrolBase, public ::testing::WithParamInterface<Front> {
+ protected:
+  MailPatrol() { front = GetParam(); }
 };
 
 TEST_P(MailPatrol, ListsReadsReceivesAndDeletes) {
@@ -267,6 +275,69 @@ TEST_P(MailPatrol, AFailedTransferKeepsTheReservationUntilTheNextPatrol) {
   EXPECT_EQ(r.list->GetReservation(bin), -1);
   EXPECT_EQ(qvtest::ReadFileBytes(r.list->GetFilePath(bin)), AttachmentBytes());
 }
+
+
+// Faults of the host's mail dialogue, one run each: what is stored and what
+// stays reserved.
+struct MailFault {
+  const char* name;
+  std::function<void(nifsim::World&)> world;
+  std::function<void(nifsim::Sim&)> sim;
+  int result;          // the patrol's end; 1 when any
+  int newEntries;      // of the three new mails, how many were added
+  bool goneMarked;     // unlisted mail marked gone
+  Lines stillReserved; // titles that keep ENTRY_RSV_READ
+};
+
+const MailFault kFaults[] = {
+    {"list_line_cut_short", nullptr,
+     [](nifsim::Sim& sim) { sim.faults().add(nifsim::FaultRule::OnCommand("^LIS$").replace("MIME0001", "MIME")); },
+     PATROL_UNEXPECTED, 1, false, {"Internet mail"}},
+    {"key_with_a_lower_case_letter", [](nifsim::World& w) { w.findUser(kUser)->mailbox[1].key = "MIMe0001"; },
+     nullptr, PATROL_UNEXPECTED, 1, false, {"Internet mail"}},
+    {"line_lost_in_the_middle_of_a_mail", nullptr,
+     [](nifsim::Sim& sim) { sim.faults().add(nifsim::FaultRule::OnCommand("^REA MIME0001$").drop(120)); },
+     PATROL_LINE_LOST, 3, true, {"MIME mail", "Internet mail"}},
+    {"text_before_the_header", nullptr,
+     [](nifsim::Sim& sim) { sim.faults().add(nifsim::FaultRule::OnCommand("^REA FWD00001$").inject("junk")); },
+     1, 3, true, {"Forwarded mail", "MIME mail", "Internet mail"}},
+};
+
+class MailFaults : public MailPatrolBase, public ::testing::WithParamInterface<std::tuple<Front, int>> {
+ protected:
+  MailFaults() { front = std::get<0>(GetParam()); }
+};
+
+TEST_P(MailFaults, KeepWhatWasParsedAndWhatIsReserved) {
+  const MailFault& f = kFaults[std::get<1>(GetParam())];
+  qvtest::Watchdog watchdog(f.name, std::chrono::seconds(55));
+  nifsim::World w = MailWorld();
+  // Unpaged: the "BYE" after a stop would only answer the host's page prompt.
+  w.findUser(kUser)->mailPagerForced = false;
+  if (f.world) f.world(w);
+  Start(std::move(w));
+  if (f.sim) f.sim(*sim);
+  const int result = Run();
+  if (f.result != 1) {
+    EXPECT_EQ(result, f.result);
+  }
+  if (f.result == PATROL_UNEXPECTED) {
+    EXPECT_TRUE(h.HasEvent(1118));
+  }
+  Stored r = Load(receivedPath);
+  int added = 0;
+  for (const char* t : {"Internet mail", "MIME mail", "Forwarded mail"}) added += r.Find(t) > 0;
+  EXPECT_EQ(added, f.newEntries);
+  EXPECT_EQ((r.list->GetFlags(r.Find("Gone here")) & ITEM_GONE) != 0, f.goneMarked);
+  for (const std::string& t : f.stillReserved) EXPECT_EQ(r.list->GetReservation(r.Find(t)), ENTRY_RSV_READ) << t;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, MailFaults,
+                         ::testing::Combine(::testing::Values(Front::pty, Front::telnet), ::testing::Range(0, 4)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) == Front::pty ? "pty_" : "telnet_") +
+                                  kFaults[std::get<1>(info.param)].name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Fronts, MailPatrol, ::testing::Values(Front::pty, Front::telnet),
                          [](const auto& info) { return info.param == Front::pty ? "pty" : "telnet"; });
