@@ -93,6 +93,10 @@ const std::map<Text, Hygiene>& Table() {
       {Text::EntryChoice, {{"＞"}, true, {"\n＞", "掲載数：", "情報数"}}},
       {Text::Keisai, {{"掲載数："}, false, {"\n＞", "。＞", "more>", "next>", "■"}}},
       {Text::NoSuchFile, {{}, false, Plus(kPlaces, {"ファイル名"})}},
+      {Text::MailListHead, {{}, false, {"識別子", "MAIL>", "more>", "action:", "："}}},
+      {Text::MailSubject, {{}, false, {"action:", "more>", "MAIL>", "回送"}}},
+      {Text::MailDeleteAsk, {{}, false, {"：", "MAIL>", "◆番号の選択に誤りがあります◆"}}},
+      {Text::MailAfterDownload, {{}, false, {"：", "MAIL>", "ファイル名"}}},
   };
   return t;
 }
