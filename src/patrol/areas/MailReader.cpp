@@ -290,7 +290,8 @@ bool CMailReader::ReceiveAttachment(CItemRecord* record, CItemArray* list, int i
   if (s_.WaitFor(kFileName) < 0 || s_.WaitFor(kColon) < 0) return false;
   // With its echo awaited, a "：" in the name cannot pass for the host's question.
   s_.SendCommand(MakeFileNameSafe(title, doc_.UseShortFileNames()) + "\r", TRUE);
-  if (s_.WaitFor(kColon) < 0) return false;  // the transfer runs inside this wait
+  const int waited = s_.WaitFor(kColon);  // the transfer runs inside this wait
+  // A transfer that ended well counts even when the line went after it.
   const TransferOutcome outcome = c.GetTransferOutcome();
   const bool received = outcome.serial != before && outcome.direction == 'D' && outcome.succeeded &&
                         !outcome.lastDownload.empty();
@@ -309,8 +310,10 @@ bool CMailReader::ReceiveAttachment(CItemRecord* record, CItemArray* list, int i
     NoteFirst(firstPending, index);
     s_.ReportEventText(IDS_ATTACHMENT_NOT_RECEIVED, title);
   }
-  s_.SendCommand("2\r", FALSE);
-  s_.WaitFor(kPromptMail);
+  if (waited >= 0) {
+    s_.SendCommand("2\r", FALSE);
+    s_.WaitFor(kPromptMail);
+  }
   if (!received) return false;
   s_.NotifyEntryDownloaded(list, index);
   s_.NotifyEntryChanged(list, index);

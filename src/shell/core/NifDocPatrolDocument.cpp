@@ -36,6 +36,7 @@ void NifDocPatrolDocument::OpenAllMailFolders() {
 }
 
 void NifDocPatrolDocument::ReleaseAllMailFolders() {
+  folderKeys_.Clear();
   for (CItemArray* list : mailFolders_) doc_.ReleasePlaceList(list);
   mailFolders_.clear();
 }
@@ -53,9 +54,18 @@ int NifDocPatrolDocument::GetPatrolCounter() const { return doc_.GetPatrolCounte
 
 bool NifDocPatrolDocument::UseShortFileNames() const { return doc_.m_bShortFileNames != FALSE; }
 
-bool NifDocPatrolDocument::FlagListedMail(const char* key) { return doc_.FlagListedMail(key) != FALSE; }
+// With the folders held for the run, one key index serves the whole listing;
+// without them, each key walks the folders.
+bool NifDocPatrolDocument::FlagListedMail(const char* key) {
+  if (mailFolders_.empty()) return doc_.FlagListedMail(key) != FALSE;
+  if (!folderKeys_.IsBuilt()) folderKeys_.Build(mailFolders_);
+  return folderKeys_.FlagListed(key ? key : "");
+}
 
-void NifDocPatrolDocument::FlagMailGoneFromHost() { doc_.FlagMailGoneFromHost(); }
+void NifDocPatrolDocument::FlagMailGoneFromHost() {
+  folderKeys_.Clear();
+  doc_.FlagMailGoneFromHost();
+}
 
 void NifDocPatrolDocument::BeginPatrolRecord() {
   channel_.send(qv::Message(WM_REFRESH_NEW_MARKS, doc_.GetDocumentSerial(), qv::IntArgs{0, 0}));

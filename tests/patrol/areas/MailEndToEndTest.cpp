@@ -287,17 +287,25 @@ struct MailFault {
   int newEntries;      // of the three new mails, how many were added
   bool goneMarked;     // unlisted mail marked gone
   Lines stillReserved; // titles that keep ENTRY_RSV_READ
+  Lines read = {};     // titles read and cleared
+  int deleteState = -1;  // of the mail reserved for deletion
 };
 
 const MailFault kFaults[] = {
     {"list_line_cut_short", nullptr,
      [](nifsim::Sim& sim) { sim.faults().add(nifsim::FaultRule::OnCommand("^LIS$").replace("MIME0001", "MIME")); },
-     PATROL_UNEXPECTED, 1, false, {"Internet mail"}},
+     PATROL_UNEXPECTED, 1, false, {"Internet mail"}, {}, ENTRY_RSV_DELETE},
     {"key_with_a_lower_case_letter", [](nifsim::World& w) { w.findUser(kUser)->mailbox[1].key = "MIMe0001"; },
-     nullptr, PATROL_UNEXPECTED, 1, false, {"Internet mail"}},
+     nullptr, PATROL_UNEXPECTED, 1, false, {"Internet mail"}, {}, ENTRY_RSV_DELETE},
     {"line_lost_in_the_middle_of_a_mail", nullptr,
      [](nifsim::Sim& sim) { sim.faults().add(nifsim::FaultRule::OnCommand("^REA MIME0001$").drop(120)); },
      PATROL_LINE_LOST, 3, true, {"MIME mail", "Internet mail"}},
+    {"body_line_longer_than_the_capture",
+     [](nifsim::World& w) { w.findUser(kUser)->mailbox[1].body.insert(w.findUser(kUser)->mailbox[1].body.begin() + 6, std::string(60000, 'x')); },
+     nullptr, PATROL_DONE, 3, true, {}, {"MIME mail", "Internet mail"}},
+    {"line_lost_before_the_delete_question", nullptr,
+     [](nifsim::Sim& sim) { sim.faults().add(nifsim::FaultRule::OnCommand("^DEL FILL0005$").drop()); },
+     PATROL_LINE_LOST, 3, true, {"Forwarded mail", "MIME mail", "Internet mail"}, {}, ENTRY_RSV_DELETE},
     {"text_before_the_header", nullptr,
      [](nifsim::Sim& sim) { sim.faults().add(nifsim::FaultRule::OnCommand("^REA FWD00001$").inject("junk")); },
      1, 3, true, {"Forwarded mail", "MIME mail", "Internet mail"}},
@@ -330,14 +338,41 @@ TEST_P(MailFaults, KeepWhatWasParsedAndWhatIsReserved) {
   EXPECT_EQ(added, f.newEntries);
   EXPECT_EQ((r.list->GetFlags(r.Find("Gone here")) & ITEM_GONE) != 0, f.goneMarked);
   for (const std::string& t : f.stillReserved) EXPECT_EQ(r.list->GetReservation(r.Find(t)), ENTRY_RSV_READ) << t;
+  const int deleted = r.Find("Deleted filler");
+  EXPECT_EQ(r.list->GetReservation(deleted), f.deleteState);
+  EXPECT_EQ((r.list->GetFlags(deleted) & ITEM_GONE) != 0, f.deleteState == -1);
+  for (const std::string& t : f.read) {
+    EXPECT_EQ(r.list->GetReservation(r.Find(t)), -1) << t;
+    EXPECT_GT(r.list->GetSize(r.Find(t)), 0) << t;
+    EXPECT_LT(r.list->GetSize(r.Find(t)), 60000) << t;  // the long line was cut
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, MailFaults,
-                         ::testing::Combine(::testing::Values(Front::pty, Front::telnet), ::testing::Range(0, 4)),
+                         ::testing::Combine(::testing::Values(Front::pty, Front::telnet), ::testing::Range(0, 6)),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param) == Front::pty ? "pty_" : "telnet_") +
                                   kFaults[std::get<1>(info.param)].name;
                          });
+
+TEST_P(MailPatrol, ALineDroppedMidTransferKeepsTheReservationUntilTheNextPatrol) {
+  qvtest::Watchdog watchdog("mail transfer cut", std::chrono::seconds(55));
+  Start(MailWorld());
+  sim->faults().add(nifsim::FaultRule::OnCommand("^" + BinaryName() + "$").drop(400));
+  EXPECT_EQ(Run(), PATROL_LINE_LOST);
+  EXPECT_TRUE(h.HasEvent(IDS_ATTACHMENT_NOT_RECEIVED));
+  {
+    Stored r = Load(receivedPath);
+    const int bin = r.Find("Binary mail");
+    EXPECT_EQ(r.list->GetReservation(bin), ENTRY_RSV_DOWNLOAD);
+    EXPECT_EQ(r.list->GetFilePath(bin), "");
+  }
+  ASSERT_EQ(Run(), PATROL_DONE);
+  Stored r = Load(receivedPath);
+  const int bin = r.Find("Binary mail");
+  EXPECT_EQ(r.list->GetReservation(bin), -1);
+  EXPECT_EQ(qvtest::ReadFileBytes(r.list->GetFilePath(bin)), AttachmentBytes());
+}
 
 INSTANTIATE_TEST_SUITE_P(Fronts, MailPatrol, ::testing::Values(Front::pty, Front::telnet),
                          [](const auto& info) { return info.param == Front::pty ? "pty" : "telnet"; });
