@@ -254,6 +254,44 @@ TEST_P(MailPatrol, ListsReadsReceivesAndDeletes) {
   EXPECT_EQ(MailLines(), (Lines{"MAIL", "LIS", "", ""}));
 }
 
+TEST_P(MailPatrol, ReadMailIsReservedForDeletionAndASkippedMailWaitsOnePatrol) {
+  qvtest::Watchdog watchdog("mail delete after read", std::chrono::seconds(55));
+  Start(MailWorld());
+  h.Reserve(kReceived, 1, 0x10 | 0x40);  // read all, delete at the next patrol
+  {
+    CItemArray* received = h.doc->OpenPlaceListAt(kReceived);
+    ASSERT_NE(received, nullptr);
+    const int i = received->FindByKey("FILL0005");
+    received->SetFlagBits(i, PATROL_SKIP_ONCE, PATROL_SKIP_ONCE);
+    h.doc->SavePlaceList(received);
+    h.doc->ReleasePlaceList(received);
+  }
+  ASSERT_EQ(Run(), PATROL_DONE);
+  Lines first = MailLines();
+  EXPECT_EQ(std::count(first.begin(), first.end(), "DEL FILL0005"), 0);
+  {
+    Stored r = Load(receivedPath);
+    const int skipped = r.Find("Deleted filler");
+    EXPECT_EQ(r.list->GetReservation(skipped), ENTRY_RSV_DELETE);
+    EXPECT_FALSE(r.list->GetFlags(skipped) & PATROL_SKIP_ONCE);
+    for (const char* t : {"Internet mail", "MIME mail", "Forwarded mail"}) {
+      EXPECT_EQ(r.list->GetReservation(r.Find(t)), ENTRY_RSV_DELETE) << t;
+      EXPECT_GT(r.list->GetSize(r.Find(t)), 0) << t;
+    }
+    EXPECT_GE(r.list->m_nFirstPending.load(), 1);
+    EXPECT_LE(r.list->m_nFirstPending.load(), skipped);
+  }
+  ASSERT_EQ(Run(), PATROL_DONE);
+  const Lines second = MailLines();
+  for (const char* del : {"DEL FILL0005", "DEL FWD00001", "DEL MIME0001", "DEL INET0001"})
+    EXPECT_EQ(std::count(second.begin(), second.end(), del), 1) << del;
+  Stored r = Load(receivedPath);
+  for (const char* t : {"Deleted filler", "Internet mail", "MIME mail", "Forwarded mail"}) {
+    EXPECT_EQ(r.list->GetReservation(r.Find(t)), -1) << t;
+    EXPECT_TRUE(r.list->GetFlags(r.Find(t)) & ITEM_GONE) << t;
+  }
+}
+
 TEST_P(MailPatrol, AFailedTransferKeepsTheReservationUntilTheNextPatrol) {
   qvtest::Watchdog watchdog("mail transfer failing", std::chrono::seconds(55));
   nifsim::World w = MailWorld();
