@@ -344,6 +344,9 @@ const MailFault kFaults[] = {
     {"line_lost_before_the_delete_question", nullptr,
      [](nifsim::Sim& sim) { sim.faults().add(nifsim::FaultRule::OnCommand("^DEL FILL0005$").drop()); },
      PATROL_LINE_LOST, 3, true, {"Forwarded mail", "MIME mail", "Internet mail"}, {}, ENTRY_RSV_DELETE},
+    {"a_key_listed_twice_makes_one_entry",
+     [](nifsim::World& w) { w.findUser(kUser)->mailbox[1].key = "INET0001"; }, nullptr, PATROL_DONE, 2, true, {},
+     {"Internet mail", "Forwarded mail"}},
     {"text_before_the_header", nullptr,
      [](nifsim::Sim& sim) { sim.faults().add(nifsim::FaultRule::OnCommand("^REA FWD00001$").inject("junk")); },
      1, 3, true, {"Forwarded mail", "MIME mail", "Internet mail"}},
@@ -387,7 +390,7 @@ TEST_P(MailFaults, KeepWhatWasParsedAndWhatIsReserved) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, MailFaults,
-                         ::testing::Combine(::testing::Values(Front::pty, Front::telnet), ::testing::Range(0, 6)),
+                         ::testing::Combine(::testing::Values(Front::pty, Front::telnet), ::testing::Range(0, 7)),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param) == Front::pty ? "pty_" : "telnet_") +
                                   kFaults[std::get<1>(info.param)].name;
