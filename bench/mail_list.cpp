@@ -64,7 +64,7 @@ class BenchDocument final : public PatrolDocument {
   void BeginPatrolRecord() override {}
   bool IsExitAfterPatrol() const override { return false; }
   void Beep() override {}
-  CItemArray* OpenPlaceList(CItem*, bool) override { return received; }
+  CItemArray* OpenPlaceList(CItem*) override { return received; }
   bool FlagListedMail(const char* key) override {
     if (!index.IsBuilt()) {
       std::vector<CItemArray*> lists;

@@ -48,7 +48,7 @@ class BenchDocument final : public PatrolDocument {
   void BeginPatrolRecord() override {}
   bool IsExitAfterPatrol() const override { return false; }
   void Beep() override {}
-  CItemArray* OpenPlaceList(CItem*, bool) override { return list; }
+  CItemArray* OpenPlaceList(CItem*) override { return list; }
 
   CItemArray* list = nullptr;
 };

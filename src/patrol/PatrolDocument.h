@@ -39,22 +39,24 @@ class PatrolDocument : public NavigatorDocument {
   // Keeps every mail-folder list loaded for the run, and lets them go.
   virtual void OpenAllMailFolders() = 0;
   virtual void ReleaseAllMailFolders() = 0;
-  // A place's message list for a host area (with create, a place without
-  // an index file gets a new list); null when there is none. Every list
-  // answered is given back once by ReleasePlaceList.
-  virtual CItemArray* OpenPlaceList(CItem* /*place*/, bool /*create*/) { return nullptr; }
+  // The patrol counter and the patrol times advance (on the UI thread).
+  virtual void BeginPatrolRecord() = 0;
+  // The program was started to patrol and exit.
+  virtual bool IsExitAfterPatrol() const = 0;
+  virtual void Beep() = 0;
+
+  // A place's message list from the document's cache, created when the
+  // place has none yet, held until ReleasePlaceList; null when it cannot be
+  // opened.
+  virtual CItemArray* OpenPlaceList(CItem* /*place*/) { return nullptr; }
   virtual void ReleasePlaceList(CItemArray* /*list*/) {}
-  // The patrol counter that entries made in this run carry.
+  // The number of this patrol, stamped on every entry it fetches.
   virtual int GetPatrolCounter() const { return 0; }
+
   // Received files are named in the 8.3 form.
   virtual bool UseShortFileNames() const { return false; }
   // The mail list's sweeps over the mail folders: a key the host listed
   // found (and marked) in a folder; then every unlisted mail there gone.
   virtual bool FlagListedMail(const char* /*key*/) { return false; }
   virtual void FlagMailGoneFromHost() {}
-  // The patrol counter and the patrol times advance (on the UI thread).
-  virtual void BeginPatrolRecord() = 0;
-  // The program was started to patrol and exit.
-  virtual bool IsExitAfterPatrol() const = 0;
-  virtual void Beep() = 0;
 };

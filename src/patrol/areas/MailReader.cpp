@@ -61,7 +61,7 @@ int CMailReader::ReadMailList(CItemRecord* record, BOOL readAll) {
   s_.SendCommand("LIS\r", TRUE);
   if (s_.WaitFor(kListHeader, kPromptMail) != 0) return 0;
 
-  CItemArray* list = doc_.OpenPlaceList(record->m_pItem, true);
+  CItemArray* list = doc_.OpenPlaceList(record->m_pItem);
   if (!list) {
     s_.WaitFor(kPromptMail);
     return 0;
@@ -146,7 +146,7 @@ int CMailReader::ReadMailList(CItemRecord* record, BOOL readAll) {
 int CMailReader::ReadReservedMail(CItemRecord* record, DWORD actions) {
   if (s_.GetResult() != 0 || !record || !record->m_pItem) return 0;
   if (!s_.HasPendingReservations(record->m_nIndex)) return 0;
-  CItemArray* list = doc_.OpenPlaceList(record->m_pItem, false);
+  CItemArray* list = doc_.OpenPlaceList(record->m_pItem);
   if (!list) return 0;
   if (const int opened = list->OpenDataFile(); opened != 0) {
     s_.GetContext()->SetResult(opened);

@@ -41,12 +41,7 @@ void NifDocPatrolDocument::ReleaseAllMailFolders() {
   mailFolders_.clear();
 }
 
-// The list cache and the lists' own locks serve both threads; the mail
-// folders stay loaded for the run (OpenAllMailFolders), so the sweeps find
-// them in the cache.
-CItemArray* NifDocPatrolDocument::OpenPlaceList(CItem* place, bool create) {
-  return create ? doc_.OpenOrCreatePlaceList(place) : doc_.OpenPlaceList(place);
-}
+CItemArray* NifDocPatrolDocument::OpenPlaceList(CItem* place) { return doc_.OpenOrCreatePlaceList(place); }
 
 void NifDocPatrolDocument::ReleasePlaceList(CItemArray* list) { doc_.ReleasePlaceList(list); }
 
