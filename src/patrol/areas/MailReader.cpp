@@ -163,7 +163,15 @@ int CMailReader::ReadReservedMail(CItemRecord* record, DWORD actions) {
       NoteFirst(&firstPending, i);
       continue;
     }
-    switch (list->GetReservation(i)) {
+    const int state = list->GetReservation(i);
+    if ((state == ENTRY_RSV_READ || state == ENTRY_RSV_DOWNLOAD || state == ENTRY_RSV_DELETE) &&
+        list->GetKey(i).empty()) {
+      // Gone from the host (its key went with it): nothing to ask for.
+      list->ClearReservation(i);
+      s_.NotifyEntryChanged(list, i);
+      continue;
+    }
+    switch (state) {
       case ENTRY_RSV_READ:
         any |= ReadOne(record, list, i, actions, &firstPending, &stop);
         break;
@@ -205,6 +213,15 @@ bool CMailReader::ReadOne(CItemRecord* record, CItemArray* list, int index, DWOR
   }
   std::string header;
   if (s_.WaitAndCapture(&header, kPromptLineEnd) < 0) return false;
+  if (header == kNoSuchNumber + 1) {
+    // The host no longer has the mail: as after "DEL", it is gone there.
+    // Its line end went with the line: the prompt stands alone.
+    if (s_.WaitFor(kMailEnd) < 0) return false;
+    list->SetFlagBits(index, ITEM_GONE, ITEM_GONE);
+    list->ClearReservation(index);
+    s_.NotifyEntryChanged(list, index);
+    return false;
+  }
   if (mailtext::IsForwardedLine(header) && s_.WaitAndCapture(&header, kPromptLineEnd) < 0) return false;
 
   const mailtext::Header h = mailtext::SplitHeader(header);

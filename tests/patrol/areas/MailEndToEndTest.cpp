@@ -292,6 +292,37 @@ TEST_P(MailPatrol, ReadMailIsReservedForDeletionAndASkippedMailWaitsOnePatrol) {
   }
 }
 
+TEST_P(MailPatrol, AReservedMailTheHostNoLongerHasIsMarkedGoneAndTheWalkGoesOn) {
+  qvtest::Watchdog watchdog("mail gone on the host", std::chrono::seconds(55));
+  nifsim::World w = MailWorld();
+  // Nothing unread: the banner gives no reason to list.
+  for (auto& m : w.findUser(kUser)->mailbox) m.unread = false;
+  Start(std::move(w));
+  {
+    CItemArray* received = h.doc->OpenPlaceListAt(kReceived);
+    ASSERT_NE(received, nullptr);
+    received->SetReservation(received->FindByKey("GONE0001"), ENTRY_RSV_READ);
+    h.doc->SavePlaceList(received);
+    h.doc->ReleasePlaceList(received);
+  }
+  ASSERT_EQ(Run(), PATROL_DONE);
+  const Lines lines = MailLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "LIS"), 0);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "REA GONE0001"), 1);
+  Stored r = Load(receivedPath);
+  const int gone = r.Find("Gone here");
+  EXPECT_TRUE(r.list->GetFlags(gone) & ITEM_GONE);
+  EXPECT_EQ(r.list->GetReservation(gone), -1);
+  EXPECT_EQ(r.list->GetSize(gone), 0);
+  // The download after it still ran.
+  EXPECT_EQ(r.list->GetReservation(r.Find("Binary mail")), -1);
+  // A second patrol asks for nothing more: it does not even enter the mail.
+  const size_t before = sim->commandLines().size();
+  ASSERT_EQ(Run(), PATROL_DONE);
+  const Lines all = sim->commandLines();
+  EXPECT_EQ(std::count(all.begin() + static_cast<long>(before), all.end(), "MAIL"), 0);
+}
+
 TEST_P(MailPatrol, AFailedTransferKeepsTheReservationUntilTheNextPatrol) {
   qvtest::Watchdog watchdog("mail transfer failing", std::chrono::seconds(55));
   nifsim::World w = MailWorld();
