@@ -20,12 +20,19 @@ void CMailKeyIndex::Build(const std::vector<CItemArray*>& folders) {
 
 void CMailKeyIndex::Clear() {
   keys_.clear();
+  marked_.clear();
   built_ = false;
 }
 
-bool CMailKeyIndex::FlagListed(const std::string& key) const {
+bool CMailKeyIndex::FlagListed(const std::string& key) {
   const auto it = keys_.find(key);
   if (it == keys_.end()) return false;
   it->second.first->SetFlagBits(it->second.second, ITEM_LISTED, ITEM_LISTED);
+  marked_.push_back(it->second);
   return true;
+}
+
+void CMailKeyIndex::ClearMarks() {
+  for (const auto& [list, index] : marked_) list->SetFlagBits(index, 0, ITEM_LISTED);
+  marked_.clear();
 }

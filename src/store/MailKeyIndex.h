@@ -19,9 +19,13 @@ class CMailKeyIndex {
   void Clear();
   bool IsBuilt() const { return built_; }
   // The entry with that key gets ITEM_LISTED; false when no folder has it.
-  bool FlagListed(const std::string& key) const;
+  bool FlagListed(const std::string& key);
+  // A listing cut short leaves no ITEM_LISTED of its own behind: the marks
+  // FlagListed set go again (the sweep after a whole listing clears them).
+  void ClearMarks();
 
  private:
   std::unordered_map<std::string, std::pair<CItemArray*, int>> keys_;
+  std::vector<std::pair<CItemArray*, int>> marked_;
   bool built_ = false;
 };

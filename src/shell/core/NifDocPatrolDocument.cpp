@@ -36,6 +36,8 @@ void NifDocPatrolDocument::OpenAllMailFolders() {
 }
 
 void NifDocPatrolDocument::ReleaseAllMailFolders() {
+  // A listing that ended without its sweep takes its marks back.
+  folderKeys_.ClearMarks();
   folderKeys_.Clear();
   for (CItemArray* list : mailFolders_) doc_.ReleasePlaceList(list);
   mailFolders_.clear();
