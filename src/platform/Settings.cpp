@@ -1,5 +1,11 @@
 #include "platform/Settings.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -91,6 +97,32 @@ std::unique_ptr<Settings> g_app;
 
 }  // namespace
 
+namespace {
+
+// An exclusive flock on the folder that holds the settings file, for one
+// save (a lock on the folder adds no file beside the settings).
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& filePath) {
+    const size_t slash = filePath.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : filePath.substr(0, slash);
+    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace
+
 Settings::Settings(std::string filePath) : path_(std::move(filePath)) {
   std::lock_guard lock(mutex_);
   LoadLocked();
@@ -125,9 +157,15 @@ void Settings::ResetAppForTesting() {
 
 bool Settings::LoadLocked() {
   sections_.clear();
+  changes_.clear();
   if (path_.empty()) return true;
-  std::ifstream in(path_, std::ios::binary);
-  if (!in) return !File::Exists(path_);
+  return ParseFile(path_, &sections_);
+}
+
+bool Settings::ParseFile(const std::string& path, SectionMap* out) {
+  SectionMap& sections_ = *out;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return !File::Exists(path);
   std::string line, section;
   bool ok = true;
   while (std::getline(in, line)) {
@@ -192,6 +230,23 @@ bool Settings::SaveLocked() {
     batchDirty_ = true;
     return true;
   }
+  // Other processes write the same file: under the lock of its folder, the
+  // file is read again and only this object's changes are applied to it.
+  FolderLock lock(path_);
+  SectionMap merged;
+  if (File::Exists(path_) && ParseFile(path_, &merged)) {
+    for (const Change& c : changes_) {
+      if (!c.key) {
+        merged.erase(c.section);
+      } else if (!c.value) {
+        if (auto it = merged.find(c.section); it != merged.end()) it->second.erase(*c.key);
+      } else {
+        merged[c.section][*c.key] = *c.value;
+      }
+    }
+    sections_ = std::move(merged);
+  }
+  changes_.clear();
   std::ostringstream os;
   os << "# Quorvel settings\n";
   for (auto& [name, values] : sections_) {
@@ -217,6 +272,11 @@ bool Settings::SaveLocked() {
     return false;
   }
   return true;
+}
+
+void Settings::Record(const std::string& section, const std::string& key, const Value& value) {
+  if (path_.empty()) return;
+  changes_.push_back({section, key, value});
 }
 
 bool Settings::Reload() {
@@ -267,12 +327,14 @@ bool Settings::Has(const std::string& section, const std::string& key) const {
 bool Settings::WriteInt(const std::string& section, const std::string& key, int value) {
   std::lock_guard lock(mutex_);
   sections_[section][key] = static_cast<int64_t>(value);
+  Record(section, key, sections_[section][key]);
   return SaveLocked();
 }
 
 bool Settings::WriteString(const std::string& section, const std::string& key, const std::string& value) {
   std::lock_guard lock(mutex_);
   sections_[section][key] = value;
+  Record(section, key, sections_[section][key]);
   return SaveLocked();
 }
 
@@ -280,6 +342,7 @@ bool Settings::WriteBinary(const std::string& section, const std::string& key, c
   std::lock_guard lock(mutex_);
   const uint8_t* p = static_cast<const uint8_t*>(data);
   sections_[section][key] = Binary(p, p + size);
+  Record(section, key, sections_[section][key]);
   return SaveLocked();
 }
 
@@ -287,12 +350,14 @@ bool Settings::DeleteValue(const std::string& section, const std::string& key) {
   std::lock_guard lock(mutex_);
   auto s = sections_.find(section);
   if (s == sections_.end() || !s->second.erase(key)) return false;
+  changes_.push_back({section, key, std::nullopt});
   return SaveLocked();
 }
 
 bool Settings::DeleteSection(const std::string& section) {
   std::lock_guard lock(mutex_);
   if (!sections_.erase(section)) return false;
+  changes_.push_back({section, std::nullopt, std::nullopt});
   return SaveLocked();
 }
 

@@ -54,7 +54,21 @@ class Settings {
   const std::string& FilePath() const { return path_; }
   bool Reload();  // FALSE when the file exists but cannot be read or parsed
 
+  // Several processes share the file: a save takes an flock on the file's folder,
+  // reads the file again and applies only the changes this object made since
+  // its last save, so that one process's values never undo another's.
+
  private:
+  using SectionMap = std::map<std::string, std::map<std::string, Value>>;
+  // One change since the last save: a value set, a value deleted (no value)
+  // or a section deleted (no key).
+  struct Change {
+    std::string section;
+    std::optional<std::string> key;
+    std::optional<Value> value;
+  };
+  static bool ParseFile(const std::string& path, SectionMap* out);
+  void Record(const std::string& section, const std::string& key, const Value& value);
   bool SaveLocked();
   bool LoadLocked();
   bool EndBatch();
@@ -63,7 +77,8 @@ class Settings {
   mutable std::mutex mutex_;
   int batchDepth_ = 0;
   bool batchDirty_ = false;
-  std::map<std::string, std::map<std::string, Value>> sections_;
+  SectionMap sections_;
+  std::vector<Change> changes_;
 };
 
 }  // namespace qv

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/Archive.h"
@@ -140,6 +141,21 @@ class CItemArray : public qv::CObject {
   void UpdateItem(CItemRecord* rec);
   // Each reports whether it acted.
   bool DeleteItem(int index);
+  // Deletions between Begin and End gather their bodies; the last End cuts
+  // them all out of the body file in one pass, fixes the offsets once and
+  // saves the index file once, as crash-safe as a single deletion's cut.
+  void BeginDeleteBatch();
+  void EndDeleteBatch();
+  class DeleteBatch {
+   public:
+    explicit DeleteBatch(CItemArray& list) : list_(list) { list_.BeginDeleteBatch(); }
+    ~DeleteBatch() { list_.EndDeleteBatch(); }
+    DeleteBatch(const DeleteBatch&) = delete;
+    DeleteBatch& operator=(const DeleteBatch&) = delete;
+
+   private:
+    CItemArray& list_;
+  };
   bool MoveItem(int newParent, int index);
   BOOL AdoptComments(int parent, int number);
 
@@ -269,6 +285,10 @@ class CItemArray : public qv::CObject {
   };
   BodyCut PlanBodyCut(int index) const;
   void ApplyBodyCut(const BodyCut& cut);
+  // The cuts of a delete batch (under m_csItems).
+  int m_nDeleteBatch = 0;
+  std::vector<std::pair<int64_t, int64_t>> m_batchCuts;
+  void ApplyBatchCuts(std::vector<std::pair<int64_t, int64_t>> cuts);
   void ClearRecords();
   bool RefuseIfHeldElsewhere() const;
   // Callers hold m_csBody (and for the repair also m_csItems).

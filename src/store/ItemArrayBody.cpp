@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "platform/File.h"
+#include "platform/ServedRequest.h"
 #include "store/DisplayText.h"
 #include "store/ItemArray.h"
 #include "store/KindMaps.h"
@@ -83,7 +84,7 @@ std::string CItemArray::BodyPathOf(std::string_view indexPath) {
 std::string CItemArray::GetDataFilePath() const { return BodyPathOf(GetIndexPath()); }
 
 namespace {
-uint64_t ThisThread() { return static_cast<uint64_t>(pthread_self()); }
+uint64_t ThisThread() { return qv::CurrentThreadKey(); }
 }  // namespace
 
 void CItemArray::AddHolder() {
@@ -119,8 +120,13 @@ bool CItemArray::IsHeldByAnotherThread() const {
   // count as another thread's.
   if (m_nUnnamedHolds.load(std::memory_order_acquire) > 0) return true;
   const uint64_t self = ThisThread();
-  for (const Holder& h : m_holders)
-    if (h.count.load(std::memory_order_acquire) > 0 && h.thread.load(std::memory_order_relaxed) != self) return true;
+  // A request served here for a waiting sender acts as that sender.
+  const uint64_t served = qv::ServedSenderThread();
+  for (const Holder& h : m_holders) {
+    if (h.count.load(std::memory_order_acquire) <= 0) continue;
+    const uint64_t holder = h.thread.load(std::memory_order_relaxed);
+    if (holder != self && (served == 0 || holder != served)) return true;
+  }
   return false;
 }
 
@@ -518,6 +524,134 @@ void CItemArray::ApplyBodyCut(const BodyCut& cut) {
           m_fileWriter.Abort();
           if (writerWasOpen) OpenWriterLocked(path, &tooLong);
         }
+      }
+    } catch (const qv::FileError&) {
+      failed = true;
+    } catch (const std::bad_alloc&) {
+      failed = true;
+    }
+    if (failed) {
+      for (auto& [record, offset] : moved) record->m_nOffset = offset;
+      File::Remove(indexNew);
+      File::Remove(bodyNew);
+      try {
+        if (m_fileWriter.IsOpen()) m_fileWriter.SeekToEnd();
+      } catch (const qv::FileError&) {
+        m_fileWriter.Abort();
+      }
+    }
+    if (!writerWasOpen && m_fileWriter.IsOpen()) m_fileWriter.Abort();
+  }
+  if (failed) Report(IDS_WRITE_FAILED, path);
+}
+
+// ---------------------------------------------------------------------------
+// Delete batches
+
+void CItemArray::BeginDeleteBatch() {
+  CriticalSectionLock lock(m_csItems);
+  ++m_nDeleteBatch;
+}
+
+void CItemArray::EndDeleteBatch() {
+  CriticalSectionLock lock(m_csItems);
+  if (m_nDeleteBatch == 0 || --m_nDeleteBatch > 0) return;
+  std::vector<std::pair<int64_t, int64_t>> cuts;
+  cuts.swap(m_batchCuts);
+  if (!cuts.empty()) ApplyBatchCuts(std::move(cuts));
+}
+
+// Callers hold m_csItems.
+void CItemArray::ApplyBatchCuts(std::vector<std::pair<int64_t, int64_t>> cuts) {
+  const std::string path = GetDataFilePath();
+  const std::string indexPath = GetIndexPath();
+  if (path.empty()) return;
+  // The gone bodies as sorted ranges, neighbours joined.
+  std::sort(cuts.begin(), cuts.end());
+  std::vector<std::pair<int64_t, int64_t>> merged;
+  for (const auto& c : cuts) {
+    if (c.second <= c.first) continue;
+    if (!merged.empty() && c.first <= merged.back().second) merged.back().second = std::max(merged.back().second, c.second);
+    else merged.push_back(c);
+  }
+  // A damaged index may hold bodies that overlap a gone one: that range is
+  // left as a gap, so that no kept body is damaged or shifted.
+  auto rangeOf = [&](int64_t offset) {
+    auto it = std::upper_bound(merged.begin(), merged.end(), std::make_pair(offset, INT64_MAX));
+    return it == merged.begin() ? merged.end() : std::prev(it);
+  };
+  std::vector<bool> keep(merged.size(), false);
+  for (const auto& item : m_items) {
+    const CItem& r = *item;
+    if (!HasBody(r)) continue;
+    const int64_t start = r.m_nOffset, end = start + r.m_nSize;
+    auto it = rangeOf(end - 1);
+    while (it != merged.end() && it->second > start) {
+      keep[static_cast<size_t>(it - merged.begin())] = true;
+      if (it == merged.begin()) break;
+      --it;
+    }
+  }
+  std::vector<std::pair<int64_t, int64_t>> ranges;
+  for (size_t i = 0; i < merged.size(); ++i)
+    if (!keep[i]) ranges.push_back(merged[i]);
+  if (ranges.empty()) return;
+
+  bool failed = false;
+  {
+    CriticalSectionLock body(m_csBody);
+    const bool writerWasOpen = m_fileWriter.IsOpen();
+    bool tooLong = false;
+    if (!OpenWriterLocked(path, &tooLong)) {
+      if (StoreDocument* doc = GetOpenDocument()) doc->AlertUser(IDS_CANNOT_OPEN, path);
+      return;
+    }
+    const std::string bodyNew = path + kNewSuffix, indexNew = indexPath + kNewSuffix;
+    std::vector<std::pair<CItem*, int32_t>> moved;
+    try {
+      const int64_t length = static_cast<int64_t>(m_fileWriter.GetLength());
+      while (!ranges.empty() && ranges.back().first >= length) ranges.pop_back();
+      if (!ranges.empty()) {
+        ranges.back().second = std::min(ranges.back().second, length);
+        // Each kept body moves down by the cut bytes before it.
+        std::vector<int64_t> before(ranges.size() + 1, 0);
+        for (size_t i = 0; i < ranges.size(); ++i) before[i + 1] = before[i] + (ranges[i].second - ranges[i].first);
+        for (auto& item : m_items) {
+          CItem& r = *item;
+          if (r.m_nKind == KIND_MESSAGE_SHORTCUT || r.m_nOffset < 0) continue;
+          auto it = std::upper_bound(ranges.begin(), ranges.end(),
+                                     std::make_pair(static_cast<int64_t>(r.m_nOffset), INT64_MAX));
+          size_t wholly = static_cast<size_t>(it - ranges.begin());
+          // Only ranges that end before the record move it (an empty body may lie inside one).
+          if (wholly > 0 && ranges[wholly - 1].second > r.m_nOffset) --wholly;
+          const int64_t shift = before[wholly];
+          if (shift == 0) continue;
+          moved.emplace_back(&r, r.m_nOffset);
+          r.m_nOffset = static_cast<int32_t>(r.m_nOffset - shift);
+        }
+        File::Remove(bodyNew);
+        File compacted;
+        qv::FileError error(qv::FileCause::none, 0, bodyNew);
+        if (!compacted.Open(bodyNew, File::modeCreate | File::modeReadWrite | File::shareExclusive, &error)) throw error;
+        std::vector<char> block(kCopyBlock);
+        int64_t from = 0;
+        for (const auto& range : ranges) {
+          if (range.first > from) CopyRange(m_fileWriter, compacted, from, range.first, block);
+          from = range.second;
+        }
+        if (length > from) CopyRange(m_fileWriter, compacted, from, length, block);
+        compacted.Flush();
+        compacted.Close();
+        qv::FilePoint("batch.body-written");
+        File::Remove(indexNew);
+        if (Save(indexNew) != 1 || !File::Exists(indexNew)) throw qv::FileError(qv::FileCause::generic, 0, indexNew);
+        qv::FilePoint("batch.index-written");
+        if (!File::Replace(bodyNew, path)) throw qv::FileError(qv::FileCause::generic, errno, path);
+        File::Replace(indexNew, indexPath);
+        File::SyncFolder(FolderOf(indexPath));
+        m_fileReader.Abort();
+        m_fileWriter.Abort();
+        if (writerWasOpen) OpenWriterLocked(path, &tooLong);
       }
     } catch (const qv::FileError&) {
       failed = true;

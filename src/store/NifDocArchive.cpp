@@ -1,5 +1,6 @@
-// The user archive: the document's groups in their stored order, both ways,
-// and the per-user settings values written and read beside it.
+// The user archive: the document's groups in their stored order, both ways
+// (the layout is stated in UserArchiveLayout.h), and the per-user settings
+// values written and read beside it.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -15,13 +16,16 @@
 #include "store/StoreEvents.h"
 #include "store/StoreTexts.h"
 #include "store/TerminalRing.h"
+#include "store/UserArchiveLayout.h"
 
 namespace {
 
 constexpr uint32_t kMagic = CNifDoc::kNifMagic;
-constexpr uint32_t kTimes = 5;
-constexpr uint32_t kStrings = 7;
-constexpr uint32_t kPatrolTimes = 8;
+constexpr uint32_t kTimes = user_archive::kTimeCount;
+constexpr uint32_t kStrings = user_archive::kStringCount;
+constexpr uint32_t kPatrolTimes = user_archive::kPatrolTimeCount;
+static_assert(CNifDoc::kArchiveVersion == user_archive::kVersion);
+static_assert(CNifDoc::kOldestArchiveVersion == user_archive::kOldestVersion);
 constexpr size_t kColumns = CNifDoc::kTermColumns;
 constexpr int kTimeoutMin = 10 * 1000;
 constexpr int kTimeoutMax = 10000 * 1000;
@@ -162,9 +166,9 @@ void CNifDoc::StoreArchive(qv::CArchive& ar) {
   for (DWORD v : ScramblePassword(m_strPassword)) ar.WriteU32(v);
 
   ar.WriteU32(kStrings);
-  ar.WriteString(m_strPrefix);
-  ar.WriteString(m_strKinsokuBegin);
-  ar.WriteString(m_strKinsokuEnd);
+  ar.WriteString(m_editor.prefix);
+  ar.WriteString(m_editor.kinsokuBegin);
+  ar.WriteString(m_editor.kinsokuEnd);
   ar.WriteString(m_strLogFileName);
   ar.WriteString(m_strLogPrefix);
   ar.WriteString("");
@@ -221,7 +225,7 @@ void CNifDoc::StoreArchive(qv::CArchive& ar) {
     ar.WriteI32(e->m_nImage);
   }
 
-  qvstore::WriteStrings(ar, m_faceMarks);
+  qvstore::WriteStrings(ar, m_editor.faceMarks);
   qvstore::WriteStrings(ar, m_highlightWords);
   qvstore::WriteObjects(ar, m_addressBook);
 
@@ -353,7 +357,7 @@ void CNifDoc::LoadArchiveGroups(qv::CArchive& ar) {
   {
     const uint32_t count = ar.ReadU32();
     ar.Require(count);
-    std::string* targets[kStrings] = {&m_strPrefix,    &m_strKinsokuBegin, &m_strKinsokuEnd, &m_strLogFileName,
+    std::string* targets[kStrings] = {&m_editor.prefix, &m_editor.kinsokuBegin, &m_editor.kinsokuEnd, &m_strLogFileName,
                                       &m_strLogPrefix, nullptr,            &m_strLastSearchWord};
     for (uint32_t i = 0; i < count; ++i) {
       if (i < kStrings && targets[i]) ar.ReadString(*targets[i]);
@@ -420,11 +424,12 @@ void CNifDoc::LoadArchiveGroups(qv::CArchive& ar) {
     RebuildAccelerators();
   }
 
-  if (version >= 33) LoadEventLog(ar);
+  if (version >= user_archive::kEventLogVersion) LoadEventLog(ar);
 
   ReadUserSettings();
 
-  qvstore::ReadStrings(ar, &m_faceMarks);
+  qvstore::ReadStrings(ar, &m_editor.faceMarks);
+  PublishEditorSettings();
   qvstore::ReadStrings(ar, &m_highlightWords);
   qvstore::ReadObjects<CIDInfo>(ar, &m_addressBook);
   m_bAddressBookShown = ar.ReadU32() ? TRUE : FALSE;

@@ -200,6 +200,7 @@ ComposedDocument* CNifDoc::OpenComposedDoc(int number, int kind) {
   if (!m_composedFactory) return nullptr;
   std::unique_ptr<ComposedDocument> doc = m_composedFactory();
   if (!doc) return nullptr;
+  doc->SetKind(kind);
   char name[32];
   std::snprintf(name, sizeof name, isTemplate ? "~T%06d.MSG" : "~C%06d.MSG", number);
   std::string path;
@@ -221,11 +222,46 @@ BOOL CNifDoc::DeleteComposedDoc(int number, int kind) {
       map.erase(it);
     }
   }
+  if (cached && cached.get() == m_pSendComposition) m_pSendComposition = nullptr;
   char name[32];
   std::snprintf(name, sizeof name, isTemplate ? "~T%06d.MSG" : "~C%06d.MSG", number);
   std::string path;
   if (GetUserFilePath(&path, name)) qv::File::Remove(path);
   return cached ? TRUE : FALSE;
+}
+
+void CNifDoc::RecountCompositions() {
+  std::vector<ComposedDocument*> docs;
+  {
+    CriticalSectionLock lock(m_csPlaceLists);
+    for (auto& entry : m_mapComposedDocs) docs.push_back(entry.second.get());
+    for (auto& entry : m_mapTemplateDocs) docs.push_back(entry.second.get());
+  }
+  for (ComposedDocument* doc : docs) doc->RecountRows();
+}
+
+std::shared_ptr<const EditorSettings> CNifDoc::GetEditorSettings() const {
+  std::lock_guard lock(m_editorMutex);
+  if (m_editorSnapshot) return m_editorSnapshot;
+  // Not loaded yet: the defaults.
+  static const std::shared_ptr<const EditorSettings> defaults =
+      std::make_shared<const EditorSettings>(DefaultEditorSettings());
+  return defaults;
+}
+
+void CNifDoc::SetEditorSettings(const EditorSettings& settings) {
+  m_editor = settings;
+  PublishEditorSettings();
+}
+
+void CNifDoc::PublishEditorSettings() {
+  NormalizeEditorSettings(&m_editor);
+  auto snapshot = std::make_shared<const EditorSettings>(m_editor);
+  {
+    std::lock_guard lock(m_editorMutex);
+    m_editorSnapshot = snapshot;
+  }
+  SetCurrentEditorSettings(*snapshot);
 }
 
 ComposedDocument* CNifDoc::GetTemplateDoc(int templateNumber, int* extra) {

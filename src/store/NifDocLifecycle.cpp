@@ -11,6 +11,8 @@
 #include "platform/SystemBrowser.h"
 #include "store/Dates.h"
 #include "store/NifDoc.h"
+
+#include "store/KeyNames.h"
 #include "store/StoreTexts.h"
 
 namespace {
@@ -77,10 +79,6 @@ void CNifDoc::DeleteContents() {
   m_bPostKeepsBrowser = TRUE;
   m_bDefaultTemplateQuote = TRUE;
   m_bInsertAtDefaultPosition = TRUE;
-  m_nMarginNormal = 70;
-  m_nMarginQuote = 78;
-  m_nTabSpace = 8;
-  m_bWordWrap = m_bFaceWrap = m_bKinsokuWrap = TRUE;
   m_nLogMode = 1;
   m_nPrintMarginTop = m_nPrintMarginBottom = m_nPrintMarginLeft = kDefaultPrintMargin;
   m_bPrintPageNumbers = FALSE;
@@ -121,10 +119,9 @@ void CNifDoc::DeleteContents() {
   m_nImportFilterIndex = 0;
 
   // The editor, the communication log, the text views and the trees.
-  m_strPrefix = ">";
-  m_strKinsokuBegin = qv::LoadString(IDS_KINSOKU_BEGIN);
-  m_strKinsokuEnd = qv::LoadString(IDS_KINSOKU_END);
-  m_faceMarks.clear();
+  SetDefaultEditorSettings(&m_editor);
+  m_dwEditorSwitchSlots = {TRUE, TRUE, TRUE};
+  PublishEditorSettings();
   m_strLogFileName = "NIFTY.LOG";
   m_strLogPrefix = "NI";
   m_lfText = DefaultTextFont();
@@ -210,6 +207,17 @@ void CNifDoc::UpdateFrameCounts() {
 
 void CNifDoc::RebuildAccelerators() { m_hAccel = std::make_shared<const std::vector<ACCEL>>(m_accelerators); }
 
+std::string CNifDoc::GetCommandKeyNames(UINT id) const {
+  std::string names;
+  if (!m_hAccel) return names;
+  for (const ACCEL& a : *m_hAccel) {
+    if (a.cmd != id) continue;
+    if (!names.empty()) names += ", ";
+    names += KeyComboText(a);
+  }
+  return names;
+}
+
 void CNifDoc::SetDocumentShell(DocumentShell* shell) { m_pShell = shell; }
 
 void CNifDoc::SetSessionState(const SessionState* state) { m_pSession = state; }
@@ -238,12 +246,14 @@ void CNifDoc::GetSettingSlots(std::array<DWORD, kSettingSlots>* slots) const {
   s[6] = d(m_bPostKeepsBrowser);
   s[7] = d(m_bDefaultTemplateQuote);
   s[8] = d(m_bInsertAtDefaultPosition);
-  s[9] = d(m_nMarginNormal);
-  s[10] = d(m_nMarginQuote);
-  s[11] = d(m_nTabSpace);
-  s[12] = d(m_bWordWrap);
-  s[13] = d(m_bFaceWrap);
-  s[14] = d(m_bKinsokuWrap);
+  s[9] = d(m_editor.marginNormal);
+  s[10] = d(m_editor.marginQuote);
+  s[11] = d(m_editor.tabSpace);
+  // The switches keep the value the archive gave them while they keep its meaning.
+  auto sw = [](bool on, DWORD raw) { return (raw != 0) == on ? raw : static_cast<DWORD>(on ? 1 : 0); };
+  s[12] = sw(m_editor.wordWrap, m_dwEditorSwitchSlots[0]);
+  s[13] = sw(m_editor.faceWrap, m_dwEditorSwitchSlots[1]);
+  s[14] = sw(m_editor.kinsokuWrap, m_dwEditorSwitchSlots[2]);
   s[15] = d(m_nLogMode);
   s[16] = d(m_nPrintMarginTop);
   s[17] = d(m_nPrintMarginBottom);
@@ -299,12 +309,12 @@ void CNifDoc::SetSettingSlots(const DWORD* slots, int count) {
       // The editor widths come from a file: a value outside what the settings
       // pages allow would make rows or tab runs of any size, so it falls back
       // to its default.
-      case 9: m_nMarginNormal = inRange(i(v), 16, 79, 70); break;
-      case 10: m_nMarginQuote = inRange(i(v), 16, 79, 78); break;
-      case 11: m_nTabSpace = inRange(i(v), 1, 16, 8); break;
-      case 12: m_bWordWrap = i(v); break;
-      case 13: m_bFaceWrap = i(v); break;
-      case 14: m_bKinsokuWrap = i(v); break;
+      case 9: m_editor.marginNormal = inRange(i(v), 16, 79, 70); break;
+      case 10: m_editor.marginQuote = inRange(i(v), 16, 79, 78); break;
+      case 11: m_editor.tabSpace = inRange(i(v), 1, 16, 8); break;
+      case 12: m_editor.wordWrap = (m_dwEditorSwitchSlots[0] = v) != 0; break;
+      case 13: m_editor.faceWrap = (m_dwEditorSwitchSlots[1] = v) != 0; break;
+      case 14: m_editor.kinsokuWrap = (m_dwEditorSwitchSlots[2] = v) != 0; break;
       case 15: m_nLogMode = i(v); break;
       case 16: m_nPrintMarginTop = i(v); break;
       case 17: m_nPrintMarginBottom = i(v); break;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 #include "platform/File.h"
@@ -190,4 +193,42 @@ TEST(Settings, AppStoreLivesInTheConfiguredFolder) {
   setenv("QUORVEL_CONFIG_DIR", savedConfig.c_str(), 1);
   EXPECT_EQ(folder, dir.path() + "/xdg/Quorvel");
   EXPECT_TRUE(qv::File::IsDirectory(folder));
+}
+
+// Two processes share one settings file: each save reads the file again under
+// the lock and applies only its own changes, so no value of the other is lost.
+TEST(Settings, TwoProcessesWritingAtOnceLoseNoValue) {
+  qvtest::TempDir dir;
+  const std::string path = dir.file("s.ini");
+  qv::Settings(path).WriteString("Shared", "Before", "kept");
+  constexpr int kWrites = 200;
+  std::vector<pid_t> children;
+  for (const char* section : {"One", "Two"}) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      qv::Settings s(path);
+      bool ok = true;
+      for (int i = 0; i < kWrites; ++i) {
+        ok = s.WriteInt(section, "last", i) && ok;
+        ok = s.WriteInt(section, "k" + std::to_string(i), i) && ok;
+      }
+      _exit(ok ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  qv::Settings after(path);
+  EXPECT_EQ(after.GetString("Shared", "Before"), "kept");
+  for (const char* section : {"One", "Two"}) {
+    SCOPED_TRACE(section);
+    EXPECT_EQ(after.GetInt(section, "last", -1), kWrites - 1);
+    int found = 0;
+    for (int i = 0; i < kWrites; ++i) found += after.GetInt(section, "k" + std::to_string(i), -1) == i;
+    EXPECT_EQ(found, kWrites);
+  }
 }

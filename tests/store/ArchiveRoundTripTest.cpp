@@ -25,7 +25,7 @@ void FillEverything(CNifDoc& d) {
   d.m_nMailFolderCounter = 13;
   d.m_nClipFolderCounter = 14;
   d.m_bPostKeepsBrowser = FALSE;
-  d.m_nMarginNormal = 60;
+  d.m_editor.marginNormal = 60;
   d.m_nLogMode = 2;
   d.m_nPatrolLevel = 4;
   d.m_nPatrolCounter = 77;
@@ -33,7 +33,7 @@ void FillEverything(CNifDoc& d) {
   d.m_bMinimizeTerminals = FALSE;
   d.m_dwReservedSlots = {0xA, 0xB, 0xC};
   d.SetEventLogLimit(200);
-  d.m_strPrefix = "| ";
+  d.m_editor.prefix = "| ";
   d.m_strLogFileName = "OTHER.LOG";
   d.m_strLastSearchWord = "needle";
   // A terminal of 5,000 lines, 4,321 in use, the ring turned.
@@ -66,7 +66,7 @@ void FillEverything(CNifDoc& d) {
   d.m_ptProperties = POINT{33, 44};
   d.m_accelerators.push_back(ACCEL{0x0B, 0, 'Q', 1234});
   for (int i = 0; i < 30; ++i) d.AppendEvent("event " + std::to_string(i), i % 2 ? 15 : 14);
-  d.m_faceMarks = {"(^_^)", "m(_ _)m"};
+  d.m_editor.faceMarks = {"(^_^)", "m(_ _)m"};
   d.m_highlightWords = {"alpha", "beta"};
   d.m_addressBook.push_back(std::make_unique<CIDInfo>("Nick", "ABC01234", "memo"));
   d.m_addressBook.push_back(std::make_unique<CIDInfo>("Other", "x@example.jp", ""));
@@ -97,7 +97,7 @@ void ExpectSameMembers(const CNifDoc& a, const CNifDoc& b) {
   a.GetSettingSlots(&sa);
   b.GetSettingSlots(&sb);
   EXPECT_EQ(sa, sb);
-  EXPECT_EQ(a.m_strPrefix, b.m_strPrefix);
+  EXPECT_EQ(a.m_editor.prefix, b.m_editor.prefix);
   EXPECT_EQ(a.m_strLogFileName, b.m_strLogFileName);
   EXPECT_EQ(a.m_strLastSearchWord, b.m_strLastSearchWord);
   EXPECT_EQ(std::memcmp(&a.m_lfPrint, &b.m_lfPrint, sizeof(LOGFONT)), 0);
@@ -111,7 +111,7 @@ void ExpectSameMembers(const CNifDoc& a, const CNifDoc& b) {
   EXPECT_EQ(a.m_accelerators.size(), b.m_accelerators.size());
   ASSERT_EQ(a.GetEventCount(), b.GetEventCount());
   EXPECT_EQ(a.GetEvent(5)->m_strText, b.GetEvent(5)->m_strText);
-  EXPECT_EQ(a.m_faceMarks, b.m_faceMarks);
+  EXPECT_EQ(a.m_editor.faceMarks, b.m_editor.faceMarks);
   EXPECT_EQ(a.m_highlightWords, b.m_highlightWords);
   ASSERT_EQ(a.m_addressBook.size(), b.m_addressBook.size());
   EXPECT_STREQ(a.m_addressBook[1]->m_szID, b.m_addressBook[1]->m_szID);

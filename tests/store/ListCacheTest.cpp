@@ -34,7 +34,11 @@ class FileBytesDoc : public ComposedDocument {
     this->path = path;
     bytes = ReadFileBytes(path);
   }
+  void SetKind(int k) override { kind = k; }
+  void RecountRows() override { ++recounts; }
   std::string path, bytes;
+  int kind = 0;
+  int recounts = 0;
 };
 
 }  // namespace
@@ -248,4 +252,32 @@ TEST_F(ListCache, StructuralChangesAreRefusedWhileAnotherThreadHoldsTheList) {
   std::thread([&] { f.doc.ReleasePlaceList(held); }).join();
   EXPECT_TRUE(list->DeleteItem(e));
   f.doc.ReleasePlaceList(list);
+}
+
+TEST_F(ListCache, RecountCompositionsBreaksEveryCachedDocumentAgain) {
+  int made = 0;
+  f.doc.SetComposedDocumentFactory([&made] { return std::make_unique<FileBytesDoc>(&made); });
+  auto* c = static_cast<FileBytesDoc*>(f.doc.OpenComposedDoc(1, KIND_POST_TO_SEND));
+  auto* t = static_cast<FileBytesDoc*>(f.doc.OpenComposedDoc(1, KIND_TEMPLATE));
+  ASSERT_TRUE(c && t);
+  EXPECT_EQ(c->kind, KIND_POST_TO_SEND) << "the cache tells a document what it holds";
+  EXPECT_EQ(t->kind, KIND_TEMPLATE);
+  f.doc.RecountCompositions();
+  EXPECT_EQ(c->recounts, 1);
+  EXPECT_EQ(t->recounts, 1);
+}
+
+TEST_F(ListCache, EditorSettingsAreReplacedWholeAndNormalised) {
+  EditorSettings s = f.doc.m_editor;
+  s.tabSpace = 0;  // would divide by zero in the tab stops
+  s.marginNormal = 200;
+  s.faceMarks = {"x", "(^^)"};
+  f.doc.SetEditorSettings(s);
+  const auto snapshot = f.doc.GetEditorSettings();
+  EXPECT_EQ(snapshot->tabSpace, 1);
+  EXPECT_EQ(snapshot->marginNormal, 79);
+  EXPECT_EQ(snapshot->faceMarks, std::vector<std::string>{"(^^)"});
+  EXPECT_EQ(f.doc.GetTabSpace(), 1);
+  EXPECT_EQ(CurrentEditorSettings()->marginNormal, 79) << "the open document's set is the current one";
+  SetCurrentEditorSettings(DefaultEditorSettings());
 }

@@ -49,9 +49,9 @@ void Disturb(CNifDoc& doc) {
   doc.m_nIdleTime = 5;
   doc.m_strDownPath = doc.m_strLogPath = doc.m_strTextPath = "/elsewhere/";
   doc.m_nImportFilterIndex = 3;
-  doc.m_strPrefix = "|";
-  doc.m_strKinsokuBegin = doc.m_strKinsokuEnd = "x";
-  doc.m_faceMarks = {"(^_^)"};
+  doc.m_editor.prefix = "|";
+  doc.m_editor.kinsokuBegin = doc.m_editor.kinsokuEnd = "x";
+  doc.m_editor.faceMarks = {"(^_^)"};
   doc.m_strLogFileName = doc.m_strLogPrefix = "X";
   doc.m_lfText = doc.m_lfPrint = doc.m_lfTree = LOGFONT{};
   doc.m_terminalBuffer.assign(80, 'x');
@@ -98,10 +98,10 @@ TEST(UserDocument, DeleteContentsPutsEveryValueBackToItsDefault) {
     EXPECT_EQ(*p, user);
   EXPECT_EQ(f.doc.m_nImportFilterIndex, 0);
 
-  EXPECT_EQ(f.doc.m_strPrefix, ">");
-  EXPECT_EQ(f.doc.m_strKinsokuBegin, Sjis("、。，．・：；！？」』）｝〕］】!?%)],.:;､｡"));
-  EXPECT_EQ(f.doc.m_strKinsokuEnd, Sjis("「『（｛〔［【(["));
-  EXPECT_TRUE(f.doc.m_faceMarks.empty());
+  EXPECT_EQ(f.doc.m_editor.prefix, ">");
+  EXPECT_EQ(f.doc.m_editor.kinsokuBegin, Sjis("、。，．・：；！？」』）｝〕］】!?%)],.:;､｡"));
+  EXPECT_EQ(f.doc.m_editor.kinsokuEnd, Sjis("「『（｛〔［【(["));
+  EXPECT_TRUE(f.doc.m_editor.faceMarks.empty());
   EXPECT_EQ(f.doc.m_strLogFileName, "NIFTY.LOG");
   EXPECT_EQ(f.doc.m_strLogPrefix, "NI");
 

@@ -6,43 +6,32 @@
 #include "platform/UiChannel.h"
 #include "store/NifDoc.h"
 
-HeadlessMainFrame::HeadlessMainFrame(CNifDoc& doc)
-    : doc_(doc), channel_(&timers_), lineDoc_(doc, *this), patrol_(doc, channel_) {
+HeadlessMainFrame::HeadlessMainFrame(CNifDoc& doc) : channel_(&timers_) {
   qv::InstallMainFrameChannel(&channel_);
-  lineDoc_.LoadTerminal();
-  line_ = std::make_unique<CNifLine>(lineDoc_, channel_);
-  rest_ = std::make_unique<NifDocFrameDocument>(doc, *line_);
-  rest_->onSessionEnded = [this] { ++sessionsEnded; };
-  rest_->onStayOnline = [this] { ++stayOnline; };
-  routed_ = std::make_unique<LineRoutedDocument>(*rest_, *line_);
-  timers_.SetLine(line_.get());
-  router_.SetDocument(routed_.get());
-  line_->SetPatrolDocument(&patrol_);
-  line_->SetConnectionSettings(&connections_);
-  line_->SetConnectionSheet([](ConnectionSheetData&) { return false; });
-  doc_.SetSessionState(line_.get());
+  user_ = std::make_unique<UserLineBlock>(doc, *this, channel_, router_, timers_);
+  user_->Rest().onSessionEnded = [this] { ++sessionsEnded; };
+  user_->Rest().onStayOnline = [this] { ++stayOnline; };
+  Line().SetConnectionSettings(&connections_);
+  Line().SetConnectionSheet([](ConnectionSheetData&) { return false; });
 }
 
 HeadlessMainFrame::~HeadlessMainFrame() {
   // The session ends first (its requests are still served), then the routes go.
-  line_.reset();
-  doc_.SetSessionState(nullptr);
-  router_.SetDocument(nullptr);
-  timers_.SetLine(nullptr);
+  user_.reset();
   channel_.Close();
   qv::InstallMainFrameChannel(nullptr);
 }
 
 bool HeadlessMainFrame::StartSession(bool autoPatrol) {
-  if (line_->HasSessionThread()) return false;
-  line_->Context().result = 0;
-  line_->Context().autoPatrol = autoPatrol ? 1 : 0;
-  return line_->StartSession() != FALSE;
+  if (Line().HasSessionThread()) return false;
+  Line().Context().result = 0;
+  Line().Context().autoPatrol = autoPatrol ? 1 : 0;
+  return Line().StartSession() != FALSE;
 }
 
 bool HeadlessMainFrame::WaitForSessionEnd(int ms) {
   const int before = sessionsEnded;
-  return ServeUntil([&] { return sessionsEnded != before || !line_->HasSessionThread(); }, ms);
+  return ServeUntil([&] { return sessionsEnded != before || !Line().HasSessionThread(); }, ms);
 }
 
 bool HeadlessMainFrame::ServeUntil(const std::function<bool()>& done, int ms) {

@@ -13,13 +13,11 @@
 #include "line/ConnectionSettings.h"
 #include "platform/HeadlessUiChannel.h"
 #include "shell/core/LineFrame.h"
-#include "shell/core/LineRoutedDocument.h"
 #include "shell/core/LineTimerRouter.h"
 #include "shell/core/MainFrameHooks.h"
 #include "shell/core/MainFrameRouter.h"
-#include "shell/core/NifDocFrameDocument.h"
-#include "shell/core/NifDocLineDocument.h"
 #include "shell/core/NifDocPatrolDocument.h"
+#include "shell/core/UserLineBlock.h"
 
 class CNifDoc;
 class CNifLine;
@@ -33,11 +31,11 @@ class HeadlessMainFrame final : public MainFrameHooks, public LineFrame {
   HeadlessMainFrame(const HeadlessMainFrame&) = delete;
   HeadlessMainFrame& operator=(const HeadlessMainFrame&) = delete;
 
-  CNifLine& Line() { return *line_; }
+  CNifLine& Line() { return user_->Line(); }
   // The application's access points, as the line reads them (none at first;
   // the connection sheet is a stand-in that changes nothing).
   CConnectionSettings& Connections() { return connections_; }
-  NifDocPatrolDocument& Patrol() { return patrol_; }
+  NifDocPatrolDocument& Patrol() { return user_->Patrol(); }
   qv::HeadlessUiChannel& Channel() { return channel_; }
 
   // Starts a session on the first enabled access point: an auto patrol, or a
@@ -72,15 +70,10 @@ class HeadlessMainFrame final : public MainFrameHooks, public LineFrame {
   int stayOnline = 0;
 
  private:
-  CNifDoc& doc_;
   qv::HeadlessUiChannel channel_;
   CConnectionSettings connections_;
   MainFrameRouter router_{*this};
   LineTimerRouter timers_{router_};
-  NifDocLineDocument lineDoc_;
-  std::unique_ptr<CNifLine> line_;
-  std::unique_ptr<NifDocFrameDocument> rest_;
-  std::unique_ptr<LineRoutedDocument> routed_;
-  NifDocPatrolDocument patrol_;
+  std::unique_ptr<UserLineBlock> user_;
   bool connectClock_ = false;
 };

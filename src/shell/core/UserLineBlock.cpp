@@ -1,0 +1,26 @@
+#include "shell/core/UserLineBlock.h"
+
+#include "line/NifLine.h"
+#include "shell/core/LineTimerRouter.h"
+#include "shell/core/MainFrameRouter.h"
+#include "store/NifDoc.h"
+
+UserLineBlock::UserLineBlock(CNifDoc& doc, LineFrame& frame, qv::UiChannel& channel, MainFrameRouter& router,
+                             LineTimerRouter& timers)
+    : doc_(doc), router_(router), timers_(timers), lineDoc_(doc, frame), patrol_(doc, channel) {
+  lineDoc_.LoadTerminal();
+  line_ = std::make_unique<CNifLine>(lineDoc_, channel);
+  rest_ = std::make_unique<NifDocFrameDocument>(doc, *line_);
+  routed_ = std::make_unique<LineRoutedDocument>(*rest_, *line_);
+  line_->SetPatrolDocument(&patrol_);
+  doc_.SetSessionState(line_.get());
+  timers_.SetLine(line_.get());
+  router_.SetDocument(routed_.get());
+}
+
+UserLineBlock::~UserLineBlock() {
+  line_.reset();
+  doc_.SetSessionState(nullptr);
+  router_.SetDocument(nullptr);
+  timers_.SetLine(nullptr);
+}

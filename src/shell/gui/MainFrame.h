@@ -1,0 +1,149 @@
+// The program's main window: a QMainWindow around a QMdiArea, with the status
+// bar (message pane, caret pane, connect-time pane), the line's timers, the
+// main menu and the command handlers of the frame. It is the one window
+// worker threads address: its QtUiChannel hands every private message to the
+// line's timer route and the main frame's router, whose document is the open
+// user's while one is open.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "shell/core/LineFrame.h"
+#include "shell/core/LineTimerRouter.h"
+#include "shell/core/MainFrameHooks.h"
+#include "shell/core/MainFrameRouter.h"
+#include "shell/gui/QtUiChannel.h"
+#include "shell/gui/base/CommandRouter.h"
+
+class CNifDoc;
+class CNifLine;
+class CQuorvelApp;
+class NifDocPatrolDocument;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QTimer;
+class UserLineBlock;
+
+namespace gui {
+class AcceleratorTranslator;
+}
+
+class CMainFrame final : public QMainWindow, public MainFrameHooks, public LineFrame {
+ public:
+  static constexpr UINT kPaneCaret = 2566;
+  static constexpr UINT kPaneConnectTime = 2565;
+  static constexpr int kBreakMs = 600;
+  static constexpr int kLineTimerMs = 1000;
+
+  explicit CMainFrame(CQuorvelApp& app);
+  ~CMainFrame() override;
+
+  QMdiArea* MdiArea() const { return mdi_; }
+  QtUiChannel& Channel() { return *channel_; }
+  MainFrameRouter& Router() { return router_; }
+  gui::CommandRouter& Commands() { return *commands_; }
+  QMenu* MenuOf(int topIndex) const;
+
+  // The open user: the line block, the routes and the patrol's side of the
+  // document are made for it; null takes them down (the session has ended).
+  void AttachDocument(CNifDoc* doc);
+  CNifLine* Line() const;
+  NifDocPatrolDocument* Patrol() const;
+  // Told when a session has ended (after the line joined it).
+  std::function<void()> onSessionEnded;
+
+  void SetStatusText(const QString& text);
+  void SetStatusTextId(UINT id);
+  QString StatusText() const;
+  QString PaneText(UINT pane) const;
+  void StartBreakTimer();
+  void RestorePlacement(UINT showCmd);
+  void SavePlacement();
+  void BuildBars();
+  void SaveBarState();
+  bool BarsBuilt() const { return barsBuilt_; }
+  int ShowPatrolStatus();
+  int HidePatrolStatus(bool stopAnimation);
+  int PendingPatrolBar() const { return pendingPatrolBar_; }
+
+  // Applies the commands' state to the bars and the panes (idle pass).
+  void UpdateIdleUi();
+  // The main menu's key names after a menu update; a tool tip with the keys.
+  void ApplyKeyNames(QMenu* menu);
+  QString ToolTipFor(UINT id, const QString& tip) const;
+  // The connect clock reads this in place of the monotonic clock (tests).
+  void SetClockForTests(std::function<qint64()> elapsedMs) { clockForTests_ = std::move(elapsedMs); }
+  // The floating windows the Escape rule hides, in its order (null: not made yet).
+  void SetFloatingWindows(QWidget* queryResults, QWidget* addressBook, QWidget* properties);
+  // Asks the holder of the main window to come forward.
+  void ComeForward();
+
+  // MainFrameHooks.
+  bool IsConnected() const override { return connected_; }
+  void SetPatrolState(int animationId) override;
+  void RestartTelephony() override;
+  void OnCommand(UINT id) override;
+  bool GetActiveChildPlacement(WINDOWPLACEMENT*, bool*) override { return false; }
+  void CloseActiveChild() override {}
+  void SetChildRestoring(bool) override {}
+  void SetNextChildPlacement(const WINDOWPLACEMENT&) override {}
+  void SetBrowserZoom(bool) override {}
+
+  // LineFrame.
+  void StartConnectTime() override;
+  void StopConnectTime() override;
+  void SetTimer(UINT id, UINT milliseconds) override;
+  void KillTimer(UINT id) override;
+
+  // The frame's own commands (its part of the command route).
+  bool HasFrameCommand(UINT id) const;
+  void OnFrameCommand(UINT id);
+  bool OnUpdateFrameCommand(gui::CmdUI& ui) const;
+  gui::CommandTarget& Target();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  class FrameTarget;
+  void BuildMenus();
+  void UpdatePanes();
+  void DeliverTimer(UINT id);
+  bool StartSession(bool autoPatrol);
+
+  CQuorvelApp& app_;
+  QMdiArea* mdi_ = nullptr;
+  QLabel* pane0_ = nullptr;
+  QLabel* paneCaret_ = nullptr;
+  QLabel* paneClock_ = nullptr;
+  std::unique_ptr<QtUiChannel> channel_;
+  MainFrameRouter router_{*this};
+  LineTimerRouter timers_{router_};
+  gui::CommandRouter* commands_ = nullptr;
+  gui::AcceleratorTranslator* keys_ = nullptr;
+  std::unique_ptr<FrameTarget> target_;
+  std::unique_ptr<UserLineBlock> user_;
+  std::map<UINT, QTimer*> frameTimers_;
+  QTimer* lineTimer_ = nullptr;
+  QElapsedTimer clock_;
+  std::function<qint64()> clockForTests_;
+  qint64 connectStart_ = 0;
+  bool connected_ = false;
+  bool barsBuilt_ = false;
+  bool placedOnce_ = false;
+  int pendingPatrolBar_ = -1;
+  bool patrolBarShown_ = false;
+  std::vector<QMenu*> topMenus_;
+  QPointer<QWidget> queryResults_;
+  QPointer<QWidget> addressBook_;
+  QPointer<QWidget> properties_;
+};

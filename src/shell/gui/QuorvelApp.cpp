@@ -1,0 +1,451 @@
+#include "shell/gui/QuorvelApp.h"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QFont>
+#include <QIcon>
+#include <QFontDatabase>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTimer>
+#include <QStyle>
+#include <QStyleHints>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "line/NifLine.h"
+#include "patrol/PatrolContext.h"
+#include "platform/File.h"
+#include "platform/LaunchedFiles.h"
+#include "platform/Settings.h"
+#include "platform/StringTable.h"
+#include "shell/core/CommandLineInfo.h"
+#include "shell/core/NifDocPatrolDocument.h"
+#include "shell/gui/HelpWindow.h"
+#include "shell/gui/IdleDriver.h"
+#include "shell/gui/InstanceServer.h"
+#include "shell/gui/MainFrame.h"
+#include "shell/gui/WheelScrollLines.h"
+#include "shell/gui/base/GuiText.h"
+#include "shell/gui/base/QtDesktopOpener.h"
+#include "shell/gui/base/QtUiServices.h"
+#include "store/DbcsText.h"
+#include "store/NifDoc.h"
+#include "store/PathNames.h"
+#include "store/Syntax.h"
+#include "store/UiHelpers.h"
+#include "store/ViewHints.h"
+
+namespace {
+
+constexpr char kSettings[] = "Settings";
+constexpr UINT kIdsNotFound = 1042;
+constexpr UINT kIdsNoUserFiles = 1030;
+constexpr UINT kIdsLockRefused = 61022;
+constexpr UINT kIdsTitle = 61020;
+constexpr UINT kIdsNoJapaneseFont = 61021;
+constexpr char kModemDatabase[] = "MODEMDAT.INI";
+constexpr unsigned kPumpWrap = 65536;
+
+// The window commands of the application.
+constexpr UINT kCmdNewBrowserWindow = 32923;
+constexpr UINT kCmdNewTerminal = 32924;
+constexpr UINT kCmdNewEventLog = 32925;
+constexpr UINT kCmdActivateBrowser = 32846;
+constexpr UINT kCmdTerminal = 32781;
+constexpr UINT kCmdEventLog = 32842;
+
+CQuorvelApp* g_app = nullptr;
+
+std::string Replace1(std::string format, const std::string& argument) {
+  if (const size_t at = format.find("%1"); at != std::string::npos) format.replace(at, 2, argument);
+  return format;
+}
+
+}  // namespace
+
+CQuorvelApp* CQuorvelApp::Instance() { return g_app; }
+
+CQuorvelApp::CQuorvelApp(int& argc, char** argv, Options options) : options_(std::move(options)) {
+  g_app = this;
+  // The arguments are kept before Qt takes its own out of argv; a password
+  // after ";" is wiped from argv at once, so that the process list never shows it.
+  for (int i = 1; i < argc; ++i) {
+    m_arguments.emplace_back(argv[i]);
+    const char first = argv[i][0];
+    if (first == '-' || first == '/') continue;
+    if (char* semicolon = std::strchr(argv[i], ';')) std::memset(semicolon + 1, 0, std::strlen(semicolon + 1));
+  }
+  m_qapp = std::make_unique<QApplication>(argc, argv);
+  m_ui = std::make_unique<gui::QtUiServices>();
+  qv::InstallUiServices(m_ui.get());
+  m_opener = std::make_unique<gui::QtDesktopOpener>();
+  qv::InstallDesktopOpener(m_opener.get());
+  // The files opened from attachments in earlier runs that have ended go now;
+  // this run's own folder is made when the first file is opened.
+  m_launched = std::make_unique<qv::LaunchedFiles>();
+  qv::InstallLaunchedFiles(m_launched.get());
+  m_launched->CleanUp();
+}
+
+CQuorvelApp::~CQuorvelApp() {
+  m_idleDriver.reset();
+  m_instanceServer.reset();
+  m_help.reset();
+  CloseUserDocument();
+  m_images.reset();
+  m_pMainFrame.reset();
+  qv::InstallLaunchedFiles(nullptr);
+  m_launched.reset();
+  qv::InstallDesktopOpener(nullptr);
+  m_opener.reset();
+  qv::InstallUiServices(nullptr);
+  m_ui.reset();
+  m_qapp.reset();
+  g_app = nullptr;
+}
+
+void CQuorvelApp::SetUpFonts() {
+  const QStringList gothicP{QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")};
+  const QStringList gothic{QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans Mono CJK JP"),
+                           QStringLiteral("Noto Sans CJK JP")};
+  QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"), gothicP);
+  QFont::insertSubstitutions(QStringLiteral("ＭＳ ゴシック"), gothic);
+  if (QFontDatabase::families(QFontDatabase::Japanese).isEmpty()) {
+    m_bFontMissing = true;
+    std::fprintf(stderr, "quorvel: no Japanese font found; install the package fonts-ipafont-gothic\n");
+  }
+}
+
+BOOL CQuorvelApp::InitInstance() {
+  // 1. The settings (the project's settings file; an unreadable one gives defaults).
+  qv::Settings& settings = qv::Settings::App();
+  (void)m_running.Take(RunningLock::DefaultFolder());
+  SetUpFonts();
+  // 2. Scroll-bar metrics.
+  const int extent = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  m_cxVScroll = extent + 1;
+  m_cyHScroll = extent + 1;
+  // 3. Wheel lines, again whenever the desktop's setting changes.
+  RefreshWheelScrollLines();
+  m_nWheelScrollLines = GetWheelScrollLines();
+  QObject::connect(QGuiApplication::styleHints(), &QStyleHints::wheelScrollLinesChanged, m_qapp.get(), [this](int) {
+    RefreshWheelScrollLines();
+    m_nWheelScrollLines = GetWheelScrollLines();
+  });
+  // 4.
+  if (!CheckModemDatabase()) return FALSE;
+  // Not needed here: 3-D controls, the recent-file list and the error mode are
+  // Windows' own; the window is found through the instance lock, not a window class.
+  // 5.
+  ReadOleSetting();
+  // 6. What other parts of the program set up once: the access points now;
+  // the text view's tables, the marker pen, the browser's shared state and
+  // the UI font come with those windows.
+  m_connections.LoadConnectionSettings(settings, m_strModemDatabase);
+  // 7. The five image lists and the program's icon.
+  m_images = std::make_unique<ImageLists>();
+  if (m_images->Load(QString::fromStdString(m_strProgramFolder + "images"))) {
+    QApplication::setWindowIcon(QIcon(m_images->programIcon));
+  }
+  // 8. The templates stand in m_templates.
+  // 9.
+  m_pMainFrame = std::make_unique<CMainFrame>(*this);
+  m_pMainFrame->onSessionEnded = [this] {
+    CNifLine* line = m_pMainFrame->Line();
+    NifDocPatrolDocument* patrol = m_pMainFrame->Patrol();
+    if (line && patrol && patrol->IsExitAfterPatrol()) {
+      if (line->GetLastExitCode() != PATROL_CANCELLED) m_idle.exitWhenIdle = true;
+      patrol->SetExitAfterPatrol(false);
+    }
+  };
+  m_pMainFrame->RestorePlacement(1);
+  m_ui->statusSink = [this](const QString& text) { m_pMainFrame->SetStatusText(text); };
+  m_idleDriver = std::make_unique<IdleDriver>([this](long count) { return OnIdle(count) != FALSE; });
+  // Shell file types and the socket library have no part on Linux.
+  // 10. Telephony, with the main window.
+  if (m_tapi.LoadTapi()) m_tapi.LineInitialize(&m_pMainFrame->Channel());
+  // 11. The data folder.
+  m_bFirstRun = 0;
+  m_strBasePath = settings.GetString(kSettings, "BasePath");
+  if (m_strBasePath.empty()) {
+    m_bFirstRun = 1;
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (data && *data == '/') {
+      m_strBasePath = std::string(data) + "/Quorvel";
+    } else {
+      m_strBasePath = std::string(home ? home : "") + "/.local/share/Quorvel";
+    }
+  }
+  // 12. The command line.
+  CMyCommandLineInfo info;
+  info.Parse(m_arguments);
+  m_bAdvancedOptions = info.m_bAdvanced;
+  if (m_bAdvancedOptions) m_bFirstRun = 0;
+  // 13.
+  if (info.m_strFileName.empty()) return RunLogin(nullptr);
+  m_idle.patternName = info.m_strPatternName;
+  m_idle.patrolLevel = info.m_nPatrolLevel;
+  m_idle.patrolMode = info.m_nPatrolMode;
+  UserParameter user = SplitUserParameter(info.m_strFileName);
+  // The password may come from the environment, out of the process list; it
+  // is not handed on to the programs this one starts.
+  if (const char* env = std::getenv("QUORVEL_PASSWORD")) {
+    if (user.password.empty()) {
+      user.password = env;
+      if (!user.password.empty()) user.hasPassword = true;
+    }
+    unsetenv("QUORVEL_PASSWORD");
+  }
+  if (!user.hasPassword) {
+    if (RunLogin(&user.id)) return TRUE;
+    m_bQuitWithoutSaving = TRUE;
+    return FALSE;
+  }
+  m_strUserID = user.id;
+  m_strPassword = user.password;
+  if (!IsValidUserID(m_strUserID)) {
+    // Refused before any path is made from it.
+    qv::Ui().MessageBox(Replace1(qv::LoadString(kIdsNoUserFiles), m_strUserID), MB_OK | MB_ICONEXCLAMATION);
+    m_bQuitWithoutSaving = TRUE;
+    return FALSE;
+  }
+  const std::string path = JoinPath(m_strBasePath, m_strUserID) + "/" + m_strUserID + ".NIF";
+  m_bOpenFromCommandLine = true;
+  OpenUserDocument(path);
+  m_bOpenFromCommandLine = false;
+  if (m_pOpenDocument) return TRUE;  // the saved windows come back with the child frames
+  m_bQuitWithoutSaving = TRUE;
+  return FALSE;
+}
+
+BOOL CQuorvelApp::CheckModemDatabase() {
+  std::string folder = options_.programFolder;
+  if (folder.empty()) folder = QCoreApplication::applicationDirPath().toStdString();
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  m_strProgramFolder = folder;
+  qv::Settings::App().WriteString(kSettings, "ModulePath", folder);
+  m_strModemDatabase = folder + kModemDatabase;
+  if (!qv::File::Exists(m_strModemDatabase)) {
+    qv::Ui().MessageBox(Replace1(qv::LoadString(kIdsNotFound), m_strModemDatabase), MB_OK | MB_ICONSTOP);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void CQuorvelApp::ReadOleSetting() {
+  if (qv::Settings::App().GetInt(kSettings, "UseOLE", 1) == 0) m_idle.dropState = IdleState::kDropOff;
+}
+
+BOOL CQuorvelApp::RunLogin(const std::string*) {
+  // The login dialog comes with its own issue; until then a user must be named.
+  std::fprintf(stderr, "usage: quorvel [-r|-x] [-a..-e] [-rp PATTERN] [-z] ID;PASSWORD\n"
+                       "       (or ID with the password in QUORVEL_PASSWORD)\n");
+  m_nFailureStatus = 2;
+  m_bQuitWithoutSaving = TRUE;
+  return FALSE;
+}
+
+BOOL CQuorvelApp::OpenUserDocument(const std::string& path) {
+  const std::string id = path.size() > 12 ? path.substr(path.size() - 12, 8) : std::string();
+  const size_t slash = path.rfind('/');
+  const std::string userFolder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+  m_pOpenDocument = nullptr;
+  // The lock comes before the store; a missing user folder is the store's to report.
+  if (!userFolder.empty() && qv::File::IsDirectory(userFolder)) {
+    std::string refused;
+    switch (m_userLock.Take(userFolder, id, &refused)) {
+      case InstanceLock::Result::heldElsewhere:
+        InstanceServer::AskToRaise(InstanceServer::SocketPath(userFolder, id));
+        return TRUE;
+      case InstanceLock::Result::refused:
+        qv::Ui().MessageBox(Replace1(qv::LoadString(kIdsLockRefused), refused), MB_OK | MB_ICONSTOP);
+        return FALSE;
+      case InstanceLock::Result::taken:
+        break;
+    }
+  }
+  auto doc = std::make_unique<CNifDoc>();
+  doc->SetSettings(&qv::Settings::App());
+  CNifDoc::OpenRequest request;
+  request.dataFolder = m_strBasePath;
+  request.password = m_strPassword;
+  request.hasPassword = true;
+  request.fromCommandLine = m_bOpenFromCommandLine;
+  request.patternName = m_idle.patternName;
+  request.patrolLevel = m_idle.patrolLevel;
+  if (!doc->OnOpenDocument(path, request)) {
+    m_userLock.Release();
+    return FALSE;
+  }
+  if (!m_userLock.IsHeld()) {
+    // A new user's folder was made by this open.
+    (void)m_userLock.Take(userFolder, id);
+  }
+  m_doc = std::move(doc);
+  m_pOpenDocument = m_doc.get();
+  m_pMainFrame->AttachDocument(m_pOpenDocument);
+  m_pMainFrame->BuildBars();
+  m_pMainFrame->setWindowTitle(gui::FromCp932(Replace1(qv::LoadString(kIdsTitle), m_pOpenDocument->GetTitle())));
+  m_instanceServer = std::make_unique<InstanceServer>([this] {
+    gui::QtUiServices::RecordForTests(QStringLiteral("raise"));
+    m_pMainFrame->ComeForward();
+  });
+  m_instanceServer->Listen(InstanceServer::SocketPath(userFolder, id));
+  if (m_bFontMissing) m_pOpenDocument->AddEvent(kIdsNoJapaneseFont);
+  return FALSE;
+}
+
+void CQuorvelApp::CloseUserDocument() {
+  if (!m_doc) return;
+  if (m_pMainFrame) m_pMainFrame->AttachDocument(nullptr);
+  m_doc->OnCloseDocument();
+  m_doc.reset();
+  m_pOpenDocument = nullptr;
+  m_instanceServer.reset();
+  m_userLock.Release();
+}
+
+BOOL CQuorvelApp::OnIdle(long count) {
+  // The update of bars and panes is the idle processing's own first step.
+  if (count == 0 && m_pMainFrame) m_pMainFrame->UpdateIdleUi();
+  return RunIdleStep(m_idle, *this, count, count < 2 ? TRUE : FALSE);
+}
+
+void CQuorvelApp::PumpMessages() {
+  QCoreApplication::processEvents();
+  const bool skip = (m_nPumpCalls % kPumpWrap) == 0;
+  ++m_nPumpCalls;
+  if (!skip) m_idleDriver->RunPass();
+}
+
+BOOL CQuorvelApp::SaveAllModified() {
+  if (m_pMainFrame) m_pMainFrame->SaveBarState();
+  if (m_bQuitWithoutSaving) return TRUE;
+  // The child frames are numbered with the child windows.
+  return m_pOpenDocument ? m_pOpenDocument->SaveModified() : TRUE;
+}
+
+int CQuorvelApp::Run() {
+  // scripts/screenshots: QUORVEL_SHOT names the picture of the screen taken
+  // once the window stands (with QUORVEL_SHOT_MENU, that main menu open);
+  // the program then closes.
+  if (const char* shot = std::getenv("QUORVEL_SHOT"); shot && *shot) {
+    const QString file = QString::fromLocal8Bit(shot);
+    const char* menuEnv = std::getenv("QUORVEL_SHOT_MENU");
+    const int menu = menuEnv ? std::atoi(menuEnv) : -1;
+    QTimer::singleShot(700, m_qapp.get(), [this, file, menu] {
+      if (QMenu* m = m_pMainFrame->MenuOf(menu)) m_pMainFrame->menuBar()->setActiveAction(m->menuAction());
+      QTimer::singleShot(700, m_qapp.get(), [this, file] {
+        const QRect area = m_pMainFrame->frameGeometry();
+        QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(file, "PNG");
+        QApplication::closeAllWindows();
+        m_pMainFrame->close();
+      });
+    });
+  }
+  const int status = QApplication::exec();
+  ExitInstance();
+  return status;
+}
+
+int CQuorvelApp::ExitInstance() {
+  CloseUserDocument();
+  m_tapi.LineShutdown();
+  m_tapi.UnloadTapi();
+  if (m_connections.GetCount() > 0) m_connections.SaveConnectionSettings(qv::Settings::App());
+  // The private folders of ended runs are emptied at the next start, never
+  // now: a viewer may still read them.
+  return 0;
+}
+
+void CQuorvelApp::ShowHelp(const QString& page) {
+  if (!m_help) m_help = std::make_unique<HelpWindow>(QString::fromStdString(m_strProgramFolder + "help"));
+  m_help->ShowPage(page);
+}
+
+QString CQuorvelApp::HelpShown() const { return m_help && m_help->isVisible() ? m_help->ShownPage() : QString(); }
+
+void CQuorvelApp::WinHelp(DWORD data, UINT command) {
+  if (command == HELP_FINDER) return;  // asked for directly: nothing opens
+  if (command == HELP_INDEX) {
+    ShowHelp(QStringLiteral("index"));
+  } else if (command == HELP_CONTEXT) {
+    ShowHelp(QString::number(data));
+  }
+}
+
+CItemArray* CQuorvelApp::GetTemplateList() {
+  if (!m_pOpenDocument) return nullptr;
+  constexpr int kTemplatesPlace = 4;
+  return m_pOpenDocument->OpenPlaceListAt(kTemplatesPlace);
+}
+
+void CQuorvelApp::RestoreThreadPriority() {
+  // The UI thread back to normal priority (a query may have lowered it).
+  (void)setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 0);
+}
+
+std::string CQuorvelApp::TrimSpaces(std::string_view text) { return ::TrimSpaces(text); }
+
+void CQuorvelApp::SendCommand(UINT id) { m_pMainFrame->Commands().Execute(id); }
+
+void CQuorvelApp::InitDropTargets() {
+  if (m_pOpenDocument) m_pOpenDocument->UpdateAllViews(HINT_INIT_DROP_TARGET, HintObject{});
+}
+
+void CQuorvelApp::DocumentIdle() {
+  if (CNifLine* line = m_pMainFrame->Line()) line->OnIdle();
+}
+
+void CQuorvelApp::StartCommandLinePatrol(bool exitAfterPatrol, int, const std::string&) {
+  // The level and the pattern were applied by the open.
+  if (NifDocPatrolDocument* patrol = m_pMainFrame->Patrol()) patrol->SetExitAfterPatrol(exitAfterPatrol);
+  m_pMainFrame->Commands().Execute(32790);
+}
+
+bool CQuorvelApp::IsPatrolRunning() const {
+  CNifLine* line = m_pMainFrame ? m_pMainFrame->Line() : nullptr;
+  return line && line->HasSessionThread();
+}
+
+bool CQuorvelApp::IsTelephonyBusy() const { return m_tapi.IsTapiBusy(); }
+
+bool CQuorvelApp::IsConnectedOrConnecting() const {
+  CNifLine* line = m_pMainFrame ? m_pMainFrame->Line() : nullptr;
+  return line && (line->IsConnected() || line->IsAtDialPhase() || line->IsLineOpen());
+}
+
+void CQuorvelApp::CloseMainWindow() { m_pMainFrame->close(); }
+
+bool CQuorvelApp::HasCommand(UINT id) const {
+  switch (id) {
+    case kCmdNewBrowserWindow:
+    case kCmdNewTerminal:
+    case kCmdNewEventLog:
+    case kCmdActivateBrowser:
+    case kCmdTerminal:
+    case kCmdEventLog:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CQuorvelApp::OnUpdateCommand(gui::CmdUI& ui) {
+  if (!HasCommand(ui.id)) return false;
+  // The child frames come with their own issue: no template makes a frame yet.
+  ui.Enable(m_pOpenDocument && m_templates[0].CanCreateFrame());
+  return true;
+}
+
+void CQuorvelApp::OnCommand(UINT) {
+  // Nothing without a document, and no template can make a frame yet.
+}

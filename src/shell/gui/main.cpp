@@ -1,0 +1,16 @@
+// quorvel: the program.
+#include <csignal>
+
+#include "shell/gui/QuorvelApp.h"
+
+int main(int argc, char** argv) {
+  // A file grown past the size limit fails its write instead of ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
+  CQuorvelApp app(argc, argv);
+  if (!app.InitInstance()) {
+    const int status = app.FailureStatus();
+    app.ExitInstance();
+    return status;
+  }
+  return app.Run();
+}

@@ -1,0 +1,10 @@
+# Runs the tool with ARGS (a ;-list) and compares what it prints with GOLDEN byte for byte.
+execute_process(COMMAND ${CLI} ${ARGS} RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "quorvel-cli ${ARGS} failed with ${rc}")
+endif()
+file(READ ${GOLDEN} expected)
+if(NOT out STREQUAL expected)
+  file(WRITE ${GOLDEN}.actual "${out}")
+  message(FATAL_ERROR "output differs from ${GOLDEN}; see ${GOLDEN}.actual")
+endif()

@@ -1,0 +1,251 @@
+// The real main window on a first-run user, offscreen: keys, menus, panes,
+// help and the saved placement.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTest>
+#include <QWhatsThis>
+
+#include <memory>
+#include <string>
+
+#include "platform/File.h"
+#include "platform/Settings.h"
+#include "shell/gui/MainFrame.h"
+#include "shell/gui/QuorvelApp.h"
+#include "shell/gui/base/CommandRouter.h"
+#include "shell/gui/base/QtUiServices.h"
+#include "store/KeyNames.h"
+#include "store/NifDoc.h"
+#include "support/TempDir.h"
+
+namespace {
+
+constexpr char kUser[] = "ABC12345";
+constexpr char kPassword[] = "pw-1";
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new qvtest::TempDir;
+    qv::Settings::ResetAppForTesting();
+    const std::string data = dir_->file("data");
+    qv::File::CreateFolder(data);
+    qv::Settings::App().WriteString("Settings", "BasePath", data);
+    qv::Settings::App().WriteInt("Load", "TAPI", 0);
+    {
+      // The store's own first-run user.
+      CNifDoc doc;
+      doc.SetSettings(&qv::Settings::App());
+      CNifDoc::OpenRequest request;
+      request.dataFolder = data;
+      request.password = kPassword;
+      request.hasPassword = true;
+      const std::string path = data + "/" + kUser + "/" + kUser + ".NIF";
+      ASSERT_TRUE(doc.OnOpenDocument(path, request));
+      doc.OnCloseDocument();
+    }
+    static int argc = 2;
+    static std::string arg0 = "quorvel";
+    static std::string arg1 = std::string(kUser) + ";" + kPassword;
+    static char* argv[] = {arg0.data(), arg1.data(), nullptr};
+    gui::QtUiServices::SetTestHook([](const gui::BoxRecord& box) {
+      ADD_FAILURE() << "unexpected box: " << box.text.toStdString();
+      return gui::QtUiServices::DefaultAnswer(box.type);
+    });
+    app_ = new CQuorvelApp(argc, argv, CQuorvelApp::Options{QUORVEL_BUILD_DIR});
+    ASSERT_TRUE(app_->InitInstance());
+  }
+  static void TearDownTestSuite() {
+    app_->ExitInstance();
+    delete app_;
+    gui::QtUiServices::SetTestHook(nullptr);
+    delete dir_;
+  }
+
+  CMainFrame& Frame() { return *app_->MainFrame(); }
+  CNifDoc& Doc() { return *app_->Document(); }
+  // The user's key table replaced by these entries.
+  void UseKeys(std::vector<ACCEL> keys) {
+    Doc().m_accelerators = std::move(keys);
+    Doc().RebuildAccelerators();
+  }
+  QAction* OpenMenuItem(int top, UINT id) {
+    QMenu* menu = Frame().MenuOf(top);
+    emit menu->aboutToShow();
+    for (QAction* a : menu->actions()) {
+      if (gui::CommandRouter::IdOf(a) == id) return a;
+    }
+    return nullptr;
+  }
+
+  static qvtest::TempDir* dir_;
+  static CQuorvelApp* app_;
+};
+
+qvtest::TempDir* MainWindowTest::dir_ = nullptr;
+CQuorvelApp* MainWindowTest::app_ = nullptr;
+
+constexpr BYTE V = FVIRTKEY | FNOINVERT;
+
+TEST_F(MainWindowTest, TheCommandLineUserIsOpenInTheTitledWindow) {
+  ASSERT_NE(app_->Document(), nullptr);
+  EXPECT_EQ(Frame().windowTitle(), QStringLiteral("Quorvel - ABC12345"));
+  EXPECT_EQ(Frame().MenuOf(0)->title(), QStringLiteral("ﾌｧｲﾙ(&F)"));
+  EXPECT_EQ(Frame().MenuOf(4)->title(), QStringLiteral("通信(&C)"));
+  EXPECT_NE(Frame().MdiArea(), nullptr);
+}
+
+TEST_F(MainWindowTest, CtrlSSavesAndTheMenuShowsItsKey) {
+  Doc().m_accelerators.clear();
+  LoadDefaultAccelerators(Doc().m_accelerators);
+  Doc().RebuildAccelerators();
+  const std::string archive = Doc().GetPathName();
+  ASSERT_TRUE(qv::File::Remove(archive));
+  Frame().activateWindow();
+  QTest::keyClick(&Frame(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(qv::File::Exists(archive)) << "57603 wrote the archive";
+  QAction* save = OpenMenuItem(0, 57603);
+  ASSERT_NE(save, nullptr);
+  EXPECT_EQ(save->text(), QStringLiteral("すべて保存(&S)\tCtrl+S"));
+}
+
+TEST_F(MainWindowTest, ACommandWithTwoKeysNamesBothInTheMenuAndTheToolTip) {
+  UseKeys({{V, 0, VK_F4, 32790}, {V | FCONTROL, 0, 'R', 32790}, {V | FCONTROL, 0, 'S', 57603}});
+  QAction* patrol = OpenMenuItem(4, 32790);
+  ASSERT_NE(patrol, nullptr);
+  EXPECT_EQ(patrol->text(), QStringLiteral("自動巡回(&R)\tF4, Ctrl+R"));
+  EXPECT_TRUE(Frame().ToolTipFor(32790, QStringLiteral("自動巡回")).endsWith(QStringLiteral(" (F4, Ctrl+R)")));
+  // A key no longer bound leaves the item's own text.
+  UseKeys({});
+  EXPECT_EQ(OpenMenuItem(4, 32790)->text(), QStringLiteral("自動巡回(&R)"));
+}
+
+TEST_F(MainWindowTest, PlainKeysTypeIntoALineEditAndRunNothing) {
+  // S bound to the save: typed into a line editor it is a letter.
+  UseKeys({{V, 0, 'S', 57603}, {V, 0, 'C', 57603}, {V, 0, 'M', 57603}});
+  auto* edit = new QLineEdit;
+  QMdiSubWindow* sub = Frame().MdiArea()->addSubWindow(edit);
+  sub->show();
+  Frame().activateWindow();
+  edit->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 2000));
+  const std::string archive = Doc().GetPathName();
+  ASSERT_TRUE(qv::File::Remove(archive));
+  QTest::keyClicks(edit, QStringLiteral("scm"));
+  EXPECT_EQ(edit->text(), QStringLiteral("scm"));
+  EXPECT_FALSE(qv::File::Exists(archive)) << "a typed letter ran its command";
+  // Without a text field in focus the same key runs the command.
+  sub->close();
+  delete sub;
+  Frame().setFocus();
+  QTest::keyClick(&Frame(), Qt::Key_S);
+  EXPECT_TRUE(qv::File::Exists(archive));
+}
+
+TEST_F(MainWindowTest, TheConnectTimePaneCountsMinutesAndSeconds) {
+  qint64 now = 1000;
+  Frame().SetClockForTests([&] { return now; });
+  Frame().StartConnectTime();
+  const struct {
+    qint64 after;
+    const char16_t* text;
+  } rows[] = {
+      {5000, u"  0分05秒"},
+      {59999, u"  0分59秒"},
+      {2 * 3600 * 1000, u"120分00秒"},
+      {1000LL * 60 * 1000 + 7000, u"1000分07秒"},  // past 999 in a wider field
+  };
+  for (const auto& r : rows) {
+    now = 1000 + r.after;
+    Frame().UpdateIdleUi();
+    EXPECT_EQ(Frame().PaneText(CMainFrame::kPaneConnectTime), QString::fromUtf16(r.text));
+  }
+  Frame().StopConnectTime();
+  EXPECT_TRUE(Frame().PaneText(CMainFrame::kPaneConnectTime).isEmpty());
+  Frame().SetClockForTests(nullptr);
+  EXPECT_TRUE(Frame().PaneText(CMainFrame::kPaneCaret).isEmpty()) << "no text view has a caret yet";
+}
+
+TEST_F(MainWindowTest, HelpOpensTheIndexAndTheFinderOpensNothing) {
+  for (UINT id : {57667u, 57671u}) {
+    Frame().Commands().Execute(id);
+    EXPECT_TRUE(app_->HelpShown().isEmpty()) << id;
+  }
+  app_->WinHelp(0, HELP_FINDER);
+  EXPECT_TRUE(app_->HelpShown().isEmpty()) << "the finder asked for directly";
+  Frame().Commands().Execute(57670);  // F1 sends the index command
+  EXPECT_EQ(app_->HelpShown(), QStringLiteral("index"));
+  Frame().Commands().Execute(57669);
+  EXPECT_TRUE(QWhatsThis::inWhatsThisMode());
+  QWhatsThis::leaveWhatsThisMode();
+}
+
+TEST_F(MainWindowTest, ThePlacementIsSavedAsFortyFourBytesAndAnotherLengthIsIgnored) {
+  Frame().setGeometry(40, 50, 700, 500);
+  Frame().SavePlacement();
+  auto saved = qv::Settings::App().GetBinary("Settings", "MainFrame");
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->size(), 44u);
+  const QRect before = Frame().geometry();
+  const uint8_t odd[10] = {44, 0, 0, 0, 1, 0, 0, 0, 9, 9};
+  qv::Settings::App().WriteBinary("Settings", "MainFrame", odd, sizeof odd);
+  Frame().RestorePlacement(1);
+  EXPECT_EQ(Frame().geometry(), before);
+}
+
+TEST_F(MainWindowTest, APatrolBarChangeWhileMinimisedWaitsForTheRestore) {
+  Frame().setWindowState(Qt::WindowMinimized);
+  if (!Frame().isMinimized()) GTEST_SKIP() << "the platform does not minimise";
+  EXPECT_EQ(Frame().ShowPatrolStatus(), -1);
+  EXPECT_EQ(Frame().PendingPatrolBar(), 1);
+  Frame().setWindowState(Qt::WindowNoState);
+  EXPECT_EQ(Frame().PendingPatrolBar(), -1);
+  EXPECT_EQ(Frame().HidePatrolStatus(false), 1) << "the show was applied on the restore";
+}
+
+TEST_F(MainWindowTest, EscapeHidesTheFloatingWindowsOneAtATimeAndNeverWithCtrlOrShift) {
+  QWidget query, book, properties;
+  Frame().SetFloatingWindows(&query, &book, &properties);
+  for (QWidget* w : {&query, &book, &properties}) w->show();
+  Frame().activateWindow();
+  QTest::keyClick(&Frame(), Qt::Key_Escape, Qt::ControlModifier);
+  QTest::keyClick(&Frame(), Qt::Key_Escape, Qt::ShiftModifier);
+  EXPECT_TRUE(query.isVisible() && book.isVisible() && properties.isVisible());
+  QTest::keyClick(&Frame(), Qt::Key_Escape);
+  EXPECT_FALSE(query.isVisible());
+  EXPECT_TRUE(book.isVisible());
+  QTest::keyClick(&Frame(), Qt::Key_Escape);
+  EXPECT_FALSE(book.isVisible());
+  EXPECT_TRUE(properties.isVisible());
+  QTest::keyClick(&Frame(), Qt::Key_Escape);
+  EXPECT_FALSE(properties.isVisible());
+  Frame().SetFloatingWindows(nullptr, nullptr, nullptr);
+}
+
+TEST_F(MainWindowTest, HoveringAFavouriteShowsThePromptOfTheFirst) {
+  QMenu* favourites = Frame().MenuOf(6);
+  ASSERT_NE(favourites, nullptr);
+  QAction* first = Frame().Commands().Action(33024);
+  emit favourites->hovered(Frame().Commands().Action(33030));
+  EXPECT_EQ(Frame().StatusText(), QStringLiteral("お気に入りのこの場所を表示"));
+  Frame().SetStatusText({});
+  emit favourites->hovered(first);
+  EXPECT_EQ(Frame().StatusText(), QStringLiteral("お気に入りのこの場所を表示"));
+}
+
+TEST_F(MainWindowTest, WindowCommandsStayDisabledWithoutChildFrames) {
+  for (UINT id : {32923u, 32924u, 32925u, 32846u, 32781u, 32842u, 32938u, 32768u}) {
+    SCOPED_TRACE(id);
+    EXPECT_FALSE(Frame().Commands().Query(id).enabled);
+  }
+  EXPECT_TRUE(Frame().Commands().Query(32790).enabled) << "an idle user can start a patrol";
+  EXPECT_FALSE(Frame().Commands().Query(32795).enabled) << "no patrol to stop";
+}
+
+}  // namespace
