@@ -93,13 +93,13 @@ class BenchDocument final : public PatrolDocument {
 // after each "\r".
 std::string Listing() {
   std::string all;
-  all += "\xff\xffLIS\r\n\r\nheader ";  // nothing before the command
+  all += "\xff\xffLIS\r\n\r\nheader ";    // nothing before the command
   all += "\x8e\xaf\x95\xca\x8e\x71\r\n";  // the list header's end
   for (int n = 0; n < kListed; ++n) {
     std::string key;
-    if (n % 4 < 2) key = Key('R', n * 10);                                  // in the received-mail place
-    else if (n % 4 == 2) key = Key('F', (n % 10) * 100000 + n / 4);        // in a folder
-    else key = Key('N', n);                                                 // new
+    if (n % 4 < 2) key = Key('R', n * 10);                           // in the received-mail place
+    else if (n % 4 == 2) key = Key('F', (n % 10) * 100000 + n / 4);  // in a folder
+    else key = Key('N', n);                                          // new
     char line[128];
     std::snprintf(line, sizeof line, "%4d  %-16s04/30    %-40s%s", n + 1, "sender", "subject", key.c_str());
     all += line;

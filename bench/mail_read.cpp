@@ -24,7 +24,7 @@ namespace {
 constexpr int kEntries = 20000;
 constexpr int kMails = 200;
 constexpr int kPageLines = 10;
-constexpr int kBodyLines = 29;  // with the header: three pages
+constexpr int kBodyLines = 29;      // with the header: three pages
 constexpr int kMustEndPerMail = 3;  // two page prompts and "action:"
 constexpr double kTarget = 3.0;
 const char* const kLine = "0123456789ABCDEFGHIJ0123456789ABCDEFGHIJ0123456789";

@@ -50,4 +50,3 @@ void CNifDoc::FlagMailGoneFromHost() {
     ReleasePlaceList(list);
   }
 }
-

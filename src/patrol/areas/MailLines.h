@@ -26,10 +26,10 @@ inline constexpr size_t kListLineLength = 79;
 
 // One line of the mail list.
 struct ListLine {
-  std::string key;      // 8 characters of '0'-'9' and 'A'-'Z'
-  std::string sender;   // empty for Internet mail
+  std::string key;     // 8 characters of '0'-'9' and 'A'-'Z'
+  std::string sender;  // empty for Internet mail
   bool internet = false;
-  std::string date;     // "MM/DD" as listed
+  std::string date;        // "MM/DD" as listed
   DWORD contentFlags = 0;  // CONTENT_BINARY, CONTENT_NAPLPS or 0
   std::string subject;
 };
@@ -39,7 +39,7 @@ bool IsMailKey(std::string_view key);
 
 // The header line of a mail read.
 struct Header {
-  std::string name;      // empty for Internet mail
+  std::string name;  // empty for Internet mail
   bool internet = false;
   std::string id;
   std::string dateTime;  // "YY/MM/DD HH:MM" as given

@@ -172,20 +172,11 @@ int CMailReader::ReadReservedMail(CItemRecord* record, DWORD actions) {
       continue;
     }
     switch (state) {
-      case ENTRY_RSV_READ:
-        any |= ReadOne(record, list, i, actions, &firstPending, &stop);
-        break;
-      case ENTRY_RSV_DOWNLOAD:
-        any |= ReceiveAttachment(record, list, i, &firstPending, &stop);
-        break;
-      case ENTRY_RSV_DELETE:
-        DeleteOnHost(record, list, i, &firstPending, &stop);
-        break;
-      case ENTRY_RSV_NO_STATE:
-        break;
-      default:
-        NoteFirst(&firstPending, i);
-        break;
+      case ENTRY_RSV_READ: any |= ReadOne(record, list, i, actions, &firstPending, &stop); break;
+      case ENTRY_RSV_DOWNLOAD: any |= ReceiveAttachment(record, list, i, &firstPending, &stop); break;
+      case ENTRY_RSV_DELETE: DeleteOnHost(record, list, i, &firstPending, &stop); break;
+      case ENTRY_RSV_NO_STATE: break;
+      default: NoteFirst(&firstPending, i); break;
     }
     // What a walk cut short leaves reserved is still pending.
     if ((stop || s_.GetResult() != 0) && list->GetReservation(i) != ENTRY_RSV_NO_STATE) NoteFirst(&firstPending, i);
@@ -293,8 +284,7 @@ bool CMailReader::ReadOne(CItemRecord* record, CItemArray* list, int index, DWOR
   return true;
 }
 
-bool CMailReader::ReceiveAttachment(CItemRecord* record, CItemArray* list, int index, int* firstPending,
-                                    bool* stop) {
+bool CMailReader::ReceiveAttachment(CItemRecord* record, CItemArray* list, int index, int* firstPending, bool* stop) {
   if (GoTo(record) != 0) {
     *stop = true;
     return false;
@@ -310,8 +300,8 @@ bool CMailReader::ReceiveAttachment(CItemRecord* record, CItemArray* list, int i
   const int waited = s_.WaitFor(kColon);  // the transfer runs inside this wait
   // A transfer that ended well counts even when the line went after it.
   const TransferOutcome outcome = c.GetTransferOutcome();
-  const bool received = outcome.serial != before && outcome.direction == 'D' && outcome.succeeded &&
-                        !outcome.lastDownload.empty();
+  const bool received =
+      outcome.serial != before && outcome.direction == 'D' && outcome.succeeded && !outcome.lastDownload.empty();
   if (received) {
     CItem item;
     item.m_strFilePath = outcome.lastDownload;
@@ -337,8 +327,7 @@ bool CMailReader::ReceiveAttachment(CItemRecord* record, CItemArray* list, int i
   return true;
 }
 
-void CMailReader::DeleteOnHost(CItemRecord* record, CItemArray* list, int index, int* /*firstPending*/,
-                               bool* stop) {
+void CMailReader::DeleteOnHost(CItemRecord* record, CItemArray* list, int index, int* /*firstPending*/, bool* stop) {
   if (GoTo(record) != 0) {
     *stop = true;
     return;

@@ -7,16 +7,16 @@
 
 #include <algorithm>
 #include <functional>
-#include <tuple>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "PatrolHarness.h"
 #include "line/NifLine.h"
 #include "nifsim/Sim.h"
-#include "patrol/PatrolContext.h"
 #include "nifsim/TranscriptOnFailure.h"
+#include "patrol/PatrolContext.h"
 #include "platform/File.h"
 #include "store/ItemArray.h"
 #include "store/PathNames.h"
@@ -55,9 +55,9 @@ nifsim::World MailWorld() {
                         "From: Taro Yamada <taro@example.jp>", "", "hello"})
     u.lastMail().line(l);
   u.mail("山田", "MIME mail").lastMail().setKey("MIME0001").fromId("YMD00001");
-  for (const char* l : {"MIME-Version: 1.0", "Content-Type: multipart/mixed; boundary=\"XYZ\"", "", "--XYZ",
-                        "Content-Type: text/plain", "", "part one", "--XYZ", "Content-Type: application/octet-stream",
-                        "", "AAAA", "--XYZ--"})
+  for (const char* l :
+       {"MIME-Version: 1.0", "Content-Type: multipart/mixed; boundary=\"XYZ\"", "", "--XYZ", "Content-Type: text/plain",
+        "", "part one", "--XYZ", "Content-Type: application/octet-stream", "", "AAAA", "--XYZ--"})
     u.lastMail().line(l);
   u.mail("佐藤", "Forwarded mail").lastMail().setKey("FWD00001").fromId("STO00001");
   u.lastMail().forwarded = true;
@@ -180,8 +180,22 @@ TEST_P(MailPatrol, ListsReadsReceivesAndDeletes) {
   Start(MailWorld());
   ASSERT_EQ(Run(), PATROL_DONE);
 
-  const Lines expected = {"MAIL", "LIS", "", "", "DEL FILL0005", "1", "DOW BIN00001 PROT:BPL", BinaryName(), "2",
-                          "REA FWD00001", "SAV", "REA MIME0001", "", "SAV", "REA INET0001", "SAV"};
+  const Lines expected = {"MAIL",
+                          "LIS",
+                          "",
+                          "",
+                          "DEL FILL0005",
+                          "1",
+                          "DOW BIN00001 PROT:BPL",
+                          BinaryName(),
+                          "2",
+                          "REA FWD00001",
+                          "SAV",
+                          "REA MIME0001",
+                          "",
+                          "SAV",
+                          "REA INET0001",
+                          "SAV"};
   EXPECT_EQ(MailLines(), expected);
 
   Stored r = Load(receivedPath);
@@ -345,42 +359,81 @@ TEST_P(MailPatrol, AFailedTransferKeepsTheReservationUntilTheNextPatrol) {
   EXPECT_EQ(qvtest::ReadFileBytes(r.list->GetFilePath(bin)), AttachmentBytes());
 }
 
-
 // Faults of the host's mail dialogue, one run each: what is stored and what
 // stays reserved.
 struct MailFault {
   const char* name;
   std::function<void(nifsim::World&)> world;
   std::function<void(nifsim::Sim&)> sim;
-  int result;          // the patrol's end; 1 when any
-  int newEntries;      // of the three new mails, how many were added
-  bool goneMarked;     // unlisted mail marked gone
-  Lines stillReserved; // titles that keep ENTRY_RSV_READ
-  Lines read = {};     // titles read and cleared
+  int result;            // the patrol's end; 1 when any
+  int newEntries;        // of the three new mails, how many were added
+  bool goneMarked;       // unlisted mail marked gone
+  Lines stillReserved;   // titles that keep ENTRY_RSV_READ
+  Lines read = {};       // titles read and cleared
   int deleteState = -1;  // of the mail reserved for deletion
 };
 
 const MailFault kFaults[] = {
-    {"list_line_cut_short", nullptr,
+    {"list_line_cut_short",
+     nullptr,
      [](nifsim::Sim& sim) { sim.faults().add(nifsim::FaultRule::OnCommand("^LIS$").replace("MIME0001", "MIME")); },
-     PATROL_UNEXPECTED, 1, false, {"Internet mail"}, {}, ENTRY_RSV_DELETE},
-    {"key_with_a_lower_case_letter", [](nifsim::World& w) { w.findUser(kUser)->mailbox[1].key = "MIMe0001"; },
-     nullptr, PATROL_UNEXPECTED, 1, false, {"Internet mail"}, {}, ENTRY_RSV_DELETE},
-    {"line_lost_in_the_middle_of_a_mail", nullptr,
+     PATROL_UNEXPECTED,
+     1,
+     false,
+     {"Internet mail"},
+     {},
+     ENTRY_RSV_DELETE},
+    {"key_with_a_lower_case_letter",
+     [](nifsim::World& w) { w.findUser(kUser)->mailbox[1].key = "MIMe0001"; },
+     nullptr,
+     PATROL_UNEXPECTED,
+     1,
+     false,
+     {"Internet mail"},
+     {},
+     ENTRY_RSV_DELETE},
+    {"line_lost_in_the_middle_of_a_mail",
+     nullptr,
      [](nifsim::Sim& sim) { sim.faults().add(nifsim::FaultRule::OnCommand("^REA MIME0001$").drop(120)); },
-     PATROL_LINE_LOST, 3, true, {"MIME mail", "Internet mail"}},
+     PATROL_LINE_LOST,
+     3,
+     true,
+     {"MIME mail", "Internet mail"}},
     {"body_line_longer_than_the_capture",
-     [](nifsim::World& w) { w.findUser(kUser)->mailbox[1].body.insert(w.findUser(kUser)->mailbox[1].body.begin() + 6, std::string(60000, 'x')); },
-     nullptr, PATROL_DONE, 3, true, {}, {"MIME mail", "Internet mail"}},
-    {"line_lost_before_the_delete_question", nullptr,
+     [](nifsim::World& w) {
+       w.findUser(kUser)->mailbox[1].body.insert(w.findUser(kUser)->mailbox[1].body.begin() + 6,
+                                                 std::string(60000, 'x'));
+     },
+     nullptr,
+     PATROL_DONE,
+     3,
+     true,
+     {},
+     {"MIME mail", "Internet mail"}},
+    {"line_lost_before_the_delete_question",
+     nullptr,
      [](nifsim::Sim& sim) { sim.faults().add(nifsim::FaultRule::OnCommand("^DEL FILL0005$").drop()); },
-     PATROL_LINE_LOST, 3, true, {"Forwarded mail", "MIME mail", "Internet mail"}, {}, ENTRY_RSV_DELETE},
+     PATROL_LINE_LOST,
+     3,
+     true,
+     {"Forwarded mail", "MIME mail", "Internet mail"},
+     {},
+     ENTRY_RSV_DELETE},
     {"a_key_listed_twice_makes_one_entry",
-     [](nifsim::World& w) { w.findUser(kUser)->mailbox[1].key = "INET0001"; }, nullptr, PATROL_DONE, 2, true, {},
+     [](nifsim::World& w) { w.findUser(kUser)->mailbox[1].key = "INET0001"; },
+     nullptr,
+     PATROL_DONE,
+     2,
+     true,
+     {},
      {"Internet mail", "Forwarded mail"}},
-    {"text_before_the_header", nullptr,
+    {"text_before_the_header",
+     nullptr,
      [](nifsim::Sim& sim) { sim.faults().add(nifsim::FaultRule::OnCommand("^REA FWD00001$").inject("junk")); },
-     1, 3, true, {"Forwarded mail", "MIME mail", "Internet mail"}},
+     1,
+     3,
+     true,
+     {"Forwarded mail", "MIME mail", "Internet mail"}},
 };
 
 class MailFaults : public MailPatrolBase, public ::testing::WithParamInterface<std::tuple<Front, int>> {

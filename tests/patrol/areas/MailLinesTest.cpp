@@ -32,7 +32,7 @@ class Columns {
 };
 
 std::string MakeListLine(const std::string& sender, const std::string& type, const std::string& subject,
-                     const std::string& key) {
+                         const std::string& key) {
   return Columns().At(0, "   1").At(6, sender).At(22, "04/30").At(29, type).At(31, subject).At(71, key).Pad(79);
 }
 
