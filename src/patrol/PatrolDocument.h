@@ -52,4 +52,11 @@ class PatrolDocument : public NavigatorDocument {
   virtual void ReleasePlaceList(CItemArray* /*list*/) {}
   // The number of this patrol, stamped on every entry it fetches.
   virtual int GetPatrolCounter() const { return 0; }
+
+  // Received files are named in the 8.3 form.
+  virtual bool UseShortFileNames() const { return false; }
+  // The mail list's sweeps over the mail folders: a key the host listed
+  // found (and marked) in a folder; then every unlisted mail there gone.
+  virtual bool FlagListedMail(const char* /*key*/) { return false; }
+  virtual void FlagMailGoneFromHost() {}
 };

@@ -2,6 +2,7 @@
 
 #include "patrol/areas/ConferenceRooms.h"
 #include "patrol/areas/ForumListFetch.h"
+#include "patrol/areas/MailReader.h"
 #include "patrol/areas/Navigator.h"
 #include "patrol/areas/PasswordChange.h"
 #include "patrol/PatrolDocument.h"
@@ -21,8 +22,12 @@ CPatrolSteps CPatrolSteps::Defaults() {
   s.Connect = [](CPatrolSession& session) { return session.Connect(); };
   s.Login = [](CPatrolSession& session) { return session.Login(); };
   s.SendReservedMail = NoPlace;
-  s.ReadMailList = NoPlaceFlag;
-  s.ReadReservedMail = NoPlaceBits;
+  s.ReadMailList = [](CPatrolSession& session, CItemRecord* record, BOOL readAll) {
+    return CMailReader(session, session.Document()).ReadMailList(record, readAll);
+  };
+  s.ReadReservedMail = [](CPatrolSession& session, CItemRecord* record, DWORD actions) {
+    return CMailReader(session, session.Document()).ReadReservedMail(record, actions);
+  };
   s.ReadSentLog = NoPlace;
   s.CancelSentMail = NoPlace;
   s.NotifyNewMailFetched = [](CPatrolSession& session) { return session.NotifyNewMailFetched(); };

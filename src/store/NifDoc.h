@@ -401,6 +401,16 @@ class CNifDoc : public StoreDocument {
   // below 0 other than a forum).
   BOOL PlaceFilesExist(int treeIndex);
 
+  // The mail list's sweeps over the mail folders (kind 14, in tree order).
+  // Each opens and releases the folders' lists through the cache and holds
+  // one list's item lock at a time, so the patrol thread may call them.
+  // TRUE when a folder holds an entry with the host's key; the last such
+  // entry of the first such folder gets ITEM_LISTED.
+  BOOL FlagListedMail(const char* key);
+  // Every keyed entry without ITEM_LISTED gets ITEM_GONE and loses its key;
+  // ITEM_LISTED is cleared on all.
+  void FlagMailGoneFromHost();
+
   // The place tree (index 0 the root).
   CItemArray& GetPlaceTree() { return m_placeTree; }
 

@@ -1,6 +1,6 @@
 // quorvel-patrol: opens (or makes) a user's store, sets one access point on a
-// serial device, runs one auto patrol or a log-in only without a window,
-// prints the event log and exits with the patrol's result.
+// serial device or a Telnet host, runs one auto patrol or a log-in only
+// without a window, prints the event log and exits with the patrol's result.
 #include <unistd.h>
 
 #include <csignal>
@@ -29,6 +29,9 @@ struct Options {
   std::string id;
   std::string password;
   std::string device;
+  std::string telnetHost;
+  std::string telnetPort;
+  bool routeGiven = false;
   int route = ROUTE_TELNET;
   int level = -1;
   int timeoutMs = -1;
@@ -39,16 +42,41 @@ struct Options {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: quorvel-patrol --data DIR --id USERID [--password PW] --device TTY\n"
+               "usage: quorvel-patrol --data DIR --id USERID [--password PW]\n"
+               "                      (--device TTY | --telnet HOST:PORT)\n"
                "                      [--route 0-7] [--level 0-4] [--timeout MS] [--idle MS]\n"
                "                      [--bound SECONDS] [--login-only]\n"
                "Opens DIR/USERID/USERID.NIF (a new user's store when the folder is missing;\n"
                "the password from --password or QUORVEL_PASSWORD),\n"
-               "runs one session on the serial device TTY (carrier not watched) and prints the\n"
-               "event log. Exit status: 0 when the patrol ended normally, else the result code\n"
+               "runs one session on the serial device TTY (carrier not watched) or over Telnet\n"
+               "to HOST:PORT (exactly one of the two; route 5 unless --route is given) and\n"
+               "prints the event log. Exit status: 0 when the patrol ended normally, else the result code\n"
                "without its sign (2 time-out, 4 line lost, 13 password error, ...); 64 for a\n"
                "usage or store error; 70 when the session did not end within the bound.\n");
   return 64;
+}
+
+// "HOST:PORT": a host name (or an IPv6 address in brackets) and a port of 1 to 65535.
+bool SplitHostPort(const std::string& text, std::string* host, std::string* port) {
+  const size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 >= text.size()) return false;
+  std::string h = text.substr(0, colon);
+  const std::string p = text.substr(colon + 1);
+  if (h.front() == '[') {
+    if (h.size() < 3 || h.back() != ']') return false;
+    h = h.substr(1, h.size() - 2);
+  } else if (h.find(':') != std::string::npos) {
+    return false;
+  }
+  for (char c : h) {
+    if (c <= ' ' || c == '/' || c == '\\' || static_cast<unsigned char>(c) >= 0x7f) return false;
+  }
+  if (p.size() > 5 || p.find_first_not_of("0123456789") != std::string::npos) return false;
+  const long n = std::strtol(p.c_str(), nullptr, 10);
+  if (n < 1 || n > 65535) return false;
+  *host = h;
+  *port = std::to_string(n);
+  return true;
 }
 
 bool Parse(int argc, char** argv, Options* o) {
@@ -73,7 +101,13 @@ bool Parse(int argc, char** argv, Options* o) {
     else if (arg == "--id") ok = value(&o->id);
     else if (arg == "--password") ok = value(&o->password);
     else if (arg == "--device") ok = value(&o->device);
-    else if (arg == "--route") ok = number(&o->route) && o->route >= 0 && o->route <= 7;
+    else if (arg == "--telnet") {
+      std::string text;
+      ok = value(&text) && SplitHostPort(text, &o->telnetHost, &o->telnetPort);
+    } else if (arg == "--route") {
+      ok = number(&o->route) && o->route >= 0 && o->route <= 7;
+      o->routeGiven = true;
+    }
     else if (arg == "--level") ok = number(&o->level) && o->level >= 0 && o->level <= 4;
     else if (arg == "--timeout") ok = number(&o->timeoutMs);
     else if (arg == "--idle") ok = number(&o->idleMs);
@@ -86,7 +120,8 @@ bool Parse(int argc, char** argv, Options* o) {
   if (o->password.empty()) {
     if (const char* env = std::getenv("QUORVEL_PASSWORD")) o->password = env;
   }
-  return !o->data.empty() && !o->id.empty() && !o->password.empty() && !o->device.empty();
+  const bool oneLine = o->device.empty() != o->telnetHost.empty();
+  return !o->data.empty() && !o->id.empty() && !o->password.empty() && oneLine;
 }
 
 }  // namespace
@@ -112,7 +147,7 @@ int main(int argc, char** argv) {
   // The program's settings live beside the data unless the caller chose a place.
   if (!std::getenv("QUORVEL_CONFIG_DIR")) setenv("QUORVEL_CONFIG_DIR", (o.data + "/.config").c_str(), 1);
   // Serial port 1 is the device given.
-  qv::Settings::App().WriteString("Settings", "ComDevice1", o.device);
+  if (!o.device.empty()) qv::Settings::App().WriteString("Settings", "ComDevice1", o.device);
 
   ConsoleUi ui;
   qv::InstallUiServices(&ui);
@@ -137,11 +172,19 @@ int main(int argc, char** argv) {
     {
       HeadlessMainFrame frame(doc);
       CAccessPoint ap;
-      ap.m_nLine = ACCESS_LINE_SERIAL;
-      ap.m_nPort = 1;
-      ap.m_nCdAlwaysOn = 1;  // a pseudo-terminal has no carrier line
-      ap.m_nRoute = o.route;
-      ap.m_strAPName = o.device;
+      if (!o.telnetHost.empty()) {
+        ap.m_nLine = ACCESS_LINE_TELNET;
+        ap.m_strTelnetName = o.telnetHost;
+        ap.m_strTelnetPort = o.telnetPort;
+        ap.m_nRoute = o.routeGiven ? o.route : ROUTE_TELNET;
+        ap.m_strAPName = o.telnetHost;
+      } else {
+        ap.m_nLine = ACCESS_LINE_SERIAL;
+        ap.m_nPort = 1;
+        ap.m_nCdAlwaysOn = 1;  // a pseudo-terminal has no carrier line
+        ap.m_nRoute = o.route;
+        ap.m_strAPName = o.device;
+      }
       frame.Connections().Add(ap);
       if (!frame.StartSession(!o.loginOnly)) {
         std::fprintf(stderr, "quorvel-patrol: no session started\n");

@@ -36,6 +36,9 @@ void NifDocPatrolDocument::OpenAllMailFolders() {
 }
 
 void NifDocPatrolDocument::ReleaseAllMailFolders() {
+  // A listing that ended without its sweep takes its marks back.
+  folderKeys_.ClearMarks();
+  folderKeys_.Clear();
   for (CItemArray* list : mailFolders_) doc_.ReleasePlaceList(list);
   mailFolders_.clear();
 }
@@ -45,6 +48,21 @@ CItemArray* NifDocPatrolDocument::OpenPlaceList(CItem* place) { return doc_.Open
 void NifDocPatrolDocument::ReleasePlaceList(CItemArray* list) { doc_.ReleasePlaceList(list); }
 
 int NifDocPatrolDocument::GetPatrolCounter() const { return doc_.GetPatrolCounter(); }
+
+bool NifDocPatrolDocument::UseShortFileNames() const { return doc_.m_bShortFileNames != FALSE; }
+
+// With the folders held for the run, one key index serves the whole listing;
+// without them, each key walks the folders.
+bool NifDocPatrolDocument::FlagListedMail(const char* key) {
+  if (mailFolders_.empty()) return doc_.FlagListedMail(key) != FALSE;
+  if (!folderKeys_.IsBuilt()) folderKeys_.Build(mailFolders_);
+  return folderKeys_.FlagListed(key ? key : "");
+}
+
+void NifDocPatrolDocument::FlagMailGoneFromHost() {
+  folderKeys_.Clear();
+  doc_.FlagMailGoneFromHost();
+}
 
 void NifDocPatrolDocument::BeginPatrolRecord() {
   channel_.send(qv::Message(WM_REFRESH_NEW_MARKS, doc_.GetDocumentSerial(), qv::IntArgs{0, 0}));

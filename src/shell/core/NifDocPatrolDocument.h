@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "patrol/PatrolDocument.h"
+#include "store/MailKeyIndex.h"
 
 class CItemArray;
 class CNifDoc;
@@ -31,6 +32,9 @@ class NifDocPatrolDocument final : public PatrolDocument {
   void GetHandleNameForPlace(CItemRecord* request) const override;
   void OpenAllMailFolders() override;
   void ReleaseAllMailFolders() override;
+  bool UseShortFileNames() const override;
+  bool FlagListedMail(const char* key) override;
+  void FlagMailGoneFromHost() override;
   void BeginPatrolRecord() override;
   bool IsExitAfterPatrol() const override { return exitAfterPatrol_.load(); }
   void Beep() override;
@@ -51,4 +55,7 @@ class NifDocPatrolDocument final : public PatrolDocument {
   std::function<void()> beepHook_;
   // The mail-folder lists kept open for the run (patrol thread).
   std::vector<CItemArray*> mailFolders_;
+  // Their keys for the mail listing under way; dropped after its sweep and
+  // whenever the folders are opened or let go.
+  CMailKeyIndex folderKeys_;
 };

@@ -331,7 +331,26 @@ void Load(Obj& root, World& w) {
     if (u.has("last_logout")) user.lastLogout = Date(u, "last_logout");
     user.wrongPassword = u.boolean("wrong_password", false);
     user.doubleLogin = u.boolean("double_login", false);
-    u.each("mail", [&](Obj& m) { user.mailbox.push_back({m.text("from"), m.text("subject"), m.boolean("unread", true)}); });
+    user.mailPageLines = static_cast<int>(u.integer("mail_page_lines", 10, 1, 10000));
+    user.mailPagerForced = u.boolean("mail_pager_forced", false);
+    u.each("mail", [&](Obj& m) {
+      user.mail(WText::Raw(m.text("from")), WText::Raw(m.text("subject")), m.boolean("unread", true));
+      Mail& mail = user.lastMail();
+      std::string key = m.ascii("key", mail.key);
+      if (key.size() != 8) throw FixtureError(m.at("key"), "a mail key has 8 characters");
+      mail.key = key;
+      mail.senderId = m.ascii("sender_id", "");
+      mail.date = m.ascii("date", mail.date);
+      std::string type = m.ascii("type", " ");
+      if (type.size() != 1) throw FixtureError(m.at("type"), "expected one character");
+      mail.type = type[0];
+      mail.internet = m.boolean("internet", false);
+      mail.forwarded = m.boolean("forwarded", false);
+      mail.body = m.texts("body");
+      m.child("attachment", [&](Obj& a) {
+        mail.attach(a.ascii("name", "", true), a.text("bytes", "", true));
+      });
+    });
   });
 
   root.each("forums", [&](Obj& f) {

@@ -22,6 +22,7 @@ const std::vector<HostTextInfo>& Table() {
       {Text::PromptMore, "PromptMore", "more>", false},
       {Text::PromptNext, "PromptNext", "next>", false},
       {Text::PromptTsuzuki, "PromptTsuzuki", "続き (改行で表示　E:終了)", false},
+      {Text::PromptAction, "PromptAction", "action:", false},
 
       {Text::PasswordError, "PasswordError", " Password ERROR", false},
       {Text::DoubleLogin, "DoubleLogin", "◆二重ログインです◆", false},
@@ -118,6 +119,13 @@ const std::vector<HostTextInfo>& Table() {
       {Text::PostRefused, "PostRefused", "◆発言できませんでした◆", true},
       {Text::TitleRefused, "TitleRefused", "◆題名一覧を表示できません◆", true},
       {Text::ReadRefused, "ReadRefused", "◆未読発言を表示できません◆", true},
+      {Text::MailListKey, "MailListKey", "識別子", false},
+      {Text::MailForwarded, "MailForwarded", "回送", false},
+      {Text::MailNoSuchNumber, "MailNoSuchNumber", "◆番号の選択に誤りがあります◆", false},
+      {Text::MailListHead, "MailListHead", "番号  差出人          日付   種 題名", true},
+      {Text::MailSubject, "MailSubject", "    題名：", true},
+      {Text::MailDeleteAsk, "MailDeleteAsk", "削除しますか (1:する  2:しない)", true},
+      {Text::MailAfterDownload, "MailAfterDownload", "続けて操作しますか (1:もう一度  2:メールへ)", true},
   };
   return table;
 }

@@ -14,11 +14,12 @@ namespace nifsim {
 enum class Text {
   // Prompts.
   PromptTop, PromptForum, PromptQuestion, PromptLib, PromptMail, PromptHp, PromptCcsN, PromptCcsP,
-  PromptPatioN, PromptPatioP, PromptMore, PromptNext, PromptTsuzuki,
+  PromptPatioN, PromptPatioP, PromptMore, PromptNext, PromptTsuzuki, PromptAction,
   // Fixed phrases.
   PasswordError, DoubleLogin, Crowded, LastLogout, NoticesNew, LogoutHead, Thanks, EnterService, JoinLast,
   JoinDone, ReadOnly, NoInformation, PasswordAsk, Agreement, WrongPassword, PatioNotSet, HpNotSet,
-  PasswordChanged, TitleLine, ForumEntryHead, ListEndMaru, FileNameAsk,
+  PasswordChanged, TitleLine, ForumEntryHead, ListEndMaru, FileNameAsk, MailListKey, MailForwarded,
+  MailNoSuchNumber,
   // The host's own wording.
   Welcome, ServiceSelection, UserIdPrompt, PasswordPrompt, NetLogin, NetPassword, HostName, NetPrompt,
   FenicsPrompt, Disconnected, MailCount, MailUnread, TopMenu, GateMenuHead, GateMenuTail, ServiceTop,
@@ -31,6 +32,7 @@ enum class Text {
   // Inside a conference room.
   TitleHeader, ReadPointerOutOfRange, ReadPointerSet, MarkedReadHead, DeleteAsk, DeleteConfirm, NoSuchMessage,
   CannotDelete, PostAttribute, PostEntry, Posted, PostRefused, TitleRefused, ReadRefused,
+  MailListHead, MailSubject, MailDeleteAsk, MailAfterDownload,
 };
 
 struct HostTextInfo {

@@ -1,6 +1,7 @@
 #include "nifsim/World.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 #include "nifsim/Cp932.h"
@@ -151,8 +152,31 @@ const Room* Patio::findRoom(int number) const {
   return nullptr;
 }
 
+std::string MailKeyFor(size_t position) {
+  char key[16];
+  std::snprintf(key, sizeof key, "M%07zu", position % 10000000);
+  return key;
+}
+
 User& User::mail(const WText& from, const WText& subject, bool unread) {
-  mailbox.push_back({from.bytes(), subject.bytes(), unread});
+  Mail m;
+  m.from = from.bytes();
+  m.subject = subject.bytes();
+  m.unread = unread;
+  mailbox.push_back(std::move(m));
+  mailbox.back().key = MailKeyFor(mailbox.size());
+  return *this;
+}
+
+Mail* User::findMail(std::string_view k) {
+  for (auto& m : mailbox)
+    if (m.key == k) return &m;
+  return nullptr;
+}
+
+Mail& Mail::attach(std::string_view name, std::string bytes) {
+  attachment = MailAttachment{std::string(name), std::move(bytes)};
+  type = 'B';
   return *this;
 }
 

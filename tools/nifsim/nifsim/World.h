@@ -176,10 +176,28 @@ struct HomeParty {
   HomeParty& openingLine(const WText& line) { opening.push_back(line.bytes()); return *this; }
 };
 
+struct MailAttachment {
+  std::string name;
+  std::string bytes;
+};
+
 struct Mail {
   std::string from;
   std::string subject;
   bool unread = true;
+  std::string key;                // 8 of '0'-'9', 'A'-'Z'; made from the position when empty
+  std::string senderId;
+  std::string date = "98/04/30 12:00";  // "yy/MM/dd HH:mm"
+  char type = ' ';                // ' ' text, 'B' binary, 'N' NAP
+  bool internet = false;          // listed and read as from "INET GATE"
+  bool forwarded = false;         // a "回送" line before the header when read
+  std::vector<std::string> body;  // lines
+  std::optional<MailAttachment> attachment;  // served by "DOW" over B Plus
+
+  Mail& setKey(std::string_view k) { key = std::string(k); return *this; }
+  Mail& fromId(std::string_view id) { senderId = std::string(id); return *this; }
+  Mail& line(const WText& text) { body.push_back(text.bytes()); return *this; }
+  Mail& attach(std::string_view name, std::string bytes);
 };
 
 struct User {
@@ -194,6 +212,11 @@ struct User {
   User& setHandle(const WText& h) { handle = h.bytes(); return *this; }
   User& loggedOutAt(const DateTime& t) { lastLogout = t; return *this; }
   User& mail(const WText& from, const WText& subject, bool unread = true);
+  // The mail just added by mail(), to fill in.
+  Mail& lastMail() { return mailbox.back(); }
+  Mail* findMail(std::string_view key);
+  int mailPageLines = 10;  // list and text lines per "more>" page (while paging is on)
+  bool mailPagerForced = false;  // the mail pages even after "SET PAG OFF"
   User& refusePassword(bool on = true) { wrongPassword = on; return *this; }
   User& loggedInElsewhere(bool on = true) { doubleLogin = on; return *this; }
 };
@@ -315,6 +338,8 @@ class World {
 
 // ASCII case-insensitive comparison used for IDs, short names and commands.
 bool SameNoCase(std::string_view a, std::string_view b);
+// The key a mail gets from its place in the box (from 1) when it has none.
+std::string MailKeyFor(size_t position);
 std::string UpperAscii(std::string_view s);
 
 }  // namespace nifsim

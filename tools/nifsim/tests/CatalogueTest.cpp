@@ -178,6 +178,29 @@ std::vector<Row> Rows() {
                 {"1\r", "\n＞"}, {"E\r", "\n＞"}, {"2\r", "\n＞"}, {"E\r", "\n記事削除"}, {"", "："},
                 {"\r", "\n＞"}})});
 
+  add({"mail_list_pages_reads_forwarded_and_internet_mail_and_deletes",
+       [](World& w) {
+         User& u = *w.findUser("ABC12345");
+         u.mailPagerForced = true;
+         u.mailPageLines = 2;
+         u.mail("山田", "例会のお知らせ").lastMail().setKey("RKI00001").fromId("YMD00001").line("例会は土曜日です。");
+         u.lastMail().forwarded = true;
+         u.mail("x", "Hello").lastMail().setKey("INT00002").fromId("INETGATE").line("From: a@b.jp").line("hi");
+         u.lastMail().internet = true;
+         u.mail("佐藤", "設定").lastMail().setKey("BIN00003").fromId("STO00003").attach("A.INI", "x");
+       },
+       Session({{"SET MEN OFF\r", "\n＞"}, {"MAIL\r", "\nMAIL>"}, {"LIS\r", "\nmore>"}, {"\r", "\nMAIL>"},
+                {"REA RKI00001\r", "action:"}, {"SAV\r", "\nMAIL>"}, {"REA INT00002\r", "action:"},
+                {"SAV\r", "\nMAIL>"}, {"REA NONE0000\r", "\nMAIL>"}, {"DEL BIN00003\r", "："}, {"1\r", "\nMAIL>"},
+                {"DEL BIN00003\r", "◆番号の選択に誤りがあります◆"}, {"", "\nMAIL>"}, {"LIS\r", "\nMAIL>"},
+                {"TT\r", "\n＞"}}),
+       End::HostCloses, Fronts::Both, [](const World& w) {
+         const User& u = *w.findUser("ABC12345");
+         ASSERT_EQ(u.mailbox.size(), 2u);
+         EXPECT_FALSE(u.mailbox[0].unread);
+         EXPECT_FALSE(u.mailbox[1].unread);
+       }});
+
   add({"own_patio_lists_its_rooms_and_enters_one",
        nullptr,
        Session({{"SET MEN OFF\r", "\n＞"}, {"GO PATIO\r", "\n＞"}, {"2\r", "\n："}, {"\r", "\n番号　発言 (未読)"},

@@ -102,6 +102,10 @@ const std::map<Text, Hygiene>& Table() {
       {Text::PostRefused, {{"\n◆"}, false, kPlaces}},
       {Text::TitleRefused, {{"\n◆"}, false, Plus(kPlaces, {"\n番号"})}},
       {Text::ReadRefused, {{"\n◆"}, false, Plus(kPlaces, {":"})}},
+      {Text::MailListHead, {{}, false, {"識別子", "MAIL>", "more>", "action:", "："}}},
+      {Text::MailSubject, {{}, false, {"action:", "more>", "MAIL>", "回送"}}},
+      {Text::MailDeleteAsk, {{}, false, {"：", "MAIL>", "◆番号の選択に誤りがあります◆"}}},
+      {Text::MailAfterDownload, {{}, false, {"：", "MAIL>", "ファイル名"}}},
   };
   return t;
 }
