@@ -62,7 +62,7 @@ LastSearch& TheLastSearch() {
 QCursor MakeLineSelectCursor() {
   QPixmap image(QCoreApplication::applicationDirPath() + QStringLiteral("/images/line-select.png"));
   if (image.isNull()) return QCursor(Qt::ArrowCursor);
-  return QCursor(image, image.width() - 1, 0);
+  return QCursor(image, 20, 0);  // the tip of the right-leaning arrow
 }
 
 bool IsHorizontalCommand(UINT id) {
