@@ -269,4 +269,19 @@ TEST_F(TextViewTest, FindNextSelectsOrReportsTheWordNotFound) {
   EXPECT_EQ(view->GetSelectionText(), Sjis("目印")) << "a failed search keeps the selection";
 }
 
+
+TEST_F(TextViewTest, InputMethodGetsTheCaretCellAndTheTextFont) {
+  for (int i = 0; i < 100; ++i) view->lines.push_back("line " + std::to_string(i));
+  Show(400, 200);
+  view->setFocus();
+  view->SetCaret({2, 1});
+  const QPoint origin = view->viewport()->mapTo(view.get(), QPoint(0, 0));
+  EXPECT_EQ(view->inputMethodQuery(Qt::ImCursorRectangle).toRect().topLeft(), origin + QPoint(3 * cw(), lh()));
+  EXPECT_FALSE(view->inputMethodQuery(Qt::ImEnabled).toBool());
+  EXPECT_EQ(view->inputMethodQuery(Qt::ImFont).value<QFont>(), CTextView::Statics().normal);
+  view->ScrollTo(0, 50);
+  EXPECT_EQ(view->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), origin.x() - 2 * cw())
+      << "a caret line off the page puts the composition left of the view";
+}
+
 }  // namespace
