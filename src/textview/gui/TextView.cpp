@@ -18,6 +18,7 @@
 #include <QPixmap>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionSlider>
 #include <QStyleHints>
 #include <QUrl>
 #include <QWheelEvent>
@@ -81,6 +82,33 @@ bool IsCaretCommand(UINT id) {
 }
 
 QString CharText(char32_t ch) { return QString::fromUcs4(&ch, 1); }
+
+// A scroll bar that repaints on a value change only when its thumb moves: over
+// a long text most one-line scrolls leave the thumb where it was.
+class ThumbScrollBar final : public QScrollBar {
+ public:
+  ThumbScrollBar(Qt::Orientation orientation, QWidget* parent) : QScrollBar(orientation, parent) {}
+
+ protected:
+  void sliderChange(SliderChange change) override {
+    if (change == SliderValueChange) {
+      const QRect thumb = ThumbRect();
+      if (thumb == lastThumb_ && isVisible()) return;
+      lastThumb_ = thumb;
+    } else {
+      lastThumb_ = QRect();
+    }
+    QScrollBar::sliderChange(change);
+  }
+
+ private:
+  QRect ThumbRect() const {
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    return style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+  }
+  QRect lastThumb_;
+};
 
 }  // namespace
 
@@ -148,6 +176,8 @@ void CTextView::ApplyTextFont() {
 CTextView::CTextView(QWidget* parent) : QAbstractScrollArea(parent) {
   Statics();
   setFocusPolicy(Qt::StrongFocus);
+  setVerticalScrollBar(new ThumbScrollBar(Qt::Vertical, this));
+  setHorizontalScrollBar(new ThumbScrollBar(Qt::Horizontal, this));
   setAttribute(Qt::WA_InputMethodEnabled, false);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   viewport()->setMouseTracking(true);
@@ -329,7 +359,7 @@ void CTextView::paintEvent(QPaintEvent* event) {
   // 2. The exposed lines.
   const int count = GetLineCount();
   const int first = vpos_ + std::max(clip.top(), 0) / s.lineHeight;
-  const int last = std::min(vpos_ + (clip.bottom() + s.lineHeight) / s.lineHeight, count - 1);
+  const int last = std::min(vpos_ + std::max(clip.bottom(), 0) / s.lineHeight, count - 1);
   // 3. Every line with its tail.
   for (int line = first; line <= last; ++line) DrawLine(painter, 0, line, -1, true);
   // 4. The selection in attribute 2.
