@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int column : {0, start < 0 ? -start : start, static_cast<int>(line.size()) - 1}) {
     int s = 0, e = 0;
     qvtext::WordBounds(line, column, &s, &e);
-    Check(s >= 0 && s <= e && e <= static_cast<int>(std::max<size_t>(line.size(), 1)) + 80);
+    Check(s >= 0 && s <= e && e <= static_cast<int>(line.size()));
   }
   if (line.size() >= 2) {
     qvtext::FindContext context;

@@ -224,7 +224,7 @@ int WordClass(std::string_view line, int column) {
 }
 
 void WordBounds(std::string_view line, int column, int* start, int* end) {
-  column = StepOffTrail(line, column);
+  column = StepOffTrail(line, std::clamp(column, 0, static_cast<int>(line.size())));
   const int cls = WordClass(line, column);
   int right = column;
   int left = column;
