@@ -284,4 +284,27 @@ TEST_F(TextViewTest, InputMethodGetsTheCaretCellAndTheTextFont) {
       << "a caret line off the page puts the composition left of the view";
 }
 
+
+TEST_F(TextViewTest, ADragBelowThePageScrollsALineATickAndExtendsTheSelection) {
+  for (int i = 0; i < 100; ++i) view->lines.push_back("line " + std::to_string(i));
+  Show(400, 200);
+  QTest::mousePress(view->viewport(), Qt::LeftButton, {}, CellLeft(1, 1));
+  const QPoint below(CellLeft(2, 0).x(), view->viewport()->height() + 20);
+  QMouseEvent move(QEvent::MouseMove, QPointF(below), view->viewport()->mapToGlobal(QPointF(below)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view->viewport(), &move);
+  QTest::qWait(280);
+  const int scrolled = view->VerticalPos();
+  EXPECT_GE(scrolled, 1);
+  EXPECT_LE(scrolled, 8) << "one line per 50 ms tick";
+  const int bottomLine = scrolled + view->Layout().pageLines - 1;
+  QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, CellLeft(2, bottomLine));
+  TextPos a, b;
+  ASSERT_TRUE(view->GetSelectionRange(&a, &b));
+  EXPECT_EQ(a, (TextPos{1, 1}));
+  EXPECT_EQ(b, (TextPos{2, bottomLine}));
+  QTest::qWait(120);
+  EXPECT_EQ(view->VerticalPos(), scrolled) << "the release ends the scrolling";
+}
+
 }  // namespace
