@@ -50,6 +50,12 @@ std::unique_ptr<CTextView::Shared>& SharedState() {
   return shared;
 }
 
+// The live views, which take a new text font at once.
+std::vector<CTextView*>& LiveViews() {
+  static std::vector<CTextView*> views;
+  return views;
+}
+
 struct LastSearch {
   std::string text;
   bool down = true;
@@ -168,6 +174,10 @@ void CTextView::ApplyTextFont() {
   s.cellWidth = std::max(1, static_cast<int>(std::ceil(mf.horizontalAdvance(QLatin1Char('0')) - 1e-6)));
   s.lineHeight = std::max(1, m.height() + m.leading());
   s.ascent = m.ascent();
+  for (CTextView* view : LiveViews()) {
+    view->UpdateScrollBars();
+    view->viewport()->update();
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -186,9 +196,10 @@ CTextView::CTextView(QWidget* parent) : QAbstractScrollArea(parent) {
   connect(&blink_, &QTimer::timeout, this, [this] { BlinkCaret(); });
   autoScroll_.setInterval(50);
   connect(&autoScroll_, &QTimer::timeout, this, [this] { AutoScrollTick(); });
+  LiveViews().push_back(this);
 }
 
-CTextView::~CTextView() = default;
+CTextView::~CTextView() { std::erase(LiveViews(), this); }
 
 // ---------------------------------------------------------------------------
 // Base behaviour of the virtual operations

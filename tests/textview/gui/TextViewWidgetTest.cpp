@@ -307,4 +307,21 @@ TEST_F(TextViewTest, ADragBelowThePageScrollsALineATickAndExtendsTheSelection) {
   EXPECT_EQ(view->VerticalPos(), scrolled) << "the release ends the scrolling";
 }
 
+
+TEST_F(TextViewTest, ANewTextFontRemeasuresTheCellsAndTheOpenViews) {
+  for (int i = 0; i < 30; ++i) view->lines.push_back("line " + std::to_string(i));
+  Show(400, 200);
+  const int pageLines = view->Layout().pageLines;
+  LOGFONT lf = CNifDoc::DefaultTextFont();
+  lf.lfHeight = -13;
+  CTextView::SetTextFont(lf);
+  EXPECT_EQ(cw(), 7) << "a 6.5-pixel digit advance rounds up";
+  EXPECT_GT(view->Layout().pageLines, pageLines);
+  EXPECT_EQ(QFontInfo(CTextView::Statics().underlined).underline(), true);
+  lf.lfHeight = -16;
+  CTextView::SetTextFont(lf);
+  EXPECT_EQ(cw(), 8);
+  EXPECT_EQ(view->Layout().pageLines, pageLines);
+}
+
 }  // namespace
