@@ -515,10 +515,12 @@ void CTextView::UpdateScrollBars() {
   if (updatingBars_) return;
   updatingBars_ = true;
   const Shared& s = Statics();
-  const QSize client = maximumViewportSize();
-  const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  // The client without bars (maximumViewportSize already takes off a bar that is on).
+  const QSize client = contentsRect().size();
+  const int vExtent = verticalScrollBar()->sizeHint().width();
+  const int hExtent = horizontalScrollBar()->sizeHint().height();
   scrollHeight_ = GetLineCount();
-  layout_ = qvtext::ComputeScrollLayout(client.width(), client.height(), extent, extent,
+  layout_ = qvtext::ComputeScrollLayout(client.width(), client.height(), vExtent, hExtent,
                                         {s.cellWidth, s.lineHeight}, scrollWidth_, scrollHeight_);
   setHorizontalScrollBarPolicy(layout_.horizontalBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(layout_.verticalBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
@@ -675,6 +677,7 @@ void CTextView::mousePressEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
   lastPoint_ = p;
   ClearSelection();
+  rememberedColumn_ = -1;
   wordSelectMode_ = false;
   lineSelectMode_ = false;
   if (p.x() < s.cellWidth && hpos_ == 0) {

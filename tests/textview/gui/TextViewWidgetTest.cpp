@@ -322,6 +322,9 @@ TEST_F(TextViewTest, ANewTextFontRemeasuresTheCellsAndTheOpenViews) {
   CTextView::SetTextFont(lf);
   EXPECT_EQ(cw(), 8);
   EXPECT_EQ(view->Layout().pageLines, pageLines);
+  // The page is what the viewport holds, bars taken off once.
+  EXPECT_EQ(view->Layout().pageLines, view->viewport()->height() / lh());
+  EXPECT_EQ(view->Layout().pageColumns, view->viewport()->width() / cw());
 }
 
 }  // namespace
