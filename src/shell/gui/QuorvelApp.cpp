@@ -35,6 +35,7 @@
 #include "shell/gui/base/GuiText.h"
 #include "shell/gui/base/QtDesktopOpener.h"
 #include "shell/gui/base/QtUiServices.h"
+#include "textview/gui/TextView.h"
 #include "store/DbcsText.h"
 #include "store/NifDoc.h"
 #include "store/PathNames.h"
@@ -129,6 +130,8 @@ BOOL CQuorvelApp::InitInstance() {
   qv::Settings& settings = qv::Settings::App();
   (void)m_running.Take(RunningLock::DefaultFolder());
   SetUpFonts();
+  // The text views' shared fonts, metrics and colours.
+  CTextView::InitStatics();
   // 2. Scroll-bar metrics.
   const int extent = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   m_cxVScroll = extent + 1;
@@ -360,6 +363,7 @@ int CQuorvelApp::Run() {
 
 int CQuorvelApp::ExitInstance() {
   CloseUserDocument();
+  CTextView::FreeStatics();
   m_tapi.LineShutdown();
   m_tapi.UnloadTapi();
   if (m_connections.GetCount() > 0) m_connections.SaveConnectionSettings(qv::Settings::App());

@@ -1,0 +1,224 @@
+// The fixed-pitch text grid the message pane and the terminal view are built
+// on. It owns no text: lines, caret moves, colour runs and drops come through
+// its virtual operations. The base draws lines with their colour runs and
+// control bytes, keeps the caret and a stream selection, scrolls, selects by
+// mouse, copies, searches and places the input method. The arithmetic lives
+// in textview/core/TextGrid.h.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QCursor>
+#include <QFont>
+#include <QInputMethodEvent>
+#include <QRawFont>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Win32Types.h"
+#include "shell/gui/base/CaretSource.h"
+#include "shell/gui/base/CommandRouter.h"
+#include "textview/core/TextGrid.h"
+
+class CNifDoc;
+class QMimeData;
+class QUrl;
+
+// Caret commands the derived views raise from their keys.
+inline constexpr UINT ID_CARET_DOWN = 32772;
+inline constexpr UINT ID_CARET_UP = 32773;
+inline constexpr UINT ID_CARET_RIGHT = 32774;
+inline constexpr UINT ID_CARET_LEFT = 32775;
+inline constexpr UINT ID_CARET_PAGE_DOWN = 32776;
+inline constexpr UINT ID_CARET_PAGE_UP = 32777;
+inline constexpr UINT ID_CARET_HOME = 32778;
+inline constexpr UINT ID_CARET_END = 32779;
+inline constexpr UINT ID_CARET_TEXT_START = 32798;
+inline constexpr UINT ID_CARET_TEXT_END = 32799;
+inline constexpr UINT ID_SELECT_RIGHT = 32802;
+inline constexpr UINT ID_SELECT_LEFT = 32803;
+inline constexpr UINT ID_SELECT_UP = 32804;
+inline constexpr UINT ID_SELECT_DOWN = 32805;
+inline constexpr UINT ID_SELECT_PAGE_UP = 32806;
+inline constexpr UINT ID_SELECT_PAGE_DOWN = 32807;
+inline constexpr UINT ID_SELECT_HOME = 32808;
+inline constexpr UINT ID_SELECT_END = 32809;
+inline constexpr UINT ID_SELECT_TEXT_START = 32810;
+inline constexpr UINT ID_SELECT_TEXT_END = 32811;
+inline constexpr UINT ID_TEXT_COPY = 57634;
+inline constexpr UINT ID_TEXT_COPY_QUOTED = 32825;
+inline constexpr UINT ID_TEXT_FIND = 57636;
+
+// The private clipboard type holding the exact CP932 bytes of a copy.
+inline constexpr const char* kCp932MimeType = "application/x-quorvel-cp932";
+
+class CTextView : public QAbstractScrollArea,
+                  public qvtext::TextLineSource,
+                  public CaretSource,
+                  public gui::CommandTarget {
+ public:
+  using TextPos = qvtext::TextPos;
+
+  explicit CTextView(QWidget* parent = nullptr);
+  ~CTextView() override;
+
+  // ---- Shared state of all text views ----
+  struct Shared {
+    LOGFONT textFont{};
+    LOGFONT printFont{};
+    QFont normal, underlined;
+    QRawFont rawNormal;
+    int cellWidth = 8;
+    int lineHeight = 16;
+    int ascent = 13;
+    QColor text[11];
+    QColor back[11];
+    QCursor lineSelect;
+  };
+  static void InitStatics();
+  static void FreeStatics();
+  // Both font descriptions and the colour table back to their defaults.
+  static void SetDefaultSettings();
+  // Re-creates the screen fonts from the text font description and measures them.
+  static void ApplyTextFont();
+  static void SetTextFont(const LOGFONT& lf);
+  static const Shared& Statics();
+
+  // ---- The operations a derived view gives (base behaviour as noted) ----
+  std::string GetLine(int line) const override;  // empty
+  int GetLineCount() const override;              // 0
+  virtual TextPos MoveCaret(TextPos caret, int pageColumns, int pageLines, UINT command);  // (0, 0)
+  virtual bool IsCaretLocked(int line);
+  virtual TextPos ClampPosition(TextPos p);
+  virtual TextPos MapPosition(TextPos p, int flag);
+  virtual void DrawLineTail(QPainter& painter, int line);
+  virtual void DrawLine(QPainter& painter, int startColumn, int line, int endColumn, bool tail);
+  // CP932 bytes of the selection; nothing without one.
+  virtual std::optional<std::string> CopySelection(bool quote);
+  virtual TextPos GetCaretCell() const;
+  virtual bool HasCaretPosition() const;
+  virtual void GetLineAttributes(const std::string& text, std::vector<qvtext::AttributeRun>& runs);
+  virtual Qt::DropAction QueryDrop(Qt::KeyboardModifiers keys, QPoint screen, Qt::DropAction proposed);
+  virtual void DropText(const QMimeData* data, Qt::DropAction* action, QPoint screen);
+  virtual void EndDrop();
+  virtual void DropFiles(const QList<QUrl>& files);
+  virtual CNifDoc* GetDocument() const;
+  virtual bool IsLineDimmed(int line);
+
+  // CaretSource: the status bar's caret pane.
+  bool GetCaretPosition(int* line, int* column) const override;
+
+  // ---- Public operations ----
+  void SetDocument(CNifDoc* doc) { document_ = doc; }
+  void ClearSelection();
+  void EnsureCaretVisible(bool evenWithoutFocus = false);
+  void UpdateCaretPos(bool evenWithoutFocus = false);
+  void UpdateScrollBars();
+  void ScrollTo(int column, int line);
+  void RedrawRange(int column1, int line1, int column2, int line2);
+  bool GetSelectionRange(TextPos* start, TextPos* end) const;
+  bool IsInSelection(TextPos p) const;
+  void SetDragCaret(int shape);
+  std::string GetSelectionText() const;
+  std::optional<std::string> CopyQuotedText(int fromLine);
+  bool FindText(const std::string& text, bool down, bool matchCase);
+  bool FindNext(const std::string& text, bool down, bool matchCase);
+  void ReportNotFound(const std::string& text);
+  void OnCaretCommand(UINT command);
+  void SetSelection(TextPos anchor, TextPos end);
+  void SetCaret(TextPos caret);
+  void HideCaret();
+  void ShowCaret();
+
+  int HorizontalPos() const { return hpos_; }
+  int VerticalPos() const { return vpos_; }
+  const qvtext::ScrollLayout& Layout() const { return layout_; }
+  bool IsScrolledBack() const { return scrolledBack_; }
+  void SetScrollWidth(int width);
+
+  // CommandTarget: copy, quoted copy, find and the caret commands.
+  bool HasCommand(UINT id) const override;
+  void OnCommand(UINT id) override;
+  bool OnUpdateCommand(gui::CmdUI& ui) override;
+
+  // The input method's pre-edit overlay at the caret.
+  void SetPreedit(const QString& text, const QList<QInputMethodEvent::Attribute>& attributes);
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+  // What the last paint drew, for tests: one entry per character.
+  struct DrawnGlyph {
+    int line, column, cells;
+    char32_t ch;
+    qreal x;  // left of the glyph's cells
+    bool fallback;
+  };
+  std::vector<DrawnGlyph>* paintRecord = nullptr;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+
+  // The attribute the paint in progress draws in (0 = none yet).
+  void SelectAttribute(int attribute) { currentAttribute_ = attribute; }
+  int CurrentAttribute() const { return currentAttribute_; }
+  QRect CellRect(int column, int line, int cells = 1) const;
+  bool IsDrawable(int line) const;
+
+  TextPos caret_;
+  TextPos anchor_;
+  TextPos selEnd_;
+  bool hasSelection_ = false;
+  int rememberedColumn_ = -1;
+  std::string printTitle_;  // CP932, empty = none
+
+ private:
+  void DrawItems(QPainter& painter, int line, const std::vector<qvtext::GridItem>& items);
+  void DrawPreedit(QPainter& painter);
+  void RedrawLines(int first, int last);
+  void SetScrollPositions(int column, int line, bool allowScroll);
+  void ScrollVertical(int delta);
+  void TrackPointer(QPoint point);
+  void AutoScrollTick();
+  QRect CaretRect() const;
+  void BlinkCaret();
+  void Copy(bool quote);
+
+  int currentAttribute_ = 0;
+  QPoint lastPoint_;
+  TextPos wordStart_, wordEnd_;
+  bool lineSelectMode_ = false;
+  bool wordSelectMode_ = false;
+  bool tracking_ = false;
+  bool hasFocus_ = false;
+  bool scrolledBack_ = false;
+  int lineSelectAnchor_ = 0, lineSelectCurrent_ = 0;
+  int dragCaret_ = 0;
+  int wheelRemainder_ = 0;
+  int scrollWidth_ = 81;
+  int scrollHeight_ = 0;
+  bool updatingBars_ = false;
+  int hpos_ = 0, vpos_ = 0;
+  qvtext::ScrollLayout layout_;
+  int caretHide_ = 0;
+  bool blinkOn_ = true;
+  QTimer blink_;
+  QTimer autoScroll_;
+  CNifDoc* document_ = nullptr;
+  QString preedit_;
+  int preeditCursor_ = -1;
+};
