@@ -12,6 +12,8 @@
 #include "patrol/areas/NavigatorDocument.h"
 #include "platform/Win32Types.h"
 
+class CItem;
+class CItemArray;
 struct CItemRecord;
 
 class PatrolDocument : public NavigatorDocument {
@@ -42,4 +44,12 @@ class PatrolDocument : public NavigatorDocument {
   // The program was started to patrol and exit.
   virtual bool IsExitAfterPatrol() const = 0;
   virtual void Beep() = 0;
+
+  // A place's message list from the document's cache, created when the
+  // place has none yet, held until ReleasePlaceList; null when it cannot be
+  // opened.
+  virtual CItemArray* OpenPlaceList(CItem* /*place*/) { return nullptr; }
+  virtual void ReleasePlaceList(CItemArray* /*list*/) {}
+  // The number of this patrol, stamped on every entry it fetches.
+  virtual int GetPatrolCounter() const { return 0; }
 };

@@ -40,6 +40,12 @@ void NifDocPatrolDocument::ReleaseAllMailFolders() {
   mailFolders_.clear();
 }
 
+CItemArray* NifDocPatrolDocument::OpenPlaceList(CItem* place) { return doc_.OpenOrCreatePlaceList(place); }
+
+void NifDocPatrolDocument::ReleasePlaceList(CItemArray* list) { doc_.ReleasePlaceList(list); }
+
+int NifDocPatrolDocument::GetPatrolCounter() const { return doc_.GetPatrolCounter(); }
+
 void NifDocPatrolDocument::BeginPatrolRecord() {
   channel_.send(qv::Message(WM_REFRESH_NEW_MARKS, doc_.GetDocumentSerial(), qv::IntArgs{0, 0}));
 }

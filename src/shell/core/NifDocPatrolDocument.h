@@ -36,6 +36,9 @@ class NifDocPatrolDocument final : public PatrolDocument {
   void Beep() override;
   // The stored password, from which the next log-in takes it, and the archive saved.
   bool OnServicePasswordChanged(const std::string& password) override;
+  CItemArray* OpenPlaceList(CItem* place) override;
+  void ReleasePlaceList(CItemArray* list) override;
+  int GetPatrolCounter() const override;
 
   void SetExitAfterPatrol(bool on) { exitAfterPatrol_ = on; }
   // In place of the UI services' beep (tests count them).
