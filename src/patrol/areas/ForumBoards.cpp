@@ -141,7 +141,7 @@ void CForumBoards::StoreTitles(CItem* place, bool board, int titleColumn) {
     item.SetTitle(t.title.c_str());
     CItemRecord rec;
     rec.m_pItem = &item;
-    rec.m_nIndex = -1;
+    rec.m_nIndex = 0;  // under the list's head
     rec.m_dwMask = ITEM_FIELD_NUMBER | ITEM_FIELD_KIND | ITEM_FIELD_EXTRA | ITEM_FIELD_TIME | ITEM_FIELD_TITLE |
                    ITEM_FIELD_PATROL;
     if (board) {

@@ -85,7 +85,9 @@ int CHomePartyArea::ReadHomeParty(CItemRecord* record) {
       s_.GetContext()->SetResult(-3);
       return;
     }
-    const int parent = head.answered > 0 ? list->FindByNumberAndKind(head.answered, KIND_MESSAGE) : -1;
+    // The message it answers, or the list's head (index 0) for the top level.
+    int parent = head.answered > 0 ? list->FindByNumberAndKind(head.answered, KIND_MESSAGE) : -1;
+    if (parent < 0) parent = 0;
     CItem item;
     item.m_nNumber = head.number;
     item.m_nKind = KIND_MESSAGE;

@@ -28,6 +28,9 @@ enum class Text {
   ClipCategoryText, ClipDelete, NoSuchCategory, CurrentPasswordAsk, NewPasswordAsk, NewPasswordAgain,
   PasswordRefused, PasswordNotChanged, ForumListHeader, InfoCount, EntryChoice, Keisai, NoSuchFile, ModemOk,
   ModemError, ModemConnect, ModemNoCarrier,
+  // Announcements, the bulletin board and home-party messages.
+  PromptBbs, AnnHeader, AnnMenu, ArticleChoice, BoardHeader, BoardError, BoardRefusal, HpReadHead, HpComSubject,
+  HpComConfirm, HpComText, HpTooLong, HpDelConfirm, HpBadNumber,
 };
 
 struct HostTextInfo {

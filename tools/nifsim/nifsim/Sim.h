@@ -60,6 +60,8 @@ class Sim {
   std::string terminalType() const { return host_->terminalType(); }
   int breaks() const { return host_->breaks(); }
   Locked<const World> world() const { return static_cast<const HostState&>(*host_).world(); }
+  // The world to change between two dialogues (never during one).
+  Locked<World> editWorld() { return host_->world(); }
   Transcript& transcript() { return host_->transcript(); }
   const Transcript& transcript() const { return host_->transcript(); }
   Clock& clock() { return host_->clock(); }

@@ -1,6 +1,7 @@
 #include "nifsim/areas/ForumArea.h"
 
 #include "nifsim/Session.h"
+#include "nifsim/areas/BoardArea.h"
 #include "nifsim/areas/ConferenceFolderArea.h"
 #include "nifsim/areas/LibraryArea.h"
 #include "nifsim/areas/LibraryFolderArea.h"
@@ -21,6 +22,8 @@ ForumArea::ForumArea(std::string shortName, bool guest) : short_(std::move(short
     if (!Number(arg, &n)) return s.refuse(Text::UnknownCommand);
     LibraryArea::Enter(s, sn, n);
   });
+  command("ANN", [sn](Session& s, const std::string&) { BoardArea::Announcements(s, sn); });
+  command("BUL", [sn](Session& s, const std::string&) { BoardArea::Enter(s, sn); });
   command("SET", [sn](Session& s, const std::string& arg) {
     std::string w = UpperAscii(arg);
     if (w == "MEN OFF" || w == "MEN ON") s.setForumMenu(sn, w == "MEN ON");
