@@ -249,6 +249,7 @@ TEST_P(BoardPatrol, SixHundredReservedArticlesTakeTwoPatrols) {
   nifsim::Forum& f = w.forum("FTEST", "テスト").member(kUser, "Taro");
   for (int n = 1; n <= 600; ++n) f.boardArticle(n, "XYZ00001", "05/01", "t" + std::to_string(n), Body("a", 1));
   Start(std::move(w));
+  h.doc->m_nIdleTime = 5;  // 600 articles, each ended by a settled "next>"
   AddForum();
   ASSERT_EQ(Run(), PATROL_DONE);
   std::vector<int> all;

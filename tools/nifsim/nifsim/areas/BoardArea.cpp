@@ -24,17 +24,19 @@ std::string Number3(int n) {
   return buf;
 }
 
-// The ranges typed at the "＞" after a list, until "E" or an empty line.
-// A text that is no range, or names an article not there (or any, when
-// the board refuses), gets the refusal and "＞", and the area's own prompt
-// comes back. board: the articles' lines by number.
+// The ranges typed at the "＞" after a list, until "E" or an empty line
+// (the area's prompt again) or a command (run as at that prompt). Ranges
+// naming an article not there (or any, when the board refuses) get the
+// refusal and "＞", and the area takes commands again.
 void TakeRanges(Session& s, const std::vector<Article>& all, const PagerSpec& pager, bool refuses) {
   for (;;) {
     const std::string in = s.wire().readLine().bytes;
     if (in.empty() || UpperAscii(in) == "E") return s.prompt();
     std::vector<const Article*> chosen;
     auto numbers = BoardArea::Ranges(in);
-    bool bad = !numbers || refuses;
+    // The "＞" after a list is the area's prompt as well: a command goes on there.
+    if (!numbers) return s.runCommand(in);
+    bool bad = refuses;
     if (!bad) {
       for (int n : *numbers) {
         const Article* found = nullptr;

@@ -2,7 +2,8 @@
 // announcements ("ANN" at the forum). Both list their titles and then take
 // ranges of numbers ("3-5,9") at the "＞" after the list: the articles
 // follow one another with "next>" between them and "＞" after the last;
-// "E" or an empty line goes back to the area's prompt.
+// "E" or an empty line goes back to the area's prompt, and any other
+// command is taken there as well.
 #pragma once
 
 #include <optional>
