@@ -10,6 +10,7 @@
 #include "platform/FileTime.h"
 #include "store/ItemArray.h"
 #include "store/NifDoc.h"
+#include "textview/core/ComDoc.h"
 
 namespace {
 
@@ -107,6 +108,7 @@ int RunDemo(std::ostream& out) {
     return 1;
   }
   CNifDoc doc;
+  UseCompositionDocuments(doc);
   doc.SetUserFolder(folder);
   SetOpenDocument(&doc);
 

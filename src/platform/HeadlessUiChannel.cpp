@@ -7,6 +7,7 @@
 
 #include "platform/FrameMessages.h"
 #include "platform/SendWaiter.h"
+#include "platform/ServedRequest.h"
 
 namespace qv {
 namespace {
@@ -42,6 +43,7 @@ intptr_t HeadlessUiChannel::Deliver(const Message& message) {
 
 intptr_t HeadlessUiChannel::send(Message message) {
   CheckSendAllowed();
+  message.senderThread = CurrentThreadKey();
   if (IsOwnerThread()) {
     if (IsClosed()) return 0;
     return Deliver(message);

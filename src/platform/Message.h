@@ -102,6 +102,9 @@ struct Message {
   UINT code = 0;
   uint32_t document = kAnyDocument;
   Payload payload;
+  // The thread that sent it (CurrentThreadKey), recorded by the channel; 0
+  // for a posted message.
+  uint64_t senderThread = 0;
 
   Message() = default;
   Message(UINT c, uint32_t doc = kAnyDocument, Payload p = {}) : code(c), document(doc), payload(std::move(p)) {}

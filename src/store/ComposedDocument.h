@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+class CNifDoc;
+struct CItemRecord;
+
 class ComposedDocument {
  public:
   virtual ~ComposedDocument() = default;
@@ -37,4 +40,11 @@ class ComposedDocument {
   }
   // Breaks every paragraph again with the current editor settings.
   virtual void RecountRows() {}
+  // Puts the message template of the request's item around the text, its
+  // fields filled from the request and the document; the body's first row.
+  virtual int ApplyMessageTemplate(CNifDoc& document, const CItemRecord& request) {
+    (void)document;
+    (void)request;
+    return 0;
+  }
 };

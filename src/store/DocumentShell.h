@@ -56,4 +56,12 @@ class DocumentShell {
   virtual void OnFontsChanged() {}
   virtual void OnKeyTableChanged() {}
   virtual void OnWindowRecordsLoaded() {}
+
+  // Selects an entry (index 0: the place itself) of the place at a tree
+  // index in the browser, the properties window shown when asked.
+  virtual void ShowItem(int treeIndex, int entry, BOOL properties) {
+    (void)treeIndex;
+    (void)entry;
+    (void)properties;
+  }
 };

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "platform/File.h"
+#include "platform/ServedRequest.h"
 #include "store/DisplayText.h"
 #include "store/ItemArray.h"
 #include "store/KindMaps.h"
@@ -83,7 +84,7 @@ std::string CItemArray::BodyPathOf(std::string_view indexPath) {
 std::string CItemArray::GetDataFilePath() const { return BodyPathOf(GetIndexPath()); }
 
 namespace {
-uint64_t ThisThread() { return static_cast<uint64_t>(pthread_self()); }
+uint64_t ThisThread() { return qv::CurrentThreadKey(); }
 }  // namespace
 
 void CItemArray::AddHolder() {
@@ -119,8 +120,13 @@ bool CItemArray::IsHeldByAnotherThread() const {
   // count as another thread's.
   if (m_nUnnamedHolds.load(std::memory_order_acquire) > 0) return true;
   const uint64_t self = ThisThread();
-  for (const Holder& h : m_holders)
-    if (h.count.load(std::memory_order_acquire) > 0 && h.thread.load(std::memory_order_relaxed) != self) return true;
+  // A request served here for a waiting sender acts as that sender.
+  const uint64_t served = qv::ServedSenderThread();
+  for (const Holder& h : m_holders) {
+    if (h.count.load(std::memory_order_acquire) <= 0) continue;
+    const uint64_t holder = h.thread.load(std::memory_order_relaxed);
+    if (holder != self && (served == 0 || holder != served)) return true;
+  }
   return false;
 }
 

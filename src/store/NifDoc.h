@@ -279,6 +279,89 @@ class CNifDoc : public StoreDocument {
   void InsertNewYearMessage(int year);
 
   // ------------------------------------------------------------------
+  // New reservations (UI thread). Each answers the new index in its list,
+  // or -1 when the list cannot be opened, no composition number is left or
+  // (replies and forwards) the shortcut beside the source cannot be added.
+  struct NewMailRequest {
+    BOOL binary = FALSE;
+    std::string destinations;  // CP932, ',' between IDs
+    std::string title;         // empty: the default title
+    int treeIndex = -1;        // the place where the command was given
+  };
+  int ReserveNewMail(const NewMailRequest& request);
+  struct ReplyMailRequest {
+    BOOL binary = FALSE;
+    int sourceTreeIndex = -1;
+    int sourceIndex = -1;
+    BOOL toPoster = FALSE;       // mail to the poster of a message
+    int* templateOut = nullptr;  // receives the template chosen
+    std::string destinations;    // empty: Reply-To of the header, else the sender
+  };
+  int ReserveReplyMail(const ReplyMailRequest& request);
+  int ReserveForwardMail(int sourceTreeIndex, int sourceIndex);
+  // A post, a comment on the entry at index (0: a new post) or, in a
+  // library, an upload, in the place at treeIndex whose list is given.
+  int ReservePost(CItemArray* list, int index, int treeIndex, int* templateOut);
+  int NewTemplate();
+  // The address of a mail's Reply-To header field: only the header lines
+  // before the first empty line count, the field name in any case, "name
+  // <address>" gives the address; several addresses stay a comma list.
+  static std::string FindReplyTo(std::string_view body);
+
+  // ------------------------------------------------------------------
+  // Entries (UI thread; also the patrol's requests below).
+  //
+  // Deletes an entry with its composition file and, for mail reservations
+  // and sent mail, the shortcut that points at it; notify sends the hints.
+  BOOL DeleteEntry(CItemArray* list, int index, BOOL notify);
+  void DeleteEntryAt(int treeIndex, int index);
+  // The entry's descendants, deepest first, then the entry unless index is 0.
+  void DeleteItemTree(CItemArray* list, int index, BOOL notify);
+  // Where a message shortcut points: place and entry, both -1 when not found.
+  BOOL FindShortcutTarget(int* place, int* entry, const CItem* shortcut);
+  // Moves an entry with its children (shortcuts and texts-less entries) to
+  // the head of another place: the new index, or -1 with nothing changed.
+  int MoveMessage(int sourceTreeIndex, int index, int targetTreeIndex);
+
+  // ------------------------------------------------------------------
+  // The patrol's store requests, served on the UI thread while the patrol
+  // thread waits.
+  //
+  // Opens the body file of the mail place of kind k for the text being sent:
+  // where the text will go, or -1 (event 1025) when it cannot be opened.
+  intptr_t OpenMailTextFile(int kind);
+  // Takes the item's rows (template filled for the request's handle name,
+  // tabs expanded) and encodes its attachments: 1 ready, 0 when the
+  // composition cannot be opened or an attachment cannot be sent (an event
+  // names it); nothing may be posted after a 0.
+  intptr_t BeginSendItem(CItemRecord* request);
+  // Sends the next line: the bytes it adds to the body file (> 0), or 0 at
+  // the end (the body file is then closed).
+  intptr_t NextSendLine();
+  // The composition of a sent item goes; the item stays.
+  void OnItemPosted(CItemRecord* request);
+  void OnDeleteItemRequest(CItemRecord* request);
+  // Whether the text file of the send opened at OpenMailTextFile still works.
+  bool IsSentTextLogged() const { return m_send.logList != nullptr && m_send.logOk; }
+  // Where the lines of a send go (the line's SendString); nowhere without one.
+  using LineSender = std::function<void(std::string_view text)>;
+  void SetLineSender(LineSender sender) { m_lineSender = std::move(sender); }
+
+  // ------------------------------------------------------------------
+  // The checks before a patrol (UI thread): FALSE after the message of the
+  // first problem, the offending item selected.
+  BOOL CheckMailReservations();
+  // Through the shell; nothing without one.
+  void ShowItem(int treeIndex, int entry, BOOL properties);
+  BOOL CheckPostReservations();
+  // 0 valid, 1 a bad destination, 2 the expanded list would pass 19,999 bytes.
+  static constexpr size_t kMaxDestinationBytes = 19999;
+  int ResolveDestinations(std::string* out, std::string_view list) const;
+  BOOL FindAddressBookID(std::string* out, std::string_view name) const;
+  // Set by the mail check when a mail to send counts more than 270 lines.
+  std::atomic<int32_t> m_nLongMail{0};
+
+  // ------------------------------------------------------------------
   // The 56 settings slots of the user archive, in slot order.
   static constexpr int kSettingSlots = 56;
   void GetSettingSlots(std::array<DWORD, kSettingSlots>* slots) const;
@@ -367,6 +450,16 @@ class CNifDoc : public StoreDocument {
   // The document of a template and its body-insertion line; null for
   // number 0 or a template that is not in the templates place.
   ComposedDocument* GetTemplateDoc(int templateNumber, int* extra);
+  // The message template of the request's item applied to the composition
+  // being sent (m_pSendComposition); the body's first row, 0 without one.
+  int ApplySendTemplate(const CItemRecord& request);
+  // The shortcut that points at a reply or forward reservation: the place
+  // whose unique id is the item's link and the entry of its list whose
+  // unique id is the item's extra (both non-zero). Else both -1 and FALSE.
+  BOOL FindShortcutOf(int* place, int* entry, const CItem* item);
+  // The composition whose rows the send requests hand to the patrol, or
+  // null. Not owned: the composition cache owns it.
+  ComposedDocument* m_pSendComposition = nullptr;
   // Breaks every cached composition and template again (the editor settings
   // changed). UI thread.
   void RecountCompositions();
@@ -651,4 +744,33 @@ class CNifDoc : public StoreDocument {
   std::deque<std::unique_ptr<CEventEntry>> m_events;
   int m_nEventLogMax = 100;
   DocumentViews m_views;
+
+  // The send state of the patrol's body requests.
+  struct SendState {
+    std::vector<std::string> rows;
+    size_t nextRow = 0;
+    bool rowsDone = true;
+    std::vector<std::string> blocks;  // the attachments' encoded blocks
+    int cursor = -1;                  // -1 rows; else blocks started
+    size_t blockAt = 0;               // where the current block's rest begins
+    CItemArray* logList = nullptr;    // the mail place whose body file takes the text
+    bool logOk = false;
+  };
+  SendState m_send;
+  LineSender m_lineSender;
+  void SendString(std::string_view text) {
+    if (m_lineSender) m_lineSender(text);
+  }
+  void ResetSendRows();
+  void CloseSentLog();
+  void LogSent(std::string_view text);
+  int ResolveRequestIndex(const CItemRecord* request) const;
+  bool IsCachedList(const CItemArray* list) const;
+  // Only a message shortcut goes with a deleted reservation.
+  bool IsMessageShortcut(int treeIndex, int index);
+  // The message box of a check, then the item selected.
+  void StopAt(int treeIndex, int index);
+  // Shared end of the four creations.
+  int AppendReservation(CItemArray* list, CItem& item, DWORD mask, int parent);
+  void ApplyDefaultTitle(CItem& item, int templateNumber, bool clearAutoTitle);
 };

@@ -222,6 +222,7 @@ BOOL CNifDoc::DeleteComposedDoc(int number, int kind) {
       map.erase(it);
     }
   }
+  if (cached && cached.get() == m_pSendComposition) m_pSendComposition = nullptr;
   char name[32];
   std::snprintf(name, sizeof name, isTemplate ? "~T%06d.MSG" : "~C%06d.MSG", number);
   std::string path;

@@ -136,13 +136,17 @@ BOOL CNifDoc::OnOpenDocument(const std::string& path, OpenRequest& request) {
 
 BOOL CNifDoc::OnSaveDocument(const std::string& path) {
   PendingEvents events;
+  std::vector<ComposedDocument*> compositions;
   {
     qv::CriticalSectionLock lock(m_csPlaceLists);
     for (auto& entry : m_mapPlaceLists) SaveLocked(entry.second.get(), &events);
-    for (auto& entry : m_mapComposedDocs) entry.second->SaveIfModified();
-    for (auto& entry : m_mapTemplateDocs) entry.second->SaveIfModified();
+    for (auto& entry : m_mapComposedDocs) compositions.push_back(entry.second.get());
+    for (auto& entry : m_mapTemplateDocs) compositions.push_back(entry.second.get());
   }
   Relay(events);
+  // Compositions belong to the UI thread and may tell a failed save: never
+  // under the cache lock.
+  for (ComposedDocument* doc : compositions) doc->SaveIfModified();
   return SaveArchive(path);
 }
 

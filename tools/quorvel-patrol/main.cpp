@@ -20,6 +20,7 @@
 #include "store/EventEntry.h"
 #include "store/NifDoc.h"
 #include "store/UserIdPath.h"
+#include "textview/core/ComDoc.h"
 
 namespace {
 
@@ -118,6 +119,7 @@ int main(int argc, char** argv) {
   int status = 64;
   {
     CNifDoc doc;
+    UseCompositionDocuments(doc);
     doc.SetSettings(&qv::Settings::App());
     CNifDoc::OpenRequest request;
     request.dataFolder = o.data;

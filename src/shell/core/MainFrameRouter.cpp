@@ -7,6 +7,7 @@
 
 #include "line/TapiLine.h"
 #include "platform/FrameMessages.h"
+#include "platform/ServedRequest.h"
 #include "platform/StringTable.h"
 #include "platform/UiServices.h"
 #include "shell/core/MainFrameDocument.h"
@@ -104,8 +105,11 @@ intptr_t MainFrameRouter::OnMessage(const Message& message) {
       }
       return 1;
 
-    case WM_LINE_REQUEST:
+    case WM_LINE_REQUEST: {
+      // The store treats what this request does as the waiting sender's own.
+      qv::ServingRequestScope serving(message.senderThread);
       return OnLineRequest(*doc, message);
+    }
 
     case WM_TAPI_CONNECTED:
       doc->OnTapiConnected(LParam(message));
@@ -156,6 +160,7 @@ intptr_t MainFrameRouter::OnMessage(const Message& message) {
     case WM_RESOLVE_DESTINATIONS: {
       const auto* request = std::get_if<qv::DestinationsRequest>(&message.payload);
       if (!request || !request->out) return 0;
+      qv::ServingRequestScope serving(message.senderThread);
       return doc->ResolveDestinations(request->list, request->out);
     }
 

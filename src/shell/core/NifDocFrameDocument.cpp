@@ -4,7 +4,25 @@
 #include "store/NifDoc.h"
 
 NifDocFrameDocument::NifDocFrameDocument(CNifDoc& doc, CNifLine& line)
-    : doc_(doc), line_(line), resolver_(doc.GetPlaceTree(), *this) {}
+    : doc_(doc), line_(line), resolver_(doc.GetPlaceTree(), *this) {
+  doc_.SetLineSender([this](std::string_view text) { line_.SendString(text); });
+}
+
+NifDocFrameDocument::~NifDocFrameDocument() { doc_.SetLineSender(nullptr); }
+
+intptr_t NifDocFrameDocument::OpenMailTextFile(int kind) { return doc_.OpenMailTextFile(kind); }
+
+void NifDocFrameDocument::OnItemPosted(CItemRecord* request) { doc_.OnItemPosted(request); }
+
+void NifDocFrameDocument::OnDeleteItemRequest(CItemRecord* request) { doc_.OnDeleteItemRequest(request); }
+
+intptr_t NifDocFrameDocument::BeginSendItem(CItemRecord* request) { return doc_.BeginSendItem(request); }
+
+intptr_t NifDocFrameDocument::NextSendLine() { return doc_.NextSendLine(); }
+
+int NifDocFrameDocument::ResolveDestinations(std::string_view list, std::string* out) {
+  return doc_.ResolveDestinations(out, list);
+}
 
 uint32_t NifDocFrameDocument::GetDocumentSerial() const { return doc_.GetDocumentSerial(); }
 

@@ -1,8 +1,8 @@
 // The open CNifDoc as the main frame's router sees it, for the parts the line
 // block does not serve: the event log, the views, the place lookup, the
 // session's end and the patrol record. The requests of host areas that do not
-// exist yet (sent-mail log, posting, deleting, body texts, destinations,
-// sorting) answer 0 and do nothing; the telephony and Telnet entries wait for
+// exist yet (sorting) do nothing; the patrol's store requests and the
+// destination lists go to the document, whose sent lines reach the line; the telephony and Telnet entries wait for
 // those lines. LineRoutedDocument puts the line's entries in front of it.
 #pragma once
 
@@ -17,6 +17,7 @@ class CNifLine;
 class NifDocFrameDocument final : public MainFrameDocument, private PlaceListSource {
  public:
   NifDocFrameDocument(CNifDoc& doc, CNifLine& line);
+  ~NifDocFrameDocument() override;
 
   uint32_t GetDocumentSerial() const override;
   void UpdateAllViews(uint32_t hint, const HintObject& object) override;
@@ -38,17 +39,17 @@ class NifDocFrameDocument final : public MainFrameDocument, private PlaceListSou
   intptr_t OpenTelnetLine() override { return 0; }
   intptr_t NextAccessPoint() override { return 0; }
   void HangUp(bool) override {}
-  intptr_t OpenMailTextFile(int) override { return 0; }
-  void OnItemPosted(CItemRecord*) override {}
-  void OnDeleteItemRequest(CItemRecord*) override {}
-  intptr_t BeginSendItem(CItemRecord*) override { return 0; }
-  intptr_t NextSendLine() override { return 0; }
+  intptr_t OpenMailTextFile(int kind) override;
+  void OnItemPosted(CItemRecord* request) override;
+  void OnDeleteItemRequest(CItemRecord* request) override;
+  intptr_t BeginSendItem(CItemRecord* request) override;
+  intptr_t NextSendLine() override;
   intptr_t TakeChangedPassword(std::string_view password) override;
 
   void AddEvent(UINT id) override;
   void AddEventFormatted(UINT id, std::string_view argument) override;
   void ActivateTerminal() override;
-  int ResolveDestinations(std::string_view, std::string*) override { return 0; }
+  int ResolveDestinations(std::string_view list, std::string* out) override;
   void SortReceivedMail(bool) override {}
   void GoToEntry(int, int) override {}
   void OnSessionEnded() override;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "platform/SendWaiter.h"
+#include "platform/ServedRequest.h"
 
 namespace {
 // A ServeWhile looks at its predicate at least this often without a Wake.
@@ -52,6 +53,7 @@ intptr_t QtUiChannel::Deliver(const qv::Message& message) {
 
 intptr_t QtUiChannel::send(qv::Message message) {
   qv::CheckSendAllowed();
+  message.senderThread = qv::CurrentThreadKey();
   if (IsOwnerThread()) return Deliver(message);
 
   Waiter waiter;

@@ -390,7 +390,14 @@ void CComDoc::AttachWindow(CompositionView* view) {
 }
 
 void CComDoc::DetachWindow(CompositionView* view) {
+  const size_t before = views_.size();
   views_.erase(std::remove(views_.begin(), views_.end(), view), views_.end());
+  // The last pane is gone: the template's lines go and a changed text is
+  // written (a failed save is told and the composition stays modified).
+  if (before > 0 && views_.empty()) {
+    DetachTemplate();
+    if (modified_) DoFileSave();
+  }
 }
 
 void CComDoc::Send(const CComDocHint& hint) {

@@ -17,6 +17,7 @@
 #include "store/ComposedDocument.h"
 #include "store/EditorSettings.h"
 #include "textview/core/ComDocHint.h"
+#include "textview/core/TemplateFields.h"
 #include "textview/core/TextParagraph.h"
 #include "textview/core/UndoRecord.h"
 
@@ -129,6 +130,16 @@ class CComDoc : public ComposedDocument {
   void SetInRedo(bool on) { inRedo_ = on; }
   UndoPosition ToUndoPosition(TextPosition position) const;
   TextPosition FromUndoPosition(UndoPosition position) const;
+  // Undoes (or with redo, redoes) the newest record: its inverse operation
+  // runs at the record's position, mapped into the body and clamped to it,
+  // and leaves its own record in the other list. The modified flag becomes
+  // the record's; the caret's new display position is returned. An empty
+  // list changes nothing.
+  DisplayPosition ExecuteUndo(TextPosition& position, bool redo);
+  bool CanUndo() const { return !undo_.empty(); }  // command 57643
+  bool CanRedo() const { return !redo_.empty(); }  // command 57644
+  // Every record says the document was modified (after a save).
+  void MarkRecordsModified();
 
   // ---- template block
   void SetTemplateBlock(const TemplateBlock& block);
@@ -138,6 +149,14 @@ class CComDoc : public ComposedDocument {
   int GetTemplateHeaderCount() const { return templateAttached_ ? template_.headerCount : 0; }
   int GetTemplateFooterCount() const { return templateAttached_ ? template_.footerCount : 0; }
   void DetachTemplateKeepText();
+  // Puts the template's paragraphs before the split row (fields.m_nSplitRow)
+  // before the body and the rest after it, each line expanded with the
+  // fields; the counts inserted and the template's number are kept, no
+  // record is left and the modified flag stays. Null, or the composition
+  // itself, attaches nothing.
+  void AttachTemplate(const CComDoc* templateDoc, const CTemplateFields* fields, int templateNumber = 0);
+  // Removes the kept header and footer counts of paragraphs.
+  void DetachTemplate();
 
   // ---- panes
   void AttachWindow(CompositionView* view);
@@ -149,14 +168,26 @@ class CComDoc : public ComposedDocument {
   void SetModifiedFlag(bool modified) { modified_ = modified; }
   const std::string& GetPathName() const { return path_; }
   void SetPathName(const std::string& path) { path_ = path; }
+  // Reads a composition file (a missing file is one empty paragraph). FALSE
+  // after the failed-to-open message; the composition is then empty and
+  // marked as failed.
+  BOOL OnOpenDocument(const std::string& path);
+  // Writes the body through a temporary file that replaces the old one only
+  // when complete; an empty body deletes the file. FALSE after the message;
+  // the old file and the modified flag then stay.
+  BOOL OnSaveDocument(const std::string& path);
+  BOOL DoFileSave() { return OnSaveDocument(path_); }
+  // The last open failed and nothing was changed since.
+  bool OpenFailed() const { return openFailed_; }
   bool IsTemplateDocument() const { return isTemplate_; }
   void SetRowLimit(int limit) { rowLimit_ = limit; }
   void SetUndoLimit(size_t limit) { undoLimit_ = limit; }
 
   // ---- what the store asks of a composition
   void SetKind(int kind) override { isTemplate_ = kind == kKindTemplate; }
-  void OpenFromFile(const std::string& path) override { (void)path; }
-  void SaveIfModified() override {}
+  void OpenFromFile(const std::string& path) override { OnOpenDocument(path); }
+  void SaveIfModified() override;
+  int ApplyMessageTemplate(CNifDoc& document, const CItemRecord& request) override;
   std::string GetExpandedRowText(int row) const override { return GetRowTextFromStart(row); }
   std::vector<std::string> GetRowSnapshot() const override;
 
@@ -183,6 +214,11 @@ class CComDoc : public ComposedDocument {
   DisplayPosition DoInsertText(TextPosition& position, std::vector<std::string> pieces, int row, bool keepTemplate);
   DisplayPosition DoDeleteRange(TextPosition& position, TextPosition start, TextPosition end, int callerRow);
   std::vector<std::string> SplitInsertedText(std::string_view text, bool keepTags) const;
+  // Undo: a record position made a valid text position inside the body.
+  TextPosition BodyPosition(UndoPosition position) const;
+  void RunRecord(const CUndoRecord& record, TextPosition& position, DisplayPosition& caret);
+  int ReadFile(const std::string& path);  // 1 read, 0 failed, -1 too many rows (told)
+  BOOL WriteFile(const std::string& path);
 
   std::vector<std::unique_ptr<qvtext::CTextParagraph>> paragraphs_;
   std::vector<int> firstRows_;  // the paragraphs' first rows, kept by Renumber for the row search
@@ -201,4 +237,9 @@ class CComDoc : public ComposedDocument {
   size_t undoLimit_ = kMaxUndoRecords;
   std::shared_ptr<const EditorSettings> settings_;
   bool limitTold_ = false;
+  bool openFailed_ = false;
 };
+
+// Makes the document's composition caches hand out CComDoc (every program
+// that opens a store calls it before the open).
+void UseCompositionDocuments(CNifDoc& document);
