@@ -167,10 +167,17 @@ bool CHomePartyArea::PostOne(CItemRecord* record, CItemArray* list, int entry) {
   s_.SendCommand("COM\r", FALSE);
   s_.WaitFor(kHandleAndTitle);
   s_.WaitFor(kColonLine);
+  // A comment: an entry below the message it answers, or one at the top
+  // that keeps the number it answers (as a new comment is reserved).
   const int parent = list->GetParent(entry);
+  int answered = parent > 0 ? list->GetNumber(parent) : 0;
+  if (answered <= 0) {
+    qv::CriticalSectionLock lock(list->m_csItems);
+    if (const CItem* item = list->GetAt(entry)) answered = item->m_nExtra2;
+  }
   const bool putHandle = (tree->GetFlags(placeIndex) & PLACE_SPLIT_HANDLE_POST) != 0;
   s_.SendCommand(CBoardLines::HomePartySubjectLine(record->m_szText, tree->GetFilePath(placeIndex), putHandle,
-                                                   parent >= 0 ? list->GetNumber(parent) : 0, list->GetTitle(entry)),
+                                                   answered, list->GetTitle(entry)),
                  FALSE);
   s_.WaitFor(kConfirm);
   s_.WaitFor(kColonLine);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +19,9 @@
 #include "nifsim/Sim.h"
 #include "nifsim/TranscriptOnFailure.h"
 #include "patrol/areas/ForumBoards.h"
+#include "patrol/areas/HomePartyArea.h"
+#include "platform/File.h"
+#include "store/ComposedDocument.h"
 #include "store/Item.h"
 #include "store/ItemArray.h"
 #include "support/TempDir.h"
@@ -35,6 +40,24 @@ constexpr int kNotices = 15;
 constexpr int kBoard = 16;
 
 enum class Front { pty, telnet };
+
+// A composition whose rows are its file's lines.
+class FileComposition : public ComposedDocument {
+ public:
+  void OpenFromFile(const std::string& path) override {
+    const std::string text = qvtest::ReadFileBytes(path);
+    for (size_t at = 0; at < text.size();) {
+      size_t end = text.find("\r\n", at);
+      if (end == std::string::npos) end = text.size();
+      rows.push_back(text.substr(at, end - at));
+      at = end + 2;
+    }
+  }
+  int GetRowCount() const override { return static_cast<int>(rows.size()); }
+  std::vector<std::string> GetRowSnapshot() const override { return rows; }
+  bool IsEmpty() const override { return rows.empty(); }
+  std::vector<std::string> rows;
+};
 
 class BoardPatrol : public ::testing::TestWithParam<Front> {
  protected:
@@ -86,7 +109,7 @@ class BoardPatrol : public ::testing::TestWithParam<Front> {
     h.doc->ReleasePlaceList(list);
     std::vector<Entry> out;
     for (int i = 0; i < loaded.GetCount(); ++i) {
-      if (loaded.GetKind(i) != KIND_MESSAGE) continue;
+      if (loaded.GetKind(i) != KIND_MESSAGE && loaded.GetKind(i) != KIND_POST_TO_SEND) continue;
       std::string body;
       loaded.GetBodyText(&body, i);
       const int parent = loaded.GetParent(i);
@@ -334,6 +357,71 @@ TEST_P(BoardPatrol, HomePartyDeletionsAnsweredOrRefusedAreGone) {
   int left = 0;
   for (const auto& m : sim->world()->homeParties.front().messages) left += m.number == 101 ? 1 : 0;
   EXPECT_EQ(left, 0);
+}
+
+// A comment on message 101, reserved with its composition; the composition's path.
+std::string ReserveComment(PatrolHarness& h, int hp, const std::string& title, const std::vector<std::string>& rows,
+                           int* number) {
+  CItemArray* list = h.doc->OpenOrCreatePlaceList(h.Tree().GetAt(hp));
+  int parent = -1;
+  for (int i = 0; i < list->GetCount(); ++i)
+    if (list->GetNumber(i) == 101 && list->GetKind(i) == KIND_MESSAGE) parent = i;
+  const int index = h.doc->ReservePost(list, parent, hp, nullptr);
+  EXPECT_GE(index, 0);
+  list->SetTitle(index, title.c_str());
+  list->SetReservation(index, ENTRY_RSV_POST);
+  *number = list->GetNumber(index);
+  h.doc->ReleasePlaceList(list);
+  char name[32];
+  std::snprintf(name, sizeof name, "~C%06d.MSG", *number);
+  const std::string path = h.dataFolder + "/ABC12345/" + name;
+  std::string text;
+  for (const std::string& row : rows) text += row + "\r\n";
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+TEST_P(BoardPatrol, HomePartyCommentPostedWithTheHandleThenReadBack) {
+  qvtest::Watchdog watchdog("home party post", std::chrono::seconds(60));
+  Start(HomePartyWorld());
+  h.doc->SetComposedDocumentFactory([] { return std::make_unique<FileComposition>(); });
+  const int hp = AddHomeParty(kUser);
+  h.Tree().SetName(hp, "Taro");
+  h.Tree().SetFilePath(hp, "/");
+  h.Tree().SetUserID(hp, "/");
+  h.Tree().SetFlagBits(hp, PLACE_SPLIT_HANDLE_POST | PLACE_SPLIT_HANDLE, PLACE_SPLIT_HANDLE_POST | PLACE_SPLIT_HANDLE);
+  ASSERT_EQ(Run(), PATROL_DONE);
+  int number = 0;
+  const std::string path = ReserveComment(h, hp, "Thanks", {"first", "second"}, &number);
+  ASSERT_EQ(Run(), PATROL_DONE);
+  EXPECT_EQ(Count("Taro/RE:101 Thanks"), 1);
+  EXPECT_EQ(Count("REA NEW"), 3);  // once in the first patrol, and again after the post
+  const std::vector<Entry> saved = Saved(hp);
+  for (const Entry& e : saved) EXPECT_NE(e.reservation, ENTRY_RSV_POST) << e.title;
+  EXPECT_FALSE(qv::File::Exists(path));
+  const Entry* back = Find(saved, 104);
+  EXPECT_EQ(back->title, "Thanks");
+  EXPECT_EQ(back->parent, 101);
+  EXPECT_NE(back->body.find("first\r\nsecond\r\n"), std::string::npos);
+}
+
+TEST_P(BoardPatrol, ARefusedHomePartyPostKeepsTheEntryAndItsComposition) {
+  qvtest::Watchdog watchdog("refused post", std::chrono::seconds(60));
+  nifsim::World w = HomePartyWorld();
+  w.findHomeParty(kUser)->lineLimit = 1;
+  Start(std::move(w));
+  h.doc->SetComposedDocumentFactory([] { return std::make_unique<FileComposition>(); });
+  const int hp = AddHomeParty(kUser);
+  ASSERT_EQ(Run(), PATROL_DONE);
+  int number = 0;
+  const std::string path = ReserveComment(h, hp, "Too long", {"one", "two", "three"}, &number);
+  ASSERT_EQ(Run(), PATROL_DONE);
+  EXPECT_EQ(Count("RE:101 Too long"), 1);
+  EXPECT_TRUE(h.HasEvent(IDS_HOME_PARTY_POST_REFUSED));
+  EXPECT_TRUE(qv::File::Exists(path));
+  const std::vector<Entry> saved = Saved(hp);
+  EXPECT_EQ(Find(saved, number)->reservation, ENTRY_RSV_POST);
+  EXPECT_EQ(sim->world()->homeParties.front().messages.size(), 4u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fronts, BoardPatrol, ::testing::Values(Front::pty, Front::telnet),
