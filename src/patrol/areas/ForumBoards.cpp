@@ -92,17 +92,57 @@ int CForumBoards::ReadBoardTitles(CItemRecord* record) {
   return 0;
 }
 
-void CForumBoards::StoreTitles(CItem* place, bool board, int titleColumn) {
-  HeldList list(doc_, place);
-  if (!list) return;
-  // Every article by its key, built once; a later entry of the same key
-  // wins, as a search from the end finds it.
-  std::map<std::pair<std::string, uint64_t>, int> known;
+CArticleTitles::CArticleTitles(CItemArray* list) : list_(list) {
+  // A later entry of the same key wins, as a search from the end finds it.
   const int count = list->GetCount();
   for (int i = 0; i < count; ++i) {
     if (list->GetKind(i) != KIND_MESSAGE) continue;
-    known[ArticleKey(list->GetTitle(i), list->GetTime(i))] = i;
+    known_[ArticleKey(list->GetTitle(i), list->GetTime(i))] = i;
   }
+}
+
+CArticleTitles::Outcome CArticleTitles::Store(int number, FILETIME time, const std::string& title,
+                                              const std::string& id, bool withId, int patrol, int* index) {
+  const auto key = ArticleKey(title, time);
+  auto it = known_.find(key);
+  if (it != known_.end()) {
+    *index = it->second;
+    if (list_->GetNumber(it->second) == number) return Known;
+    CItem item;
+    item.m_nNumber = number;
+    CItemRecord rec;
+    rec.m_pItem = &item;
+    rec.m_nIndex = it->second;
+    rec.m_dwMask = ITEM_FIELD_NUMBER;
+    list_->UpdateItem(&rec);
+    return Renumbered;
+  }
+  CItem item;
+  item.m_nNumber = number;
+  item.m_nKind = KIND_MESSAGE;
+  item.m_nExtra = -1;
+  item.m_time = time;
+  item.m_nPatrol = patrol;
+  item.SetTitle(title.c_str());
+  CItemRecord rec;
+  rec.m_pItem = &item;
+  rec.m_nIndex = 0;  // under the list's head
+  rec.m_dwMask =
+      ITEM_FIELD_NUMBER | ITEM_FIELD_KIND | ITEM_FIELD_EXTRA | ITEM_FIELD_TIME | ITEM_FIELD_TITLE | ITEM_FIELD_PATROL;
+  if (withId) {
+    item.SetId(id.c_str());
+    rec.m_dwMask |= ITEM_FIELD_ID;
+  }
+  *index = list_->AppendItem(&rec);
+  if (*index < 0) return Failed;
+  known_[key] = *index;
+  return Added;
+}
+
+void CForumBoards::StoreTitles(CItem* place, bool board, int titleColumn) {
+  HeldList list(doc_, place);
+  if (!list) return;
+  CArticleTitles known(list.get());
   const int patrol = doc_.GetPatrolCounter();
   std::string line;
   for (;;) {
@@ -117,41 +157,12 @@ void CForumBoards::StoreTitles(CItem* place, bool board, int titleColumn) {
     CBoardLines::Title t;
     const bool ok = board ? CBoardLines::ParseBoardTitle(line, &t) : CBoardLines::ParseNoticeTitle(line, titleColumn, &t);
     if (!ok) continue;
-    const auto key = ArticleKey(t.title, t.time);
-    auto it = known.find(key);
-    if (it != known.end()) {
-      if (list->GetNumber(it->second) != t.number) {
-        CItem item;
-        item.m_nNumber = t.number;
-        CItemRecord rec;
-        rec.m_pItem = &item;
-        rec.m_nIndex = it->second;
-        rec.m_dwMask = ITEM_FIELD_NUMBER;
-        list->UpdateItem(&rec);
-        s_.NotifyEntryChanged(list.get(), it->second);
-      }
-      continue;
+    int index = -1;
+    switch (known.Store(t.number, t.time, t.title, t.id, board, patrol, &index)) {
+      case CArticleTitles::Added: s_.NotifyEntryAdded(list.get(), index); break;
+      case CArticleTitles::Renumbered: s_.NotifyEntryChanged(list.get(), index); break;
+      default: break;
     }
-    CItem item;
-    item.m_nNumber = t.number;
-    item.m_nKind = KIND_MESSAGE;
-    item.m_nExtra = -1;
-    item.m_time = t.time;
-    item.m_nPatrol = patrol;
-    item.SetTitle(t.title.c_str());
-    CItemRecord rec;
-    rec.m_pItem = &item;
-    rec.m_nIndex = 0;  // under the list's head
-    rec.m_dwMask = ITEM_FIELD_NUMBER | ITEM_FIELD_KIND | ITEM_FIELD_EXTRA | ITEM_FIELD_TIME | ITEM_FIELD_TITLE |
-                   ITEM_FIELD_PATROL;
-    if (board) {
-      item.SetId(t.id.c_str());
-      rec.m_dwMask |= ITEM_FIELD_ID;
-    }
-    const int index = list->AppendItem(&rec);
-    if (index < 0) continue;
-    known[key] = index;
-    s_.NotifyEntryAdded(list.get(), index);
   }
   // The host stands at the list's prompt: the reading may follow.
   s_.m_pListedPlace = place;

@@ -4,6 +4,11 @@
 // the host stands at the list the title step of the same place reached.
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+
 #include "platform/Win32Types.h"
 
 class CItem;
@@ -13,6 +18,23 @@ class PatrolDocument;
 struct CItemRecord;
 
 inline constexpr UINT IDS_BOARD_NUMBERS_REFUSED = 64230;  // "掲示板 '%1' は記事番号を受け付けませんでした"
+
+// The articles of one list known by title and date, gathered once per
+// title list, so that each listed line is found without a walk of the list.
+class CArticleTitles {
+ public:
+  enum Outcome { Failed, Added, Renumbered, Known };
+  explicit CArticleTitles(CItemArray* list);
+  // A listed article: appended at the top (kind, extra -1, the patrol
+  // number; the poster's ID when withId), or the known one given the
+  // listed number. *index is the entry's index.
+  Outcome Store(int number, FILETIME time, const std::string& title, const std::string& id, bool withId,
+                int patrol, int* index);
+
+ private:
+  CItemArray* list_;
+  std::map<std::pair<std::string, uint64_t>, int> known_;
+};
 
 class CForumBoards {
  public:
