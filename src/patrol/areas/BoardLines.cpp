@@ -75,13 +75,21 @@ void CBoardLines::SplitHomePartyHeader(std::string_view line, bool splitHandle, 
 
 std::string CBoardLines::HomePartySubjectLine(std::string_view handle, std::string_view separator, bool putHandle,
                                               int parentNumber, std::string_view title) {
+  // One line: a line end inside a stored text (a reply title taken from the
+  // host) would end the answer early and send the rest as a command.
+  auto oneLine = [](std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+      if (c == '\r' || c == '\n') c = ' ';
+    return out;
+  };
   std::string s;
   if (putHandle && !handle.empty()) {
-    s.append(handle);
-    s.append(separator);
+    s += oneLine(handle);
+    s += oneLine(separator);
   }
   if (parentNumber > 0) s += "RE:" + std::to_string(parentNumber) + " ";
-  s.append(title);
+  s += oneLine(title);
   s += '\r';
   return s;
 }

@@ -47,7 +47,7 @@ class CBoardLines {
 
   // The subject line of a home-party post, "\r" included: with a handle
   // name and putHandle the handle and the separator come first; a comment
-  // (parentNumber > 0) carries "RE:n ".
+  // (parentNumber > 0) carries "RE:n ". Line ends inside become blanks.
   static std::string HomePartySubjectLine(std::string_view handle, std::string_view separator, bool putHandle,
                                           int parentNumber, std::string_view title);
 };

@@ -138,6 +138,8 @@ TEST(HomePartySubjectLine, TheFourForms) {
   EXPECT_EQ(CBoardLines::HomePartySubjectLine("Taro", "/", true, 0, "Hi"), "Taro/Hi\r");
   EXPECT_EQ(CBoardLines::HomePartySubjectLine("Taro", "/", false, 12, "Hi"), "RE:12 Hi\r");
   EXPECT_EQ(CBoardLines::HomePartySubjectLine("", "/", true, 0, "Hi"), "Hi\r");
+  // A line end in a stored title cannot end the answer early.
+  EXPECT_EQ(CBoardLines::HomePartySubjectLine("Ta\rro", "/", true, 3, "Hi\r\nBYE"), "Ta ro/RE:3 Hi  BYE\r");
 }
 
 }  // namespace
