@@ -424,6 +424,24 @@ TEST_P(BoardPatrol, ARefusedHomePartyPostKeepsTheEntryAndItsComposition) {
   EXPECT_EQ(sim->world()->homeParties.front().messages.size(), 4u);
 }
 
+TEST_P(BoardPatrol, AHomePartyReadingCutOffKeepsWhatWasWholeAndThePointer) {
+  qvtest::Watchdog watchdog("silent home party", std::chrono::seconds(60));
+  nifsim::World w = HomePartyWorld();
+  w.findHomeParty(kUser)->silentAfter = 2;  // 100 and 101 come, then nothing
+  Start(std::move(w));
+  h.doc->m_nTimeout = CPatrolContext::kMinTimeout;
+  const int hp = AddHomeParty(kUser);
+  h.Tree().SetLink(hp, 99);
+  h.Tree().SetFlagBits(hp, PLACE_SET_READ_POINTER, PLACE_SET_READ_POINTER);
+  EXPECT_EQ(Run(), PATROL_TIMEOUT);
+  const std::vector<Entry> saved = Saved(hp);
+  ASSERT_EQ(saved.size(), 1u);  // 101 may lack lines: it is not kept
+  EXPECT_EQ(saved[0].number, 100);
+  // The pointer stays for the next patrol.
+  EXPECT_EQ(h.Tree().GetFlags(hp) & PLACE_SET_READ_POINTER, PLACE_SET_READ_POINTER);
+  EXPECT_EQ(h.Tree().GetLink(hp), 99);
+}
+
 INSTANTIATE_TEST_SUITE_P(Fronts, BoardPatrol, ::testing::Values(Front::pty, Front::telnet),
                          [](const auto& info) { return info.param == Front::pty ? "Pty" : "Telnet"; });
 
