@@ -12,8 +12,8 @@ class CBoardLines {
  public:
   struct Title {
     int number = 0;
-    FILETIME time{};   // 0 when the date does not parse
-    std::string id;    // the poster (board only)
+    FILETIME time{};  // 0 when the date does not parse
+    std::string id;   // the poster (board only)
     std::string title;
   };
   // Where an announcement's title starts: after the list's header, and after

@@ -155,7 +155,8 @@ void CForumBoards::StoreTitles(CItem* place, bool board, int titleColumn) {
     if (r == 1) break;
     if (r != 0) return;
     CBoardLines::Title t;
-    const bool ok = board ? CBoardLines::ParseBoardTitle(line, &t) : CBoardLines::ParseNoticeTitle(line, titleColumn, &t);
+    const bool ok =
+        board ? CBoardLines::ParseBoardTitle(line, &t) : CBoardLines::ParseNoticeTitle(line, titleColumn, &t);
     if (!ok) continue;
     int index = -1;
     switch (known.Store(t.number, t.time, t.title, t.id, board, patrol, &index)) {

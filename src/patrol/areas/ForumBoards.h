@@ -28,8 +28,8 @@ class CArticleTitles {
   // A listed article: appended at the top (kind, extra -1, the patrol
   // number; the poster's ID when withId), or the known one given the
   // listed number. *index is the entry's index.
-  Outcome Store(int number, FILETIME time, const std::string& title, const std::string& id, bool withId,
-                int patrol, int* index);
+  Outcome Store(int number, FILETIME time, const std::string& title, const std::string& id, bool withId, int patrol,
+                int* index);
 
  private:
   CItemArray* list_;

@@ -176,8 +176,8 @@ bool CHomePartyArea::PostOne(CItemRecord* record, CItemArray* list, int entry) {
     if (const CItem* item = list->GetAt(entry)) answered = item->m_nExtra2;
   }
   const bool putHandle = (tree->GetFlags(placeIndex) & PLACE_SPLIT_HANDLE_POST) != 0;
-  s_.SendCommand(CBoardLines::HomePartySubjectLine(record->m_szText, tree->GetFilePath(placeIndex), putHandle,
-                                                   answered, list->GetTitle(entry)),
+  s_.SendCommand(CBoardLines::HomePartySubjectLine(record->m_szText, tree->GetFilePath(placeIndex), putHandle, answered,
+                                                   list->GetTitle(entry)),
                  FALSE);
   s_.WaitFor(kConfirm);
   s_.WaitFor(kColonLine);

@@ -54,7 +54,8 @@ TEST_F(FixedClock, NoticeTitleLines) {
   const NoticeCase cases[] = {
       {"header form", Sjis("  3   97/04/30    オフ会のお知らせ"), 18, true, 3, Sjis("オフ会のお知らせ")},
       {"number left-aligned, title with blanks kept inside", "12    97/05/01    a  b   ", 18, true, 12, "a  b"},
-      {"menu form skips the category", Sjis("  7   97/05/02    ■会一般のお知らせ"), 22, true, 7, Sjis("一般のお知らせ")},
+      {"menu form skips the category", Sjis("  7   97/05/02    ■会一般のお知らせ"), 22, true, 7,
+       Sjis("一般のお知らせ")},
       {"blank line", "", 18, false, 0, ""},
       {"repeated header", Sjis("番号  日付      題名"), 18, false, 0, ""},
       {"footer", Sjis("読みたい番号を入力してください"), 18, false, 0, ""},

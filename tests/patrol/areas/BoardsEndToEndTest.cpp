@@ -14,13 +14,13 @@
 
 #include "PatrolHarness.h"
 #include "line/NifLine.h"
-#include "patrol/PatrolContext.h"
-#include "platform/FileTime.h"
 #include "nifsim/Sim.h"
 #include "nifsim/TranscriptOnFailure.h"
+#include "patrol/PatrolContext.h"
 #include "patrol/areas/ForumBoards.h"
 #include "patrol/areas/HomePartyArea.h"
 #include "platform/File.h"
+#include "platform/FileTime.h"
 #include "store/ComposedDocument.h"
 #include "store/Item.h"
 #include "store/ItemArray.h"
@@ -114,8 +114,7 @@ class BoardPatrol : public ::testing::TestWithParam<Front> {
       loaded.GetBodyText(&body, i);
       const int parent = loaded.GetParent(i);
       out.push_back({loaded.GetNumber(i), loaded.GetTitle(i), body, loaded.GetReservation(i),
-                     parent > 0 ? loaded.GetNumber(parent) : 0, loaded.GetFlags(i),
-                     loaded.GetBodyOffset(i)});
+                     parent > 0 ? loaded.GetNumber(parent) : 0, loaded.GetFlags(i), loaded.GetBodyOffset(i)});
     }
     return out;
   }
@@ -165,11 +164,10 @@ nifsim::World ForumWorld(bool menu) {
   nifsim::Forum& f = w.forum("FTEST", "テスト").member(kUser, "Taro");
   f.announcementMenu = menu;
   for (int n = 1; n <= 9; ++n)
-    f.announcement(n, "97/05/0" + std::to_string(n), "お知らせ " + std::to_string(n), Body("ann" + std::to_string(n), 2),
-                   "■一");
+    f.announcement(n, "97/05/0" + std::to_string(n), "お知らせ " + std::to_string(n),
+                   Body("ann" + std::to_string(n), 2), "■一");
   return w;
 }
-
 
 TEST_P(BoardPatrol, AnnouncementsUnderTheirHeaderAreListedAndReadByRanges) {
   qvtest::Watchdog watchdog("announcements", std::chrono::seconds(100));
