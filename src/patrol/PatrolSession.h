@@ -154,6 +154,9 @@ class CPatrolSession {
   void SetLibraryReentryFlag(BOOL on) { m_bLibraryReentry = on; }
   BOOL m_bLibraryFolder = FALSE;
   BOOL m_bLibraryReentry = FALSE;
+  // The place whose title list the host has just shown, standing at that
+  // list's prompt (announcements, board); null once anything else was sent.
+  CItem* m_pListedPlace = nullptr;
 
  private:
   intptr_t Send(qv::Message message);

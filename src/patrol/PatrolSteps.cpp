@@ -1,7 +1,9 @@
 #include "patrol/PatrolSteps.h"
 
 #include "patrol/areas/ConferenceRooms.h"
+#include "patrol/areas/ForumBoards.h"
 #include "patrol/areas/ForumListFetch.h"
+#include "patrol/areas/HomePartyArea.h"
 #include "patrol/areas/MailReader.h"
 #include "patrol/areas/Navigator.h"
 #include "patrol/areas/PasswordChange.h"
@@ -39,12 +41,24 @@ CPatrolSteps CPatrolSteps::Defaults() {
   };
   s.SearchLibrary = NoPlaceBits;
   s.DoLibraryTransfers = NoPlace;
-  s.ReadNoticeTitles = NoPlace;
-  s.ReadReservedNotices = NoPlace;
-  s.ReadBoardTitles = NoPlace;
-  s.ReadReservedBoardArticles = NoPlace;
-  s.ReadHomeParty = NoPlace;
-  s.PostHomeParty = NoPlace;
+  s.ReadNoticeTitles = [](CPatrolSession& session, CItemRecord* record) {
+    return CForumBoards(session, session.Document()).ReadNoticeTitles(record);
+  };
+  s.ReadReservedNotices = [](CPatrolSession& session, CItemRecord* record) {
+    return CForumBoards(session, session.Document()).ReadReservedNotices(record);
+  };
+  s.ReadBoardTitles = [](CPatrolSession& session, CItemRecord* record) {
+    return CForumBoards(session, session.Document()).ReadBoardTitles(record);
+  };
+  s.ReadReservedBoardArticles = [](CPatrolSession& session, CItemRecord* record) {
+    return CForumBoards(session, session.Document()).ReadReservedBoardArticles(record);
+  };
+  s.ReadHomeParty = [](CPatrolSession& session, CItemRecord* record) {
+    return CHomePartyArea(session, session.Document()).ReadHomeParty(record);
+  };
+  s.PostHomeParty = [](CPatrolSession& session, CItemRecord* record) {
+    return CHomePartyArea(session, session.Document()).PostHomeParty(record);
+  };
   s.ReadUsageStatement = NoPlace;
   s.ReadClipCategories = NoPlace;
   s.ReadClipTitles = NoClip;

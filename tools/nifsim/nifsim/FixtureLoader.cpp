@@ -379,6 +379,31 @@ void Load(Obj& root, World& w) {
       if (mark != " " && mark != "*") throw FixtureError(l.at("mark"), "expected \" \" or \"*\"");
       lib.mark = mark[0];
     });
+    forum.announcementMenu = f.boolean("announcement_menu", false);
+    f.each("announcements", [&](Obj& a) {
+      if (!a.has("number")) throw FixtureError(a.at("number"), "missing");
+      Announcement ann;
+      ann.number = static_cast<int>(a.integer("number", 0, 1, 999));
+      ann.date = a.ascii("date", "97/04/30");
+      if (ann.date.size() != 8 || ann.date[2] != '/' || ann.date[5] != '/')
+        throw FixtureError(a.at("date"), "expected \"yy/MM/dd\"");
+      ann.title = a.text("title", "", true);
+      ann.category = a.text("category");
+      ann.lines = a.texts("lines");
+      forum.announcements.push_back(std::move(ann));
+    });
+    forum.boardError = f.boolean("board_error", false);
+    forum.boardRefuses = f.boolean("board_refuses", false);
+    f.each("board", [&](Obj& b) {
+      if (!b.has("number")) throw FixtureError(b.at("number"), "missing");
+      BoardArticle art;
+      art.number = static_cast<int>(b.integer("number", 0, 1, 999));
+      art.id = b.ascii("id", "");
+      art.date = ShortDate(b, "date");
+      art.title = b.text("title", "", true);
+      art.lines = b.texts("lines");
+      forum.board.push_back(std::move(art));
+    });
   });
 
   root.each("patios", [&](Obj& p) {
@@ -395,6 +420,19 @@ void Load(Obj& root, World& w) {
     HomeParty& hp = w.homeParty(Id(h, "owner"), h.ascii("password", ""));
     hp.setUp = h.boolean("set_up", true);
     hp.opening = h.texts("opening");
+    hp.lineLimit = static_cast<int>(h.integer("line_limit", 0, 0, 100000));
+    h.each("messages", [&](Obj& m) {
+      if (!m.has("number")) throw FixtureError(m.at("number"), "missing");
+      HomePartyMessage msg;
+      msg.number = static_cast<int>(m.integer("number", 0, 1, 999));
+      msg.date = m.ascii("date", "97/05/01 21:00");
+      if (msg.date.size() != 14 || msg.date[2] != '/' || msg.date[8] != ' ' || msg.date[11] != ':')
+        throw FixtureError(m.at("date"), "expected \"yy/MM/dd HH:mm\"");
+      msg.id = m.ascii("id", "");
+      msg.subject = m.text("subject", "", true);
+      msg.lines = m.texts("lines");
+      hp.messages.push_back(std::move(msg));
+    });
   });
 
   root.each("weekly_notices", [&](Obj& n) { w.weeklyNotices.push_back({n.text("title", "", true)}); });

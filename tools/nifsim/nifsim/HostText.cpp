@@ -126,6 +126,20 @@ const std::vector<HostTextInfo>& Table() {
       {Text::MailSubject, "MailSubject", "    題名：", true},
       {Text::MailDeleteAsk, "MailDeleteAsk", "削除しますか (1:する  2:しない)", true},
       {Text::MailAfterDownload, "MailAfterDownload", "続けて操作しますか (1:もう一度  2:メールへ)", true},
+      {Text::PromptBbs, "PromptBbs", "BBS>", false},
+      {Text::AnnHeader, "AnnHeader", "番号  日付      題名", false},
+      {Text::AnnMenu, "AnnMenu", "お知らせ\r\n1:お知らせ一覧  E:終了", false},
+      {Text::ArticleChoice, "ArticleChoice", "読みたい番号を入力してください (E:終了)＞", true},
+      {Text::BoardHeader, "BoardHeader", "番号  ID        日付          題名", false},
+      {Text::BoardError, "BoardError", "◆掲示板は現在利用できません◆", false},
+      {Text::BoardRefusal, "BoardRefusal", "◆番号又はコマンドを入力してください◆", false},
+      {Text::HpReadHead, "HpReadHead", "【新着メッセージ】", true},
+      {Text::HpComSubject, "HpComSubject", "ハンドルネームとタイトルを入力してください", false},
+      {Text::HpComConfirm, "HpComConfirm", "確認 (1:書き込む  2:中止)", false},
+      {Text::HpComText, "HpComText", "本文を入力してください (送信は行頭で/POST  終了は行頭で/E)", false},
+      {Text::HpTooLong, "HpTooLong", "◆行数が超過しています◆", false},
+      {Text::HpDelConfirm, "HpDelConfirm", "削除しますか (1:する  2:しない)", true},
+      {Text::HpBadNumber, "HpBadNumber", "◆番号の選択に誤りがあります◆", false},
   };
   return table;
 }

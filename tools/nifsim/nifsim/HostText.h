@@ -33,6 +33,9 @@ enum class Text {
   TitleHeader, ReadPointerOutOfRange, ReadPointerSet, MarkedReadHead, DeleteAsk, DeleteConfirm, NoSuchMessage,
   CannotDelete, PostAttribute, PostEntry, Posted, PostRefused, TitleRefused, ReadRefused,
   MailListHead, MailSubject, MailDeleteAsk, MailAfterDownload,
+  // Announcements, the bulletin board and home-party messages.
+  PromptBbs, AnnHeader, AnnMenu, ArticleChoice, BoardHeader, BoardError, BoardRefusal, HpReadHead, HpComSubject,
+  HpComConfirm, HpComText, HpTooLong, HpDelConfirm, HpBadNumber,
 };
 
 struct HostTextInfo {

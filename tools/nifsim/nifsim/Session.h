@@ -59,6 +59,9 @@ class Session {
   bool page(const std::vector<std::string>& lines, const PagerSpec& spec);
   bool page(const std::vector<std::string_view>& lines, const PagerSpec& spec);
 
+  // A command line typed where an area waits for its own answer (the "＞"
+  // after a list), handled as at the area's prompt.
+  void runCommand(const std::string& line) { dispatch(line); }
   Area& current() { return *stack_.back(); }
   void push(std::unique_ptr<Area> area) { stack_.push_back(std::move(area)); }
   void pop();

@@ -62,6 +62,8 @@ class Sim {
   Locked<const World> world() const { return static_cast<const HostState&>(*host_).world(); }
   // The world as the host keeps it, for a test to change between dialogues.
   Locked<World> world() { return host_->world(); }
+  // The world to change between two dialogues (never during one).
+  Locked<World> editWorld() { return host_->world(); }
   Transcript& transcript() { return host_->transcript(); }
   const Transcript& transcript() const { return host_->transcript(); }
   Clock& clock() { return host_->clock(); }

@@ -105,6 +105,32 @@ Library& Forum::library(int number, const WText& libraryName) {
   return libraries.back();
 }
 
+namespace {
+std::vector<std::string> Bytes(const std::vector<WText>& lines) {
+  std::vector<std::string> out;
+  for (const auto& l : lines) out.push_back(l.bytes());
+  return out;
+}
+}  // namespace
+
+Forum& Forum::announcement(int number, std::string_view date, const WText& title, std::vector<WText> lines,
+                           const WText& category) {
+  announcements.push_back({number, std::string(date), title.bytes(), category.bytes(), Bytes(lines)});
+  return *this;
+}
+
+Forum& Forum::boardArticle(int number, std::string_view id, std::string_view date, const WText& title,
+                           std::vector<WText> lines) {
+  board.push_back({number, std::string(id), std::string(date), title.bytes(), Bytes(lines)});
+  return *this;
+}
+
+HomeParty& HomeParty::message(int number, std::string_view date, std::string_view id, const WText& subject,
+                              std::vector<WText> lines) {
+  messages.push_back({number, std::string(date), std::string(id), subject.bytes(), Bytes(lines)});
+  return *this;
+}
+
 const Member* Forum::findMember(std::string_view id) const {
   for (const auto& m : members)
     if (SameNoCase(m.id, id)) return &m;

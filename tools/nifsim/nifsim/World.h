@@ -110,6 +110,25 @@ struct Library {
   Library& setMark(char m) { mark = m; return *this; }
 };
 
+// One announcement of a forum ("ANN"); the date "yy/MM/dd", a category of
+// four bytes shown in the menu form's list.
+struct Announcement {
+  int number = 0;
+  std::string date = "97/04/30";
+  std::string title;
+  std::string category;
+  std::vector<std::string> lines;
+};
+
+// One article of a forum's bulletin board ("BUL", "REA"); the date "MM/dd".
+struct BoardArticle {
+  int number = 0;
+  std::string id;
+  std::string date = "04/30";
+  std::string title;
+  std::vector<std::string> lines;
+};
+
 struct Forum {
   std::string shortName;
   std::string name;
@@ -121,7 +140,16 @@ struct Forum {
   PagerSpec pager;
   std::deque<Room> rooms;
   std::deque<Library> libraries;
+  std::vector<Announcement> announcements;
+  bool announcementMenu = false;  // "ANN" shows a menu first, "1" the list with categories
+  std::vector<BoardArticle> board;
+  bool boardError = false;        // "BUL" answers "◆" and stays in the forum
+  bool boardRefuses = false;      // the board refuses every range of numbers
 
+  Forum& announcement(int number, std::string_view date, const WText& title, std::vector<WText> lines = {},
+                      const WText& category = "");
+  Forum& boardArticle(int number, std::string_view id, std::string_view date, const WText& title,
+                      std::vector<WText> lines = {});
   Forum& member(std::string_view id, const WText& handle = "");
   Forum& oldShort(std::string_view shortName);
   Forum& menuAtEntry(bool on) { menu = on; return *this; }
@@ -166,13 +194,28 @@ struct Patio {
   }
 };
 
+// One message of a home party; the date "yy/MM/dd HH:mm".
+struct HomePartyMessage {
+  int number = 0;
+  std::string date = "97/05/01 21:00";
+  std::string id;
+  std::string subject;
+  std::vector<std::string> lines;
+};
+
 struct HomeParty {
   std::string owner;
   std::string password;
   bool setUp = true;
   std::vector<std::string> opening;
+  std::vector<HomePartyMessage> messages;
+  std::map<std::string, int> readPointers;  // by member ID: the last number a reading showed
+  int lineLimit = 0;                        // a post of more lines is refused; 0 no limit
+  int silentAfter = 0;                      // a reading goes silent after this many messages; 0 never
 
   HomeParty& notSetUp() { setUp = false; return *this; }
+  HomeParty& message(int number, std::string_view date, std::string_view id, const WText& subject,
+                     std::vector<WText> lines = {});
   HomeParty& openingLine(const WText& line) { opening.push_back(line.bytes()); return *this; }
 };
 

@@ -256,6 +256,64 @@ std::vector<Row> Rows() {
                 {"\r", "\nあなたはまだHome Partyを設定していません。 (1:設定する  2:しない)"}, {"", "\n："},
                 {"2\r", "\n＞"}})});
 
+  add({"announcements_list_then_ranges_with_next_between_articles",
+       [](World& w) {
+         Forum& f = *w.findForum("FQUIET");
+         f.announcement(1, "97/04/28", "総会のお知らせ", {"五月の総会は", "十日です。"});
+         f.announcement(2, "97/04/30", "休止のお知らせ", {"休みます。"});
+       },
+       Session({{"SET MEN OFF\r", "\n＞"}, {"GO FQUIET\r", "\r\nFORUM>"}, {"ANN\r", "題名\r\n"}, {"", "＞"},
+                {"1-2\r", "next>"}, {"\r", "＞"}, {"E\r", "\nFORUM>"}})});
+
+  add({"announcement_menu_and_the_category_column",
+       [](World& w) {
+         Forum& f = *w.findForum("FQUIET");
+         f.announcementMenu = true;
+         f.announcement(3, "97/04/28", "総会", {"本文"}, "■会");
+       },
+       Session({{"SET MEN OFF\r", "\n＞"}, {"GO FQUIET\r", "\r\nFORUM>"}, {"ANN\r", "\nお知らせ"}, {"", "＞"},
+                {"1\r", "＞"}, {"E\r", "\nFORUM>"}})});
+
+  add({"board_refuses_an_unknown_number_and_takes_commands_after",
+       [](World& w) {
+         Forum& f = *w.findForum("FQUIET");
+         f.boardArticle(1, "XYZ00001", "04/29", "売ります", {"中古の本"});
+         f.boardArticle(2, "XYZ00002", "12/24", "買います", {"古い雑誌", "を探しています"});
+       },
+       Session({{"SET MEN OFF\r", "\n＞"}, {"GO FQUIET\r", "\r\nFORUM>"}, {"BUL\r", "\nBBS>"},
+                {"REA\r", "題名\r\n"}, {"", "＞"}, {"7\r", "◆番号又はコマンドを入力してください◆"}, {"", "＞"},
+                {"REA\r", "題名\r\n"}, {"", "＞"}, {"2\r", "＞"}, {"\r", "\nBBS>"}})});
+
+  add({"board_error_after_bul_stays_in_the_forum",
+       [](World& w) { w.findForum("FQUIET")->boardError = true; },
+       Session({{"SET MEN OFF\r", "\n＞"}, {"GO FQUIET\r", "\r\nFORUM>"}, {"BUL\r", "\n◆"}, {"", "\nFORUM>"}})});
+
+  add({"home_party_reads_posts_and_deletes",
+       [](World& w) {
+         HomeParty& hp = *w.findHomeParty("ABC12345");
+         hp.message(1, "97/04/30 20:15", "XYZ00001", "こんにちは", {"はじめまして。"});
+         hp.message(2, "97/05/01 08:00", "XYZ00002", "RE:1 どうも", {"よろしく。"});
+       },
+       Session({{"SET MEN OFF\r", "\n＞"}, {"GO HP\r", "\n＞"}, {"1\r", "\n："}, {"\r", "\nHP>"},
+                {"REA NEW\r", "\nHP>"}, {"COM\r", "ハンドルネームとタイトル"}, {"", "\n："},
+                {"太郎/RE:2 こちらこそ\r", "確認"}, {"", "\n："}, {"1\r", "終了は行頭で/E)"}, {"本文です\r", "\n"},
+                {"/POST\r", "\nHP>"}, {"DEL 9\r", "\n◆番号の選択に誤りがあります◆"}, {"", "\nHP>"},
+                {"DEL 1\r", "\n："}, {"1\r", "\nHP>"}, {"REA NEW\r", "\nHP>"}, {"REA 1\r", "\nHP>"}}),
+       End::HostCloses, Fronts::Both,
+       [](const World& w) {
+         const auto& messages = const_cast<World&>(w).findHomeParty("ABC12345")->messages;
+         ASSERT_EQ(messages.size(), 2u);
+         EXPECT_EQ(messages[1].number, 3);
+         EXPECT_EQ(messages[1].id, "ABC12345");
+       }});
+
+  add({"home_party_post_over_the_line_limit_is_refused",
+       [](World& w) { w.findHomeParty("ABC12345")->lineLimit = 1; },
+       Session({{"SET MEN OFF\r", "\n＞"}, {"GO HP\r", "\n＞"}, {"1\r", "\n："}, {"\r", "\nHP>"},
+                {"COM\r", "ハンドルネームとタイトル"}, {"", "\n："}, {"長い話\r", "確認"}, {"", "\n："},
+                {"1\r", "終了は行頭で/E)"}, {"一\r", "\n"}, {"二\r", "\n"}, {"/POST\r", "◆行数が超過しています◆"},
+                {"", "\nHP>"}})});
+
   add({"password_change_is_recorded_in_the_world",
        nullptr,
        Session({{"GO PASSWORD\r", "現パスワード"}, {"", "\n："}, {"pw-1\r", "新パスワード"}, {"", "\n："},

@@ -1,6 +1,7 @@
 #include "nifsim/areas/ForumArea.h"
 
 #include "nifsim/Session.h"
+#include "nifsim/areas/BoardArea.h"
 #include "nifsim/areas/ConferenceFolderArea.h"
 #include "nifsim/areas/LibraryArea.h"
 #include "nifsim/areas/LibraryFolderArea.h"
@@ -23,6 +24,8 @@ ForumArea::ForumArea(std::string shortName, bool guest) : short_(std::move(short
   });
   command("MRE",
           [sn](Session& s, const std::string& arg) { RoomArea::ReadMarked(s, RoomArea::Owner::Forum, sn, arg); });
+  command("ANN", [sn](Session& s, const std::string&) { BoardArea::Announcements(s, sn); });
+  command("BUL", [sn](Session& s, const std::string&) { BoardArea::Enter(s, sn); });
   command("SET", [sn](Session& s, const std::string& arg) {
     std::string w = UpperAscii(arg);
     if (w == "MEN OFF" || w == "MEN ON") s.setForumMenu(sn, w == "MEN ON");
