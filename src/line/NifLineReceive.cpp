@@ -104,8 +104,7 @@ void CNifLine::ReadLineDry() {
   if (IsTransferRunning()) return;
   if (IsTelnet() ? !telnet_.IsOpen() : !line_.IsPortOpen()) return;
   inReceive_ = true;
-  for (int round = 0; round < kReadDryRounds && ReceiveChunk() > 0; ++round) {
-  }
+  for (int round = 0; round < kReadDryRounds && ReceiveChunk() > 0; ++round) {}
   inReceive_ = false;
 }
 

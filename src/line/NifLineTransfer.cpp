@@ -85,20 +85,14 @@ intptr_t CNifLine::OnTransferStatus(int code, intptr_t argument) {
   };
   char number[48];
   switch (code) {
-    case TRANSFER_FILE_STARTED:
-      break;
+    case TRANSFER_FILE_STARTED: break;
     case TRANSFER_PROGRESS:
-      std::snprintf(number, sizeof number, "%llu/%llu",
-                    static_cast<unsigned long long>(line_.transferProgress.load()),
+      std::snprintf(number, sizeof number, "%llu/%llu", static_cast<unsigned long long>(line_.transferProgress.load()),
                     static_cast<unsigned long long>(line_.transferTotal.load()));
       doc_.AddEventFormatted(IDS_BPLUS_PROGRESS, number);
       break;
-    case TRANSFER_STATUS_TEXT:
-      doc_.AddEventFormatted(IDS_BPLUS_STATUS, bytes());
-      break;
-    case TRANSFER_ENDED:
-      EndBPlus();
-      break;
+    case TRANSFER_STATUS_TEXT: doc_.AddEventFormatted(IDS_BPLUS_STATUS, bytes()); break;
+    case TRANSFER_ENDED: EndBPlus(); break;
     case TRANSFER_FILE_SIZE:
       std::snprintf(number, sizeof number, "%llu", static_cast<unsigned long long>(line_.transferTotal.load()));
       doc_.AddEventFormatted(IDS_BPLUS_FILE_SIZE, number);
@@ -110,9 +104,7 @@ intptr_t CNifLine::OnTransferStatus(int code, intptr_t argument) {
       handingBack_ = false;
       break;
     }
-    case TRANSFER_HAND_BACK_COUNT:
-      handBackCount_ = argument > 0 ? static_cast<size_t>(argument) : 0;
-      break;
+    case TRANSFER_HAND_BACK_COUNT: handBackCount_ = argument > 0 ? static_cast<size_t>(argument) : 0; break;
     case TRANSFER_HAND_BACK: {
       const std::string_view back = bytes();
       const size_t n = std::min(handBackCount_, back.size());
@@ -123,8 +115,7 @@ intptr_t CNifLine::OnTransferStatus(int code, intptr_t argument) {
       handingBack_ = false;
       break;
     }
-    default:
-      break;
+    default: break;
   }
   --transferStatusDepth_;
   return 0;

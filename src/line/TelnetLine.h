@@ -22,8 +22,8 @@ class CTelnetLine {
  public:
   // What the line asks for at connect, in this order.
   static constexpr BYTE kConnectRequests[][2] = {
-      {CTelnetParser::DO, CTelnetParser::OPT_SGA},     {CTelnetParser::WILL, CTelnetParser::OPT_TTYPE},
-      {CTelnetParser::WILL, CTelnetParser::OPT_SGA},   {CTelnetParser::DO, CTelnetParser::OPT_BINARY},
+      {CTelnetParser::DO, CTelnetParser::OPT_SGA},      {CTelnetParser::WILL, CTelnetParser::OPT_TTYPE},
+      {CTelnetParser::WILL, CTelnetParser::OPT_SGA},    {CTelnetParser::DO, CTelnetParser::OPT_BINARY},
       {CTelnetParser::WILL, CTelnetParser::OPT_BINARY},
   };
   // The most a binary-mode read takes at once.

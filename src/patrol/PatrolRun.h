@@ -35,10 +35,10 @@ class CPatrolRun {
   // What the end of a patrol does for each result code of the walk.
   struct EndRule {
     int code;
-    bool logOut;        // else the line is left alone
-    bool bye;           // "BYE" and the log-out texts
-    bool network;       // the access network's prompt afterwards
-    bool reportGarbled; // 1118 first
+    bool logOut;         // else the line is left alone
+    bool bye;            // "BYE" and the log-out texts
+    bool network;        // the access network's prompt afterwards
+    bool reportGarbled;  // 1118 first
   };
   // The rule of a code; null: no log-out.
   static const EndRule* FindEndRule(int code);
@@ -59,8 +59,7 @@ class CPatrolRun {
   void PlacePass(CItemRecord* record);
   // A forum's notices or board: the titles, then the reserved articles, when
   // the place is within the level or has reservations waiting.
-  void TitlesThenReserved(CItemRecord* record, const CPatrolSteps::Place& titles,
-                          const CPatrolSteps::Place& reserved);
+  void TitlesThenReserved(CItemRecord* record, const CPatrolSteps::Place& titles, const CPatrolSteps::Place& reserved);
   void LibraryFolder(CItemRecord* record);
   void ClipService(CItemRecord* record);
   void ServiceNotices(CItemRecord* record);

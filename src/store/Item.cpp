@@ -6,18 +6,12 @@
 #include "platform/FileTime.h"
 #include "store/Dates.h"
 #include "store/DbcsText.h"
+#include "store/IndexLayout.h"
 #include "store/KeyScramble.h"
 
-namespace {
+using namespace index_layout;
 
-constexpr int32_t kCurrentMarker = 100;
-constexpr int32_t kLayoutVersion = 1;
-constexpr int32_t kIntCount = 21;
-constexpr int32_t kStringCount = 6;
-constexpr int32_t kTimeCount = 2;
-// The older layout counts from the parent link on; 13 are always there.
-constexpr int32_t kOlderFixedInts = 13;
-constexpr int32_t kOlderFixedStrings = 4;
+namespace {
 
 [[noreturn]] void BadRecord(const char* why) { throw qv::ArchiveError(qv::ArchiveError::Cause::generic, why); }
 
@@ -191,12 +185,29 @@ void CItem::Serialize(qv::CArchive& ar) {
     bool keyInParts = m_nKind == KIND_HOME_PARTY || m_nKind == KIND_PATIO;
     DWORD part1 = 0, part2 = 0;
     if (keyInParts) ScrambleKey(m_szKey, &part1, &part2);
-    const int32_t ints[3 + kIntCount] = {kCurrentMarker, kLayoutVersion, kIntCount,
-                                         static_cast<int32_t>(part1), static_cast<int32_t>(part2),
-                                         m_nParent, m_nNext, m_nPrev, m_nFirstChild, m_nNumber, m_nOffset, m_nLines,
-                                         m_nKind, m_nReserve, static_cast<int32_t>(GetFlags()), m_nExtra, m_nExtra2,
-                                         m_nTemplate, m_nLink, m_nPatrol, m_nUniqueId, m_nPlaceTemplate, m_nSpare,
-                                         m_nSize};
+    int32_t ints[3 + kIntCount] = {kCurrentMarker, kLayoutVersion, kIntCount};
+    int32_t* v = ints + 3;
+    v[kKeyPart1] = static_cast<int32_t>(part1);
+    v[kKeyPart2] = static_cast<int32_t>(part2);
+    v[kParent] = m_nParent;
+    v[kNext] = m_nNext;
+    v[kPrev] = m_nPrev;
+    v[kFirstChild] = m_nFirstChild;
+    v[kNumber] = m_nNumber;
+    v[kBodyOffset] = m_nOffset;
+    v[kLines] = m_nLines;
+    v[kKind] = m_nKind;
+    v[kReservation] = m_nReserve;
+    v[kFlags] = static_cast<int32_t>(GetFlags());
+    v[kExtra] = m_nExtra;
+    v[kExtra2] = m_nExtra2;
+    v[kTemplate] = m_nTemplate;
+    v[kLink] = m_nLink;
+    v[kPatrol] = m_nPatrol;
+    v[kUniqueId] = m_nUniqueId;
+    v[kPlaceTemplate] = m_nPlaceTemplate;
+    v[kSpare] = m_nSpare;
+    v[kSize] = m_nSize;
     uint8_t bytes[sizeof ints];
     for (size_t i = 0; i < std::size(ints); ++i)
       for (int b = 0; b < 4; ++b) bytes[4 * i + b] = static_cast<uint8_t>(static_cast<uint32_t>(ints[i]) >> (8 * b));
@@ -249,26 +260,26 @@ void CItem::LoadCurrentLayout(qv::CArchive& ar) {
     v[i] = static_cast<int32_t>(raw[4 * i] | (raw[4 * i + 1] << 8) | (raw[4 * i + 2] << 16) |
                                 (static_cast<uint32_t>(raw[4 * i + 3]) << 24));
   SkipValues(ar, n - kIntCount, 4);
-  DWORD part1 = static_cast<DWORD>(v[0]), part2 = static_cast<DWORD>(v[1]);
-  m_nParent = v[2];
-  m_nNext = v[3];
-  m_nPrev = v[4];
-  m_nFirstChild = v[5];
-  m_nNumber = v[6];
-  m_nOffset = v[7];
-  m_nLines = v[8];
-  m_nKind = v[9];
-  m_nReserve = v[10];
-  m_dwFlags = static_cast<DWORD>(v[11]);
-  m_nExtra = v[12];
-  m_nExtra2 = v[13];
-  m_nTemplate = v[14];
-  m_nLink = v[15];
-  m_nPatrol = v[16];
-  m_nUniqueId = v[17];
-  m_nPlaceTemplate = v[18];
-  m_nSpare = v[19];
-  m_nSize = v[20];
+  DWORD part1 = static_cast<DWORD>(v[kKeyPart1]), part2 = static_cast<DWORD>(v[kKeyPart2]);
+  m_nParent = v[kParent];
+  m_nNext = v[kNext];
+  m_nPrev = v[kPrev];
+  m_nFirstChild = v[kFirstChild];
+  m_nNumber = v[kNumber];
+  m_nOffset = v[kBodyOffset];
+  m_nLines = v[kLines];
+  m_nKind = v[kKind];
+  m_nReserve = v[kReservation];
+  m_dwFlags = static_cast<DWORD>(v[kFlags]);
+  m_nExtra = v[kExtra];
+  m_nExtra2 = v[kExtra2];
+  m_nTemplate = v[kTemplate];
+  m_nLink = v[kLink];
+  m_nPatrol = v[kPatrol];
+  m_nUniqueId = v[kUniqueId];
+  m_nPlaceTemplate = v[kPlaceTemplate];
+  m_nSpare = v[kSpare];
+  m_nSize = v[kSize];
 
   int32_t m = ar.ReadI32();
   if (m < kStringCount) BadRecord("record with too few strings");
@@ -322,12 +333,12 @@ void CItem::LoadOlderLayout(qv::CArchive& ar, int32_t c) {
   for (int32_t pos = kOlderFixedInts; pos < c; ++pos) {
     int32_t x = ar.ReadI32();
     switch (pos) {
-      case 13: m_nLink = x; break;
-      case 14: m_nPatrol = x; break;
-      case 15: m_nUniqueId = x; break;
-      case 16: m_nPlaceTemplate = x; break;
-      case 17: m_nSpare = x; break;
-      case 18: m_nSize = x; break;
+      case OlderPosition(kLink): m_nLink = x; break;
+      case OlderPosition(kPatrol): m_nPatrol = x; break;
+      case OlderPosition(kUniqueId): m_nUniqueId = x; break;
+      case OlderPosition(kPlaceTemplate): m_nPlaceTemplate = x; break;
+      case OlderPosition(kSpare): m_nSpare = x; break;
+      case OlderPosition(kSize): m_nSize = x; break;
       default: break;
     }
   }
@@ -342,8 +353,8 @@ void CItem::LoadOlderLayout(qv::CArchive& ar, int32_t c) {
   m_strFilePath.clear();
   std::string key;
   for (int32_t pos = kOlderFixedStrings; pos < m; ++pos) {
-    if (pos == 4) m_strFilePath = ar.ReadString();
-    else if (pos == 5) key = ar.ReadString();
+    if (pos == kFilePath) m_strFilePath = ar.ReadString();
+    else if (pos == kKeyText) key = ar.ReadString();
     else ar.SkipString();
   }
   SetId(id.c_str());

@@ -1,5 +1,6 @@
-// The user archive: the document's groups in their stored order, both ways,
-// and the per-user settings values written and read beside it.
+// The user archive: the document's groups in their stored order, both ways
+// (the layout is stated in UserArchiveLayout.h), and the per-user settings
+// values written and read beside it.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -15,13 +16,16 @@
 #include "store/StoreEvents.h"
 #include "store/StoreTexts.h"
 #include "store/TerminalRing.h"
+#include "store/UserArchiveLayout.h"
 
 namespace {
 
 constexpr uint32_t kMagic = CNifDoc::kNifMagic;
-constexpr uint32_t kTimes = 5;
-constexpr uint32_t kStrings = 7;
-constexpr uint32_t kPatrolTimes = 8;
+constexpr uint32_t kTimes = user_archive::kTimeCount;
+constexpr uint32_t kStrings = user_archive::kStringCount;
+constexpr uint32_t kPatrolTimes = user_archive::kPatrolTimeCount;
+static_assert(CNifDoc::kArchiveVersion == user_archive::kVersion);
+static_assert(CNifDoc::kOldestArchiveVersion == user_archive::kOldestVersion);
 constexpr size_t kColumns = CNifDoc::kTermColumns;
 constexpr int kTimeoutMin = 10 * 1000;
 constexpr int kTimeoutMax = 10000 * 1000;
@@ -420,7 +424,7 @@ void CNifDoc::LoadArchiveGroups(qv::CArchive& ar) {
     RebuildAccelerators();
   }
 
-  if (version >= 33) LoadEventLog(ar);
+  if (version >= user_archive::kEventLogVersion) LoadEventLog(ar);
 
   ReadUserSettings();
 

@@ -4,19 +4,7 @@
 
 namespace linetest {
 
-void FarSide::Poll() {
-  const std::string written = port_.Written();
-  while (seen_ < written.size()) {
-    pending_ += written[seen_++];
-    if (auto answer = reply_(pending_)) {
-      taken.push_back(pending_);
-      pending_.clear();
-      if (!answer->empty()) port_.Feed(*answer);
-    }
-  }
-}
-
-FarSide::Reply HayesModem(std::function<std::string(const std::string& dial)> dialResult,
+FarSide::Rule HayesModem(std::function<std::string(const std::string& dial)> dialResult,
                           std::function<bool(const std::string& command)> bad) {
   return [dialResult = std::move(dialResult), bad = std::move(bad)](const std::string& text) -> std::optional<std::string> {
     if (text.empty() || text.back() != '\r') return std::nullopt;
@@ -53,19 +41,14 @@ void ConnectTest::UseList(const std::vector<CAccessPoint>& points) {
   if (h.line().SelectFirstAccessPoint()) h.line().SetAccessPoint(*h.line().GetSelectedAccessPoint());
 }
 
-int ConnectTest::RunSession(const std::function<void(CPatrolSession&)>& body, FarSide* far, int ms) {
+int ConnectTest::RunSession(const std::function<void(CPatrolSession&)>& body, int ms) {
   const int timeout = matcherTimeout;
   h.StartSession([body, timeout](CPatrolSession& s) {
     s.GetContext()->timeout = timeout;  // the session starts without one
     body(s);
   });
   qv::Thread& thread = h.line().SessionThread();
-  const bool ended = h.ServeUntil(
-      [&] {
-        if (far) far->Poll();
-        return thread.HasEnded();
-      },
-      ms);
+  const bool ended = h.ServeUntil([&] { return thread.HasEnded(); }, ms);
   if (!ended) {
     ADD_FAILURE() << "the session did not end";
     h.context().SetResult(PATROL_CANCELLED);

@@ -35,7 +35,7 @@ std::string Dialled(const std::string& command) {
 
 std::vector<std::string> Dials(const FarSide& far) {
   std::vector<std::string> dials;
-  for (const std::string& t : far.taken) {
+  for (const std::string& t : far.Taken()) {
     if (t.find("DT") != std::string::npos) dials.push_back(Dialled(t));
   }
   return dials;
@@ -50,8 +50,8 @@ TEST_F(ConnectTest, FailedDialsGoThroughTheEnabledPointsInRoundsThenGiveUp) {
   list.m_nRedial = 1;
   list.m_nRedialMaxCount = 2;
   list.m_nRedialInterval = 60;
-  FarSide far(*port, HayesModem([](const std::string&) { return "BUSY"; }));
-  const int code = RunSession([](CPatrolSession& s) { s.Connect(); }, &far);
+  FarSide far(port, HayesModem([](const std::string&) { return "BUSY"; }));
+  const int code = RunSession([](CPatrolSession& s) { s.Connect(); });
 
   EXPECT_EQ(code, PATROL_BUSY);
   EXPECT_EQ(Dials(far), (std::vector<std::string>{"1", "2", "3", "1", "2", "3", "1", "2", "3"}))
@@ -77,8 +77,8 @@ TEST_F(ConnectTest, ABusyFirstPointIsFollowedByTheNextThroughAReopenedPort) {
   qvtest::TempDir dir;
   qvtest::Watchdog watchdog("next access point");
   UseList({SerialPoint("one", "1"), SerialPoint("two", "2")});
-  FarSide far(*port, HayesModem([](const std::string& d) { return d.substr(d.find("DT") + 2) == "1" ? "BUSY" : "CONNECT 9600"; }));
-  EXPECT_EQ(RunSession([](CPatrolSession& s) { s.Connect(); }, &far), PATROL_DONE);
+  FarSide far(port, HayesModem([](const std::string& d) { return d.substr(d.find("DT") + 2) == "1" ? "BUSY" : "CONNECT 9600"; }));
+  EXPECT_EQ(RunSession([](CPatrolSession& s) { s.Connect(); }), PATROL_DONE);
   EXPECT_EQ(Dials(far), (std::vector<std::string>{"1", "2"}));
   EXPECT_EQ(port->opens, 2);
   EXPECT_EQ(port->closes, 1);
@@ -91,13 +91,12 @@ TEST_F(ConnectTest, ACancelDuringTheDialEndsTheLoopWithoutTheNextPoint) {
   qvtest::TempDir dir;
   qvtest::Watchdog watchdog("cancel while dialling");
   UseList({SerialPoint("one", "1"), SerialPoint("two", "2")});
-  FarSide far(*port, HayesModem([](const std::string&) { return ""; }));  // the call never answers
+  FarSide far(port, HayesModem([](const std::string&) { return ""; }));  // the call never answers
   h.StartSession([](CPatrolSession& s) {
     s.GetContext()->timeout = 5000;
     s.Connect();
   });
   ASSERT_TRUE(h.ServeUntil([&] {
-    far.Poll();
     return Dials(far).size() == 1;
   }));
   h.context().SetResult(PATROL_CANCELLED);
@@ -112,8 +111,8 @@ TEST_F(ConnectTest, WithoutRedialTheLastPointGivesUp) {
   qvtest::TempDir dir;
   qvtest::Watchdog watchdog("no redial");
   UseList({SerialPoint("one", "1")});
-  FarSide far(*port, HayesModem([](const std::string&) { return "NO CARRIER"; }));
-  EXPECT_EQ(RunSession([](CPatrolSession& s) { s.Connect(); }, &far), PATROL_NO_CONNECTION);
+  FarSide far(port, HayesModem([](const std::string&) { return "NO CARRIER"; }));
+  EXPECT_EQ(RunSession([](CPatrolSession& s) { s.Connect(); }), PATROL_NO_CONNECTION);
   EXPECT_EQ(Dials(far).size(), 1u);
   EXPECT_EQ(h.doc.CountEvent(IDS_REDIAL_WAITING), 0);
 }
@@ -125,10 +124,9 @@ TEST_F(ConnectTest, ACancelDuringTheRedialWaitEndsItAndResetsTheAbortEvent) {
   list.m_nRedial = 1;
   list.m_nRedialInterval = 3600;  // an hour, even scaled: only the cancel ends it
   h.context().timeDivisor = 1;
-  FarSide far(*port, HayesModem([](const std::string&) { return "BUSY"; }));
+  FarSide far(port, HayesModem([](const std::string&) { return "BUSY"; }));
   h.StartSession([](CPatrolSession& s) { s.Connect(); });
   ASSERT_TRUE(h.ServeUntil([&] {
-    far.Poll();
     return h.doc.CountEvent(IDS_REDIAL_WAITING) == 1;
   }));
   h.context().abort.Set();
@@ -179,8 +177,8 @@ TEST_P(ModemOutcomes, GiveTheirCodesAndEvents) {
   qvtest::Watchdog watchdog("modem outcome");
   matcherTimeout = 300;
   UseList({SerialPoint("one", "1")});
-  FarSide far(*port, HayesModem([&](const std::string&) { return c.answer; }));
-  EXPECT_EQ(RunSession([](CPatrolSession& s) { s.DialComModem(); }, &far), c.code) << c.fault;
+  FarSide far(port, HayesModem([&](const std::string&) { return c.answer; }));
+  EXPECT_EQ(RunSession([](CPatrolSession& s) { s.DialComModem(); }), c.code) << c.fault;
   EXPECT_EQ(Outcomes(), c.events) << c.fault;
   EXPECT_FALSE(h.line().IsAtDialPhase()) << c.fault;
 }
@@ -203,10 +201,10 @@ TEST_F(ConnectTest, AnErrorToAnInitStringStopsBeforeTheDial) {
   qvtest::TempDir dir;
   qvtest::Watchdog watchdog("init error");
   UseList({SerialPoint("one", "1")});
-  FarSide far(*port, HayesModem([](const std::string&) { return "CONNECT"; },
+  FarSide far(port, HayesModem([](const std::string&) { return "CONNECT"; },
                                 [](const std::string& command) { return command.find("&C1") != std::string::npos; }));
-  EXPECT_EQ(RunSession([](CPatrolSession& s) { s.DialComModem(); }, &far), PATROL_MODEM_ERROR);
-  EXPECT_EQ(far.taken, (std::vector<std::string>{"ATZ\r", "ATE1Q0V1&C1&D2&S1S0=0\r"}));
+  EXPECT_EQ(RunSession([](CPatrolSession& s) { s.DialComModem(); }), PATROL_MODEM_ERROR);
+  EXPECT_EQ(far.Taken(), (std::vector<std::string>{"ATZ\r", "ATE1Q0V1&C1&D2&S1S0=0\r"}));
   EXPECT_EQ(Outcomes(), std::vector<UINT>{IDS_MODEM_ERROR});
   EXPECT_FALSE(h.line().IsAtDialPhase());
 }
@@ -220,15 +218,15 @@ TEST_F(ConnectTest, InitStringsAreCutEmptyOnesSkippedAndNoEchoAwaited) {
   ap.m_strInit3 = "AT&F";
   UseList({ap});
   // A modem without echo: only the result words come back.
-  FarSide far(*port, [](const std::string& text) -> std::optional<std::string> {
+  FarSide far(port, [](const std::string& text) -> std::optional<std::string> {
     if (text.back() != '\r') return std::nullopt;
     return text.find("DT") != std::string::npos ? "\r\nCONNECT\r\n" : "\r\nOK\r\n";
   });
-  EXPECT_EQ(RunSession([](CPatrolSession& s) { s.DialComModem(); }, &far), PATROL_DONE);
-  ASSERT_EQ(far.taken.size(), 3u);
-  EXPECT_EQ(far.taken[0], "AT" + std::string(124, 'Q') + "\r") << "126 bytes and the CR";
-  EXPECT_EQ(far.taken[1], "AT&F\r");
-  EXPECT_EQ(far.taken[2], "ATDT1\r");
+  EXPECT_EQ(RunSession([](CPatrolSession& s) { s.DialComModem(); }), PATROL_DONE);
+  ASSERT_EQ(far.Taken().size(), 3u);
+  EXPECT_EQ(far.Taken()[0], "AT" + std::string(124, 'Q') + "\r") << "126 bytes and the CR";
+  EXPECT_EQ(far.Taken()[1], "AT&F\r");
+  EXPECT_EQ(far.Taken()[2], "ATDT1\r");
 }
 
 TEST_F(ConnectTest, APortThatDoesNotOpenIsAModemError) {
@@ -246,8 +244,8 @@ TEST_F(ConnectTest, ConnectWithAnAlwaysOnCarrierDeclaresTheConnection) {
   CAccessPoint ap = SerialPoint("one", "1");
   ap.m_nCdAlwaysOn = 1;
   UseList({ap});
-  FarSide far(*port, HayesModem([](const std::string&) { return "CONNECT 9600"; }));
-  EXPECT_EQ(RunSession([](CPatrolSession& s) { s.Connect(); }, &far), PATROL_DONE);
+  FarSide far(port, HayesModem([](const std::string&) { return "CONNECT 9600"; }));
+  EXPECT_EQ(RunSession([](CPatrolSession& s) { s.Connect(); }), PATROL_DONE);
   EXPECT_TRUE(h.ServeUntil([&] { return h.line().IsConnected(); }));
   EXPECT_EQ(h.doc.CountEvent(IDS_CONNECTED), 1);
 }

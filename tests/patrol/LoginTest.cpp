@@ -32,21 +32,21 @@ class LoginTest : public ConnectTest {
 };
 
 // A host that asks for its ID, then goes on to the service.
-FarSide::Reply ScriptHost() {
-  return [](const std::string& text) -> std::optional<std::string> {
-    if (text == "NIFTY\r") return std::string("\r\nService-Selection-ID  --->");
-    if (text == "SVC\r") return std::string("SVC\r\n\r\nUser-ID  --->");
-    if (text == "ABC12345\r") return std::string("\r\nPassword --->");
-    if (text == "pw\r") return std::string("\r\n");
-    return std::nullopt;
-  };
+std::vector<linetest::FarStep> ScriptHost() {
+  using linetest::Client;
+  using linetest::Host;
+  return {Client("NIFTY\r"),    Host("\r\nService-Selection-ID  --->"),
+          Client("SVC\r"),      Host("SVC\r\n\r\nUser-ID  --->"),
+          Client("ABC12345\r"), Host("\r\nPassword --->"),
+          Client("pw\r"),       Host("\r\n")};
 }
 
 TEST_F(LoginTest, AScriptWaitsThenSendsEachByteOnItsOwn) {
   qvtest::TempDir dir;
   qvtest::Watchdog watchdog("script log-in");
   ScriptPoint("[ID:]NIFTY'");
-  FarSide far(*port, ScriptHost());
+  FarSide far(port);
+  far.Script(ScriptHost());
   h.StartSession([](CPatrolSession& s) {
     s.GetContext()->timeout = 3000;
     s.Login();
@@ -56,12 +56,12 @@ TEST_F(LoginTest, AScriptWaitsThenSendsEachByteOnItsOwn) {
   EXPECT_TRUE(port->Written().empty()) << "nothing before the text waited for";
   port->Feed("Host ID:");
   ASSERT_TRUE(h.ServeUntil([&] {
-    far.Poll();
     return h.line().SessionThread().HasEnded();
   }));
   h.line().SessionThread().Join();
   EXPECT_EQ(h.context().result.load(), PATROL_DONE);
   EXPECT_EQ(port->Written(), "NIFTY\rSVC\rABC12345\rpw\r");
+  EXPECT_EQ(far.Unused(), "") << "the whole dialogue ran";
   const std::vector<int> sizes = port->WriteSizes();
   ASSERT_GE(sizes.size(), 6u);
   EXPECT_EQ(std::vector<int>(sizes.begin(), sizes.begin() + 6), (std::vector<int>{1, 1, 1, 1, 1, 1}))
@@ -73,7 +73,8 @@ TEST_F(LoginTest, ATrailByteBracketIsPartOfTheTextWaitedFor) {
   qvtest::Watchdog watchdog("script trail byte");
   // "[ソ]": the text is the pair 0x83 0x5D, whose trail byte is "]".
   ScriptPoint("[\x83]]NIFTY'");
-  FarSide far(*port, ScriptHost());
+  FarSide far(port);
+  far.Script(ScriptHost());
   h.StartSession([](CPatrolSession& s) {
     s.GetContext()->timeout = 3000;
     s.Login();
@@ -83,12 +84,12 @@ TEST_F(LoginTest, ATrailByteBracketIsPartOfTheTextWaitedFor) {
   EXPECT_EQ(port->Written(), "") << "half the text is not the text";
   port->Feed("]");
   ASSERT_TRUE(h.ServeUntil([&] {
-    far.Poll();
     return h.line().SessionThread().HasEnded();
   }));
   h.line().SessionThread().Join();
   EXPECT_EQ(h.context().result.load(), PATROL_DONE);
   EXPECT_EQ(port->Written(), "NIFTY\rSVC\rABC12345\rpw\r");
+  EXPECT_EQ(far.Unused(), "") << "the whole dialogue ran";
 }
 
 TEST_F(LoginTest, SilenceIsATimeOutAndALostLineEndsTheLogIn) {

@@ -37,69 +37,6 @@ const std::string kLogoutHead = "        LOG OUT \x81\x7c\x81\x7c\x81\x7c ";
 
 }  // namespace
 
-ScriptedHost::ScriptedHost(std::shared_ptr<FakePortState> port) : port_(std::move(port)) {
-  answers_["GO NIF"] = "\r\n" + kEnterService + "\r\n2. ..." + kTop;
-  answers_["1"] = "\r\nTOP" + kTop;
-  for (const char* option : {"SET FF OFF", "SET MEN OFF", "SET PAG OFF", "SET DLM ON"}) answers_[option] = kTop;
-  answers_["off"] = "\r\nDISCONNECTED\r\n";
-  std::lock_guard<std::mutex> lock(port_->mutex);
-  port_->onWrite = [this](const std::string& bytes) { OnWrite(bytes); };
-}
-
-void ScriptedHost::Send(const std::string& bytes) { port_->Feed(bytes); }
-
-std::vector<std::string> ScriptedHost::Commands() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return commands_;
-}
-
-void ScriptedHost::SetAnswer(const std::string& line, const std::string& reply) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  answers_[line] = reply;
-}
-
-void ScriptedHost::RemoveAnswer(const std::string& line) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  answers_.erase(line);
-}
-
-void ScriptedHost::DropAt(const std::string& line) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  dropAt_.push_back(line);
-}
-
-void ScriptedHost::OnWrite(const std::string& bytes) {
-  std::string out;
-  bool drop = false;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (const char c : bytes) {
-      if (c != '\r') {
-        out += c;
-        pending_ += c;
-        continue;
-      }
-      out += "\r\n";
-      const std::string line = pending_;
-      pending_.clear();
-      commands_.push_back(line);
-      const auto answer = answers_.find(line);
-      if (answer != answers_.end()) {
-        out += answer->second;
-      } else if (line == "BYE") {
-        out += "\r\n" + kLogoutHead + logoutDate + "\r\n" + "CONNECT TIME 00:01\r\n" + kLogoutThanks + "\r\n" +
-               afterLogout;
-      }
-      if (std::find(dropAt_.begin(), dropAt_.end(), line) != dropAt_.end()) {
-        drop = true;
-        break;
-      }
-    }
-  }
-  if (!out.empty()) port_->Feed(out);
-  if (drop) port_->HangUp();
-}
-
 void StepLog::Add(std::string entry) {
   std::lock_guard<std::mutex> lock(mutex_);
   entries_.push_back(std::move(entry));
@@ -124,7 +61,18 @@ PatrolHarness::PatrolHarness() : dataFolder(dir.path() + "/data") {
   frame = std::make_unique<HeadlessMainFrame>(*doc);
   frame->Patrol().SetBeepHook([this] { ++beeps; });
   port = std::make_shared<FakePortState>();
-  host = std::make_unique<ScriptedHost>(port);
+  host = std::make_unique<linetest::FarSide>(
+      port,
+      [this](const std::string& line) -> std::optional<std::string> {
+        if (line != "BYE\r") return std::nullopt;
+        return "\r\n" + kLogoutHead + logoutDate + "\r\n" + "CONNECT TIME 00:01\r\n" + kLogoutThanks + "\r\n" +
+               afterLogout;
+      },
+      true);
+  host->SetAnswer("GO NIF", "\r\n" + kEnterService + "\r\n2. ..." + kTop);
+  host->SetAnswer("1", "\r\nTOP" + kTop);
+  for (const char* option : {"SET FF OFF", "SET MEN OFF", "SET PAG OFF", "SET DLM ON"}) host->SetAnswer(option, kTop);
+  host->SetAnswer("off", "\r\nDISCONNECTED\r\n");
   CNifLine& line = frame->Line();
   line.SetPortFactory([p = port] { return std::make_unique<FakeCommPort>(p); });
   accessPoint.m_nLine = ACCESS_LINE_SERIAL;

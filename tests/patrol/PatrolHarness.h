@@ -1,7 +1,7 @@
 // Whole patrol runs without a network: a new user's store in a fresh data
 // folder, the headless main frame over it, the serial line on a scripted port
-// whose far end is a small host that echoes what is typed and answers each
-// command line from a table, and a step table whose connect and log-in steps
+// whose far end (FarSide.h) is a small host that echoes what is typed and
+// answers each command line from a table, and a step table whose connect and log-in steps
 // stand in for the real ones (the line is up before the run; the log-in makes
 // the host print the banner under test). Host-area steps can be replaced by
 // recording steps that write into the harness's step log.
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "FakeCommPort.h"
+#include "FarSide.h"
 #include "patrol/AccessPoint.h"
 #include "patrol/PatrolSteps.h"
 #include "platform/Settings.h"
@@ -34,37 +35,6 @@ extern const std::string kWeeklyNew;      // "今週のお知らせ    NEW"
 extern const std::string kLastLogoutLine; // "前回LOG OUT : " (12 bytes)
 extern const std::string kMailLine;       // "電子メールが 1通届いています"
 extern const std::string kUnreadMailLine; // "電子メールが 2通届いています（未読分 1通）"
-
-// The far end of the scripted port. Every chunk typed is echoed at once (CR
-// as CR LF); each complete line (up to CR) is recorded and answered from the
-// table ("BYE" without one gets the log-out texts). A line without an
-// answer gets none (the host stalls); a line in dropAt makes the host drop
-// the line after its answer.
-class ScriptedHost {
- public:
-  explicit ScriptedHost(std::shared_ptr<FakePortState> port);
-
-  // Any thread.
-  void Send(const std::string& bytes);
-  std::vector<std::string> Commands() const;
-  void SetAnswer(const std::string& line, const std::string& reply);
-  void RemoveAnswer(const std::string& line);
-  void DropAt(const std::string& line);
-  // The date the host prints after its log-out head.
-  std::string logoutDate = "2026/12/27 05:06:07";
-  // What follows the log-out: "" (nothing), "\r\n*" or "\r\n01+".
-  std::string afterLogout = "\r\n01+";
-
- private:
-  void OnWrite(const std::string& bytes);
-
-  std::shared_ptr<FakePortState> port_;
-  mutable std::mutex mutex_;
-  std::string pending_;
-  std::vector<std::string> commands_;
-  std::map<std::string, std::string> answers_;
-  std::vector<std::string> dropAt_;
-};
 
 // A log of the steps that ran, as "Name@treeIndex" (plus ":1" or ":0" for a
 // flag argument where the case asks for it).
@@ -112,7 +82,15 @@ class PatrolHarness {
   std::unique_ptr<CNifDoc> doc;
   std::unique_ptr<HeadlessMainFrame> frame;
   std::shared_ptr<FakePortState> port;
-  std::unique_ptr<ScriptedHost> host;
+  // The far end of the scripted port: every byte typed is echoed (CR as CR
+  // LF), each line is recorded and answered from its table, "BYE" without an
+  // answer gets the log-out texts with the two values below; a line without
+  // an answer gets none (the host stalls).
+  std::unique_ptr<linetest::FarSide> host;
+  // The date the host prints after its log-out head.
+  std::string logoutDate = "2026/12/27 05:06:07";
+  // What follows the log-out: "" (nothing), "\r\n*" or "\r\n01+".
+  std::string afterLogout = "\r\n01+";
   CAccessPoint accessPoint;
   CPatrolSteps steps;
   StepLog log;

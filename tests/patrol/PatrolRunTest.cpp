@@ -42,7 +42,7 @@ TEST(PatrolRun, AFirstPatrolLogsInSetsTheOptionsAndLogsOut) {
   EXPECT_GT(done, logout);
   EXPECT_FALSE(h.HasEvent(IDS_PATROL_STOPPED));
   // The host's log-out time is remembered, and the archive saved at the end holds it.
-  const FILETIME expected = ParseDateText(h.host->logoutDate, 0);
+  const FILETIME expected = ParseDateText(h.logoutDate, 0);
   EXPECT_EQ(qv::CompareFileTime(h.doc->m_timeLastLogout, expected), 0);
   EXPECT_EQ(h.doc->GetPatrolCounter(), 2);
   EXPECT_EQ(h.frame->patrolStates, std::vector<int>{PATROL_STATE_PATROLLING});
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BannerLogoutTimes, TwoPatrolsCompareTheHostsTimeWithTheRememberedOne) {
   qvtest::Watchdog watchdog("log-out times");
   PatrolHarness h;
-  const std::string date = h.host->logoutDate;
+  const std::string date = h.logoutDate;
   h.banner = PatrolHarness::Banner({patroltest::kWelcome, patroltest::kLastLogoutLine + date});
   ASSERT_EQ(h.Run(), PATROL_DONE);
   EXPECT_EQ(h.EventCount(IDS_LOGOUT_TIME_UNKNOWN), 1);
@@ -144,7 +144,7 @@ TEST(BannerLogoutTimes, TwoPatrolsCompareTheHostsTimeWithTheRememberedOne) {
 TEST(BannerLogoutTimes, AGarbledLogoutDateLeavesNoRememberedTime) {
   qvtest::Watchdog watchdog("garbled log-out date");
   PatrolHarness h;
-  h.host->logoutDate = "yesterday";
+  h.logoutDate = "yesterday";
   ASSERT_EQ(h.Run(), PATROL_DONE);
   EXPECT_FALSE(IsFileTimeSet(h.doc->m_timeLastLogout));
   h.banner = PatrolHarness::Banner({patroltest::kWelcome, patroltest::kLastLogoutLine + "2026/12/27 05:06:07"});
@@ -227,7 +227,7 @@ TEST_P(EndOfPatrol, TheCodeDecidesTheLogOutAndTheHangUp) {
   qvtest::Watchdog watchdog("end of patrol");
   const EndCase& c = GetParam();
   PatrolHarness h;
-  h.host->afterLogout = "\r\n*";
+  h.afterLogout = "\r\n*";
   h.frame->Patrol().SetExitAfterPatrol(c.exitAfter);
   if (c.stayOnline) h.Tree().SetFlagBits(0, ROOT_STAY_ONLINE, ROOT_STAY_ONLINE);
   h.steps.SendReservedMail = [&c, &h](CPatrolSession& s, CItemRecord*) {
@@ -332,7 +332,7 @@ TEST(PatrolFailures, ALineLostDuringTheLogOutKeepsTheWalksResult) {
   qvtest::Watchdog watchdog("log-out without thanks");
   PatrolHarness h;
   // The host prints its log-out time and goes before it thanks.
-  h.host->SetAnswer("BYE", "\r\n        LOG OUT \x81\x7c\x81\x7c\x81\x7c " + h.host->logoutDate + "\r\n");
+  h.host->SetAnswer("BYE", "\r\n        LOG OUT \x81\x7c\x81\x7c\x81\x7c " + h.logoutDate + "\r\n");
   h.host->DropAt("BYE");
   EXPECT_EQ(h.Run(), PATROL_DONE);
   EXPECT_TRUE(h.HasEvent(IDS_PATROL_DONE));
