@@ -710,7 +710,7 @@ void CItemArray::RepairLinkNumbers() {
   }
 }
 
-int CItemArray::Load(const std::string& indexPath, CItem* place) {
+int CItemArray::Load(const std::string& indexPath, CItem* place, qv::FileError* openError) {
   CriticalSectionLock lock(m_csItems);
   ClearRecords();
   ResetState();
@@ -719,7 +719,8 @@ int CItemArray::Load(const std::string& indexPath, CItem* place) {
   RecoverInterruptedCompaction(indexPath);
   if (!qv::File::Exists(indexPath)) return 0;
   qv::File file;
-  if (!file.Open(indexPath, qv::File::modeRead | qv::File::shareDenyWrite)) return 2;
+  if (openError) *openError = qv::FileError(qv::FileCause::none, 0, indexPath);
+  if (!file.Open(indexPath, qv::File::modeRead | qv::File::shareDenyWrite, openError)) return 2;
   qv::WaitCursor wait;
   bool loaded = false;
   try {

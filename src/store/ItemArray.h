@@ -175,8 +175,10 @@ class CItemArray : public qv::CObject {
 
   // 0 no file (an empty list), 1 loaded, 2 unreadable or malformed (the list
   // is left empty). The path becomes the list's index path either way. A
-  // compaction cut short by a crash is finished or undone first.
-  int Load(const std::string& indexPath, CItem* place);
+  // compaction cut short by a crash is finished or undone first. When the
+  // file is there but could not be opened at all, openError (if given) gets
+  // the reason; else its cause is none.
+  int Load(const std::string& indexPath, CItem* place, qv::FileError* openError = nullptr);
   // 1 written (or nothing to write), 0 failed; a failed save leaves the old file as it was.
   int Save(const std::string& indexPath);
 

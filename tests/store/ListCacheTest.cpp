@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -35,6 +36,21 @@ class FileBytesDoc : public ComposedDocument {
     bytes = ReadFileBytes(path);
   }
   std::string path, bytes;
+};
+
+// While it lives no file can be opened: every descriptor is taken.
+class NoFreeDescriptors {
+ public:
+  NoFreeDescriptors() {
+    getrlimit(RLIMIT_NOFILE, &old_);
+    rlimit none = old_;
+    none.rlim_cur = 0;
+    setrlimit(RLIMIT_NOFILE, &none);
+  }
+  ~NoFreeDescriptors() { setrlimit(RLIMIT_NOFILE, &old_); }
+
+ private:
+  rlimit old_{};
 };
 
 }  // namespace
@@ -95,6 +111,28 @@ TEST_F(ListCache, AnUnreadableIndexFileIsKeptAsABackup) {
     f.doc.ReleasePlaceList(list);
     EXPECT_NE(ReadFileBytes(Room3Index()).find("CItem"), std::string::npos);
   }
+}
+
+TEST_F(ListCache, AnIndexFileThatCannotBeOpenedForWantOfDescriptorsIsLeftWhole) {
+  CItemArray* list = f.doc.OpenOrCreatePlaceList(Room3());
+  ASSERT_NE(list, nullptr);
+  list->AddItemDefaults(0, 7, 0, "ID", "T", KIND_MESSAGE, 0);
+  f.doc.ReleasePlaceList(list);
+  const std::string saved = ReadFileBytes(Room3Index());
+  {
+    NoFreeDescriptors none;
+    EXPECT_EQ(f.doc.OpenPlaceList(Room3()), nullptr);
+    EXPECT_EQ(f.doc.OpenOrCreatePlaceList(Room3()), nullptr) << "an empty list in its place would be saved over it";
+  }
+  EXPECT_EQ(f.doc.GetCachedListCount(), 0);
+  EXPECT_TRUE(f.HasEvent(IDS_READ_FAILED, Room3Index()));
+  EXPECT_EQ(f.doc.GetEvent(f.doc.GetEventCount() - 1)->m_nImage, 15);
+  EXPECT_EQ(ReadFileBytes(Room3Index()), saved) << "not set aside as unreadable";
+  EXPECT_FALSE(qv::File::Exists(Room3Index() + ".bad"));
+  list = f.doc.OpenPlaceList(Room3());
+  ASSERT_NE(list, nullptr);
+  EXPECT_NE(list->FindByNumber(7), -1);
+  f.doc.ReleasePlaceList(list);
 }
 
 TEST_F(ListCache, SavingWritesAChangedListAndReportsAFailure) {
@@ -248,4 +286,39 @@ TEST_F(ListCache, StructuralChangesAreRefusedWhileAnotherThreadHoldsTheList) {
   std::thread([&] { f.doc.ReleasePlaceList(held); }).join();
   EXPECT_TRUE(list->DeleteItem(e));
   f.doc.ReleasePlaceList(list);
+}
+
+// Ten thousand places: ten forums of a thousand rooms each.
+TEST(ListCacheScale, TenThousandListsOpenInTurnAndTwoThousandAtOnce) {
+  qvtest::DocFixture f;
+  CItemArray& tree = f.doc.GetPlaceTree();
+  tree.AddItemDefaults(-1, 0, 0, "", "NIFTY-Serve", KIND_ROOT, 0);
+  std::vector<int> rooms;
+  for (int forum = 0; forum < 10; ++forum) {
+    const std::string id = "FS0" + std::to_string(forum);
+    const int folder = tree.AddItemDefaults(0, 0, 0, id.c_str(), "CONF", KIND_CONFERENCE_FOLDER, 0);
+    for (int n = 1; n <= 1000; ++n)
+      rooms.push_back(tree.AddItemDefaults(folder, n, 0, id.c_str(), "ROOM", KIND_CONFERENCE, 0));
+  }
+  // Held and released in turn: each list is created, written and let go.
+  for (size_t i = 0; i < rooms.size(); ++i) {
+    CItemArray* list = f.doc.OpenOrCreatePlaceListAt(rooms[i]);
+    ASSERT_NE(list, nullptr) << "room " << i;
+    list->AddItemDefaults(0, static_cast<int>(i) + 1, 0, "ID", "T", KIND_MESSAGE, 0);
+    f.doc.ReleasePlaceList(list);
+  }
+  EXPECT_EQ(f.doc.GetCachedListCount(), 0);
+  EXPECT_EQ(f.doc.GetEventCount(), 0) << f.EventTexts().front();
+  // Two thousand held at once, each read back from its file.
+  std::vector<CItemArray*> held;
+  for (size_t i = 0; i < 2000; ++i) {
+    CItemArray* list = f.doc.OpenPlaceListAt(rooms[i * 5]);
+    ASSERT_NE(list, nullptr) << "room " << i * 5;
+    EXPECT_NE(list->FindByNumber(static_cast<int>(i * 5) + 1), -1);
+    held.push_back(list);
+  }
+  EXPECT_EQ(f.doc.GetCachedListCount(), 2000);
+  for (CItemArray* list : held) f.doc.ReleasePlaceList(list);
+  EXPECT_EQ(f.doc.GetCachedListCount(), 0);
+  EXPECT_EQ(f.doc.GetEventCount(), 0);
 }
