@@ -288,7 +288,8 @@ TEST_F(ListCache, StructuralChangesAreRefusedWhileAnotherThreadHoldsTheList) {
   f.doc.ReleasePlaceList(list);
 }
 
-// Ten thousand places: ten forums of a thousand rooms each.
+// Ten thousand places, ten forums of a thousand rooms each, whose index
+// files are there (written here without syncing each to the disk).
 TEST(ListCacheScale, TenThousandListsOpenInTurnAndTwoThousandAtOnce) {
   qvtest::DocFixture f;
   CItemArray& tree = f.doc.GetPlaceTree();
@@ -297,19 +298,31 @@ TEST(ListCacheScale, TenThousandListsOpenInTurnAndTwoThousandAtOnce) {
   for (int forum = 0; forum < 10; ++forum) {
     const std::string id = "FS0" + std::to_string(forum);
     const int folder = tree.AddItemDefaults(0, 0, 0, id.c_str(), "CONF", KIND_CONFERENCE_FOLDER, 0);
-    for (int n = 1; n <= 1000; ++n)
+    for (int n = 1; n <= 1000; ++n) {
       rooms.push_back(tree.AddItemDefaults(folder, n, 0, id.c_str(), "ROOM", KIND_CONFERENCE, 0));
+      std::string key;
+      ASSERT_TRUE(CNifDoc::MakeIndexFileName(&key, id, KIND_CONFERENCE, n));
+      CItemArray list;
+      list.AddItemDefaults(-1, 0, 0, key.c_str(), "ROOM", KIND_SUBFOLDER, 0);
+      list.AddItemDefaults(0, static_cast<int>(rooms.size()), 0, "ID", "T", KIND_MESSAGE, 0);
+      std::string bytes;
+      qv::CArchive ar(&bytes);
+      list.Serialize(ar);
+      ar.Close();
+      WriteFileBytes(f.UserFile(key), bytes);
+    }
   }
-  // Held and released in turn: each list is created, written and let go.
+  // Held and released in turn, each opened for writing (which sweeps its
+  // leftovers) and read from its file.
   for (size_t i = 0; i < rooms.size(); ++i) {
     CItemArray* list = f.doc.OpenOrCreatePlaceListAt(rooms[i]);
     ASSERT_NE(list, nullptr) << "room " << i;
-    list->AddItemDefaults(0, static_cast<int>(i) + 1, 0, "ID", "T", KIND_MESSAGE, 0);
+    ASSERT_NE(list->FindByNumber(static_cast<int>(i) + 1), -1) << "room " << i;
     f.doc.ReleasePlaceList(list);
   }
   EXPECT_EQ(f.doc.GetCachedListCount(), 0);
   EXPECT_EQ(f.doc.GetEventCount(), 0) << f.EventTexts().front();
-  // Two thousand held at once, each read back from its file.
+  // Two thousand held at once.
   std::vector<CItemArray*> held;
   for (size_t i = 0; i < 2000; ++i) {
     CItemArray* list = f.doc.OpenPlaceListAt(rooms[i * 5]);
