@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include "platform/File.h"
@@ -200,6 +201,20 @@ void CItemArray::MarkRead(int index) {
     if (StoreDocument* doc = GetOpenDocument()) doc->SetPlaceUnread(m_pPlace, FALSE);
 }
 
+void CItemArray::MarkReadMany(const std::vector<int>& indexes) {
+  {
+    CriticalSectionLock lock(m_csItems);
+    for (int index : indexes) {
+      CItem* r = Rec(index);
+      if (!r || (r->GetFlags() & ITEM_READ)) continue;
+      r->SetFlagBits(ITEM_READ, ITEM_READ);
+      m_bDirty = TRUE;
+    }
+  }
+  if (!HasUnread(0))
+    if (StoreDocument* doc = GetOpenDocument()) doc->SetPlaceUnread(m_pPlace, FALSE);
+}
+
 void CItemArray::MarkAllRead() {
   {
     CriticalSectionLock lock(m_csItems);
@@ -386,19 +401,16 @@ void CItemArray::LinkAsLastChild(int parent, int index) {
   m_nodes[parent].lastChild = index;
 }
 
-bool CItemArray::DeleteItem(int index) {
-  if (RefuseIfHeldElsewhere()) return false;
-  CriticalSectionLock lock(m_csItems);
-  if (!InRange(index)) return false;
+bool CItemArray::DetachForDelete(int index, bool* bodyToCut) {
   CItem& r = *m_items[index];
   const int parent = r.m_nParent;
   // Children normally go first. When some are left they take the record's
   // place among its siblings, so that no record keeps a parent that is gone.
   if (r.m_nFirstChild != -1 && parent == -1) return false;
 
-  BodyCut cut;
+  *bodyToCut = false;
   if (IsOutgoingKind(r.m_nKind)) RemoveOutgoing();
-  else if (m_pPlace && r.m_nSize > 0) cut = PlanBodyCut(index);
+  else *bodyToCut = m_pPlace && r.m_nSize > 0;
 
   if (r.m_nFirstChild != -1) {
     const int first = r.m_nFirstChild, last = m_nodes[index].lastChild;
@@ -420,6 +432,20 @@ bool CItemArray::DeleteItem(int index) {
   }
 
   if (r.GetFlags() & ITEM_MARKED) ToggleMark(index);
+  return true;
+}
+
+bool CItemArray::DeleteItem(int index) {
+  if (RefuseIfHeldElsewhere()) return false;
+  CriticalSectionLock lock(m_csItems);
+  if (!InRange(index)) return false;
+  // The cut is planned while the record still names its body.
+  const CItem& r = *m_items[index];
+  BodyCut cut;
+  if (!IsOutgoingKind(r.m_nKind) && m_pPlace && r.m_nSize > 0 && !(r.m_nFirstChild != -1 && r.m_nParent == -1))
+    cut = PlanBodyCut(index);
+  bool bodyToCut = false;
+  if (!DetachForDelete(index, &bodyToCut)) return false;
 
   m_items.erase(m_items.begin() + index);
   m_nodes.erase(m_nodes.begin() + index);
@@ -441,6 +467,71 @@ bool CItemArray::DeleteItem(int index) {
   // compacted body file no longer holds it.
   if (cut.active) ApplyBodyCut(cut);
   return true;
+}
+
+int CItemArray::DeleteItems(std::vector<int> indexes) {
+  if (RefuseIfHeldElsewhere()) return 0;
+  CriticalSectionLock lock(m_csItems);
+  std::sort(indexes.begin(), indexes.end(), std::greater<int>());
+  indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+  std::erase_if(indexes, [this](int i) { return !InRange(i); });
+  const bool bodies = std::any_of(indexes.begin(), indexes.end(), [this](int i) {
+    const CItem& r = *m_items[i];
+    return m_pPlace && r.m_nSize > 0 && !IsOutgoingKind(r.m_nKind);
+  });
+  int deleted = 0;
+  if (bodies) {
+    for (int i : indexes) deleted += DeleteItem(i) ? 1 : 0;
+    return deleted;
+  }
+
+  // Detached one by one at their present indexes; the array closes up once.
+  const size_t count = m_items.size();
+  std::vector<char> gone(count, 0);
+  int lowest = static_cast<int>(count);
+  for (int i : indexes) {
+    bool bodyToCut = false;
+    if (!DetachForDelete(i, &bodyToCut)) continue;
+    gone[static_cast<size_t>(i)] = 1;
+    lowest = i;
+    ++deleted;
+  }
+  if (deleted == 0) return 0;
+  // A link v becomes v less the records gone below it, as each removal lowers
+  // the links above it by one.
+  std::vector<int32_t> shifted(count);
+  int32_t below = 0;
+  for (size_t i = 0; i < count; ++i) {
+    shifted[i] = static_cast<int32_t>(i) - below;
+    below += gone[i];
+  }
+  const auto map = [&](int32_t v) { return v >= 0 && static_cast<size_t>(v) < count ? shifted[v] : v; };
+  size_t kept = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (gone[i]) continue;
+    CItem& r = *m_items[i];
+    r.m_nParent = map(r.m_nParent);
+    r.m_nNext = map(r.m_nNext);
+    r.m_nPrev = map(r.m_nPrev);
+    r.m_nFirstChild = map(r.m_nFirstChild);
+    NodeLinks node = m_nodes[i];
+    node.parent = map(node.parent);
+    node.lastChild = map(node.lastChild);
+    m_nodes[kept] = node;
+    if (kept != i) m_items[kept] = std::move(m_items[i]);
+    ++kept;
+  }
+  m_items.resize(kept);
+  m_nodes.resize(kept);
+  m_nCount.store(static_cast<int>(m_items.size()), std::memory_order_release);
+
+  const int pending = m_nFirstPending;
+  if (pending >= lowest) {
+    m_nFirstPending = gone[static_cast<size_t>(pending)] ? FindFirstPendingLocked() : shifted[pending];
+    SetPlaceFlag(PLACE_HAS_PENDING, m_nFirstPending != -1);
+  }
+  m_bDirty = TRUE;
+  return deleted;
 }
 
 bool CItemArray::IsInSubtree(int node, int root) const {

@@ -120,6 +120,9 @@ class CItemArray : public qv::CObject {
   void ClearReservation(int index) { SetReservation(index, -1); }
   void SetFirstPending(int index);
   void MarkRead(int index);
+  // MarkRead for many entries, the unread state looked at once at the end.
+  // Indexes outside the list are passed over.
+  void MarkReadMany(const std::vector<int>& indexes);
   void MarkAllRead();
   void ToggleMark(int index);
   void SetMark(int index);
@@ -140,6 +143,12 @@ class CItemArray : public qv::CObject {
   void UpdateItem(CItemRecord* rec);
   // Each reports whether it acted.
   bool DeleteItem(int index);
+  // DeleteItem for many records, with the result of deleting them one by one
+  // from the highest index down (repeats and indexes outside the list are
+  // passed over); the number deleted. The remaining records' links are
+  // renumbered in one pass. A batch with a body to cut out of the body file
+  // goes one by one, each cut being a compaction of the file.
+  int DeleteItems(std::vector<int> indexes);
   bool MoveItem(int newParent, int index);
   BOOL AdoptComments(int parent, int number);
 
@@ -262,6 +271,10 @@ class CItemArray : public qv::CObject {
   bool InRange(int index) const { return index >= 0 && index < static_cast<int>(m_items.size()); }
   void ResetState();
   void Unlink(int index);
+  // DeleteItem's work on the record before it leaves the array: the outgoing
+  // count, its place among its siblings (its children take it), its mark.
+  // False (nothing done) for the head while it has children.
+  bool DetachForDelete(int index, bool* bodyToCut);
   void LinkAsLastChild(int parent, int index);
   // Compaction of the body file when a record goes (DeleteItem).
   struct BodyCut {
