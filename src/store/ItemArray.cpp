@@ -666,32 +666,25 @@ void CItemArray::ReadTail(qv::CArchive& ar) {
   ar.ReadI32();
 }
 
-namespace {
-
-struct Links {
-  int32_t parent, next, prev, first;
-};
-
-}  // namespace
-
-// One pass over the records gathers the links and the counts; the checks then
-// run over the compact copy.
-bool CItemArray::CheckLoadedList(LoadedCounts* counts) {
-  const int n = static_cast<int>(m_items.size());
-  *counts = LoadedCounts{};
-  std::vector<Links> links(n);
-  auto ok = [n](int link) { return link >= -1 && link < n; };
-  for (int i = 0; i < n; ++i) {
-    const CItem& r = *m_items[i];
-    links[i] = {r.m_nParent, r.m_nNext, r.m_nPrev, r.m_nFirstChild};
-    if (!ok(r.m_nParent) || !ok(r.m_nNext) || !ok(r.m_nPrev) || !ok(r.m_nFirstChild)) return false;
-    if (r.GetFlags() & ITEM_MARKED) ++counts->marked;
-    if (i >= 1) {
-      if (IsOutgoingKind(r.m_nKind)) ++counts->outgoing;
-      if (r.m_nReserve != -1 && counts->firstPending == -1) counts->firstPending = i;
-    }
-    counts->highestId = std::max(counts->highestId, r.m_nUniqueId);
+// Each record's links and counts are noted as it is read (NoteLoaded); the
+// checks then run over that compact copy.
+void CItemArray::NoteLoaded(int i, const CItem& r, LoadedCounts* counts, std::vector<LoadedLinks>* links) const {
+  links->push_back({r.m_nParent, r.m_nNext, r.m_nPrev, r.m_nFirstChild});
+  if (r.GetFlags() & ITEM_MARKED) ++counts->marked;
+  if (i >= 1) {
+    if (IsOutgoingKind(r.m_nKind)) ++counts->outgoing;
+    if (r.m_nReserve != -1 && counts->firstPending == -1) counts->firstPending = i;
   }
+  counts->highestId = std::max(counts->highestId, r.m_nUniqueId);
+  counts->missingLinkNumbers |= r.m_nLink == -1;
+  counts->unknownSizes |= r.m_nSize == -1;
+}
+
+bool CItemArray::CheckLoadedList(const std::vector<LoadedLinks>& links) {
+  const int n = static_cast<int>(m_items.size());
+  auto ok = [n](int link) { return link >= -1 && link < n; };
+  for (const LoadedLinks& l : links)
+    if (!ok(l.parent) || !ok(l.next) || !ok(l.prev) || !ok(l.first)) return false;
   if (n == 0) {
     m_nodes.clear();
     return true;
@@ -714,7 +707,7 @@ bool CItemArray::CheckLoadedList(LoadedCounts* counts) {
     m_nodes[p].parent = links[p].parent;
   }
   for (int i = 0; i < n; ++i) {
-    const Links& l = links[i];
+    const LoadedLinks& l = links[i];
     if (l.parent != -1 ? !seen[i] : (l.next != -1 || l.prev != -1)) return false;
   }
 
@@ -768,23 +761,30 @@ void CItemArray::Serialize(qv::CArchive& ar) {
   }
   ClearRecords();
   m_bDirty = TRUE;
+  LoadedCounts counts;
+  std::vector<LoadedLinks> links;
   try {
     const qv::CRuntimeClass* itemClass = CItem::RuntimeClass();
     const uint32_t n = ar.ReadCount();
     ar.Require(static_cast<uint64_t>(n) * 2);
-    m_items.reserve(std::min<uint64_t>(n, ar.BytesLeft() / kMinRecordBytes + 1));
+    const size_t expected = std::min<uint64_t>(n, ar.BytesLeft() / kMinRecordBytes + 1);
+    m_items.reserve(expected);
+    links.reserve(expected);
+    ar.ExpectObjects(expected);
     for (uint32_t i = 0; i < n; ++i) {
       std::unique_ptr<qv::CObject> obj = ar.ReadObject(itemClass);
       if (!obj) BadList("missing record in the list");
       m_items.emplace_back(static_cast<CItem*>(obj.release()));
+      NoteLoaded(static_cast<int>(i), *m_items.back(), &counts, &links);
     }
     ReadTail(ar);
   } catch (...) {
     ClearRecords();  // never a half-read list
     throw;
   }
-  LoadedCounts counts;
-  if (!CheckLoadedList(&counts)) {
+  loadedMissingLinks_ = counts.missingLinkNumbers;
+  loadedUnknownSizes_ = counts.unknownSizes;
+  if (!CheckLoadedList(links)) {
     ClearRecords();
     BadList("list links do not form one tree");
   }
@@ -828,8 +828,9 @@ int CItemArray::Load(const std::string& indexPath, CItem* place, qv::FileError* 
     ResetState();
     return 2;
   }
-  RepairLinkNumbers();
-  RepairUnknownSizes();
+  // Only lists that hold such records need the passes.
+  if (loadedMissingLinks_) RepairLinkNumbers();
+  if (loadedUnknownSizes_) RepairUnknownSizes();
   if (m_pPlace) {
     SetPlaceFlag(PLACE_HAS_UNREAD, HasUnread(0) != FALSE);
     SetPlaceFlag(PLACE_HAS_MARKED, m_nMarked > 0);

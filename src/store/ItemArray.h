@@ -307,9 +307,16 @@ class CItemArray : public qv::CObject {
   struct LoadedCounts {
     int marked = 0, outgoing = 0, firstPending = -1;
     int32_t highestId = 0;
+    bool missingLinkNumbers = false;  // a record whose link is -1
+    bool unknownSizes = false;        // a record whose size is -1
   };
+  struct LoadedLinks {
+    int32_t parent, next, prev, first;
+  };
+  // Takes the loaded record i into the counts and links, while it is fresh.
+  void NoteLoaded(int i, const CItem& r, LoadedCounts* counts, std::vector<LoadedLinks>* links) const;
   // FALSE unless the links form one consistent tree; fills the last children.
-  bool CheckLoadedList(LoadedCounts* counts);
+  bool CheckLoadedList(const std::vector<LoadedLinks>& links);
   void RepairCounts(const LoadedCounts& counts);
   void RepairLinkNumbers();
   void RepairUnknownSizes();
@@ -327,6 +334,9 @@ class CItemArray : public qv::CObject {
   std::atomic<int32_t> m_nUnnamedHolds{0};  // holds of threads beyond the slots
 
   std::vector<std::unique_ptr<CItem>> m_items;
+  // What the last Serialize found to repair (read by Load).
+  bool loadedMissingLinks_ = false;
+  bool loadedUnknownSizes_ = false;
   // Beside each record, kept in step with its links: its parent, so that
   // upward walks need not touch the records, and its last child, so that an
   // append need not walk the sibling chain.

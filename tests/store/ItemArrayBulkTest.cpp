@@ -42,9 +42,8 @@ struct SampleList {
 // Everything the two forms must agree on.
 std::string Snapshot(CItemArray& list, const CItem& place) {
   std::string s = "count " + std::to_string(list.GetCount()) + " marked " + std::to_string(list.m_nMarked) +
-                  " outgoing " + std::to_string(list.m_nOutgoing) + " pending " +
-                  std::to_string(list.m_nFirstPending) + " flags " + std::to_string(place.m_dwFlags) + " unread " +
-                  std::to_string(list.HasUnread(0)) + "\n";
+                  " outgoing " + std::to_string(list.m_nOutgoing) + " pending " + std::to_string(list.m_nFirstPending) +
+                  " flags " + std::to_string(place.m_dwFlags) + " unread " + std::to_string(list.HasUnread(0)) + "\n";
   for (int i = 0; i < list.GetCount(); ++i) {
     const CItem& r = *list.GetAt(i);
     s += std::to_string(r.m_nNumber) + ": " + std::to_string(r.m_nParent) + " " + std::to_string(r.m_nNext) + " " +
@@ -72,8 +71,8 @@ TEST(ItemListBulk, DeleteItemsGivesTheOneByOneResult) {
       {"marked and outgoing entries keep their counts right", {6, 9, 12, 18}},
       {"repeats, any order and indexes outside the list are passed over", {9, -1, 3, 9, 1000, 3}},
       {"the head with children is refused, the rest go", {0, 4}},
-      {"everything below the head", {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
-                                     13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}},
+      {"everything below the head",
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}},
       {"nothing", {}},
   };
   FakeDocument doc;
@@ -94,8 +93,8 @@ TEST(ItemListBulk, DeleteItemsGivesTheOneByOneResult) {
 TEST(ItemListBulk, MarkReadManyGivesTheOneByOneResultAndTellsThePlaceOnce) {
   const Case cases[] = {
       {"some entries, the place stays unread", {1, 2, 8}},
-      {"every entry with text: the place becomes read", {1, 2, 3, 4, 6, 7, 8, 9, 11, 12, 13, 14, 16, 17, 18, 19, 21,
-                                                         22, 23, 24}},
+      {"every entry with text: the place becomes read",
+       {1, 2, 3, 4, 6, 7, 8, 9, 11, 12, 13, 14, 16, 17, 18, 19, 21, 22, 23, 24}},
       {"indexes outside the list are passed over", {-3, 40, 2}},
   };
   for (const Case& c : cases) {
