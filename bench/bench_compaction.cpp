@@ -1,7 +1,8 @@
 // Deleting the first entry of a 64 MB body file of 20,000 entries, the index
 // save included, against copying the file's tail once with read() and
-// write() in 64 KiB blocks to a new file and renaming it. The peak resident
-// size may grow by at most 4 MiB.
+// write() in 64 KiB blocks to a new file, syncing it to the disk, renaming it
+// over the old one and syncing the folder, as the compaction does for its
+// body file. The peak resident size may grow by at most 4 MiB.
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -57,9 +58,13 @@ int main() {
     ssize_t n;
     while ((n = read(in, block.data(), block.size())) > 0)
       if (write(out, block.data(), static_cast<size_t>(n)) != n) std::abort();
+    if (fsync(out) != 0) std::abort();
     close(in);
     close(out);
     if (rename(copy.c_str(), folder.file("renamed.bin").c_str()) != 0) std::abort();
+    const int dir = open(folder.file("").c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir < 0 || fsync(dir) != 0) std::abort();
+    close(dir);
   });
 
   double measured = 1e30;

@@ -1,5 +1,5 @@
-// Loading a 100,000-entry index file against reading the same file whole and
-// summing it as 32-bit words.
+// Loading a 100,000-entry index file against one plain read() of the same
+// file into a buffer reused across rounds, nothing else. Target: at most 4x.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -20,22 +20,13 @@ int main() {
     bench::BuildThreads(list, 100000);
     if (list.Save(path) != 1) return 2;
   }
-  volatile uint32_t sink = 0;
+  const int fd = open(path.c_str(), O_RDONLY);
+  const off_t size = lseek(fd, 0, SEEK_END);
+  std::vector<char> bytes(static_cast<size_t>(size));
   const double baseline = bench::Best(7, [&] {
-    int fd = open(path.c_str(), O_RDONLY);
-    off_t size = lseek(fd, 0, SEEK_END);
-    lseek(fd, 0, SEEK_SET);
-    std::vector<char> bytes(static_cast<size_t>(size));
-    if (read(fd, bytes.data(), bytes.size()) != size) std::abort();
-    close(fd);
-    uint32_t sum = 0;
-    for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
-      uint32_t w;
-      std::memcpy(&w, bytes.data() + i, 4);
-      sum += w;
-    }
-    sink = sink + sum;
+    if (lseek(fd, 0, SEEK_SET) != 0 || read(fd, bytes.data(), bytes.size()) != size) std::abort();
   });
+  close(fd);
   // Only the load is timed; each run gets a fresh list, freed afterwards.
   double measured = 1e30;
   int count = 0;
@@ -48,5 +39,5 @@ int main() {
     count = list->GetCount();
   }
   std::printf("bench_index_load: %d records\n", count);
-  return bench::Report("CItemArray::Load", measured, baseline, 8.0);
+  return bench::Report("CItemArray::Load", measured, baseline, 4.0);
 }

@@ -1,8 +1,10 @@
 // A 16 MiB B Plus download of random bytes from the simulated host over a
 // pseudo-terminal pair, through the whole line (reader thread, binary buffer,
-// transfer thread, file), against pushing the same bytes through a
-// pseudo-terminal pair in raw mode with plain writes and reads, in the same
-// run. Target: at most 3 times the baseline.
+// transfer thread, progress reports, file), against its floor measured in the
+// same run: the same number of 1 KiB packets and two-byte acknowledgements
+// exchanged by two bare threads over a raw pair with the window the host
+// keeps. Target: at most 2.5 times the floor. The same bytes pushed through a
+// raw pair with plain writes and reads are printed beside it.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -14,10 +16,10 @@
 #include <vector>
 
 #include "BenchTiming.h"
-#include "PtyRoundTrips.h"
 #include "LineHarness.h"
-#include "patrol/PatrolSession.h"
+#include "PtyRoundTrips.h"
 #include "nifsim/Sim.h"
+#include "patrol/PatrolSession.h"
 #include "platform/Cp932.h"
 #include "platform/Settings.h"
 #include "support/TempDir.h"
@@ -115,10 +117,19 @@ double Download(const std::string& content, std::string* arrived) {
 
 int main() {
   const std::string content = Random(kSize);
-  const double baseline = benchtiming::Best(3, [&] { PlainThroughPty(content); });
+  // The transfer is bound by acknowledgements: the host keeps at most three
+  // packets of 1 KiB of data unacknowledged (the window this side offers),
+  // and each acknowledgement is two bytes.
+  constexpr size_t kPacketData = 1024, kPacketOnWire = 1045, kInFlight = 3;
+  const size_t packets = (kSize + kPacketData - 1) / kPacketData;
+  const double plain = benchtiming::Best(3, [&] { PlainThroughPty(content); });
+  // Floor and download take turns, so that a busy spell of the machine
+  // weighs on both.
   std::string arrived;
-  double measured = 1e30;
-  for (int round = 0; round < 2; ++round) {
+  double measured = 1e30, floor = 1e30;
+  for (int round = 0; round < 3; ++round) {
+    floor = std::min(floor,
+                     benchtiming::Best(1, [&] { benchtiming::PtyRoundTrips(packets, 2, kPacketOnWire, kInFlight); }));
     const double seconds = Download(content, &arrived);
     if (seconds < 0 || arrived != content) {
       std::fprintf(stderr, "bplus_download: the download failed or arrived changed\n");
@@ -126,14 +137,9 @@ int main() {
     }
     measured = std::min(measured, seconds);
   }
-  const int verdict = benchtiming::Report("bplus_download: 16 MiB over the pseudo-terminal", measured, baseline, 3.0);
-  // The transfer is bound by acknowledgements: the host keeps at most three
-  // packets of 1 KiB of data unacknowledged (the window this side offers),
-  // and each acknowledgement is two bytes.
-  constexpr size_t kPacketData = 1024, kPacketOnWire = 1045, kInFlight = 3;
-  const size_t packets = (kSize + kPacketData - 1) / kPacketData;
-  const double floor =
-      benchtiming::Best(2, [&] { benchtiming::PtyRoundTrips(packets, 2, kPacketOnWire, kInFlight); });
-  benchtiming::ReportFloor("bplus_download: the acknowledged packets alone", packets, floor, baseline);
-  return verdict;
+  std::printf("bplus_download: the same 16 MiB pushed through a bare raw pair take %.3f ms, the download %.2f x that\n",
+              plain * 1e3, measured / plain);
+  benchtiming::ReportFloor("bplus_download: the acknowledged packets alone", packets, floor, plain);
+  return benchtiming::Report("bplus_download: 16 MiB over the pseudo-terminal against that floor", measured, floor,
+                             2.5);
 }

@@ -1,6 +1,8 @@
 // Where a binary transfer reports its progress. Every call is synchronous: it
-// returns once the receiver (the user interface) has handled it. The comment
-// of each call gives the transfer-status code the line layer sends for it.
+// returns once the receiver (the user interface) has handled it, except that
+// a sink may hold a progress figure back and hand it on before its next
+// report. The comment of each call gives the transfer-status code the line
+// layer sends for it.
 #pragma once
 
 #include <cstddef>

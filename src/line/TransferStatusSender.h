@@ -1,10 +1,14 @@
 // The transfer thread's reports as WM_TRANSFER_STATUS sent to the main frame:
-// each call waits until the UI thread has handled it. Progress and the file's
-// size go into the line's counters first, where the handler reads them; texts
-// and handed-back bytes travel as the sender's own bytes, which stay valid
-// while it waits.
+// each sent report waits until the UI thread has handled it. Progress and the
+// file's size go into the line's counters first, where the handler reads them;
+// texts and handed-back bytes travel as the sender's own bytes, which stay
+// valid while it waits. Progress is coalesced: the first report of a file goes
+// out at once, later ones at most once per kProgressInterval, and a report
+// held back goes out before any other report, so the last figure is always
+// shown and the transfer does not wait on the UI thread for every packet.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "bplus/TransferStatusSink.h"
@@ -29,6 +33,8 @@ enum TransferStatusCode : int {
 
 class CTransferStatusSender final : public TransferStatusSink {
  public:
+  static constexpr std::chrono::milliseconds kProgressInterval{50};
+
   CTransferStatusSender(qv::UiChannel& channel, uint32_t documentSerial, CCommLine& line)
       : channel_(channel), serial_(documentSerial), line_(line) {}
 
@@ -43,8 +49,16 @@ class CTransferStatusSender final : public TransferStatusSink {
  private:
   intptr_t Send(int code, intptr_t argument);
   intptr_t SendBytes(int code, std::string_view bytes);
+  void SendProgress(bool first, uint64_t position, uint64_t total);
+  // Sends the progress report held back, if any.
+  void FlushProgress();
 
   qv::UiChannel& channel_;
   uint32_t serial_;
   CCommLine& line_;
+
+  bool held_ = false;
+  uint64_t heldPosition_ = 0;
+  uint64_t heldTotal_ = 0;
+  std::chrono::steady_clock::time_point lastSent_{};
 };

@@ -43,19 +43,29 @@ bool RemoveAbandonedTemp(const std::string& path) {
 }
 
 int RemoveAbandonedTemps(const std::string& folder, const std::function<bool(std::string_view target)>& belongs) {
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return 0;
   int removed = 0;
   const std::string prefix = folder.empty() ? std::string() : folder.back() == '/' ? folder : folder + "/";
-  while (dirent* entry = ::readdir(dir)) {
-    const std::string_view name(entry->d_name);
-    if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) continue;
-    const std::optional<std::string_view> target = AtomicTempTarget(name);
-    if (!target || !belongs(*target)) continue;
-    if (RemoveAbandonedTemp(prefix + std::string(name))) ++removed;
+  for (const std::string& name : ListAtomicTemps(folder)) {
+    if (!belongs(*AtomicTempTarget(name))) continue;
+    if (RemoveAbandonedTemp(prefix + name)) ++removed;
   }
-  ::closedir(dir);
   return removed;
+}
+
+std::vector<std::string> ListAtomicTemps(const std::string& folder, size_t* entries) {
+  std::vector<std::string> names;
+  size_t read = 0;
+  if (DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str())) {
+    while (dirent* entry = ::readdir(dir)) {
+      ++read;
+      if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) continue;
+      const std::string_view name(entry->d_name);
+      if (AtomicTempTarget(name)) names.emplace_back(name);
+    }
+    ::closedir(dir);
+  }
+  if (entries) *entries = read;
+  return names;
 }
 
 }  // namespace qv

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv {
 
@@ -23,5 +24,9 @@ bool RemoveAbandonedTemp(const std::string& path);
 // Removes from folder every temporary file whose target name the predicate
 // accepts and that no live writer holds; the number removed.
 int RemoveAbandonedTemps(const std::string& folder, const std::function<bool(std::string_view target)>& belongs);
+
+// The names of the temporary files in folder, live writers' ones included,
+// in one listing; entries (when given) gets the number of entries read.
+std::vector<std::string> ListAtomicTemps(const std::string& folder, size_t* entries = nullptr);
 
 }  // namespace qv

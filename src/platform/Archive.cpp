@@ -57,14 +57,7 @@ CArchive::CArchive(std::string* out) : mode_(Mode::store), memOut_(out), buf_(kD
 
 CArchive::~CArchive() = default;
 
-uint64_t CArchive::BytesLeft() const {
-  if (file_) return (bufLen_ - bufPos_) + fileLeft_;
-  return memIn_.size() - memPos_;
-}
-
-void CArchive::Require(uint64_t n) const {
-  if (BytesLeft() < n) Throw(ArchiveError::Cause::endOfFile, "unexpected end of archive");
-}
+void CArchive::ThrowEndOfFile() { Throw(ArchiveError::Cause::endOfFile, "unexpected end of archive"); }
 
 void CArchive::FillTo(size_t n) {
   // Makes at least n bytes available in the buffer (n <= buffer size).
@@ -182,6 +175,32 @@ void CArchive::ReadString(std::string& out) {
   uint32_t n = ReadStringLength();
   out.resize(n);
   if (n) Read(out.data(), n);
+}
+
+std::string_view CArchive::ReadStringView(std::string& spill) {
+  // A short string that lies in the buffer whole with its length byte.
+  if (mode_ == Mode::load && file_ && bufPos_ < bufLen_) {
+    const uint8_t length = static_cast<uint8_t>(buf_[bufPos_]);
+    if (length < 0xFF && bufLen_ - bufPos_ - 1 >= length) {
+      const std::string_view view(buf_.data() + bufPos_ + 1, length);
+      bufPos_ += 1 + static_cast<size_t>(length);
+      return view;
+    }
+  }
+  const uint32_t n = ReadStringLength();
+  if (mode_ == Mode::load && file_ && bufLen_ - bufPos_ >= n) {
+    const std::string_view view(buf_.data() + bufPos_, n);
+    bufPos_ += n;
+    return view;
+  }
+  if (mode_ == Mode::load && !file_ && memIn_.size() - memPos_ >= n) {
+    const std::string_view view(memIn_.data() + memPos_, n);
+    memPos_ += n;
+    return view;
+  }
+  spill.resize(n);
+  if (n) Read(spill.data(), n);
+  return spill;
 }
 
 void CArchive::SkipString() { Skip(ReadStringLength()); }

@@ -85,9 +85,14 @@ class CArchive {
     ReadSlow(data, size);
   }
   // Bytes not yet read (loading).
-  uint64_t BytesLeft() const;
+  uint64_t BytesLeft() const {
+    if (file_) return (bufLen_ - bufPos_) + fileLeft_;
+    return memIn_.size() - memPos_;
+  }
   // Throws endOfFile unless at least n bytes are left (loading).
-  void Require(uint64_t n) const;
+  void Require(uint64_t n) const {
+    if (BytesLeft() < n) ThrowEndOfFile();
+  }
   // Passes over n bytes (loading); throws endOfFile when fewer are left.
   void Skip(uint64_t n);
 
@@ -149,6 +154,9 @@ class CArchive {
   std::string ReadString();
   // The same into out, reusing its storage.
   void ReadString(std::string& out);
+  // The same as a view: into the archive's buffer when the string lies there
+  // whole, else into spill. Valid until the next read.
+  std::string_view ReadStringView(std::string& spill);
   // Passes over one counted string without keeping it.
   void SkipString();
 
@@ -168,12 +176,15 @@ class CArchive {
   // refused (badIndex) unless AllowBackReferences(true), in which case it is
   // returned through *backRef and the result is nullptr.
   std::unique_ptr<CObject> ReadObject(const CRuntimeClass* expected, CObject** backRef = nullptr);
+  // Room for n more objects to be read (a hint; nothing is read).
+  void ExpectObjects(size_t n) { loaded_.reserve(loaded_.size() + n); }
   void AllowBackReferences(bool allow) { allowBackRefs_ = allow; }
 
   void Flush();  // store: writes the buffer out
   void Close();  // store: Flush; load: nothing more
 
  private:
+  [[noreturn]] static void ThrowEndOfFile();
   void FillTo(size_t n);
   void ReadSlow(void* data, size_t size);
   void WriteSlow(const void* data, size_t size);

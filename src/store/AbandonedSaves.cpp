@@ -1,5 +1,7 @@
 #include "store/AbandonedSaves.h"
 
+#include <algorithm>
+
 #include "platform/AbandonedFiles.h"
 #include "store/ItemArray.h"
 
@@ -54,11 +56,34 @@ int RemoveAbandonedSaves(const std::string& userFolder, std::string_view archive
                                   [archiveName](std::string_view target) { return IsStoreFileName(target, archiveName); });
 }
 
-int RemoveAbandonedListSaves(const std::string& indexPath) {
-  const std::string body = CItemArray::BodyPathOf(indexPath);
-  const std::string index = NameOf(indexPath), bodyName = body.empty() ? std::string() : NameOf(body);
-  return qv::RemoveAbandonedTemps(FolderOf(indexPath), [&](std::string_view target) {
+void ListLeftoverSweeper::List(const std::string& folder) {
+  size_t entries = 0;
+  const std::vector<std::string> names = qv::ListAtomicTemps(folder, &entries);
+  folder_ = folder;
+  byTarget_.clear();
+  for (const std::string& name : names) {
+    std::string_view target = *qv::AtomicTempTarget(name);
     if (EndsWith(target, kCompactionSuffix)) target.remove_suffix(kCompactionSuffix.size());
-    return target == index || (!bodyName.empty() && target == bodyName);
-  });
+    byTarget_[std::string(target)].push_back(name);
+  }
+  sweepsLeft_ = std::max(entries, kMinSweepsPerListing);
+}
+
+int ListLeftoverSweeper::Sweep(const std::string& indexPath) {
+  const std::string folder = FolderOf(indexPath);
+  if (sweepsLeft_ == 0 || folder != folder_) List(folder);
+  --sweepsLeft_;
+  const std::string body = CItemArray::BodyPathOf(indexPath);
+  const std::string prefix = folder == "/" ? folder : folder + "/";
+  int removed = 0;
+  for (const std::string& target : {NameOf(indexPath), body.empty() ? std::string() : NameOf(body)}) {
+    if (target.empty()) continue;
+    const auto it = byTarget_.find(target);
+    if (it == byTarget_.end()) continue;
+    // Taken either way: a live writer's file is gone by the next listing.
+    for (const std::string& name : it->second)
+      if (qv::RemoveAbandonedTemp(prefix + name)) ++removed;
+    byTarget_.erase(it);
+  }
+  return removed;
 }

@@ -18,6 +18,9 @@ int GetDbcsByteClass(size_t position, std::string_view text);
 void CopyTextDbcsSafe(char* dest, const char* src, size_t size);
 // The same as a string: at most size - 1 bytes of src, stopping at a NUL.
 std::string CopyTextDbcsSafe(std::string_view src, size_t size);
+// The first into a fixed field from a text that need not end in a NUL, in
+// one pass over at most size bytes of it (size > 0).
+void CopyTextDbcsSafe(char* dest, std::string_view src, size_t size);
 
 std::string TrimRightSpaces(std::string_view text);
 std::string TrimSpaces(std::string_view text);

@@ -33,13 +33,14 @@ void CopyText(char* dest, const char* src, size_t size) {
 
 // The key is a secret compared byte for byte with the host, not shown text:
 // it is cut by bytes so that every byte value survives at every position.
-void CopyKey(char* dest, const char* src) {
+void CopyKey(char* dest, std::string_view src) {
   size_t n = 0;
-  if (src)
-    while (n < ITEM_KEY_SIZE - 1 && src[n]) ++n;
-  std::memcpy(dest, src ? src : "", n);
+  while (n < ITEM_KEY_SIZE - 1 && n < src.size() && src[n]) ++n;
+  std::memcpy(dest, src.data(), n);
   dest[n] = '\0';
 }
+
+void CopyKey(char* dest, const char* src) { CopyKey(dest, src ? std::string_view(src) : std::string_view()); }
 
 FILETIME ReadTime(qv::CArchive& ar) {
   FILETIME t;
@@ -230,12 +231,12 @@ void CItem::Serialize(qv::CArchive& ar) {
   else BadRecord("unknown record layout");
 }
 
-void CItem::TakeKey(DWORD part1, DWORD part2, const std::string& keyText) {
+void CItem::TakeKey(DWORD part1, DWORD part2, std::string_view keyText) {
   if (!part1 && !part2 && (m_nKind == KIND_HOME_PARTY || m_nKind == KIND_PATIO) && !keyText.empty()) {
     // A home party's or patio's key is kept only in its scrambled form: a key
     // found in the text field is taken as that form will give it back, so the
     // record is the same after the next save.
-    CopyKey(m_szKey, keyText.c_str());
+    CopyKey(m_szKey, keyText);
     ScrambleKey(m_szKey, &part1, &part2);
   }
   if (part1 || part2) {
@@ -244,7 +245,7 @@ void CItem::TakeKey(DWORD part1, DWORD part2, const std::string& keyText) {
     key[ITEM_KEY_SIZE - 1] = '\0';
     CopyKey(m_szKey, key);
   } else {
-    CopyKey(m_szKey, keyText.c_str());
+    CopyKey(m_szKey, keyText);
   }
 }
 
@@ -284,18 +285,15 @@ void CItem::LoadCurrentLayout(qv::CArchive& ar) {
   int32_t m = ar.ReadI32();
   if (m < kStringCount) BadRecord("record with too few strings");
   ar.Require(static_cast<uint64_t>(m));  // each string takes at least its length byte
-  // The fixed texts go through one reused buffer.
-  thread_local std::string text;
-  ar.ReadString(text);
-  SetId(text.c_str());
-  ar.ReadString(text);
-  SetTitle(text.c_str());
-  ar.ReadString(text);
-  SetName(text.c_str());
-  ar.ReadString(m_strUserID);
-  ar.ReadString(m_strFilePath);
-  ar.ReadString(text);
-  TakeKey(part1, part2, text);
+  // The fixed texts are cut straight from the archive's buffer (a string
+  // that does not lie there whole goes through one reused one).
+  thread_local std::string spill;
+  CopyTextDbcsSafe(m_szId, ar.ReadStringView(spill), sizeof m_szId);
+  CopyTextDbcsSafe(m_szTitle, ar.ReadStringView(spill), sizeof m_szTitle);
+  CopyTextDbcsSafe(m_szName, ar.ReadStringView(spill), sizeof m_szName);
+  m_strUserID.assign(ar.ReadStringView(spill));
+  m_strFilePath.assign(ar.ReadStringView(spill));
+  TakeKey(part1, part2, ar.ReadStringView(spill));
   SkipStrings(ar, m - kStringCount);
 
   int32_t t = ar.ReadI32();

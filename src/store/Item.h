@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/Archive.h"
 #include "platform/Win32Types.h"
+#include "store/ItemPool.h"
 
 // Kinds of host places (each has an index file and a body file).
 enum ITEM_KIND : int32_t {
@@ -158,6 +160,9 @@ class CItem : public qv::CObject {
   CItem(const CItem&) = default;
   CItem& operator=(const CItem&) = default;
   ~CItem() override;
+  // Records come from blocks of many (ItemPool.h).
+  static void* operator new(size_t size) { return item_pool::Allocate(size); }
+  static void operator delete(void* p, size_t size) noexcept { item_pool::Free(p, size); }
 
   static const qv::CRuntimeClass* RuntimeClass();  // "CItem", schema 1 (registered on first use)
   const qv::CRuntimeClass* GetRuntimeClass() const override;
@@ -215,5 +220,5 @@ class CItem : public qv::CObject {
  private:
   void LoadCurrentLayout(qv::CArchive& ar);
   void LoadOlderLayout(qv::CArchive& ar, int32_t count);
-  void TakeKey(DWORD part1, DWORD part2, const std::string& keyText);
+  void TakeKey(DWORD part1, DWORD part2, std::string_view keyText);
 };

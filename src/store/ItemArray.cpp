@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include "platform/File.h"
@@ -200,6 +201,20 @@ void CItemArray::MarkRead(int index) {
     if (StoreDocument* doc = GetOpenDocument()) doc->SetPlaceUnread(m_pPlace, FALSE);
 }
 
+void CItemArray::MarkReadMany(const std::vector<int>& indexes) {
+  {
+    CriticalSectionLock lock(m_csItems);
+    for (int index : indexes) {
+      CItem* r = Rec(index);
+      if (!r || (r->GetFlags() & ITEM_READ)) continue;
+      r->SetFlagBits(ITEM_READ, ITEM_READ);
+      m_bDirty = TRUE;
+    }
+  }
+  if (!HasUnread(0))
+    if (StoreDocument* doc = GetOpenDocument()) doc->SetPlaceUnread(m_pPlace, FALSE);
+}
+
 void CItemArray::MarkAllRead() {
   {
     CriticalSectionLock lock(m_csItems);
@@ -386,28 +401,16 @@ void CItemArray::LinkAsLastChild(int parent, int index) {
   m_nodes[parent].lastChild = index;
 }
 
-bool CItemArray::DeleteItem(int index) {
-  if (RefuseIfHeldElsewhere()) return false;
-  CriticalSectionLock lock(m_csItems);
-  if (!InRange(index)) return false;
+bool CItemArray::DetachForDelete(int index, bool* bodyToCut) {
   CItem& r = *m_items[index];
   const int parent = r.m_nParent;
   // Children normally go first. When some are left they take the record's
   // place among its siblings, so that no record keeps a parent that is gone.
   if (r.m_nFirstChild != -1 && parent == -1) return false;
 
-  BodyCut cut;
-  if (IsOutgoingKind(r.m_nKind)) {
-    RemoveOutgoing();
-  } else if (m_pPlace && r.m_nSize > 0) {
-    // Inside a batch the body is cut with the others at its end.
-    if (m_nDeleteBatch > 0) {
-      if (r.m_nKind != KIND_MESSAGE_SHORTCUT && r.m_nOffset >= 0)
-        m_batchCuts.emplace_back(r.m_nOffset, static_cast<int64_t>(r.m_nOffset) + r.m_nSize);
-    } else {
-      cut = PlanBodyCut(index);
-    }
-  }
+  *bodyToCut = false;
+  if (IsOutgoingKind(r.m_nKind)) RemoveOutgoing();
+  else *bodyToCut = m_pPlace && r.m_nSize > 0;
 
   if (r.m_nFirstChild != -1) {
     const int first = r.m_nFirstChild, last = m_nodes[index].lastChild;
@@ -429,6 +432,27 @@ bool CItemArray::DeleteItem(int index) {
   }
 
   if (r.GetFlags() & ITEM_MARKED) ToggleMark(index);
+  return true;
+}
+
+bool CItemArray::DeleteItem(int index) {
+  if (RefuseIfHeldElsewhere()) return false;
+  CriticalSectionLock lock(m_csItems);
+  if (!InRange(index)) return false;
+  // The cut is planned while the record still names its body.
+  const CItem& r = *m_items[index];
+  BodyCut cut;
+  if (!IsOutgoingKind(r.m_nKind) && m_pPlace && r.m_nSize > 0 && !(r.m_nFirstChild != -1 && r.m_nParent == -1)) {
+    // Inside a batch the body is cut with the others at its end.
+    if (m_nDeleteBatch > 0) {
+      if (r.m_nKind != KIND_MESSAGE_SHORTCUT && r.m_nOffset >= 0)
+        m_batchCuts.emplace_back(r.m_nOffset, static_cast<int64_t>(r.m_nOffset) + r.m_nSize);
+    } else {
+      cut = PlanBodyCut(index);
+    }
+  }
+  bool bodyToCut = false;
+  if (!DetachForDelete(index, &bodyToCut)) return false;
 
   m_items.erase(m_items.begin() + index);
   m_nodes.erase(m_nodes.begin() + index);
@@ -461,6 +485,71 @@ bool CItemArray::DeleteItem(int index) {
   // compacted body file no longer holds it.
   if (cut.active) ApplyBodyCut(cut);
   return true;
+}
+
+int CItemArray::DeleteItems(std::vector<int> indexes) {
+  if (RefuseIfHeldElsewhere()) return 0;
+  CriticalSectionLock lock(m_csItems);
+  std::sort(indexes.begin(), indexes.end(), std::greater<int>());
+  indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+  std::erase_if(indexes, [this](int i) { return !InRange(i); });
+  const bool bodies = std::any_of(indexes.begin(), indexes.end(), [this](int i) {
+    const CItem& r = *m_items[i];
+    return m_pPlace && r.m_nSize > 0 && !IsOutgoingKind(r.m_nKind);
+  });
+  int deleted = 0;
+  if (bodies) {
+    for (int i : indexes) deleted += DeleteItem(i) ? 1 : 0;
+    return deleted;
+  }
+
+  // Detached one by one at their present indexes; the array closes up once.
+  const size_t count = m_items.size();
+  std::vector<char> gone(count, 0);
+  int lowest = static_cast<int>(count);
+  for (int i : indexes) {
+    bool bodyToCut = false;
+    if (!DetachForDelete(i, &bodyToCut)) continue;
+    gone[static_cast<size_t>(i)] = 1;
+    lowest = i;
+    ++deleted;
+  }
+  if (deleted == 0) return 0;
+  // A link v becomes v less the records gone below it, as each removal lowers
+  // the links above it by one.
+  std::vector<int32_t> shifted(count);
+  int32_t below = 0;
+  for (size_t i = 0; i < count; ++i) {
+    shifted[i] = static_cast<int32_t>(i) - below;
+    below += gone[i];
+  }
+  const auto map = [&](int32_t v) { return v >= 0 && static_cast<size_t>(v) < count ? shifted[v] : v; };
+  size_t kept = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (gone[i]) continue;
+    CItem& r = *m_items[i];
+    r.m_nParent = map(r.m_nParent);
+    r.m_nNext = map(r.m_nNext);
+    r.m_nPrev = map(r.m_nPrev);
+    r.m_nFirstChild = map(r.m_nFirstChild);
+    NodeLinks node = m_nodes[i];
+    node.parent = map(node.parent);
+    node.lastChild = map(node.lastChild);
+    m_nodes[kept] = node;
+    if (kept != i) m_items[kept] = std::move(m_items[i]);
+    ++kept;
+  }
+  m_items.resize(kept);
+  m_nodes.resize(kept);
+  m_nCount.store(static_cast<int>(m_items.size()), std::memory_order_release);
+
+  const int pending = m_nFirstPending;
+  if (pending >= lowest) {
+    m_nFirstPending = gone[static_cast<size_t>(pending)] ? FindFirstPendingLocked() : shifted[pending];
+    SetPlaceFlag(PLACE_HAS_PENDING, m_nFirstPending != -1);
+  }
+  m_bDirty = TRUE;
+  return deleted;
 }
 
 bool CItemArray::IsInSubtree(int node, int root) const {
@@ -595,32 +684,25 @@ void CItemArray::ReadTail(qv::CArchive& ar) {
   ar.ReadI32();
 }
 
-namespace {
-
-struct Links {
-  int32_t parent, next, prev, first;
-};
-
-}  // namespace
-
-// One pass over the records gathers the links and the counts; the checks then
-// run over the compact copy.
-bool CItemArray::CheckLoadedList(LoadedCounts* counts) {
-  const int n = static_cast<int>(m_items.size());
-  *counts = LoadedCounts{};
-  std::vector<Links> links(n);
-  auto ok = [n](int link) { return link >= -1 && link < n; };
-  for (int i = 0; i < n; ++i) {
-    const CItem& r = *m_items[i];
-    links[i] = {r.m_nParent, r.m_nNext, r.m_nPrev, r.m_nFirstChild};
-    if (!ok(r.m_nParent) || !ok(r.m_nNext) || !ok(r.m_nPrev) || !ok(r.m_nFirstChild)) return false;
-    if (r.GetFlags() & ITEM_MARKED) ++counts->marked;
-    if (i >= 1) {
-      if (IsOutgoingKind(r.m_nKind)) ++counts->outgoing;
-      if (r.m_nReserve != -1 && counts->firstPending == -1) counts->firstPending = i;
-    }
-    counts->highestId = std::max(counts->highestId, r.m_nUniqueId);
+// Each record's links and counts are noted as it is read (NoteLoaded); the
+// checks then run over that compact copy.
+void CItemArray::NoteLoaded(int i, const CItem& r, LoadedCounts* counts, std::vector<LoadedLinks>* links) const {
+  links->push_back({r.m_nParent, r.m_nNext, r.m_nPrev, r.m_nFirstChild});
+  if (r.GetFlags() & ITEM_MARKED) ++counts->marked;
+  if (i >= 1) {
+    if (IsOutgoingKind(r.m_nKind)) ++counts->outgoing;
+    if (r.m_nReserve != -1 && counts->firstPending == -1) counts->firstPending = i;
   }
+  counts->highestId = std::max(counts->highestId, r.m_nUniqueId);
+  counts->missingLinkNumbers |= r.m_nLink == -1;
+  counts->unknownSizes |= r.m_nSize == -1;
+}
+
+bool CItemArray::CheckLoadedList(const std::vector<LoadedLinks>& links) {
+  const int n = static_cast<int>(m_items.size());
+  auto ok = [n](int link) { return link >= -1 && link < n; };
+  for (const LoadedLinks& l : links)
+    if (!ok(l.parent) || !ok(l.next) || !ok(l.prev) || !ok(l.first)) return false;
   if (n == 0) {
     m_nodes.clear();
     return true;
@@ -643,7 +725,7 @@ bool CItemArray::CheckLoadedList(LoadedCounts* counts) {
     m_nodes[p].parent = links[p].parent;
   }
   for (int i = 0; i < n; ++i) {
-    const Links& l = links[i];
+    const LoadedLinks& l = links[i];
     if (l.parent != -1 ? !seen[i] : (l.next != -1 || l.prev != -1)) return false;
   }
 
@@ -697,23 +779,30 @@ void CItemArray::Serialize(qv::CArchive& ar) {
   }
   ClearRecords();
   m_bDirty = TRUE;
+  LoadedCounts counts;
+  std::vector<LoadedLinks> links;
   try {
     const qv::CRuntimeClass* itemClass = CItem::RuntimeClass();
     const uint32_t n = ar.ReadCount();
     ar.Require(static_cast<uint64_t>(n) * 2);
-    m_items.reserve(std::min<uint64_t>(n, ar.BytesLeft() / kMinRecordBytes + 1));
+    const size_t expected = std::min<uint64_t>(n, ar.BytesLeft() / kMinRecordBytes + 1);
+    m_items.reserve(expected);
+    links.reserve(expected);
+    ar.ExpectObjects(expected);
     for (uint32_t i = 0; i < n; ++i) {
       std::unique_ptr<qv::CObject> obj = ar.ReadObject(itemClass);
       if (!obj) BadList("missing record in the list");
       m_items.emplace_back(static_cast<CItem*>(obj.release()));
+      NoteLoaded(static_cast<int>(i), *m_items.back(), &counts, &links);
     }
     ReadTail(ar);
   } catch (...) {
     ClearRecords();  // never a half-read list
     throw;
   }
-  LoadedCounts counts;
-  if (!CheckLoadedList(&counts)) {
+  loadedMissingLinks_ = counts.missingLinkNumbers;
+  loadedUnknownSizes_ = counts.unknownSizes;
+  if (!CheckLoadedList(links)) {
     ClearRecords();
     BadList("list links do not form one tree");
   }
@@ -730,7 +819,7 @@ void CItemArray::RepairLinkNumbers() {
   }
 }
 
-int CItemArray::Load(const std::string& indexPath, CItem* place) {
+int CItemArray::Load(const std::string& indexPath, CItem* place, qv::FileError* openError) {
   CriticalSectionLock lock(m_csItems);
   ClearRecords();
   ResetState();
@@ -739,7 +828,8 @@ int CItemArray::Load(const std::string& indexPath, CItem* place) {
   RecoverInterruptedCompaction(indexPath);
   if (!qv::File::Exists(indexPath)) return 0;
   qv::File file;
-  if (!file.Open(indexPath, qv::File::modeRead | qv::File::shareDenyWrite)) return 2;
+  if (openError) *openError = qv::FileError(qv::FileCause::none, 0, indexPath);
+  if (!file.Open(indexPath, qv::File::modeRead | qv::File::shareDenyWrite, openError)) return 2;
   qv::WaitCursor wait;
   bool loaded = false;
   try {
@@ -756,8 +846,9 @@ int CItemArray::Load(const std::string& indexPath, CItem* place) {
     ResetState();
     return 2;
   }
-  RepairLinkNumbers();
-  RepairUnknownSizes();
+  // Only lists that hold such records need the passes.
+  if (loadedMissingLinks_) RepairLinkNumbers();
+  if (loadedUnknownSizes_) RepairUnknownSizes();
   if (m_pPlace) {
     SetPlaceFlag(PLACE_HAS_UNREAD, HasUnread(0) != FALSE);
     SetPlaceFlag(PLACE_HAS_MARKED, m_nMarked > 0);

@@ -121,6 +121,9 @@ class CItemArray : public qv::CObject {
   void ClearReservation(int index) { SetReservation(index, -1); }
   void SetFirstPending(int index);
   void MarkRead(int index);
+  // MarkRead for many entries, the unread state looked at once at the end.
+  // Indexes outside the list are passed over.
+  void MarkReadMany(const std::vector<int>& indexes);
   void MarkAllRead();
   void ToggleMark(int index);
   void SetMark(int index);
@@ -156,6 +159,12 @@ class CItemArray : public qv::CObject {
    private:
     CItemArray& list_;
   };
+  // DeleteItem for many records, with the result of deleting them one by one
+  // from the highest index down (repeats and indexes outside the list are
+  // passed over); the number deleted. The remaining records' links are
+  // renumbered in one pass. A batch with a body to cut out of the body file
+  // goes one by one, each cut being a compaction of the file.
+  int DeleteItems(std::vector<int> indexes);
   bool MoveItem(int newParent, int index);
   BOOL AdoptComments(int parent, int number);
 
@@ -191,8 +200,10 @@ class CItemArray : public qv::CObject {
 
   // 0 no file (an empty list), 1 loaded, 2 unreadable or malformed (the list
   // is left empty). The path becomes the list's index path either way. A
-  // compaction cut short by a crash is finished or undone first.
-  int Load(const std::string& indexPath, CItem* place);
+  // compaction cut short by a crash is finished or undone first. When the
+  // file is there but could not be opened at all, openError (if given) gets
+  // the reason; else its cause is none.
+  int Load(const std::string& indexPath, CItem* place, qv::FileError* openError = nullptr);
   // 1 written (or nothing to write), 0 failed; a failed save leaves the old file as it was.
   int Save(const std::string& indexPath);
 
@@ -276,6 +287,10 @@ class CItemArray : public qv::CObject {
   bool InRange(int index) const { return index >= 0 && index < static_cast<int>(m_items.size()); }
   void ResetState();
   void Unlink(int index);
+  // DeleteItem's work on the record before it leaves the array: the outgoing
+  // count, its place among its siblings (its children take it), its mark.
+  // False (nothing done) for the head while it has children.
+  bool DetachForDelete(int index, bool* bodyToCut);
   void LinkAsLastChild(int parent, int index);
   // Compaction of the body file when a record goes (DeleteItem).
   struct BodyCut {
@@ -312,9 +327,16 @@ class CItemArray : public qv::CObject {
   struct LoadedCounts {
     int marked = 0, outgoing = 0, firstPending = -1;
     int32_t highestId = 0;
+    bool missingLinkNumbers = false;  // a record whose link is -1
+    bool unknownSizes = false;        // a record whose size is -1
   };
+  struct LoadedLinks {
+    int32_t parent, next, prev, first;
+  };
+  // Takes the loaded record i into the counts and links, while it is fresh.
+  void NoteLoaded(int i, const CItem& r, LoadedCounts* counts, std::vector<LoadedLinks>* links) const;
   // FALSE unless the links form one consistent tree; fills the last children.
-  bool CheckLoadedList(LoadedCounts* counts);
+  bool CheckLoadedList(const std::vector<LoadedLinks>& links);
   void RepairCounts(const LoadedCounts& counts);
   void RepairLinkNumbers();
   void RepairUnknownSizes();
@@ -332,6 +354,9 @@ class CItemArray : public qv::CObject {
   std::atomic<int32_t> m_nUnnamedHolds{0};  // holds of threads beyond the slots
 
   std::vector<std::unique_ptr<CItem>> m_items;
+  // What the last Serialize found to repair (read by Load).
+  bool loadedMissingLinks_ = false;
+  bool loadedUnknownSizes_ = false;
   // Beside each record, kept in step with its links: its parent, so that
   // upward walks need not touch the records, and its last child, so that an
   // append need not walk the sibling chain.

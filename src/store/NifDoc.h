@@ -28,6 +28,7 @@
 #include "platform/Settings.h"
 #include "platform/Sync.h"
 #include "platform/Win32Types.h"
+#include "store/AbandonedSaves.h"
 #include "store/Assist.h"
 #include "store/ComposedDocument.h"
 #include "store/DocumentShell.h"
@@ -749,6 +750,7 @@ class CNifDoc : public StoreDocument {
   std::unordered_map<int32_t, std::unique_ptr<ComposedDocument>> m_mapComposedDocs;
   std::unordered_map<int32_t, std::unique_ptr<ComposedDocument>> m_mapTemplateDocs;
   std::vector<std::unique_ptr<CItemArray>> m_orphanLists;  // under m_csPlaceLists
+  ListLeftoverSweeper m_listLeftovers;                     // under m_csPlaceLists
   ComposedDocumentFactory m_composedFactory;
   mutable std::mutex m_editorMutex;
   std::shared_ptr<const EditorSettings> m_editorSnapshot;

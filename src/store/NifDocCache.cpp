@@ -1,6 +1,7 @@
 // The document's cache of open place lists and its two composition caches.
 // Lists are loaded, saved and deleted under the cache lock; what has to be
 // told to the UI thread is collected there and told after the lock is let go.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +17,13 @@ using qv::CriticalSectionLock;
 
 constexpr int kTemplatesTreeIndex = 4;
 constexpr int kMaxBackups = 1000;
+
+// An index file that could not be opened for a reason that says nothing of
+// its content: no descriptor or memory left, or another writer holding it.
+bool IsPassingOpenFailure(const qv::FileError& e) {
+  return e.cause() == qv::FileCause::sharingViolation || e.error() == EMFILE || e.error() == ENFILE ||
+         e.error() == ENOMEM;
+}
 
 }  // namespace
 
@@ -82,9 +90,14 @@ CItemArray* CNifDoc::OpenList(CItem* place, bool create) {
       events.push_back({IDS_BAD_PLACE_NAME, std::string(key), true});
     } else {
       auto list = std::make_unique<CItemArray>();
-      if (create) RemoveAbandonedListSaves(path);
-      const int loaded = list->Load(path, place);
-      if (loaded == 1 || create) {
+      if (create) m_listLeftovers.Sweep(path);
+      qv::FileError openError(qv::FileCause::none, 0, path);
+      const int loaded = list->Load(path, place, &openError);
+      if (loaded == 2 && IsPassingOpenFailure(openError)) {
+        // The file may be whole: it is neither set aside nor replaced by an
+        // empty list, whose save would write over it.
+        events.push_back({IDS_READ_FAILED, path, true});
+      } else if (loaded == 1 || create) {
         if (loaded == 2) {
           const std::string backup = KeepUnreadableFile(path);
           events.push_back({IDS_READ_FAILED, backup.empty() ? path : path + " -> " + backup, true});

@@ -5,13 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <variant>
+#include <vector>
 
 #include "LineHarness.h"
+#include "line/CommLine.h"
 #include "line/LineStrings.h"
 #include "patrol/PatrolSession.h"
 #include "line/TransferStatusSender.h"
+#include "platform/FrameMessages.h"
 #include "support/TempDir.h"
 #include "support/Watchdog.h"
 
@@ -181,6 +187,77 @@ TEST(TransferStatus, AnEnqAmongTheHandedBackBytesStartsTheNextTransferAfterTheEn
   EXPECT_TRUE(h.line().IsTransferRunning());
   EXPECT_EQ(h.line().Line().abortFlag.load(), 0) << "the new transfer starts clean";
   // The harness's end stops the second one.
+}
+
+// A channel that answers every send at once and writes down the transfer
+// statuses as "code" or, for progress, "first position/total" as the
+// handler would read them from the line.
+class StatusRecorder final : public qv::UiChannel {
+ public:
+  explicit StatusRecorder(CCommLine& line) : line_(line) {}
+  intptr_t send(qv::Message message) override {
+    if (message.code != WM_TRANSFER_STATUS) return 0;
+    int code = 0;
+    intptr_t argument = 0;
+    if (const auto* args = std::get_if<qv::IntArgs>(&message.payload)) {
+      code = static_cast<int>(args->w);
+      argument = args->l;
+    } else if (const auto* bytes = std::get_if<qv::TransferBytes>(&message.payload)) {
+      code = bytes->status;
+    }
+    if (code == TRANSFER_PROGRESS)
+      reports.push_back(std::string(argument ? "first " : "") + std::to_string(line_.transferProgress.load()) + "/" +
+                        std::to_string(line_.transferTotal.load()));
+    else reports.push_back(std::to_string(code));
+    return 0;
+  }
+  void post(qv::PostedMessage) override {}
+  bool ServeWhile(const std::function<bool()>&, std::chrono::milliseconds) override { return false; }
+  void Wake() override {}
+  bool IsOwnerThread() const override { return true; }
+
+  std::vector<std::string> reports;
+
+ private:
+  CCommLine& line_;
+};
+
+TEST(TransferStatus, ProgressIsCoalescedButItsFirstAndLastFiguresAlwaysGoOut) {
+  CCommLine line;
+  StatusRecorder channel(line);
+  CTransferStatusSender sender(channel, 1, line);
+  using std::chrono::steady_clock;
+
+  // A burst of packets: the first figure at once, the rest held back at most
+  // one interval, the last sent before whatever report comes next.
+  const auto start = steady_clock::now();
+  sender.FileStarted();
+  sender.FileSize(1000 * 1024);
+  for (uint64_t n = 1; n <= 1000; ++n) sender.Progress(n == 1, n * 1024, 1000 * 1024);
+  const auto burst = steady_clock::now() - start;
+  sender.TransferEnded(false);
+  const auto& r = channel.reports;
+  ASSERT_GE(r.size(), 5u);
+  EXPECT_EQ(r[0], "1");
+  EXPECT_EQ(r[1], "6");
+  EXPECT_EQ(r[2], "first 1024/1024000");
+  EXPECT_EQ(r[r.size() - 2], "1024000/1024000") << "the last figure is never swallowed";
+  EXPECT_EQ(r.back(), "5");
+  const auto intervals = static_cast<size_t>(burst / CTransferStatusSender::kProgressInterval);
+  EXPECT_LE(r.size() - 3, intervals + 2) << "at most one report per interval besides the first and the last";
+
+  // A report held back goes out before a status text and before a restarted
+  // file's first figure; a packet after a quiet interval is sent at once.
+  channel.reports.clear();
+  sender.Progress(true, 0, 3000);
+  sender.Progress(false, 1000, 3000);
+  sender.StatusText("Can not resume transfer");
+  sender.Progress(false, 2000, 3000);
+  sender.Progress(true, 0, 3000);
+  std::this_thread::sleep_for(CTransferStatusSender::kProgressInterval + std::chrono::milliseconds(10));
+  sender.Progress(false, 500, 3000);
+  const std::vector<std::string> expected = {"first 0/3000", "1000/3000", "3", "2000/3000", "first 0/3000", "500/3000"};
+  EXPECT_EQ(channel.reports, expected);
 }
 
 }  // namespace

@@ -98,6 +98,10 @@ TEST(CopyTextDbcsSafe, NeverCutsAPair) {
     CopyTextDbcsSafe(dest.data(), srcZ.c_str(), c.size);
     EXPECT_EQ(std::string(dest.data()), c.want) << c.name << " (buffer)";
     EXPECT_EQ(dest[c.size], 'X') << c.name << ": nothing written past size";
+    std::vector<char> field(c.size + 4, 'X');
+    CopyTextDbcsSafe(field.data(), std::string_view(c.src), c.size);
+    EXPECT_EQ(std::string(field.data()), c.want) << c.name << " (from a view)";
+    EXPECT_EQ(field[c.size], 'X') << c.name << ": nothing written past size (from a view)";
   }
   char untouched[2] = {'X', 'Y'};
   CopyTextDbcsSafe(untouched, "abc", 0);
@@ -105,6 +109,19 @@ TEST(CopyTextDbcsSafe, NeverCutsAPair) {
   char fromNull[4] = {'X', 'X', 'X', 'X'};
   CopyTextDbcsSafe(fromNull, nullptr, 4);
   EXPECT_EQ(fromNull[0], '\0');
+}
+
+TEST(CopyTextDbcsSafe, TheFieldFormFromAViewAgreesWithTheForwardWalkOnRandomText) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 2000; ++round) {
+    std::string s = RandomText(rng, rng() % 80);
+    if (round % 7 == 0 && !s.empty()) s[rng() % s.size()] = '\0';
+    const size_t size = 1 + rng() % 70;
+    std::vector<char> field(size + 1, 'X');
+    CopyTextDbcsSafe(field.data(), std::string_view(s), size);
+    ASSERT_EQ(std::string(field.data()), CopyTextDbcsSafe(s, size)) << "round " << round;
+    ASSERT_EQ(field[size], 'X');
+  }
 }
 
 TEST(TrimSpaces, BlanksAndFullWidthBlanksByPosition) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -39,6 +40,21 @@ class FileBytesDoc : public ComposedDocument {
   std::string path, bytes;
   int kind = 0;
   int recounts = 0;
+};
+
+// While it lives no file can be opened: every descriptor is taken.
+class NoFreeDescriptors {
+ public:
+  NoFreeDescriptors() {
+    getrlimit(RLIMIT_NOFILE, &old_);
+    rlimit none = old_;
+    none.rlim_cur = 0;
+    setrlimit(RLIMIT_NOFILE, &none);
+  }
+  ~NoFreeDescriptors() { setrlimit(RLIMIT_NOFILE, &old_); }
+
+ private:
+  rlimit old_{};
 };
 
 }  // namespace
@@ -99,6 +115,28 @@ TEST_F(ListCache, AnUnreadableIndexFileIsKeptAsABackup) {
     f.doc.ReleasePlaceList(list);
     EXPECT_NE(ReadFileBytes(Room3Index()).find("CItem"), std::string::npos);
   }
+}
+
+TEST_F(ListCache, AnIndexFileThatCannotBeOpenedForWantOfDescriptorsIsLeftWhole) {
+  CItemArray* list = f.doc.OpenOrCreatePlaceList(Room3());
+  ASSERT_NE(list, nullptr);
+  list->AddItemDefaults(0, 7, 0, "ID", "T", KIND_MESSAGE, 0);
+  f.doc.ReleasePlaceList(list);
+  const std::string saved = ReadFileBytes(Room3Index());
+  {
+    NoFreeDescriptors none;
+    EXPECT_EQ(f.doc.OpenPlaceList(Room3()), nullptr);
+    EXPECT_EQ(f.doc.OpenOrCreatePlaceList(Room3()), nullptr) << "an empty list in its place would be saved over it";
+  }
+  EXPECT_EQ(f.doc.GetCachedListCount(), 0);
+  EXPECT_TRUE(f.HasEvent(IDS_READ_FAILED, Room3Index()));
+  EXPECT_EQ(f.doc.GetEvent(f.doc.GetEventCount() - 1)->m_nImage, 15);
+  EXPECT_EQ(ReadFileBytes(Room3Index()), saved) << "not set aside as unreadable";
+  EXPECT_FALSE(qv::File::Exists(Room3Index() + ".bad"));
+  list = f.doc.OpenPlaceList(Room3());
+  ASSERT_NE(list, nullptr);
+  EXPECT_NE(list->FindByNumber(7), -1);
+  f.doc.ReleasePlaceList(list);
 }
 
 TEST_F(ListCache, SavingWritesAChangedListAndReportsAFailure) {
@@ -280,4 +318,52 @@ TEST_F(ListCache, EditorSettingsAreReplacedWholeAndNormalised) {
   EXPECT_EQ(f.doc.GetTabSpace(), 1);
   EXPECT_EQ(CurrentEditorSettings()->marginNormal, 79) << "the open document's set is the current one";
   SetCurrentEditorSettings(DefaultEditorSettings());
+}
+
+// Ten thousand places, ten forums of a thousand rooms each, whose index
+// files are there (written here without syncing each to the disk).
+TEST(ListCacheScale, TenThousandListsOpenInTurnAndTwoThousandAtOnce) {
+  qvtest::DocFixture f;
+  CItemArray& tree = f.doc.GetPlaceTree();
+  tree.AddItemDefaults(-1, 0, 0, "", "NIFTY-Serve", KIND_ROOT, 0);
+  std::vector<int> rooms;
+  for (int forum = 0; forum < 10; ++forum) {
+    const std::string id = "FS0" + std::to_string(forum);
+    const int folder = tree.AddItemDefaults(0, 0, 0, id.c_str(), "CONF", KIND_CONFERENCE_FOLDER, 0);
+    for (int n = 1; n <= 1000; ++n) {
+      rooms.push_back(tree.AddItemDefaults(folder, n, 0, id.c_str(), "ROOM", KIND_CONFERENCE, 0));
+      std::string key;
+      ASSERT_TRUE(CNifDoc::MakeIndexFileName(&key, id, KIND_CONFERENCE, n));
+      CItemArray list;
+      list.AddItemDefaults(-1, 0, 0, key.c_str(), "ROOM", KIND_SUBFOLDER, 0);
+      list.AddItemDefaults(0, static_cast<int>(rooms.size()), 0, "ID", "T", KIND_MESSAGE, 0);
+      std::string bytes;
+      qv::CArchive ar(&bytes);
+      list.Serialize(ar);
+      ar.Close();
+      WriteFileBytes(f.UserFile(key), bytes);
+    }
+  }
+  // Held and released in turn, each opened for writing (which sweeps its
+  // leftovers) and read from its file.
+  for (size_t i = 0; i < rooms.size(); ++i) {
+    CItemArray* list = f.doc.OpenOrCreatePlaceListAt(rooms[i]);
+    ASSERT_NE(list, nullptr) << "room " << i;
+    ASSERT_NE(list->FindByNumber(static_cast<int>(i) + 1), -1) << "room " << i;
+    f.doc.ReleasePlaceList(list);
+  }
+  EXPECT_EQ(f.doc.GetCachedListCount(), 0);
+  EXPECT_EQ(f.doc.GetEventCount(), 0) << f.EventTexts().front();
+  // Two thousand held at once.
+  std::vector<CItemArray*> held;
+  for (size_t i = 0; i < 2000; ++i) {
+    CItemArray* list = f.doc.OpenPlaceListAt(rooms[i * 5]);
+    ASSERT_NE(list, nullptr) << "room " << i * 5;
+    EXPECT_NE(list->FindByNumber(static_cast<int>(i * 5) + 1), -1);
+    held.push_back(list);
+  }
+  EXPECT_EQ(f.doc.GetCachedListCount(), 2000);
+  for (CItemArray* list : held) f.doc.ReleasePlaceList(list);
+  EXPECT_EQ(f.doc.GetCachedListCount(), 0);
+  EXPECT_EQ(f.doc.GetEventCount(), 0);
 }
