@@ -499,6 +499,9 @@ int CItemArray::DeleteItems(std::vector<int> indexes) {
   });
   int deleted = 0;
   if (bodies) {
+    // One by one for the links, but the bodies leave the body file in one
+    // cut at the batch's end.
+    DeleteBatch batch(*this);
     for (int i : indexes) deleted += DeleteItem(i) ? 1 : 0;
     return deleted;
   }

@@ -163,7 +163,7 @@ class CItemArray : public qv::CObject {
   // from the highest index down (repeats and indexes outside the list are
   // passed over); the number deleted. The remaining records' links are
   // renumbered in one pass. A batch with a body to cut out of the body file
-  // goes one by one, each cut being a compaction of the file.
+  // goes one by one inside a DeleteBatch, so the file is compacted once.
   int DeleteItems(std::vector<int> indexes);
   bool MoveItem(int newParent, int index);
   BOOL AdoptComments(int parent, int number);

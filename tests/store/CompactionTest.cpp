@@ -154,3 +154,14 @@ TEST_F(Compaction, ACompleteNewIndexIsMovedInAtTheNextLoad) {
     NoLeftovers();
   }
 }
+
+// Many entries with bodies deleted at once: the bodies leave the file in one
+// cut, with the result of deleting them one by one.
+TEST_F(Compaction, DeleteItemsCutsEveryBodyOnceAndKeepsTheShortcut) {
+  ASSERT_EQ(list.DeleteItems({a, c}), 2);
+  EXPECT_EQ(ReadFileBytes(Body()), kB);
+  EXPECT_EQ(list.GetCount(), 3);
+  EXPECT_EQ(Text(list, 1), kB);
+  EXPECT_EQ(Saved(), (Pairs{{2, 0}, {7, 12}}));
+  NoLeftovers();
+}
