@@ -57,6 +57,20 @@ class NoFreeDescriptors {
   rlimit old_{};
 };
 
+// The sanitizers' own checks of memory open a pipe: with no descriptor free
+// they report the object they could not look at as bad.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizerNeedsDescriptors = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitizerNeedsDescriptors = true;
+#else
+constexpr bool kSanitizerNeedsDescriptors = false;
+#endif
+#else
+constexpr bool kSanitizerNeedsDescriptors = false;
+#endif
+
 }  // namespace
 
 TEST_F(ListCache, OneListIsSharedReleasedSavedAndDeleted) {
@@ -118,6 +132,7 @@ TEST_F(ListCache, AnUnreadableIndexFileIsKeptAsABackup) {
 }
 
 TEST_F(ListCache, AnIndexFileThatCannotBeOpenedForWantOfDescriptorsIsLeftWhole) {
+  if (kSanitizerNeedsDescriptors) GTEST_SKIP() << "the sanitizer build needs free descriptors of its own";
   CItemArray* list = f.doc.OpenOrCreatePlaceList(Room3());
   ASSERT_NE(list, nullptr);
   list->AddItemDefaults(0, 7, 0, "ID", "T", KIND_MESSAGE, 0);
