@@ -4,6 +4,7 @@
 #include "patrol/areas/ForumListFetch.h"
 #include "patrol/areas/Navigator.h"
 #include "patrol/areas/PasswordChange.h"
+#include "patrol/areas/ServiceAreas.h"
 #include "patrol/PatrolDocument.h"
 #include "patrol/PatrolSession.h"
 
@@ -40,7 +41,9 @@ CPatrolSteps CPatrolSteps::Defaults() {
   s.ReadReservedBoardArticles = NoPlace;
   s.ReadHomeParty = NoPlace;
   s.PostHomeParty = NoPlace;
-  s.ReadUsageStatement = NoPlace;
+  s.ReadUsageStatement = [](CPatrolSession& session, CItemRecord* record) {
+    return CServiceAreas(session, session.Document()).ReadUsageStatement(record);
+  };
   s.ReadClipCategories = NoPlace;
   s.ReadClipTitles = NoClip;
   s.ReadClipArticles = NoClip;

@@ -89,6 +89,8 @@ const std::vector<HostTextInfo>& Table() {
       {Text::ClipCategoryText, "ClipCategoryText", "カテゴリ %s  %s", true},
       {Text::ClipDelete, "ClipDelete", "記事削除 (1:全記事削除  2:今読んだ記事  3:削除しない)", true},
       {Text::NoSuchCategory, "NoSuchCategory", "◆該当するカテゴリはありません◆", true},
+      {Text::StatementHead, "StatementHead", "最近３か月のご利用明細は次のとおりです", false},
+      {Text::StatementSelect, "StatementSelect", "表示情報選択 (1:前月分  2:前々月分  E:終了)", false},
       {Text::CurrentPasswordAsk, "CurrentPasswordAsk", "現パスワードを入力してください", true},
       {Text::NewPasswordAsk, "NewPasswordAsk", "新パスワードを入力してください", true},
       {Text::NewPasswordAgain, "NewPasswordAgain", "確認のため新パスワードを再入力してください", true},

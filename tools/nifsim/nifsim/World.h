@@ -243,6 +243,7 @@ struct ServiceSettings {
   AfterLogout afterLogout = AfterLogout::Close;
   bool refuseAtEnd = false;  // a wrong current password is refused after the confirmation
   int passwordTries = 3;     // wrong log-in passwords before the line is closed
+  std::vector<std::string> statement;  // the usage statement's lines (CP932) behind the bill menu's "2"
 };
 
 struct NetworkSettings {
