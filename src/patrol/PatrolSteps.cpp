@@ -47,8 +47,12 @@ CPatrolSteps CPatrolSteps::Defaults() {
   s.ReadClipCategories = NoPlace;
   s.ReadClipTitles = NoClip;
   s.ReadClipArticles = NoClip;
-  s.ReadWeeklyNoticeTitles = NoPlaceFlag;
-  s.ReadWeeklyNotices = NoPlace;
+  s.ReadWeeklyNoticeTitles = [](CPatrolSession& session, CItemRecord* record, BOOL readAll) {
+    return CServiceAreas(session, session.Document()).ReadWeeklyNoticeTitles(record, readAll);
+  };
+  s.ReadWeeklyNotices = [](CPatrolSession& session, CItemRecord* record) {
+    return CServiceAreas(session, session.Document()).ReadWeeklyNotices(record);
+  };
   s.ChangePassword = [](CPatrolSession& session) { return CPasswordChange(session, session.Document()).ChangePassword(); };
   s.FetchForumList = [](CPatrolSession& session, CItemRecord* record) {
     return CForumListFetch(session).FetchForumList(record);

@@ -1,6 +1,7 @@
 // Whole patrols through the service areas outside the forums against the
 // simulated host, over the pseudo-terminal and loopback Telnet: the usage
-// statement is kept as a message once, and again only when it changed.
+// statement is kept as a message once, and again only when it changed; the
+// weekly notices the banner lists are read and kept with their dates.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "patrol/PatrolContext.h"
 #include "patrol/areas/CapturedText.h"
 #include "store/Item.h"
+#include "store/Dates.h"
 #include "store/ItemArray.h"
 #include "store/NifDoc.h"
 #include "support/TempDir.h"
@@ -47,6 +49,32 @@ class ServicePatrol : public ::testing::TestWithParam<Front> {
     h.doc->m_nPatrolLevel = PATROL_LEVEL_ALL;
     bill = h.Tree().AddItem(0, 0, 0, "BILL3M", Sjis("利用料金").c_str(), KIND_BILLING, 0, {}, "", "", 0, 0);
     h.Reserve(bill, 0);
+    notices = h.Tree().AddItem(0, 0, 0, "NEW", Sjis("今週のお知らせ").c_str(), KIND_SERVICE_NOTICES, 0, {}, "", "", 0, 0);
+    h.Reserve(notices, 0);
+  }
+  void AddNotices(const Lines& titles) {
+    auto w = sim->world();
+    for (size_t i = 0; i < titles.size(); ++i) {
+      w->weeklyNotice(nifsim::WText::Raw(titles[i]));
+      w->weeklyNotices.back().date = "26/01/0" + std::to_string(i + 1);
+      w->weeklyNotices.back().lines = {"line " + std::to_string(i + 1)};
+    }
+  }
+  // A notice kept before, listed `days` ago.
+  void KeepNotice(const std::string& title, int days) {
+    CItemArray* list = h.doc->OpenOrCreatePlaceListAt(notices);
+    ASSERT_NE(list, nullptr);
+    CItem item;
+    item.m_nKind = KIND_MESSAGE;
+    item.m_nNumber = 9;
+    item.m_time = SubtractDays(GetLocalFileTimeNow(), days);
+    item.SetTitle(title.c_str());
+    CItemRecord rec;
+    rec.m_pItem = &item;
+    rec.m_nIndex = 0;
+    rec.m_dwMask = ITEM_FIELD_KIND | ITEM_FIELD_NUMBER | ITEM_FIELD_TIME | ITEM_FIELD_TITLE;
+    list->AppendItem(&rec);
+    h.doc->ReleasePlaceList(list);
   }
   int Run() {
     if (GetParam() == Front::pty) {
@@ -82,7 +110,7 @@ class ServicePatrol : public ::testing::TestWithParam<Front> {
   PatrolHarness h;
   std::unique_ptr<nifsim::Sim> sim;
   std::unique_ptr<nifsim::TranscriptOnFailure> dump;
-  int bill = 0;
+  int bill = 0, notices = 0;
 };
 
 TEST_P(ServicePatrol, TheUsageStatementIsKeptWhenItChanged) {
@@ -98,6 +126,56 @@ TEST_P(ServicePatrol, TheUsageStatementIsKeptWhenItChanged) {
   sim->world()->service.statement = {Sjis("  合計            2,000円")};
   ASSERT_EQ(Run(), PATROL_DONE);
   EXPECT_EQ(Statements(), (Lines{first, Sjis("  合計            2,000円")}));
+}
+
+TEST_P(ServicePatrol, TheBannersWeeklyNoticesAreReadAndKeptWithTheirDates) {
+  qvtest::Watchdog watchdog("weekly notices patrol", std::chrono::seconds(55));
+  AddNotices({Sjis("料金改定"), Sjis("新サービス"), Sjis("休止")});
+  KeepNotice(Sjis("新サービス"), 6);  // the same notice
+  KeepNotice(Sjis("休止"), 8);        // an older notice of the same title
+  KeepNotice(Sjis("取り下げ"), 2);    // no longer listed
+  ASSERT_EQ(Run(), PATROL_DONE);
+  const Lines all = sim->commandLines();
+  auto options = std::find(all.begin(), all.end(), "pw-1");
+  ASSERT_NE(options, all.end());
+  // The kept entries come first in the list: the host is asked in list order.
+  EXPECT_EQ(Lines(options + 1, all.end()), (Lines{"SET FF OFF", "SET MEN OFF", "SET PAG OFF", "SET DLM ON", "2,1,3", "",
+                                                  "", "GO BILL", "2", "BYE"}))
+      << "the terminal options once, before the notices";
+  EXPECT_TRUE(std::find(all.begin(), all.end(), "GO NEW") == all.end()) << "read once, in the banner";
+
+  CItemArray* list = h.doc->OpenPlaceListAt(notices);
+  ASSERT_NE(list, nullptr);
+  struct Seen {
+    std::string title;
+    int number;
+    bool gone;
+    std::string date, body;
+  };
+  std::vector<Seen> seen;
+  for (int i = 1; i < list->GetCount(); ++i) {
+    std::string body;
+    list->GetBodyText(&body, i);
+    seen.push_back({list->GetTitle(i), list->GetNumber(i), (list->GetFlags(i) & ITEM_GONE) != 0,
+                    FormatFileTime(list->GetTime(i), 0), body});
+    EXPECT_EQ(list->GetFlags(i) & ITEM_LISTED, 0u);
+  }
+  h.doc->ReleasePlaceList(list);
+  ASSERT_EQ(seen.size(), 5u);
+  EXPECT_EQ(seen[0].title, Sjis("新サービス"));
+  EXPECT_EQ(seen[0].number, 2);
+  EXPECT_NE(seen[0].body.find("line 2"), std::string::npos) << seen[0].body;
+  EXPECT_TRUE(seen[1].gone) << "listed 8 days ago: another notice, withdrawn since";
+  EXPECT_TRUE(seen[1].body.empty());
+  EXPECT_TRUE(seen[2].gone);
+  EXPECT_EQ(seen[2].number, 0);
+  EXPECT_EQ(seen[3].title, Sjis("料金改定"));
+  EXPECT_EQ(seen[3].number, 1);
+  EXPECT_EQ(seen[3].date, FormatFileTime(ParseDateText("2026/01/01", 0), 0));
+  EXPECT_NE(seen[3].body.find("line 1"), std::string::npos) << seen[3].body;
+  EXPECT_EQ(seen[4].title, Sjis("休止"));
+  EXPECT_EQ(seen[4].number, 3);
+  EXPECT_NE(seen[4].body.find("line 3"), std::string::npos) << seen[4].body;
 }
 
 INSTANTIATE_TEST_SUITE_P(Fronts, ServicePatrol, ::testing::Values(Front::pty, Front::telnet),

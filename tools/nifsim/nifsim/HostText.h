@@ -28,6 +28,7 @@ enum class Text {
   ClipCategoryText, ClipDelete, NoSuchCategory, CurrentPasswordAsk, NewPasswordAsk, NewPasswordAgain,
   PasswordRefused, PasswordNotChanged, ForumListHeader, InfoCount, EntryChoice, Keisai, NoSuchFile, ModemOk,
   ModemError, ModemConnect, ModemNoCarrier, StatementHead, StatementSelect,
+  NoticesHeader, NoticesMore, NoticesEnd,
   // Inside a conference room.
   TitleHeader, ReadPointerOutOfRange, ReadPointerSet, MarkedReadHead, DeleteAsk, DeleteConfirm, NoSuchMessage,
   CannotDelete, PostAttribute, PostEntry, Posted, PostRefused, TitleRefused, ReadRefused,

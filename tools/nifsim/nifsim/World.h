@@ -200,6 +200,9 @@ struct User {
 
 struct WeeklyNotice {
   std::string title;
+  int number = 0;                  // 0: its place in the list, from 1
+  std::string date = "26/01/05";   // "YY/MM/DD", bytes 6-13 of its text
+  std::vector<std::string> lines;  // CP932
 };
 
 struct ClipCategory {
