@@ -11,6 +11,7 @@
 
 #include "PatrolHarness.h"
 #include "line/NifLine.h"
+#include "nifsim/FaultRule.h"
 #include "nifsim/Sim.h"
 #include "nifsim/TranscriptOnFailure.h"
 #include "patrol/PatrolContext.h"
@@ -176,6 +177,23 @@ TEST_P(ServicePatrol, TheBannersWeeklyNoticesAreReadAndKeptWithTheirDates) {
   EXPECT_EQ(seen[4].title, Sjis("休止"));
   EXPECT_EQ(seen[4].number, 3);
   EXPECT_NE(seen[4].body.find("line 3"), std::string::npos) << seen[4].body;
+}
+
+TEST_P(ServicePatrol, SilenceInTheMiddleOfTheNoticeRowsMarksNothingGone) {
+  qvtest::Watchdog watchdog("weekly notices cut", std::chrono::seconds(55));
+  AddNotices({Sjis("料金改定"), Sjis("新サービス")});
+  KeepNotice(Sjis("取り下げ"), 2);
+  // The banner stops after the first row.
+  sim->faults().add(nifsim::FaultRule::OnCommand("^pw-1$").replace("\\r\\n   2  [\\s\\S]*", ""));
+  h.doc->m_nTimeout = 800;
+  EXPECT_EQ(Run(), PATROL_TIMEOUT);
+  CItemArray* list = h.doc->OpenPlaceListAt(notices);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->GetCount(), 2);
+  EXPECT_EQ(list->GetTitle(1), Sjis("取り下げ"));
+  EXPECT_EQ(list->GetFlags(1) & ITEM_GONE, 0u) << "a list cut short withdraws nothing";
+  EXPECT_EQ(list->GetNumber(1), 9);
+  h.doc->ReleasePlaceList(list);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fronts, ServicePatrol, ::testing::Values(Front::pty, Front::telnet),
