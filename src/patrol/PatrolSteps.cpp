@@ -7,6 +7,7 @@
 #include "patrol/areas/MailReader.h"
 #include "patrol/areas/Navigator.h"
 #include "patrol/areas/PasswordChange.h"
+#include "patrol/areas/ServiceAreas.h"
 #include "patrol/PatrolDocument.h"
 #include "patrol/PatrolSession.h"
 
@@ -59,12 +60,18 @@ CPatrolSteps CPatrolSteps::Defaults() {
   s.PostHomeParty = [](CPatrolSession& session, CItemRecord* record) {
     return CHomePartyArea(session, session.Document()).PostHomeParty(record);
   };
-  s.ReadUsageStatement = NoPlace;
+  s.ReadUsageStatement = [](CPatrolSession& session, CItemRecord* record) {
+    return CServiceAreas(session, session.Document()).ReadUsageStatement(record);
+  };
   s.ReadClipCategories = NoPlace;
   s.ReadClipTitles = NoClip;
   s.ReadClipArticles = NoClip;
-  s.ReadWeeklyNoticeTitles = NoPlaceFlag;
-  s.ReadWeeklyNotices = NoPlace;
+  s.ReadWeeklyNoticeTitles = [](CPatrolSession& session, CItemRecord* record, BOOL readAll) {
+    return CServiceAreas(session, session.Document()).ReadWeeklyNoticeTitles(record, readAll);
+  };
+  s.ReadWeeklyNotices = [](CPatrolSession& session, CItemRecord* record) {
+    return CServiceAreas(session, session.Document()).ReadWeeklyNotices(record);
+  };
   s.ChangePassword = [](CPatrolSession& session) { return CPasswordChange(session, session.Document()).ChangePassword(); };
   s.FetchForumList = [](CPatrolSession& session, CItemRecord* record) {
     return CForumListFetch(session).FetchForumList(record);

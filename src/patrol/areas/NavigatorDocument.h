@@ -14,9 +14,12 @@ class NavigatorDocument {
   virtual ~NavigatorDocument() = default;
 
   // The opening text the host showed on entering place, with the lines to
-  // leave out at its head and its tail. Kept nowhere until the captured
-  // texts have their store.
+  // leave out at its head and its tail, kept as StoreCapturedText keeps it.
   virtual void StoreOpeningText(std::string_view /*text*/, CItem* /*place*/, int /*skipHead*/, int /*skipTail*/) {}
+  // A text captured from the host kept as a message of place under title,
+  // cut as CutCapturedText cuts it, when it differs from the last one kept.
+  virtual void StoreCapturedText(std::string_view /*text*/, CItem* /*place*/, int /*skipHead*/, int /*skipTail*/,
+                                 const char* /*title*/) {}
   // The host now holds this service password: the log-in data and the
   // document's stored password (with what is derived from it) take it, and
   // the user archive is saved at once. False when it could not be saved.

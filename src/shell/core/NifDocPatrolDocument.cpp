@@ -1,10 +1,13 @@
 #include "shell/core/NifDocPatrolDocument.h"
 
+#include "patrol/areas/CapturedText.h"
+#include "platform/FileTime.h"
 #include "platform/FrameMessages.h"
 #include "platform/Message.h"
 #include "platform/UiChannel.h"
 #include "platform/UiServices.h"
 #include "store/Item.h"
+#include "store/ItemArray.h"
 #include "store/NifDoc.h"
 
 int NifDocPatrolDocument::GetPatrolLevel() const { return doc_.m_nPatrolLevel.load(); }
@@ -62,6 +65,34 @@ bool NifDocPatrolDocument::FlagListedMail(const char* key) {
 void NifDocPatrolDocument::FlagMailGoneFromHost() {
   folderKeys_.Clear();
   doc_.FlagMailGoneFromHost();
+}
+
+void NifDocPatrolDocument::StoreOpeningText(std::string_view text, CItem* place, int skipHead, int skipTail) {
+  StoreCapturedText(text, place, skipHead, skipTail, kOpeningTextTitle);
+}
+
+void NifDocPatrolDocument::StoreCapturedText(std::string_view text, CItem* place, int skipHead, int skipTail,
+                                             const char* title) {
+  if (!place) return;
+  const std::string kept = CutCapturedText(text, place->m_nKind == KIND_FORUM, skipHead, skipTail);
+  if (kept.empty()) return;
+  CItemArray* list = doc_.OpenOrCreatePlaceList(place);
+  if (!list) return;
+  int index = -1;
+  if (list->OpenDataFile() == 0) {
+    SYSTEMTIME local;
+    qv::GetLocalTime(&local);
+    FILETIME now{};
+    qv::SystemTimeToFileTime(local, &now);
+    index = StoreCapturedTextIn(list, kept, place->m_nKind == KIND_HOME_PARTY, title, now, doc_.GetPatrolCounter());
+    list->CloseDataFile();
+  }
+  if (index >= 0) {
+    const int32_t placeUid = list->m_pPlace ? list->m_pPlace->m_nUniqueId : 0;
+    channel_.post(qv::PostedMessage(WM_ENTRY_ADDED, doc_.GetDocumentSerial(),
+                                    qv::EntryRef{placeUid, index, list->GetUniqueId(index)}));
+  }
+  doc_.ReleasePlaceList(list);
 }
 
 void NifDocPatrolDocument::BeginPatrolRecord() {

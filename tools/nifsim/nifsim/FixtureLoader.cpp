@@ -435,7 +435,14 @@ void Load(Obj& root, World& w) {
     });
   });
 
-  root.each("weekly_notices", [&](Obj& n) { w.weeklyNotices.push_back({n.text("title", "", true)}); });
+  root.each("weekly_notices", [&](Obj& n) {
+    WeeklyNotice notice;
+    notice.title = n.text("title", "", true);
+    notice.number = static_cast<int>(n.integer("number", 0, 0, 99));
+    notice.date = n.text("date", "26/01/05");
+    notice.lines = n.texts("lines");
+    w.weeklyNotices.push_back(notice);
+  });
 
   root.each("clipping", [&](Obj& c) {
     if (!c.has("number")) throw FixtureError(c.at("number"), "missing");

@@ -28,7 +28,8 @@ enum class Text {
   NoSuchRoom, PatioMenu, OwnerQuestion, NoPatio, AgreementText, HpMenu, NoHomeParty, BillMenu, ClipMenu,
   ClipCategoryText, ClipDelete, NoSuchCategory, CurrentPasswordAsk, NewPasswordAsk, NewPasswordAgain,
   PasswordRefused, PasswordNotChanged, ForumListHeader, InfoCount, EntryChoice, Keisai, NoSuchFile, ModemOk,
-  ModemError, ModemConnect, ModemNoCarrier,
+  ModemError, ModemConnect, ModemNoCarrier, StatementHead, StatementSelect,
+  NoticesHeader, NoticesMore, NoticesEnd,
   // Inside a conference room.
   TitleHeader, ReadPointerOutOfRange, ReadPointerSet, MarkedReadHead, DeleteAsk, DeleteConfirm, NoSuchMessage,
   CannotDelete, PostAttribute, PostEntry, Posted, PostRefused, TitleRefused, ReadRefused,

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "nifsim/ColumnWriter.h"
+#include "nifsim/areas/NoticesArea.h"
 #include "nifsim/areas/TopArea.h"
 
 namespace nifsim {
@@ -304,8 +305,12 @@ void Session::banner() {
     send("\r\n");
   }
   if (!w->weeklyNotices.empty()) {
+    // The banner lists the notices and takes their numbers at its "＞".
     send(Text::NoticesNew);
+    send(NoticesArea::Rows(*w));
     send("\r\n");
+    send(T(Text::PromptTop));
+    return;
   }
   // The top menu and "＞" end the banner.
   std::string p = current().prompt(*this);

@@ -251,7 +251,8 @@ HomeParty& World::homeParty(std::string_view owner, std::string_view password) {
 }
 
 World& World::weeklyNotice(const WText& title) {
-  weeklyNotices.push_back({title.bytes()});
+  weeklyNotices.push_back(WeeklyNotice{});
+  weeklyNotices.back().title = title.bytes();
   return *this;
 }
 

@@ -266,6 +266,9 @@ struct User {
 
 struct WeeklyNotice {
   std::string title;
+  int number = 0;                  // 0: its place in the list, from 1
+  std::string date = "26/01/05";   // "YY/MM/DD", bytes 6-13 of its text
+  std::vector<std::string> lines;  // CP932
 };
 
 struct ClipCategory {
@@ -309,6 +312,7 @@ struct ServiceSettings {
   AfterLogout afterLogout = AfterLogout::Close;
   bool refuseAtEnd = false;  // a wrong current password is refused after the confirmation
   int passwordTries = 3;     // wrong log-in passwords before the line is closed
+  std::vector<std::string> statement;  // the usage statement's lines (CP932) behind the bill menu's "2"
 };
 
 struct NetworkSettings {

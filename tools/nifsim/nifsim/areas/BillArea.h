@@ -1,4 +1,4 @@
-// The bill menu ("GO BILL"). The usage statement behind it comes later.
+// The bill menu ("GO BILL"): its "2" shows the usage statement.
 #pragma once
 
 #include "nifsim/areas/MenuArea.h"
@@ -10,6 +10,7 @@ class BillArea : public MenuArea {
   BillArea() : MenuArea(Text::BillMenu) {}
   static void Enter(Session& s);
   const char* name() const override { return "bill"; }
+  bool number(Session& s, int n) override;
 };
 
 }  // namespace nifsim

@@ -36,6 +36,9 @@ TopArea::TopArea() {
   command("BPLUPL", BPlusTestCommand::Upload);
 }
 
+bool TopArea::number(Session& s, int n) { return NoticesArea::Show(s, std::to_string(n)); }
+bool TopArea::text(Session& s, const std::string& ranges) { return NoticesArea::Show(s, ranges); }
+
 std::string TopArea::prompt(Session& s) const {
   std::string p = "\r\n";
   if (s.menus()) p += T(Text::TopMenu) + "\r\n";

@@ -12,6 +12,9 @@ class TopArea : public Area {
   TopArea();
   const char* name() const override { return "top"; }
   std::string prompt(Session& s) const override;
+  // Numbers of the weekly notices the banner listed.
+  bool number(Session& s, int n) override;
+  bool text(Session& s, const std::string& ranges) override;
 
  private:
   static void Go(Session& s, const std::string& arg);
