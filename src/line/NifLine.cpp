@@ -63,8 +63,7 @@ void CNifLine::LoadSettings() {
   const LineSettings settings = doc_.GetLineSettings();
   context_.SetTimeouts(settings.timeoutMs, settings.idleTimeMs);
   context_.placeTree = doc_.GetPlaceTree();
-  const std::string folder = doc_.GetDataFolder();
-  CPatrolContext::CopyField(context_.dataFolder, sizeof context_.dataFolder, folder.c_str());
+  context_.dataFolder = doc_.GetDataFolder();
   context_.documentSerial = doc_.GetDocumentSerial();
   line_.documentSerial = context_.documentSerial;
   line_.downloadFolder = settings.downloadFolder;
