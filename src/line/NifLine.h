@@ -84,7 +84,10 @@ class CNifLine final : public SessionState, private ReceiveFilterSink, private T
   // The working copy of the access point in use.
   void SetAccessPoint(const CAccessPoint& accessPoint);
   // ACCESS_LINE of the working copy, -1 without one.
-  int GetLineType() const;
+  int GetLineType() const override;
+  bool IsSerialCdAlwaysOn() const override {
+    return GetLineType() == ACCESS_LINE_SERIAL && context_.accessPoint && context_.accessPoint->m_nCdAlwaysOn != 0;
+  }
 
   // ---- Access points: the application's list and the redial state.
   void SetConnectionSettings(CConnectionSettings* settings) { connection_ = settings; }
