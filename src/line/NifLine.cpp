@@ -1,4 +1,5 @@
 #include "line/NifLine.h"
+#include "line/TextSendSink.h"
 
 #include <arpa/inet.h>
 #include <poll.h>
@@ -473,6 +474,7 @@ void CNifLine::HangUp(BOOL declare) {
 }
 
 void CNifLine::MarkLineLost() {
+  if (textSend_) textSend_->CancelSend();
   // A transfer on the line fails at its next read or write.
   if (IsTransferRunning()) line_.Abort();
   context_.connected = 0;

@@ -1,5 +1,6 @@
 // Starting and ending a session of the patrol thread.
 #include "line/NifLine.h"
+#include "line/TextSendSink.h"
 #include "line/LineStrings.h"
 #include "line/SessionHooks.h"
 #include "patrol/PatrolDocument.h"
@@ -10,6 +11,8 @@
 
 BOOL CNifLine::StartSession() {
   if (session_.Exists()) return FALSE;
+  // The file's lines must not reach the host inside the patrol's dialogue.
+  if (textSend_) textSend_->CancelSend();
   if (!SelectFirstAccessPoint()) return FALSE;
   const CAccessPoint* selected = GetSelectedAccessPoint();
   if (!selected) return FALSE;

@@ -11,6 +11,7 @@
 #include "line/LineStrings.h"
 #include "line/NifLine.h"
 #include "patrol/PatrolSession.h"
+#include "textview/core/TextSender.h"
 
 using patroltest::PatrolHarness;
 
@@ -190,4 +191,17 @@ TEST(SessionCommands, ACancelledPatrolAndExitRunDoesNotClose) {
   EXPECT_EQ(h.frame->closeRequests, 0);
   EXPECT_TRUE(h.frame->exitAfterPatrol);
   EXPECT_FALSE(h.doc->m_bShowPatrolStatusBar);
+}
+
+TEST(SessionCommands, ASessionStartCancelsATextSend) {
+  PatrolHarness h;
+  int sent = 0;
+  CTextSender sender(EditorSettings{}, [&](const char*, int) { ++sent; return true; }, nullptr);
+  sender.OpenText("one\ntwo\n", "");
+  h.frame->Line().SetTextSendSink(&sender);
+  sender.SendNextPiece();
+  EXPECT_EQ(h.Run(true), 0);
+  EXPECT_TRUE(sender.IsCancelled());
+  EXPECT_EQ(sent, 1) << "the host's text during the patrol released nothing";
+  h.frame->Line().SetTextSendSink(nullptr);
 }

@@ -36,6 +36,7 @@ class CTextSender final : public TextSendSink {
   // Sends the next piece; at the end the progress reaches the total and the sender closes.
   void SendNextPiece();
   void OnReceivedText(const char* text, int length) override;
+  void CancelSend() override { Cancel(); }
   void Skip() { SendNextPiece(); }
   void Cancel();
   bool IsClosed() const { return closed_; }
