@@ -12,6 +12,8 @@
 #include "line/NifLine.h"
 #include "patrol/PatrolSession.h"
 #include "textview/core/TextSender.h"
+#include "shell/core/TextSendSession.h"
+#include "LineHarness.h"
 
 using patroltest::PatrolHarness;
 
@@ -204,4 +206,23 @@ TEST(SessionCommands, ASessionStartCancelsATextSend) {
   EXPECT_TRUE(sender.IsCancelled());
   EXPECT_EQ(sent, 1) << "the host's text during the patrol released nothing";
   h.frame->Line().SetTextSendSink(nullptr);
+}
+
+TEST(SessionCommands, ATextSendRunsOnceAndLogsItsStartAndEnd) {
+  linetest::Harness h;
+  auto port = h.UseFakePort();
+  h.Connect(*port);
+  TextSendSession session(h.line(), h.doc);
+  EXPECT_TRUE(session.StartTextSend("", "one\ntwo", false, EditorSettings{}));
+  EXPECT_FALSE(session.StartTextSend("", "again", false, EditorSettings{})) << "one at a time";
+  EXPECT_TRUE(h.ServeUntil([&] { return port->Written().find("one\r") != std::string::npos; }, 3000));
+  port->Feed("one\r\n");
+  EXPECT_TRUE(h.ServeUntil([&] { return port->Written().find("two\r") != std::string::npos; }, 3000));
+  port->Feed("two\r\n");
+  EXPECT_TRUE(h.ServeUntil([&] { return !session.IsRunning(); }, 3000));
+  EXPECT_EQ(h.doc.CountEvent(16839), 1);
+  EXPECT_EQ(h.doc.CountEvent(16840), 1);
+  // A file that cannot be read is told and starts nothing.
+  EXPECT_FALSE(session.StartTextSend("/nonexistent/x.txt", "", false, EditorSettings{}));
+  EXPECT_EQ(h.doc.boxes.back().first, 18299u);
 }
