@@ -58,6 +58,17 @@ class LineDocument {
     password->clear();
   }
 
+  // Before an auto patrol: the mail and the posts to send are checked (the
+  // document reports what fails); false stops the start.
+  virtual bool CheckReservationsForPatrol() { return true; }
+  // Set by the checks when a mail to send is long.
+  virtual int GetLongMail() const { return 0; }
+  // The session's window options: terminals minimised during a session, and
+  // whether the patrol-status bar was visible at the end of the last one.
+  virtual bool GetMinimizeTerminals() const { return false; }
+  virtual bool GetShowPatrolStatusBar() const { return false; }
+  virtual void SetShowPatrolStatusBar(bool) {}
+
   // The main frame: the connect clock and its timers (ID_TIMER_BREAK).
   virtual void StartConnectTime() = 0;
   virtual void StopConnectTime() = 0;

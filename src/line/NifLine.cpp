@@ -1,4 +1,5 @@
 #include "line/NifLine.h"
+#include "line/TextSendSink.h"
 
 #include <arpa/inet.h>
 #include <poll.h>
@@ -63,8 +64,7 @@ void CNifLine::LoadSettings() {
   const LineSettings settings = doc_.GetLineSettings();
   context_.SetTimeouts(settings.timeoutMs, settings.idleTimeMs);
   context_.placeTree = doc_.GetPlaceTree();
-  const std::string folder = doc_.GetDataFolder();
-  CPatrolContext::CopyField(context_.dataFolder, sizeof context_.dataFolder, folder.c_str());
+  context_.dataFolder = doc_.GetDataFolder();
   context_.documentSerial = doc_.GetDocumentSerial();
   line_.documentSerial = context_.documentSerial;
   line_.downloadFolder = settings.downloadFolder;
@@ -474,6 +474,7 @@ void CNifLine::HangUp(BOOL declare) {
 }
 
 void CNifLine::MarkLineLost() {
+  if (textSend_) textSend_->CancelSend();
   // A transfer on the line fails at its next read or write.
   if (IsTransferRunning()) line_.Abort();
   context_.connected = 0;

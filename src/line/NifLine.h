@@ -32,6 +32,7 @@
 #include "store/ViewHints.h"
 
 class CTapiLine;
+class SessionHooks;
 class PatrolDocument;
 class TextSendSink;
 class TransferLine;
@@ -83,7 +84,10 @@ class CNifLine final : public SessionState, private ReceiveFilterSink, private T
   // The working copy of the access point in use.
   void SetAccessPoint(const CAccessPoint& accessPoint);
   // ACCESS_LINE of the working copy, -1 without one.
-  int GetLineType() const;
+  int GetLineType() const override;
+  bool IsSerialCdAlwaysOn() const override {
+    return GetLineType() == ACCESS_LINE_SERIAL && context_.accessPoint && context_.accessPoint->m_nCdAlwaysOn != 0;
+  }
 
   // ---- Access points: the application's list and the redial state.
   void SetConnectionSettings(CConnectionSettings* settings) { connection_ = settings; }
@@ -129,6 +133,34 @@ class CNifLine final : public SessionState, private ReceiveFilterSink, private T
   // abort event is set, and a running transfer is aborted (it tells the host
   // and ends; the patrol then finds the code). The line stays as it is.
   void AbortSession();
+
+  // ---- The session commands (UI thread).
+  // The main frame's window work for sessions; not owned, may be null.
+  void SetSessionHooks(SessionHooks* hooks) { hooks_ = hooks; }
+  // 32790: unless a session runs, result 0, the document saved and the
+  // pre-patrol checks; when they pass, 16854, the auto-patrol flag and,
+  // unless the telephony layer is busy, the session (the flag is cleared
+  // again when it does not start).
+  void StartAutoPatrol();
+  void OnAutoPatrol() { StartAutoPatrol(); }
+  // 32796: connected or connecting: disconnect (asked while connected);
+  // else, when a session may start, a log-in only.
+  void LoginOnlyOrDisconnect();
+  bool IsLoginOnlyChecked() const { return IsConnected() || IsConnecting(); }
+  bool IsLoginOnlyEnabled() const { return !IsTapiBusy(); }
+  // 32916: only while connecting: hang up, result -21, 16837.
+  void SkipAccessPoint();
+  // Neither connected nor connecting: TRUE. Connected and not connecting:
+  // asks 18197 and FALSE unless yes. Then the line is hung up and the
+  // session told to stop.
+  BOOL ConfirmDisconnect();
+  // 32795: while connecting, ConfirmDisconnect first; then the cancel.
+  void OnAbortCommand();
+  bool CanStartSession() const { return !IsAutoPatrol() && !HasSessionThread() && !IsTapiBusy(); }
+  bool IsConnecting() const { return context_.connecting.load() != 0; }
+  bool IsAutoPatrol() const { return context_.autoPatrol.load() != 0; }
+  // Whether the session running (or joined last) was a log-in only.
+  bool IsLoginOnlySession() const { return loginOnly_; }
 
   // SessionState, for the user document (any thread).
   bool IsAutoPatrolRunning() const override {
@@ -315,6 +347,8 @@ class CNifLine final : public SessionState, private ReceiveFilterSink, private T
   int apIndex_ = 0;
   int redialRounds_ = 0;
   int lastExitCode_ = 0;
+  SessionHooks* hooks_ = nullptr;
+  bool loginOnly_ = false;
 
   // The write batch.
   bool batching_ = false;

@@ -81,7 +81,8 @@ bool CNifLine::DispatchReceived(const char* data, int length, bool setWake) {
   while (length > 0) {
     const int piece = std::min(length, kReadBufferSize);
     const int n = FilterReceived(output_, kOutputSize, data, piece);
-    if (textSend_) textSend_->OnReceivedText(output_, n);
+    // A transfer's bytes release no text lines.
+    if (textSend_ && !IsTransferRunning()) textSend_->OnReceivedText(output_, n);
     if (HasSessionThread() && n > 0) {
       QueueForSession(output_, n, setWake);
       queued = true;

@@ -6,4 +6,6 @@ class TextSendSink {
  public:
   virtual ~TextSendSink() = default;
   virtual void OnReceivedText(const char* text, int length) = 0;
+  // A session starts, or the line was lost: the sending stops and closes.
+  virtual void CancelSend() {}
 };

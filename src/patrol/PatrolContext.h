@@ -150,7 +150,7 @@ struct CPatrolContext {
   std::atomic<int32_t> connected{0};
   std::atomic<int32_t> connecting{0};
   CItemArray* placeTree = nullptr;
-  char dataFolder[260] = {};
+  std::string dataFolder;  // any length; set before the thread starts
   int32_t patrolLevel = PATROL_LEVEL_AC;
   std::atomic<int32_t> longMail{0};
 

@@ -14,7 +14,6 @@
 namespace {
 
 int NoPlace(CPatrolSession&, CItemRecord*) { return 0; }
-int NoPlaceFlag(CPatrolSession&, CItemRecord*, BOOL) { return 0; }
 int NoPlaceBits(CPatrolSession&, CItemRecord*, DWORD) { return 0; }
 int NoClip(CPatrolSession&, CItemRecord*, BOOL, CItemRecord*) { return 0; }
 

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/Archive.h"
+#include "platform/CmdUI.h"
 #include "platform/Message.h"
 #include "platform/Settings.h"
 #include "platform/Sync.h"
@@ -260,6 +261,19 @@ class CNifDoc : public StoreDocument {
   // The first pattern of that name becomes current (save, switch, apply);
   // an unknown name: event 1115 and no change.
   void SelectPatternByName(std::string_view name);
+  // The patrol level commands (32882 A only ... 32875 all) and their radio
+  // mark (none for a stored level out of range).
+  void SetPriorityFilter(UINT command);
+  void UpdatePriorityFilter(CCmdUI* ui) const;
+  // The 'new' definition commands 32928 to 32935 (the last 1 to 8 patrols);
+  // the update marks the current one and puts the time of the patrol of that
+  // rank after the menu text's tab.
+  void SetNewDefinition(UINT command);
+  void UpdateNewDefinition(CCmdUI* ui) const;
+  // The line kind of the session's access point (-1 without one), and
+  // whether it is a serial-port modem line with CdAlwaysOn.
+  int GetLineType() const;
+  BOOL IsSerialCdAlwaysOn() const;
   // A patrol (or a log import) begins: the counter + 1, the eight patrol
   // times shifted by one with the local time now as the newest, and the views
   // told to recompute their new marks (HINT_NEW_MARKS). UI thread: the patrol

@@ -10,6 +10,10 @@ class SessionState {
   virtual bool IsAutoPatrolRunning() const { return false; }
   virtual bool IsConnected() const { return false; }
   virtual bool IsTelephonyBusy() const { return false; }
+  // ACCESS_LINE of the session's access point, -1 without one.
+  virtual int GetLineType() const { return -1; }
+  // The session's access point is a serial-port modem line with CdAlwaysOn.
+  virtual bool IsSerialCdAlwaysOn() const { return false; }
   // Before the document closes: asks the user whether an open line may be
   // disconnected and, when it may, stops the serial reader. FALSE: the user
   // declined and the document stays open.

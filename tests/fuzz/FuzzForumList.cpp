@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tree.AddItemDefaults(-1, 0, 0, "", "root", KIND_ROOT, 0);
   tree.SetFlagBits(0, ROOT_FETCH_FORUM_LIST, ROOT_FETCH_FORUM_LIST);
   context.placeTree = &tree;
-  CPatrolContext::CopyField(context.dataFolder, sizeof context.dataFolder, g_folder.c_str());
+  context.dataFolder = g_folder;
   MemoryHost host(context, std::string_view(reinterpret_cast<const char*>(data), size));
   CPatrolSession session(&context);
   host.Start(session);

@@ -67,9 +67,10 @@ TEST(PatrolContext, TimeOutsFromTheSettingsAreClampedToTheirPage) {
   h.line().LoadSettings();
   EXPECT_EQ(h.context().defaultTimeout.load(), 10000 * 1000);
   EXPECT_EQ(h.context().settleTime.load(), 1);
-  h.doc.dataFolder = std::string(300, 'd');
+  // A data folder of any length reaches the patrol whole.
+  h.doc.dataFolder = "/" + std::string(600, 'd');
   h.line().LoadSettings();
-  EXPECT_EQ(std::strlen(h.context().dataFolder), 259u) << "cut to its field";
+  EXPECT_EQ(h.context().dataFolder, h.doc.dataFolder);
   EXPECT_EQ(h.context().placeTree, &h.doc.tree);
 }
 

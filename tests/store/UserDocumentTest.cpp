@@ -389,3 +389,99 @@ TEST(UserDocument, ReservationPatterns) {
   f.doc.ApplyReservationPattern();
   EXPECT_FALSE(f.doc.PlaceHasReservation(2));
 }
+
+namespace {
+
+// A command item as the update handlers see it.
+struct RecordingCmdUI final : CCmdUI {
+  explicit RecordingCmdUI(UINT id, std::string menuText = {}, bool menu = false)
+      : CCmdUI(id), text(std::move(menuText)), menuItem(menu) {}
+  void Enable(bool on) override { enabled = on; }
+  void SetCheck(int check) override { checked = check; }
+  void SetRadio(bool on) override { radio = on; }
+  void SetText(const std::string& t) override { text = t; }
+  bool IsMenuItem() const override { return menuItem; }
+  std::string GetText() const override { return text; }
+  std::string text;
+  bool menuItem;
+  bool enabled = true;
+  int checked = 0;
+  bool radio = false;
+};
+
+FILETIME At(WORD day, WORD hour, WORD minute) {
+  SYSTEMTIME st{};
+  st.wYear = 2026;
+  st.wMonth = 12;
+  st.wDay = day;
+  st.wHour = hour;
+  st.wMinute = minute;
+  st.wSecond = 42;
+  FILETIME ft{};
+  qv::SystemTimeToFileTime(st, &ft);
+  return ft;
+}
+
+}  // namespace
+
+TEST(UserDocument, PatrolLevelAndNewDefinitionCommands) {
+  qvtest::DocFixture f;
+  const UINT levels[] = {32882, 32881, 32880, 32876, 32875};
+  for (int level = 0; level < 5; ++level) {
+    f.doc.SetPriorityFilter(levels[level]);
+    EXPECT_EQ(f.doc.m_nPatrolLevel.load(), level);
+    for (int other = 0; other < 5; ++other) {
+      RecordingCmdUI ui(levels[other]);
+      f.doc.UpdatePriorityFilter(&ui);
+      EXPECT_EQ(ui.radio, other == level) << level << " " << other;
+    }
+  }
+  // Stored values out of range mark nothing; the stored value is kept.
+  for (int stored : {-1, 5, 99}) {
+    f.doc.m_nPatrolLevel = stored;
+    for (UINT id : levels) {
+      RecordingCmdUI ui(id);
+      ui.radio = true;
+      f.doc.UpdatePriorityFilter(&ui);
+      EXPECT_FALSE(ui.radio) << stored;
+    }
+    EXPECT_EQ(f.doc.m_nPatrolLevel.load(), stored);
+  }
+
+  // Before any patrol the 'new' menu items show no time after the tab.
+  const std::string third = Sjis("3回前まで(&3)\t");
+  RecordingCmdUI before(32930, third + "stale", true);
+  f.doc.UpdateNewDefinition(&before);
+  EXPECT_EQ(before.text, third);
+
+  f.view.hints.clear();
+  f.doc.SetNewDefinition(32930);
+  EXPECT_EQ(f.doc.m_nNewDefinition.load(), 2);
+  EXPECT_EQ(f.view.count(HINT_NEW_MARKS), 1);
+  f.doc.m_timePatrols[0] = At(27, 9, 30);
+  f.doc.m_timePatrols[1] = At(26, 8, 5);
+  f.doc.m_timePatrols[2] = At(25, 7, 0);
+  for (UINT id = 32928; id <= 32935; ++id) {
+    RecordingCmdUI ui(id, "X\told", true);
+    f.doc.UpdateNewDefinition(&ui);
+    EXPECT_EQ(ui.radio, id == 32930) << id;
+    const std::string expected = id == 32928 ? "X\t2026/12/27 9:30"
+                                 : id == 32929 ? "X\t2026/12/26 8:05"
+                                 : id == 32930 ? "X\t2026/12/25 7:00"
+                                               : "X\t";
+    EXPECT_EQ(ui.text, expected) << id;
+  }
+  // A tool-bar button gets the mark, never a text.
+  RecordingCmdUI button(32930, "B");
+  f.doc.UpdateNewDefinition(&button);
+  EXPECT_TRUE(button.radio);
+  EXPECT_EQ(button.text, "B");
+  // A stored definition out of range marks nothing.
+  f.doc.m_nNewDefinition = 8;
+  RecordingCmdUI last(32935, "", true);
+  f.doc.UpdateNewDefinition(&last);
+  EXPECT_FALSE(last.radio);
+  // Without a session there is no line.
+  EXPECT_EQ(f.doc.GetLineType(), -1);
+  EXPECT_FALSE(f.doc.IsSerialCdAlwaysOn());
+}

@@ -12,10 +12,12 @@ HeadlessMainFrame::HeadlessMainFrame(CNifDoc& doc) : channel_(&timers_) {
   user_->Rest().onSessionEnded = [this] { ++sessionsEnded; };
   user_->Rest().onStayOnline = [this] { ++stayOnline; };
   Line().SetConnectionSettings(&connections_);
+  Line().SetSessionHooks(this);
   Line().SetConnectionSheet([](ConnectionSheetData&) { return false; });
 }
 
 HeadlessMainFrame::~HeadlessMainFrame() {
+  Line().SetSessionHooks(nullptr);
   // The session ends first (its requests are still served), then the routes go.
   user_.reset();
   channel_.Close();

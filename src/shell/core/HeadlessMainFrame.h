@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "line/ConnectionSettings.h"
+#include "line/SessionHooks.h"
 #include "platform/HeadlessUiChannel.h"
 #include "shell/core/LineFrame.h"
 #include "shell/core/LineTimerRouter.h"
@@ -22,7 +23,7 @@
 class CNifDoc;
 class CNifLine;
 
-class HeadlessMainFrame final : public MainFrameHooks, public LineFrame {
+class HeadlessMainFrame final : public MainFrameHooks, public LineFrame, public SessionHooks {
  public:
   // doc is open (or made) already; it stays the open document until the
   // frame is destroyed.
@@ -57,6 +58,19 @@ class HeadlessMainFrame final : public MainFrameHooks, public LineFrame {
   void SetNextChildPlacement(const WINDOWPLACEMENT&) override {}
   void SetBrowserZoom(bool) override {}
 
+  // SessionHooks.
+  void MinimizeTerminals() override { ++terminalsMinimized; }
+  void ShowPatrolStatusBar() override { patrolBarVisible = true; }
+  bool HidePatrolStatusBar() override {
+    const bool was = patrolBarVisible;
+    patrolBarVisible = false;
+    return was;
+  }
+  void BringTerminalForward() override { ++terminalBroughtForward; }
+  bool IsExitAfterPatrol() const override { return exitAfterPatrol; }
+  void ClearExitAfterPatrol() override { exitAfterPatrol = false; }
+  void RequestClose() override { ++closeRequests; }
+
   // LineFrame.
   void StartConnectTime() override { connectClock_ = true; }
   void StopConnectTime() override { connectClock_ = false; }
@@ -68,6 +82,11 @@ class HeadlessMainFrame final : public MainFrameHooks, public LineFrame {
   std::vector<UINT> commands;
   int sessionsEnded = 0;
   int stayOnline = 0;
+  int terminalsMinimized = 0;
+  bool patrolBarVisible = false;
+  int terminalBroughtForward = 0;
+  bool exitAfterPatrol = false;
+  int closeRequests = 0;
 
  private:
   qv::HeadlessUiChannel channel_;

@@ -53,6 +53,15 @@ void NifDocLineDocument::GetLoginData(std::string* userId, std::string* password
   *password = doc_.m_strPassword;
 }
 
+bool NifDocLineDocument::CheckReservationsForPatrol() {
+  return doc_.CheckMailReservations() && doc_.CheckPostReservations();
+}
+
+int NifDocLineDocument::GetLongMail() const { return doc_.m_nLongMail.load(); }
+bool NifDocLineDocument::GetMinimizeTerminals() const { return doc_.m_bMinimizeTerminals != FALSE; }
+bool NifDocLineDocument::GetShowPatrolStatusBar() const { return doc_.m_bShowPatrolStatusBar != FALSE; }
+void NifDocLineDocument::SetShowPatrolStatusBar(bool shown) { doc_.m_bShowPatrolStatusBar = shown ? TRUE : FALSE; }
+
 void NifDocLineDocument::StartConnectTime() { frame_.StartConnectTime(); }
 void NifDocLineDocument::StopConnectTime() { frame_.StopConnectTime(); }
 void NifDocLineDocument::SetTimer(UINT id, UINT milliseconds) { frame_.SetTimer(id, milliseconds); }

@@ -27,6 +27,12 @@ class NifDocLineDocument final : public LineDocument {
   // The terminal into the document, then the store to its archive.
   void SaveDocument() override;
   void GetLoginData(std::string* userId, std::string* password) const override;
+  // The document's mail and post checks.
+  bool CheckReservationsForPatrol() override;
+  int GetLongMail() const override;
+  bool GetMinimizeTerminals() const override;
+  bool GetShowPatrolStatusBar() const override;
+  void SetShowPatrolStatusBar(bool shown) override;
   void StartConnectTime() override;
   void StopConnectTime() override;
   void SetTimer(UINT id, UINT milliseconds) override;

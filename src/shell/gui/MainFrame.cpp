@@ -39,6 +39,7 @@ constexpr UINT kCmdCommLog = 32789;
 constexpr UINT kCmdAutoPatrol = 32790;
 constexpr UINT kCmdAbortPatrol = 32795;
 constexpr UINT kCmdLoginOnly = 32796;
+constexpr UINT kCmdSkipAccessPoint = 32916;
 constexpr UINT kCmdSendBreak = 32791;
 constexpr UINT kCmdStatusBar = 59393;
 constexpr UINT kCmdCascade = 57650;
@@ -448,6 +449,7 @@ bool CMainFrame::HasFrameCommand(UINT id) const {
     case kCmdAutoPatrol:
     case kCmdAbortPatrol:
     case kCmdLoginOnly:
+    case kCmdSkipAccessPoint:
     case kCmdSendBreak:
     case kCmdProperties:
     case kCmdAppExit:
@@ -475,13 +477,17 @@ bool CMainFrame::OnUpdateFrameCommand(gui::CmdUI& ui) const {
       ui.SetCheck(line && line->IsCommLogOpen());
       return true;
     case kCmdAutoPatrol:
-      ui.Enable(line && !line->HasSessionThread());
+      ui.Enable(line && line->CanStartSession());
+      return true;
+    case kCmdSkipAccessPoint:
+      ui.Enable(line && line->IsConnecting());
       return true;
     case kCmdAbortPatrol:
       ui.Enable(line && line->HasSessionThread());
       return true;
     case kCmdLoginOnly:
-      ui.Enable(line && (!line->HasSessionThread() || line->IsOnlineAndIdle()));
+      ui.Enable(line && line->IsLoginOnlyEnabled());
+      ui.SetCheck(line && line->IsLoginOnlyChecked());
       return true;
     case kCmdSendBreak:
       ui.Enable(line && line->CanSendBreak());
@@ -506,17 +512,16 @@ void CMainFrame::OnFrameCommand(UINT id) {
       if (line) line->IsCommLogOpen() ? line->CloseCommLog() : (void)line->OpenCommLog();
       break;
     case kCmdAutoPatrol:
-      StartSession(true);
+      if (line) line->OnAutoPatrol();
       break;
     case kCmdAbortPatrol:
-      if (line) line->AbortSession();
+      if (line) line->OnAbortCommand();
       break;
     case kCmdLoginOnly:
-      if (line && line->IsConnected() && !line->HasSessionThread()) {
-        line->HangUp(TRUE);
-      } else {
-        StartSession(false);
-      }
+      if (line) line->LoginOnlyOrDisconnect();
+      break;
+    case kCmdSkipAccessPoint:
+      if (line) line->SkipAccessPoint();
       break;
     case kCmdSendBreak:
       if (line) line->SendBreak();

@@ -1,0 +1,58 @@
+#include "shell/core/TextSendSession.h"
+
+#include "line/LineDocument.h"
+#include "line/NifLine.h"
+#include "platform/Win32Types.h"
+
+namespace {
+
+constexpr UINT IDS_TEXT_SEND_STARTED = 16839;  // "ﾃｷｽﾄ送信が開始しました"
+constexpr UINT IDS_TEXT_SEND_ENDED = 16840;    // "ﾃｷｽﾄ送信が終了しました"
+constexpr UINT IDS_TEXT_READ_ERROR = 18299;    // "%1\n読み込みエラー"
+constexpr UINT IDS_TEXT_EMPTY = 18211;         // "%1 は空です。"
+// "ｸﾘｯﾌﾟﾎﾞｰﾄﾞ", the source label of clipboard text.
+const char kClipboardLabel[] = "\xb8\xd8\xaf\xcc\xdf\xce\xde\xb0\xc4\xde";
+
+}  // namespace
+
+TextSendSession::~TextSendSession() {
+  if (IsRunning()) line_.SetTextSendSink(nullptr);
+}
+
+bool TextSendSession::StartTextSend(const std::string& path, std::string text, bool fromClipboard,
+                                    const EditorSettings& settings, TextSendView* view) {
+  if (IsRunning()) return false;
+  auto sender = std::make_unique<CTextSender>(
+      settings, [this](const char* data, int length) { return line_.SendBytes(data, length) != FALSE; }, this);
+  if (!path.empty()) {
+    if (!sender->OpenFile(path)) {
+      doc_.MessageBox(IDS_TEXT_READ_ERROR, path, MB_OK | MB_ICONSTOP);
+      return false;
+    }
+    if (sender->Total() == 0) {
+      doc_.MessageBox(IDS_TEXT_EMPTY, path, MB_OK | MB_ICONEXCLAMATION);
+      return false;
+    }
+  } else {
+    sender->OpenText(std::move(text), fromClipboard ? kClipboardLabel : "");
+  }
+  doc_.AddEvent(IDS_TEXT_SEND_STARTED);
+  sender_ = std::move(sender);
+  view_ = view;
+  line_.SetTextSendSink(sender_.get());
+  sender_->SendNextPiece();
+  return true;
+}
+
+void TextSendSession::ShowProgress(const std::string& label, uint64_t total, uint64_t position, int percent,
+                                   bool skipEnabled) {
+  if (view_) view_->ShowProgress(label, total, position, percent, skipEnabled);
+}
+
+void TextSendSession::OnClosed() {
+  line_.SetTextSendSink(nullptr);
+  doc_.AddEvent(IDS_TEXT_SEND_ENDED);
+  if (view_) view_->OnClosed();
+  view_ = nullptr;
+  // The sender is in one of its own calls: it is kept, closed, until the next start.
+}

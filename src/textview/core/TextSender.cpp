@@ -1,0 +1,123 @@
+#include "textview/core/TextSender.h"
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "store/DbcsText.h"
+#include "textview/core/LineBreak.h"
+
+CTextSender::CTextSender(EditorSettings settings, SendFunction send, TextSendView* view)
+    : settings_(std::move(settings)), send_(std::move(send)), view_(view) {}
+
+bool CTextSender::OpenFile(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return false;
+  file_.open(path, std::ios::binary);
+  if (!file_) return false;
+  file_.seekg(0, std::ios::end);
+  const std::streamoff size = file_.tellg();
+  if (size < 0) return false;  // a folder, or a stream without a size
+  file_.seekg(0);
+  total_ = static_cast<uint64_t>(size);
+  fromFile_ = true;
+  const size_t slash = path.find_last_of('/');
+  label_ = slash == std::string::npos ? path : path.substr(slash + 1);
+  return true;
+}
+
+void CTextSender::OpenText(std::string text, std::string label) {
+  text_ = std::move(text);
+  total_ = text_.size();
+  label_ = std::move(label);
+}
+
+// A line without its end: CR LF, a lone LF and a lone CR each end one.
+bool CTextSender::ReadLine(std::string* line) {
+  line->clear();
+  uint64_t consumed = 0;
+  bool any = false;
+  while (true) {
+    int c;
+    if (fromFile_) {
+      c = file_.get();
+      if (c == std::char_traits<char>::eof()) break;
+    } else {
+      if (textPos_ >= text_.size()) break;
+      c = static_cast<unsigned char>(text_[textPos_++]);
+    }
+    any = true;
+    ++consumed;
+    if (c == '\n') break;
+    if (c == '\r') {
+      const int next = fromFile_ ? file_.peek()
+                                 : (textPos_ < text_.size() ? static_cast<unsigned char>(text_[textPos_]) : -1);
+      if (next == '\n') {
+        if (fromFile_) file_.get(); else ++textPos_;
+        ++consumed;
+      }
+      break;
+    }
+    line->push_back(static_cast<char>(c));
+  }
+  linePosition_ = nextLinePosition_;
+  nextLinePosition_ += consumed;
+  return any;
+}
+
+bool CTextSender::GetNextPiece(std::string* piece) {
+  if (!haveLine_ || piece_ >= breaks_.size()) {
+    if (!ReadLine(&line_)) return false;
+    haveLine_ = true;
+    breaks_.clear();
+    qvtext::ComputeLineBreaks(line_, settings_, breaks_);
+    if (breaks_.empty()) breaks_.push_back(0);
+    piece_ = 0;
+  }
+  const size_t begin = breaks_[piece_];
+  const size_t end = piece_ + 1 < breaks_.size() ? breaks_[piece_ + 1] : line_.size();
+  position_ = linePosition_ + begin;
+  ++piece_;
+  const std::string_view part = std::string_view(line_).substr(begin, end - begin);
+  // The expansion reads up to a NUL; a piece without a tab goes as it is.
+  *piece = part.find('\t') == std::string_view::npos ? std::string(part) : ExpandTabs(0, part);
+  piece->push_back('\r');
+  return true;
+}
+
+void CTextSender::SendNextPiece() {
+  if (cancelled_ || closed_) return;
+  std::string piece;
+  if (!GetNextPiece(&piece)) {
+    position_ = total_;
+    ShowProgress();
+    Close();
+    return;
+  }
+  ShowProgress();
+  // A failed send ends the sending; the window stays until the user closes it.
+  if (!send_(piece.data(), static_cast<int>(piece.size()))) cancelled_ = true;
+}
+
+void CTextSender::OnReceivedText(const char* text, int length) {
+  for (int i = 0; i < length && !cancelled_ && !closed_; ++i) {
+    if (text[i] == '\n') SendNextPiece();
+  }
+}
+
+void CTextSender::Cancel() {
+  cancelled_ = true;
+  Close();
+}
+
+void CTextSender::Close() {
+  if (closed_) return;
+  closed_ = true;
+  if (view_) view_->OnClosed();
+}
+
+void CTextSender::ShowProgress() {
+  if (!view_) return;
+  const int percent = total_ ? static_cast<int>(position_ * 100 / total_) : 100;
+  view_->ShowProgress(label_, total_, position_, percent, !closed_ && !cancelled_);
+}
