@@ -2,6 +2,7 @@
 
 #include "patrol/areas/ConferenceRooms.h"
 #include "patrol/areas/ForumListFetch.h"
+#include "patrol/areas/LibraryArea.h"
 #include "patrol/areas/Navigator.h"
 #include "patrol/areas/PasswordChange.h"
 #include "patrol/PatrolDocument.h"
@@ -32,7 +33,10 @@ CPatrolSteps CPatrolSteps::Defaults() {
   s.ReadLibraryList = [](CPatrolSession& session, CItemRecord* record) {
     return CConferenceRooms(session, session.Document()).ReadLibraryList(record);
   };
-  s.SearchLibrary = NoPlaceBits;
+  s.SearchLibrary = [](CPatrolSession& session, CItemRecord* record, DWORD actions) {
+    CLibraryArea(session, session.Document()).SearchLibrary(record, actions);
+    return 0;
+  };
   s.DoLibraryTransfers = NoPlace;
   s.ReadNoticeTitles = NoPlace;
   s.ReadReservedNotices = NoPlace;

@@ -118,6 +118,11 @@ const std::vector<HostTextInfo>& Table() {
       {Text::PostRefused, "PostRefused", "◆発言できませんでした◆", true},
       {Text::TitleRefused, "TitleRefused", "◆題名一覧を表示できません◆", true},
       {Text::ReadRefused, "ReadRefused", "◆未読発言を表示できません◆", true},
+      {Text::FileListHeader, "FileListHeader", "番号  ID       登録日   バイト  参照 種 データ名", false},
+      {Text::FileSearchHead, "FileSearchHead", "LIB:%s の検索結果", false},
+      {Text::FileSearchKeyAsk, "FileSearchKeyAsk", "検索キーを入力してください (改行で全件)", false},
+      {Text::FileListFooter, "FileListFooter", "以上のファイルが登録されています", true},
+      {Text::FileProcessAsk, "FileProcessAsk", "処理を選んでください (E:終了)", false},
   };
   return table;
 }

@@ -31,6 +31,8 @@ enum class Text {
   // Inside a conference room.
   TitleHeader, ReadPointerOutOfRange, ReadPointerSet, MarkedReadHead, DeleteAsk, DeleteConfirm, NoSuchMessage,
   CannotDelete, PostAttribute, PostEntry, Posted, PostRefused, TitleRefused, ReadRefused,
+  // A library's files.
+  FileListHeader, FileSearchHead, FileSearchKeyAsk, FileListFooter, FileProcessAsk,
 };
 
 struct HostTextInfo {

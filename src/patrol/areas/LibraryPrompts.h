@@ -1,0 +1,31 @@
+// The host prompts of a library's file lists, as the CP932 bytes the host sends.
+#pragma once
+
+namespace libprompt {
+
+// "検索キー"
+inline constexpr char kSearchKey[] = "\x8c\x9f\x8d\xf5\x83\x4c\x81\x5b";
+// "\n："
+inline constexpr char kColonLine[] = "\n\x81\x46";
+// "\n番号"
+inline constexpr char kListHead[] = "\n\x94\xd4\x8d\x86";
+// "\n◆"
+inline constexpr char kErrorLine[] = "\n\x81\x9f";
+// "\nFORUM>"
+inline constexpr char kForumLine[] = "\nFORUM>";
+// "\nLIB>"
+inline constexpr char kLibLine[] = "\nLIB>";
+// "\n処理"
+inline constexpr char kProcessLine[] = "\n\x8f\x88\x97\x9d";
+// "\n＞"
+inline constexpr char kGtLine[] = "\n\x81\x84";
+// "＞"
+inline constexpr char kGt[] = "\x81\x84";
+// "\nLIB:"
+inline constexpr char kSearchHead[] = "\nLIB:";
+// "more>"
+inline constexpr char kMore[] = "more>";
+// "\r\n"
+inline constexpr char kLineEnd[] = "\r\n";
+
+}  // namespace libprompt
