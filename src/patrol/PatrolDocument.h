@@ -52,4 +52,6 @@ class PatrolDocument : public NavigatorDocument {
   virtual void ReleasePlaceList(CItemArray* /*list*/) {}
   // The number of this patrol, stamped on every entry it fetches.
   virtual int GetPatrolCounter() const { return 0; }
+  // Received files are named in the 8.3 form.
+  virtual bool ShortFileNames() const { return true; }
 };

@@ -37,7 +37,10 @@ CPatrolSteps CPatrolSteps::Defaults() {
     CLibraryArea(session, session.Document()).SearchLibrary(record, actions);
     return 0;
   };
-  s.DoLibraryTransfers = NoPlace;
+  s.DoLibraryTransfers = [](CPatrolSession& session, CItemRecord* record) {
+    CLibraryArea(session, session.Document()).DoLibraryTransfers(record);
+    return 0;
+  };
   s.ReadNoticeTitles = NoPlace;
   s.ReadReservedNotices = NoPlace;
   s.ReadBoardTitles = NoPlace;

@@ -206,6 +206,62 @@ TEST_P(LibraryPatrol, EachErrorAnswerEndsTheListingAndKeepsTheStamp) {
   }
 }
 
+TEST_P(LibraryPatrol, ADescriptionReadAndADownloadFillTheEntriesAndAFailedDownloadStaysReserved) {
+  qvtest::Watchdog watchdog("library transfers", std::chrono::seconds(110));
+  qvtest::TempDir down;
+  h.doc->m_strDownPath = down.path();
+  h.doc->m_bShortFileNames = FALSE;
+  {
+    auto w = sim->world();
+    w->forums.front().libraries.front().entries[0].line("使い方の説明");
+  }
+  // The first patrol lists the library; then the user reserves.
+  ASSERT_EQ(Run(), PATROL_DONE);
+  CItemArray* list = h.doc->OpenPlaceListAt(lib1);
+  ASSERT_NE(list, nullptr);
+  const int readme = Find(*list, 1), tool = Find(*list, 3);
+  list->SetReservation(readme, ENTRY_RSV_READ);
+  list->SetReservation(tool, ENTRY_RSV_DOWNLOAD);
+  list->SetFirstPending(1);
+  h.doc->ReleasePlaceList(list);
+  ASSERT_TRUE(h.Tree().GetFlags(lib1) & PLACE_HAS_PENDING);
+  h.Reserve(lib1, 99, CLibraryArea::kActionDirectory);  // outside the level: transfers only
+  h.Reserve(lib2, 99, CLibraryArea::kActionSearch);
+
+  // The host fails the download once.
+  sim->world()->bplus.faults.push_back(nifsim::BPlusFault::Fail(2, "EHost disk trouble"));
+  ASSERT_EQ(Run(), PATROL_DONE);
+  EXPECT_TRUE(h.HasEvent(IDS_LIBRARY_DOWNLOAD_FAILED));
+  list = h.doc->OpenPlaceListAt(lib1);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetReservation(tool), ENTRY_RSV_DOWNLOAD) << "a failed download stays reserved";
+  EXPECT_EQ(list->GetFilePath(tool), "");
+  EXPECT_EQ(list->GetReservation(readme), -1);
+  EXPECT_EQ(list->GetFilePath(readme), "") << "a description read fetches no file";
+  std::string body;
+  list->GetBodyText(&body, readme);
+  EXPECT_NE(body.find(Sjis("使い方の説明")), std::string::npos) << body;
+  EXPECT_NE(body.find(Sjis("データ名：説明書.TXT")), std::string::npos) << body;
+  EXPECT_EQ(list->GetKind(readme), KIND_LIB_TEXT);
+  h.doc->ReleasePlaceList(list);
+  Lines walk = Walk();
+  EXPECT_NE(std::find(walk.begin(), walk.end(), "DOW 1"), walk.end()) << ::testing::PrintToString(walk);
+  EXPECT_NE(std::find(walk.begin(), walk.end(), "E"), walk.end());
+
+  sim->world()->bplus.faults.clear();
+  ASSERT_EQ(Run(), PATROL_DONE);
+  walk = Walk();
+  EXPECT_EQ(std::count(walk.begin(), walk.end(), "DOW 3 PROT:BPL"), 1) << ::testing::PrintToString(walk);
+  EXPECT_EQ(std::count(walk.begin(), walk.end(), "DOW 1"), 0) << "the description is not read again";
+  list = h.doc->OpenPlaceListAt(lib1);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetReservation(tool), -1);
+  ASSERT_FALSE(list->GetFilePath(tool).empty());
+  EXPECT_EQ(qvtest::ReadFileBytes(list->GetFilePath(tool)), "lzh");
+  h.doc->ReleasePlaceList(list);
+  EXPECT_FALSE(h.Tree().GetFlags(lib1) & PLACE_HAS_PENDING);
+}
+
 INSTANTIATE_TEST_SUITE_P(Fronts, LibraryPatrol, ::testing::Values(Front::pty, Front::telnet),
                          [](const auto& info) { return info.param == Front::pty ? "pty" : "telnet"; });
 

@@ -1,9 +1,13 @@
 #include "patrol/areas/LibraryArea.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "patrol/PatrolContext.h"
 #include "patrol/PatrolDocument.h"
 #include "patrol/PatrolSession.h"
 #include "patrol/areas/LibraryPrompts.h"
@@ -13,6 +17,7 @@
 #include "store/Item.h"
 #include "store/ItemArray.h"
 #include "store/ItemRecord.h"
+#include "store/PathNames.h"
 
 using namespace libprompt;
 
@@ -125,4 +130,124 @@ void CLibraryArea::SearchLibrary(CItemRecord* library, DWORD actions) {
   if (!ended) return;
   list->m_timeLastSearch = GetLocalFileTimeNow();
   list->m_bDirty = TRUE;
+}
+
+void CLibraryArea::DoLibraryTransfers(CItemRecord* library) {
+  CItemArray* tree = s_.m_pPlaceTree;
+  if (s_.GetResult() != 0 || !tree || !library || !library->m_pItem) return;
+  if (!(tree->GetFlags(library->m_nIndex) & PLACE_HAS_PENDING)) return;
+  CItemArray* list = doc_.OpenPlaceList(library->m_pItem);
+  if (!list) return;
+  bool bodyOpen = false;
+  int firstPending = -1;
+  const int from = std::max(0, static_cast<int>(list->m_nFirstPending.load()));
+  for (int i = from; i < list->GetCount() && s_.GetResult() == 0; ++i) {
+    if (list->GetFlags(i) & PATROL_SKIP_ONCE) {
+      list->SetFlagBits(i, 0, PATROL_SKIP_ONCE);
+      if (firstPending < 0) firstPending = i;
+      continue;
+    }
+    const int state = list->GetReservation(i);
+    if (state == ENTRY_RSV_READ || state == ENTRY_RSV_DOWNLOAD) {
+      if (!Fetch(library, list, i, state, &bodyOpen, &firstPending)) break;
+    } else if (state == ENTRY_RSV_POST && list->GetKind(i) == KIND_UPLOAD) {
+      // Uploads are not carried out yet: the entry stays reserved.
+      if (firstPending < 0) firstPending = i;
+    }
+  }
+  if (bodyOpen) list->CloseDataFile();
+  if (s_.GetResult() == 0) list->SetFirstPending(firstPending);
+  doc_.ReleasePlaceList(list);
+}
+
+bool CLibraryArea::Fetch(CItemRecord* library, CItemArray* list, int entry, int state, bool* bodyOpen,
+                         int* firstPending) {
+  if (CNavigator(s_, doc_).GoToPlace(library) != 0) return false;
+  CPatrolContext& context = *s_.GetContext();
+  const uint32_t serial = context.GetTransferOutcome().serial;
+  const bool download = state == ENTRY_RSV_DOWNLOAD;
+  std::string command = "DOW " + std::to_string(list->GetNumber(entry));
+  if (download) command += " PROT:BPL";
+  s_.SendCommand(command + "\r", TRUE);
+  if (s_.WaitFor("\n") < 0) return false;
+  // A description read is done once asked for; a download only once its file came.
+  if (!download) list->ClearReservation(entry);
+
+  std::string text;
+  const int r = s_.WaitLibraryPrompt(&text);
+  if (r < 0) return false;
+  if (r != 0 || text.size() < 3 || text.find('\n', 2) == std::string::npos) {
+    // The host has no such file: nothing to ask for again.
+    if (download) list->ClearReservation(entry);
+    return true;
+  }
+  size_t cut = text.rfind('\n');
+  if (cut > 0 && text[cut - 1] == '\r') --cut;
+  text.resize(cut);
+
+  CItem item = *list->GetAt(entry);
+  CLibraryRows::DataHeader header;
+  header.title = item.m_szTitle;
+  header.id = item.m_szId;
+  header.time = item.m_time;
+  header.kind = item.m_nKind;
+  header.size = item.m_nExtra2;
+  header.references = item.m_nExtra;
+  CLibraryRows::ParseDataHeader(text, &header);
+  item.SetTitle(header.title.c_str());
+  item.SetId(header.id.c_str());
+  item.m_time = header.time;
+  item.m_nKind = header.kind;
+  item.m_nExtra2 = static_cast<int32_t>(std::min<int64_t>(header.size, INT32_MAX));
+  item.m_nExtra = header.references;
+  CItemRecord rec;
+  rec.m_pItem = &item;
+  rec.m_nIndex = entry;
+  rec.m_dwMask = ITEM_FIELD_TITLE | ITEM_FIELD_ID | ITEM_FIELD_TIME | ITEM_FIELD_KIND | ITEM_FIELD_EXTRA |
+                 ITEM_FIELD_EXTRA2;
+  if (list->GetSize(entry) == 0) {
+    if (!*bodyOpen) {
+      if (list->OpenDataFile() != 0) {
+        s_.GetContext()->SetResult(-3);
+        return false;
+      }
+      *bodyOpen = true;
+    }
+    const int offset = list->GetDataPosition();
+    const int written = list->WriteDataString(text);
+    if (written < 0) {
+      s_.GetContext()->SetResult(-3);
+      return false;
+    }
+    int lines = 0;
+    for (char c : text)
+      if (c == '\n') ++lines;
+    item.m_nOffset = offset;
+    item.m_nSize = written;
+    item.m_nLines = lines;
+    rec.m_dwMask |= ITEM_FIELD_OFFSET | ITEM_FIELD_SIZE | ITEM_FIELD_LINES;
+  }
+  list->UpdateItem(&rec);
+  if (rec.m_dwMask & ITEM_FIELD_SIZE) list->NotifyUnread();
+  s_.NotifyEntryChanged(list, entry);
+
+  if (!download) {
+    s_.SendCommand("E\r", FALSE);
+    s_.WaitFor(kLibLine);
+    return s_.GetResult() == 0;
+  }
+  s_.SendCommand("1\r", FALSE);
+  if (s_.WaitFor(kFileName) < 0 || s_.WaitFor(kColon) < 0) return false;
+  s_.SendCommand(MakeFileNameSafe(list->GetTitle(entry), doc_.ShortFileNames()) + "\r", FALSE);
+  const int end = s_.WaitFor("LIB>");
+  const TransferOutcome outcome = context.GetTransferOutcome();
+  if (end >= 0 && outcome.serial != serial && outcome.succeeded && outcome.direction == 'D') {
+    list->ClearReservation(entry);
+    list->SetFilePath(entry, outcome.lastDownload);
+    s_.NotifyEntryDownloaded(list, entry);
+  } else {
+    if (*firstPending < 0) *firstPending = entry;
+    s_.ReportEventText(IDS_LIBRARY_DOWNLOAD_FAILED, list->GetTitle(entry));
+  }
+  return end >= 0;
 }

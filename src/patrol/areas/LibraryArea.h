@@ -7,6 +7,10 @@
 
 #include "platform/Win32Types.h"
 
+class CItemArray;
+
+inline constexpr UINT IDS_LIBRARY_DOWNLOAD_FAILED = 64230;  // "'%1' をダウンロードできませんでした。..."
+
 class CPatrolSession;
 class PatrolDocument;
 struct CItemRecord;
@@ -23,8 +27,13 @@ class CLibraryArea {
   // Fetches the library's file list and adds the files the list lacks; the
   // last-listing stamp moves only after a listing the host gave.
   void SearchLibrary(CItemRecord* library, DWORD actions);
+  // Carries out the library's reservations: description reads and B Plus
+  // downloads. A download that did not end well keeps its reservation.
+  void DoLibraryTransfers(CItemRecord* library);
 
  private:
+  // One "DOW"; false when the walk must end.
+  bool Fetch(CItemRecord* library, CItemArray* list, int entry, int state, bool* bodyOpen, int* firstPending);
   CPatrolSession& s_;
   PatrolDocument& doc_;
 };

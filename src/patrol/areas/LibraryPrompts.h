@@ -23,6 +23,10 @@ inline constexpr char kGtLine[] = "\n\x81\x84";
 inline constexpr char kGt[] = "\x81\x84";
 // "\nLIB:"
 inline constexpr char kSearchHead[] = "\nLIB:";
+// "ファイル名"
+inline constexpr char kFileName[] = "\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc";
+// "："
+inline constexpr char kColon[] = "\x81\x46";
 // "more>"
 inline constexpr char kMore[] = "more>";
 // "\r\n"

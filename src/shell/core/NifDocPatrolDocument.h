@@ -39,6 +39,7 @@ class NifDocPatrolDocument final : public PatrolDocument {
   CItemArray* OpenPlaceList(CItem* place) override;
   void ReleasePlaceList(CItemArray* list) override;
   int GetPatrolCounter() const override;
+  bool ShortFileNames() const override;
 
   void SetExitAfterPatrol(bool on) { exitAfterPatrol_ = on; }
   // In place of the UI services' beep (tests count them).

@@ -122,6 +122,9 @@ const std::vector<HostTextInfo>& Table() {
       {Text::FileSearchHead, "FileSearchHead", "LIB:%s の検索結果", false},
       {Text::FileSearchKeyAsk, "FileSearchKeyAsk", "検索キーを入力してください (改行で全件)", false},
       {Text::FileListFooter, "FileListFooter", "以上のファイルが登録されています", true},
+      {Text::DataHeader, "DataHeader",
+       "データ名：%s\r\n　　　ID：%s\r\n登録日付：%s\r\n　　属性：%s\r\n　バイト：%s\r\n　参照数：%s", false},
+      {Text::DownloadChoice, "DownloadChoice", "1:ダウンロード  E:終了", true},
       {Text::FileProcessAsk, "FileProcessAsk", "処理を選んでください (E:終了)", false},
   };
   return table;

@@ -102,6 +102,7 @@ const std::map<Text, Hygiene>& Table() {
       {Text::PostRefused, {{"\n◆"}, false, kPlaces}},
       {Text::TitleRefused, {{"\n◆"}, false, Plus(kPlaces, {"\n番号"})}},
       {Text::ReadRefused, {{"\n◆"}, false, Plus(kPlaces, {":"})}},
+      {Text::DownloadChoice, {{}, false, Plus(kPlaces, {"ファイル名", "\n："})}},
       {Text::FileListFooter, {{}, false, Plus(kPlaces, {"＞", "\n番号", "more>"})}},
   };
   return t;

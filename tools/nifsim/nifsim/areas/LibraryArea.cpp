@@ -3,7 +3,9 @@
 #include <algorithm>
 
 
+#include "nifsim/BPlusHost.h"
 #include "nifsim/ColumnWriter.h"
+#include "nifsim/Cp932.h"
 #include "nifsim/Session.h"
 
 namespace nifsim {
@@ -119,10 +121,52 @@ void LibraryArea::List(Session& s, const std::string& since) {
   s.popTo("forum");
 }
 
+void LibraryArea::Dow(Session& s, const std::string& arg) {
+  std::string number = arg;
+  const size_t blank = number.find(' ');
+  if (blank != std::string::npos) number = number.substr(0, blank);
+  int n = 0;
+  if (!Number(number, &n)) return s.refuse(Text::UnknownCommand);
+  LibraryFile file;
+  bool found = false;
+  {
+    auto w = s.world();
+    const Forum* f = w->findForum(short_);
+    const Library* l = f ? f->findLibrary(number_) : nullptr;
+    if (const LibraryFile* lf = l ? l->findFile(n) : nullptr) {
+      file = *lf;
+      found = true;
+    }
+  }
+  if (!found) return s.prompt();
+  const char* kind = file.type == 'T' ? "テキスト" : file.type == 'J' ? "JPEG" : file.type == 'N' ? "NAPLPS" : "バイナリ";
+  std::string date = file.date;
+  s.line(HostText::Fill(Text::DataHeader, {file.name, file.uploader, date, Cp932::FromUtf8OrThrow(kind),
+                                           std::to_string(file.content.size()), std::to_string(file.references)}));
+  for (const auto& l : file.description) s.line(l);
+  s.line(T(Text::DownloadChoice));
+  s.send("\r\n");
+  s.send(Text::PromptQuestion);
+  const std::string answer = UpperAscii(s.wire().readLine().bytes);
+  if (answer != "1") return s.prompt();
+  s.ask(Text::FileNameAsk);
+  {
+    auto w = s.world();
+    if (Forum* f = w->findForum(short_))
+      for (auto& l : f->libraries)
+        if (l.number == number_)
+          for (auto& lf : l.entries)
+            if (lf.number == n) ++lf.references;
+  }
+  BPlusHost::Download(s, file.name, file.content);
+}
+
 bool LibraryArea::text(Session& s, const std::string& line) {
   const std::string upper = UpperAscii(line);
   if (upper == "DIR") {
     List(s, "");
+  } else if (upper.rfind("DOW ", 0) == 0) {
+    Dow(s, upper.substr(4));
   } else if (upper.rfind("SCA DT:", 0) == 0) {
     const std::string since = upper.substr(7);
     s.ask(Text::FileSearchKeyAsk);

@@ -31,6 +31,8 @@ class LibraryArea : public Area {
 
  private:
   void List(Session& s, const std::string& since);
+  // "DOW n" and "DOW n PROT:BPL": the data header, then "E" or "1" and the B Plus download.
+  void Dow(Session& s, const std::string& arg);
 
   std::string short_;
   int number_;
