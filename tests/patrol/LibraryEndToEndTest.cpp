@@ -262,6 +262,71 @@ TEST_P(LibraryPatrol, ADescriptionReadAndADownloadFillTheEntriesAndAFailedDownlo
   EXPECT_FALSE(h.Tree().GetFlags(lib1) & PLACE_HAS_PENDING);
 }
 
+TEST_P(LibraryPatrol, AnUploadSendsOnlyTheFileNameAndAFailedOneStaysReserved) {
+  qvtest::Watchdog watchdog("library upload", std::chrono::seconds(110));
+  qvtest::TempDir files;
+  const std::string local = files.path() + "/NEW.LZH";
+  const std::string bytes("up\x00\xff load", 9);
+  qvtest::WriteFileBytes(local, bytes);
+  sim->world()->forums.front().libraries.front().secondSearchKey = true;
+  h.Reserve(lib1, 99, CLibraryArea::kActionDirectory);
+  h.Reserve(lib2, 99, CLibraryArea::kActionSearch);
+  CItemArray* list = h.doc->OpenOrCreatePlaceListAt(lib1);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->OpenDataFile(), 0);
+  // The description goes out through the UI thread's composition of the
+  // entry; this store holds none for it, so no text line is sent.
+  const std::string description = Sjis("新しい道具です\r\n");
+  CItem item;
+  item.m_nKind = KIND_UPLOAD;
+  item.m_nReserve = ENTRY_RSV_POST;
+  item.m_dwFlags = CONTENT_BINARY;
+  item.SetTitle(Sjis("新しい道具").c_str());
+  item.m_nOffset = list->GetDataPosition();
+  item.m_nSize = list->WriteDataString(description);
+  item.m_nLines = 1;
+  list->CloseDataFile();
+  CItemRecord rec;
+  rec.m_pItem = &item;
+  rec.m_nIndex = list->GetCount() > 0 ? 0 : -1;
+  rec.m_dwMask = ITEM_FIELD_KIND | ITEM_FIELD_RESERVE | ITEM_FIELD_FLAGS | ITEM_FIELD_TITLE | ITEM_FIELD_OFFSET |
+                 ITEM_FIELD_SIZE | ITEM_FIELD_LINES;
+  const int upload = list->AppendItem(&rec);
+  ASSERT_GE(upload, 0);
+  list->SetUserID(upload, "TOOL");
+  list->SetFilePath(upload, local);
+  list->SetFirstPending(upload);
+  h.doc->ReleasePlaceList(list);
+
+  sim->world()->bplus.faults.push_back(nifsim::BPlusFault::FailAck(2, "EClient trouble"));
+  ASSERT_EQ(Run(), PATROL_DONE);
+  EXPECT_TRUE(h.HasEvent(IDS_LIBRARY_UPLOAD_FAILED));
+  list = h.doc->OpenPlaceListAt(lib1);
+  ASSERT_NE(list, nullptr);
+  ASSERT_LT(upload, list->GetCount());
+  EXPECT_EQ(list->GetKind(upload), KIND_UPLOAD) << "a failed upload keeps its entry";
+  EXPECT_EQ(list->GetReservation(upload), ENTRY_RSV_POST);
+  h.doc->ReleasePlaceList(list);
+
+  sim->world()->bplus.faults.clear();
+  ASSERT_EQ(Run(), PATROL_DONE);
+  const Lines walk = Walk();
+  auto upl = std::find(walk.begin(), walk.end(), "UPL TYPE:BIN PROT:BPL");
+  ASSERT_NE(upl, walk.end()) << ::testing::PrintToString(walk);
+  EXPECT_EQ(Lines(upl, walk.end()),
+            (Lines{"UPL TYPE:BIN PROT:BPL", "新しい道具", "1", "TOOL", "1", "", "/POST", "1", "NEW.LZH"}))
+      << "the second search key answered empty; the host saw only the file's name";
+  const auto transfers = sim->bplusTransfers();
+  ASSERT_FALSE(transfers.empty());
+  EXPECT_TRUE(transfers.back().ok);
+  EXPECT_EQ(transfers.back().name, "NEW.LZH");
+  EXPECT_EQ(transfers.back().content, bytes);
+  list = h.doc->OpenPlaceListAt(lib1);
+  ASSERT_NE(list, nullptr);
+  for (int i = 0; i < list->GetCount(); ++i) EXPECT_NE(list->GetKind(i), KIND_UPLOAD) << "deleted once sent";
+  h.doc->ReleasePlaceList(list);
+}
+
 INSTANTIATE_TEST_SUITE_P(Fronts, LibraryPatrol, ::testing::Values(Front::pty, Front::telnet),
                          [](const auto& info) { return info.param == Front::pty ? "pty" : "telnet"; });
 

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <sys/stat.h>
 #include <unordered_map>
 #include <vector>
 
@@ -151,8 +152,7 @@ void CLibraryArea::DoLibraryTransfers(CItemRecord* library) {
     if (state == ENTRY_RSV_READ || state == ENTRY_RSV_DOWNLOAD) {
       if (!Fetch(library, list, i, state, &bodyOpen, &firstPending)) break;
     } else if (state == ENTRY_RSV_POST && list->GetKind(i) == KIND_UPLOAD) {
-      // Uploads are not carried out yet: the entry stays reserved.
-      if (firstPending < 0) firstPending = i;
+      if (!Upload(library, list, &i, &firstPending)) break;
     }
   }
   if (bodyOpen) list->CloseDataFile();
@@ -248,6 +248,62 @@ bool CLibraryArea::Fetch(CItemRecord* library, CItemArray* list, int entry, int 
   } else {
     if (*firstPending < 0) *firstPending = entry;
     s_.ReportEventText(IDS_LIBRARY_DOWNLOAD_FAILED, list->GetTitle(entry));
+  }
+  return end >= 0;
+}
+
+bool CLibraryArea::Upload(CItemRecord* library, CItemArray* list, int* entry, int* firstPending) {
+  const int i = *entry;
+  const std::string path = list->GetFilePath(i);
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (*firstPending < 0) *firstPending = i;
+    s_.ReportEventText(IDS_LIBRARY_UPLOAD_MISSING, path.empty() ? list->GetTitle(i) : path);
+    return true;
+  }
+  if (CNavigator(s_, doc_).GoToPlace(library) != 0) return false;
+  CPatrolContext& context = *s_.GetContext();
+  const uint32_t serial = context.GetTransferOutcome().serial;
+  // Only this file may go, and the host learns its name, never the local path.
+  context.RegisterUpload(path);
+  const size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const DWORD flags = list->GetFlags(i);
+  s_.SendCommand(std::string("UPL TYPE:") + CLibraryRows::UploadType(flags) + " PROT:BPL\r", TRUE);
+  auto ask = [&](const char* prompt, const std::string& answer, BOOL echo) {
+    if (s_.WaitFor(prompt) < 0 || s_.WaitFor(kColon) < 0) return false;
+    s_.SendCommand(answer + "\r", echo);
+    return s_.GetResult() == 0;
+  };
+  std::string title = list->GetTitle(i);
+  for (char& c : title)
+    if (c == '\r' || c == '\n') c = ' ';
+  std::string keys = list->GetUserID(i);
+  for (char& c : keys)
+    if (c == '\r' || c == '\n') c = ' ';
+  if (!ask(kDataName, title, TRUE) || !ask(kConfirm, "1", TRUE) || !ask(kSearchKey, keys, TRUE) ||
+      !ask(kConfirm, "1", TRUE))
+    return false;
+  const int r = s_.WaitFor(kDescription, kSearchKey);
+  if (r < 0) return false;
+  if (r == 1) {
+    if (s_.WaitFor(kColon) < 0) return false;
+    s_.SendCommand("\r", TRUE);
+    if (s_.WaitFor(kDescription) < 0) return false;
+  }
+  if (s_.WaitFor("\n") < 0) return false;
+  int bytes = 0;
+  s_.SendReservedText(list, i, library->m_szText, &bytes);
+  s_.SendCommand("/POST\r", FALSE);
+  if (!ask(kItem, "1", FALSE) || !ask(kFileName, name, FALSE)) return false;
+  const int end = s_.WaitFor("LIB>");
+  const TransferOutcome outcome = context.GetTransferOutcome();
+  if (end >= 0 && outcome.serial != serial && outcome.succeeded && outcome.direction == 'U') {
+    s_.RequestDeleteItem(list, i, 0);
+    --*entry;
+  } else {
+    if (*firstPending < 0) *firstPending = i;
+    s_.ReportEventText(IDS_LIBRARY_UPLOAD_FAILED, list->GetTitle(i));
   }
   return end >= 0;
 }

@@ -10,6 +10,8 @@
 class CItemArray;
 
 inline constexpr UINT IDS_LIBRARY_DOWNLOAD_FAILED = 64230;  // "'%1' をダウンロードできませんでした。..."
+inline constexpr UINT IDS_LIBRARY_UPLOAD_FAILED = 64231;    // "'%1' をアップロードできませんでした。..."
+inline constexpr UINT IDS_LIBRARY_UPLOAD_MISSING = 64232;   // "アップロードするファイル '%1' が見つかりません"
 
 class CPatrolSession;
 class PatrolDocument;
@@ -33,6 +35,8 @@ class CLibraryArea {
 
  private:
   // One "DOW"; false when the walk must end.
+  // One "UPL"; false when the walk must end. *entry steps back when the entry was deleted.
+  bool Upload(CItemRecord* library, CItemArray* list, int* entry, int* firstPending);
   bool Fetch(CItemRecord* library, CItemArray* list, int entry, int state, bool* bodyOpen, int* firstPending);
   CPatrolSession& s_;
   PatrolDocument& doc_;

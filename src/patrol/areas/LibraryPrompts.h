@@ -27,6 +27,14 @@ inline constexpr char kSearchHead[] = "\nLIB:";
 inline constexpr char kFileName[] = "\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc";
 // "："
 inline constexpr char kColon[] = "\x81\x46";
+// "データ名"
+inline constexpr char kDataName[] = "\x83\x66\x81\x5b\x83\x5e\x96\xbc";
+// "確認"
+inline constexpr char kConfirm[] = "\x8a\x6d\x94\x46";
+// "補足説明"
+inline constexpr char kDescription[] = "\x95\xe2\x91\xab\x90\xe0\x96\xbe";
+// "項目"
+inline constexpr char kItem[] = "\x8d\x80\x96\xda";
 // "more>"
 inline constexpr char kMore[] = "more>";
 // "\r\n"

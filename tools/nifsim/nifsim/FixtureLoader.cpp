@@ -361,6 +361,7 @@ void Load(Obj& root, World& w) {
       lib.mark = mark[0];
       lib.listPage = static_cast<int>(l.integer("list_page", 0, 0, 9999));
       lib.listFooter = l.boolean("list_footer", false);
+      lib.secondSearchKey = l.boolean("second_search_key", false);
       lib.listError = Cp932::ToUtf8(l.text("list_error"));
       l.each("entries", [&](Obj& e) {
         if (!e.has("number")) throw FixtureError(e.at("number"), "missing");

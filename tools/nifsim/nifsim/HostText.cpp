@@ -125,6 +125,11 @@ const std::vector<HostTextInfo>& Table() {
       {Text::DataHeader, "DataHeader",
        "データ名：%s\r\n　　　ID：%s\r\n登録日付：%s\r\n　　属性：%s\r\n　バイト：%s\r\n　参照数：%s", false},
       {Text::DownloadChoice, "DownloadChoice", "1:ダウンロード  E:終了", true},
+      {Text::UploadNameAsk, "UploadNameAsk", "データ名を入力してください", false},
+      {Text::UploadConfirm, "UploadConfirm", "確認 (1:はい  2:いいえ)", false},
+      {Text::UploadKeyAsk, "UploadKeyAsk", "検索キーを入力してください", false},
+      {Text::UploadDescription, "UploadDescription", "補足説明を入力してください (送信は/POST)", false},
+      {Text::UploadItemAsk, "UploadItemAsk", "項目 (1:登録  2:中止)", false},
       {Text::FileProcessAsk, "FileProcessAsk", "処理を選んでください (E:終了)", false},
   };
   return table;

@@ -32,7 +32,7 @@ enum class Text {
   TitleHeader, ReadPointerOutOfRange, ReadPointerSet, MarkedReadHead, DeleteAsk, DeleteConfirm, NoSuchMessage,
   CannotDelete, PostAttribute, PostEntry, Posted, PostRefused, TitleRefused, ReadRefused,
   // A library's files.
-  FileListHeader, FileSearchHead, FileSearchKeyAsk, FileListFooter, FileProcessAsk, DataHeader, DownloadChoice,
+  FileListHeader, FileSearchHead, FileSearchKeyAsk, FileListFooter, FileProcessAsk, DataHeader, DownloadChoice, UploadNameAsk, UploadConfirm, UploadKeyAsk, UploadDescription, UploadItemAsk,
 };
 
 struct HostTextInfo {

@@ -129,6 +129,7 @@ struct Library {
   bool listFooter = false;  // a blank line and a footer line before the list's last prompt
   // Faults: the answer to "DIR"/"SCA" and "SEA": "◆", "処理", "FORUM>" or "LIB>"; empty lists.
   std::string listError;
+  bool secondSearchKey = false;  // "UPL" asks for a second search key
   LibraryFile& file(int number, const WText& name, std::string_view uploader, std::string_view date, char type = 'T');
   const LibraryFile* findFile(int number) const;
   int listedCount() const { return files ? files : static_cast<int>(entries.size()); }

@@ -7,6 +7,7 @@
 #include "nifsim/ColumnWriter.h"
 #include "nifsim/Cp932.h"
 #include "nifsim/Session.h"
+#include "nifsim/TextEntry.h"
 
 namespace nifsim {
 
@@ -161,10 +162,46 @@ void LibraryArea::Dow(Session& s, const std::string& arg) {
   BPlusHost::Download(s, file.name, file.content);
 }
 
+void LibraryArea::Upl(Session& s) {
+  bool secondKey = false;
+  {
+    auto w = s.world();
+    const Forum* f = w->findForum(short_);
+    const Library* l = f ? f->findLibrary(number_) : nullptr;
+    secondKey = l && l->secondSearchKey;
+  }
+  const std::string dataName = s.ask(Text::UploadNameAsk);
+  s.ask(Text::UploadConfirm);
+  const std::string keys = s.ask(Text::UploadKeyAsk);
+  s.ask(Text::UploadConfirm);
+  if (secondKey) s.ask(Text::UploadKeyAsk);
+  s.line(T(Text::UploadDescription));
+  s.send("\r\n");
+  TextEntry::Result text = TextEntry::Read(s);
+  if (!text.posted) return s.prompt();
+  if (s.ask(Text::UploadItemAsk) != "1") return s.prompt();
+  const std::string fileName = s.ask(Text::FileNameAsk);
+  BPlusHost::Upload(s, fileName);
+  auto w = s.world();
+  if (w->bplus.transfers.empty() || !w->bplus.transfers.back().ok) return;
+  const std::string content = w->bplus.transfers.back().content;
+  if (Forum* f = w->findForum(short_))
+    for (auto& l : f->libraries)
+      if (l.number == number_) {
+        int last = 0;
+        for (const auto& e : l.entries) last = std::max(last, e.number);
+        LibraryFile& added = l.file(last + 1, WText::Raw(dataName), s.userId(), "", 'B');
+        added.content = content;
+        added.description = text.lines;
+      }
+}
+
 bool LibraryArea::text(Session& s, const std::string& line) {
   const std::string upper = UpperAscii(line);
   if (upper == "DIR") {
     List(s, "");
+  } else if (upper.rfind("UPL TYPE:", 0) == 0) {
+    Upl(s);
   } else if (upper.rfind("DOW ", 0) == 0) {
     Dow(s, upper.substr(4));
   } else if (upper.rfind("SCA DT:", 0) == 0) {

@@ -33,6 +33,8 @@ class LibraryArea : public Area {
   void List(Session& s, const std::string& since);
   // "DOW n" and "DOW n PROT:BPL": the data header, then "E" or "1" and the B Plus download.
   void Dow(Session& s, const std::string& arg);
+  // "UPL TYPE:t PROT:BPL": the data name, search keys, description and the B Plus upload.
+  void Upl(Session& s);
 
   std::string short_;
   int number_;
