@@ -12,6 +12,7 @@
 
 #include "PatrolHarness.h"
 #include "line/NifLine.h"
+#include "nifsim/FaultRule.h"
 #include "nifsim/Sim.h"
 #include "nifsim/TranscriptOnFailure.h"
 #include "patrol/PatrolContext.h"
@@ -324,6 +325,39 @@ TEST_P(LibraryPatrol, AnUploadSendsOnlyTheFileNameAndAFailedOneStaysReserved) {
   list = h.doc->OpenPlaceListAt(lib1);
   ASSERT_NE(list, nullptr);
   for (int i = 0; i < list->GetCount(); ++i) EXPECT_NE(list->GetKind(i), KIND_UPLOAD) << "deleted once sent";
+  h.doc->ReleasePlaceList(list);
+}
+
+TEST_P(LibraryPatrol, ADownloadCutByADroppedLineStaysReservedForTheNextPatrol) {
+  qvtest::Watchdog watchdog("library cut download", std::chrono::seconds(110));
+  qvtest::TempDir down;
+  h.doc->m_strDownPath = down.path();
+  ASSERT_EQ(Run(), PATROL_DONE);
+  CItemArray* list = h.doc->OpenPlaceListAt(lib1);
+  ASSERT_NE(list, nullptr);
+  const int tool = Find(*list, 3);
+  list->SetReservation(tool, ENTRY_RSV_DOWNLOAD);
+  list->SetFirstPending(1);
+  h.doc->ReleasePlaceList(list);
+  h.Reserve(lib1, 99, CLibraryArea::kActionDirectory);
+  h.Reserve(lib2, 99, CLibraryArea::kActionSearch);
+
+  sim->faults().add(nifsim::FaultRule::OnPhase(nifsim::Phase::Transfer).drop(5));
+  h.doc->m_nTimeout = 800;
+  EXPECT_NE(Run(), PATROL_DONE);
+  list = h.doc->OpenPlaceListAt(lib1);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetReservation(tool), ENTRY_RSV_DOWNLOAD) << "a cut download stays reserved";
+  EXPECT_EQ(list->GetFilePath(tool), "");
+  h.doc->ReleasePlaceList(list);
+
+  sim->faults().clear();
+  h.doc->m_nTimeout = 3000;
+  ASSERT_EQ(Run(), PATROL_DONE);
+  list = h.doc->OpenPlaceListAt(lib1);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetReservation(tool), -1);
+  EXPECT_EQ(qvtest::ReadFileBytes(list->GetFilePath(tool)), "lzh");
   h.doc->ReleasePlaceList(list);
 }
 
