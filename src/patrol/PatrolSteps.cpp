@@ -4,6 +4,7 @@
 #include "patrol/areas/ForumBoards.h"
 #include "patrol/areas/ForumListFetch.h"
 #include "patrol/areas/HomePartyArea.h"
+#include "patrol/areas/LibraryArea.h"
 #include "patrol/areas/MailReader.h"
 #include "patrol/areas/Navigator.h"
 #include "patrol/areas/PasswordChange.h"
@@ -39,8 +40,14 @@ CPatrolSteps CPatrolSteps::Defaults() {
   s.ReadLibraryList = [](CPatrolSession& session, CItemRecord* record) {
     return CConferenceRooms(session, session.Document()).ReadLibraryList(record);
   };
-  s.SearchLibrary = NoPlaceBits;
-  s.DoLibraryTransfers = NoPlace;
+  s.SearchLibrary = [](CPatrolSession& session, CItemRecord* record, DWORD actions) {
+    CLibraryArea(session, session.Document()).SearchLibrary(record, actions);
+    return 0;
+  };
+  s.DoLibraryTransfers = [](CPatrolSession& session, CItemRecord* record) {
+    CLibraryArea(session, session.Document()).DoLibraryTransfers(record);
+    return 0;
+  };
   s.ReadNoticeTitles = [](CPatrolSession& session, CItemRecord* record) {
     return CForumBoards(session, session.Document()).ReadNoticeTitles(record);
   };

@@ -114,3 +114,4 @@ bool NifDocPatrolDocument::OnServicePasswordChanged(const std::string& password)
   return channel_.send(qv::Message(WM_LINE_REQUEST, doc_.GetDocumentSerial(),
                                    qv::LineRequest{LINE_PASSWORD_CHANGED, 0, password})) != 0;
 }
+

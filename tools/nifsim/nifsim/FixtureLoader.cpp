@@ -378,6 +378,22 @@ void Load(Obj& root, World& w) {
       std::string mark = l.ascii("mark", " ");
       if (mark != " " && mark != "*") throw FixtureError(l.at("mark"), "expected \" \" or \"*\"");
       lib.mark = mark[0];
+      lib.listPage = static_cast<int>(l.integer("list_page", 0, 0, 9999));
+      lib.listFooter = l.boolean("list_footer", false);
+      lib.secondSearchKey = l.boolean("second_search_key", false);
+      lib.listError = Cp932::ToUtf8(l.text("list_error"));
+      l.each("entries", [&](Obj& e) {
+        if (!e.has("number")) throw FixtureError(e.at("number"), "missing");
+        const std::string type = e.ascii("type", "T");
+        if (type.size() != 1) throw FixtureError(e.at("type"), "expected one letter");
+        LibraryFile& file = lib.file(static_cast<int>(e.integer("number", 0, 1, 9999)),
+                                     WText::Raw(e.text("name", "", true)), e.ascii("uploader", ""),
+                                     e.ascii("date", ""), type[0]);
+        file.star = e.boolean("star", false);
+        file.description = e.texts("description");
+        file.content = e.text("content");
+        file.references = static_cast<int>(e.integer("references", 0, 0, 9999));
+      });
     });
     forum.announcementMenu = f.boolean("announcement_menu", false);
     f.each("announcements", [&](Obj& a) {

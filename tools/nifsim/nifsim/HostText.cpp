@@ -145,6 +145,19 @@ const std::vector<HostTextInfo>& Table() {
       {Text::HpTooLong, "HpTooLong", "◆行数が超過しています◆", false},
       {Text::HpDelConfirm, "HpDelConfirm", "削除しますか (1:する  2:しない)", true},
       {Text::HpBadNumber, "HpBadNumber", "◆番号の選択に誤りがあります◆", false},
+      {Text::FileListHeader, "FileListHeader", "番号  ID       登録日   バイト  参照 種 データ名", false},
+      {Text::FileSearchHead, "FileSearchHead", "LIB:%s の検索結果", false},
+      {Text::FileSearchKeyAsk, "FileSearchKeyAsk", "検索キーを入力してください (改行で全件)", false},
+      {Text::FileListFooter, "FileListFooter", "以上のファイルが登録されています", true},
+      {Text::DataHeader, "DataHeader",
+       "データ名：%s\r\n　　　ID：%s\r\n登録日付：%s\r\n　　属性：%s\r\n　バイト：%s\r\n　参照数：%s", false},
+      {Text::DownloadChoice, "DownloadChoice", "1:ダウンロード  E:終了", true},
+      {Text::UploadNameAsk, "UploadNameAsk", "データ名を入力してください", false},
+      {Text::UploadConfirm, "UploadConfirm", "確認 (1:はい  2:いいえ)", false},
+      {Text::UploadKeyAsk, "UploadKeyAsk", "検索キーを入力してください", false},
+      {Text::UploadDescription, "UploadDescription", "補足説明を入力してください (送信は/POST)", false},
+      {Text::UploadItemAsk, "UploadItemAsk", "項目 (1:登録  2:中止)", false},
+      {Text::FileProcessAsk, "FileProcessAsk", "処理を選んでください (E:終了)", false},
   };
   return table;
 }

@@ -37,6 +37,8 @@ enum class Text {
   // Announcements, the bulletin board and home-party messages.
   PromptBbs, AnnHeader, AnnMenu, ArticleChoice, BoardHeader, BoardError, BoardRefusal, HpReadHead, HpComSubject,
   HpComConfirm, HpComText, HpTooLong, HpDelConfirm, HpBadNumber,
+  // A library's files.
+  FileListHeader, FileSearchHead, FileSearchKeyAsk, FileListFooter, FileProcessAsk, DataHeader, DownloadChoice, UploadNameAsk, UploadConfirm, UploadKeyAsk, UploadDescription, UploadItemAsk,
 };
 
 struct HostTextInfo {

@@ -143,6 +143,23 @@ const Room* Forum::findRoom(int number) const {
   return nullptr;
 }
 
+LibraryFile& Library::file(int n, const WText& fileName, std::string_view uploader, std::string_view date, char type) {
+  entries.push_back(LibraryFile{});
+  LibraryFile& f = entries.back();
+  f.number = n;
+  f.name = fileName.bytes();
+  f.uploader = std::string(uploader);
+  f.date = std::string(date);
+  f.type = type;
+  return f;
+}
+
+const LibraryFile* Library::findFile(int n) const {
+  for (const auto& f : entries)
+    if (f.number == n) return &f;
+  return nullptr;
+}
+
 const Library* Forum::findLibrary(int number) const {
   for (const auto& l : libraries)
     if (l.number == number) return &l;

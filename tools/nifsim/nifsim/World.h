@@ -98,16 +98,41 @@ struct Room {
   int commentsOn(int number) const;
 };
 
+// One file of a library.
+struct LibraryFile {
+  int number = 0;
+  bool star = false;
+  std::string uploader;
+  std::string date;  // "yy/MM/dd"; empty: listed as "  /  /  "
+  char type = 'T';   // 'T', 'J', 'N' or another letter for binary
+  std::string name;
+  std::vector<std::string> description;
+  std::string content;
+  int references = 0;
+
+  LibraryFile& line(const WText& text) { description.push_back(text.bytes()); return *this; }
+};
+
 struct Library {
   int number = 0;
   std::string name;
-  int files = 0;
+  int files = 0;  // the count in the folder's list; 0: the number of entries
   int fresh = 0;
   std::string date = "04/30";
   char mark = ' ';
 
   Library& counts(int total, int added) { files = total; fresh = added; return *this; }
   Library& setMark(char m) { mark = m; return *this; }
+
+  std::vector<LibraryFile> entries;
+  int listPage = 0;         // file lines per "more>" page; 0 none
+  bool listFooter = false;  // a blank line and a footer line before the list's last prompt
+  // Faults: the answer to "DIR"/"SCA" and "SEA": "◆", "処理", "FORUM>" or "LIB>"; empty lists.
+  std::string listError;
+  bool secondSearchKey = false;  // "UPL" asks for a second search key
+  LibraryFile& file(int number, const WText& name, std::string_view uploader, std::string_view date, char type = 'T');
+  const LibraryFile* findFile(int number) const;
+  int listedCount() const { return files ? files : static_cast<int>(entries.size()); }
 };
 
 // One announcement of a forum ("ANN"); the date "yy/MM/dd", a category of

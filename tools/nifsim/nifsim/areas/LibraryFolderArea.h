@@ -16,6 +16,8 @@ class LibraryFolderArea : public Area {
   const char* name() const override { return "library folder"; }
   std::string prompt(Session&) const override;
   bool number(Session& s, int n) override;
+  // "SEA LIB:n" or "SEA LIB:n DT:>yymmdd": the files found, then "＞".
+  bool text(Session& s, const std::string& line) override;
 
  private:
   std::string short_;
