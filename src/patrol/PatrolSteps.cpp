@@ -15,7 +15,6 @@
 namespace {
 
 int NoPlace(CPatrolSession&, CItemRecord*) { return 0; }
-int NoPlaceBits(CPatrolSession&, CItemRecord*, DWORD) { return 0; }
 int NoClip(CPatrolSession&, CItemRecord*, BOOL, CItemRecord*) { return 0; }
 
 }  // namespace
