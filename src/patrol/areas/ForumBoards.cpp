@@ -10,6 +10,7 @@
 #include "patrol/PatrolSession.h"
 #include "patrol/areas/BoardLines.h"
 #include "patrol/areas/BoardPrompts.h"
+#include "patrol/areas/HeldPlaceList.h"
 #include "patrol/areas/Navigator.h"
 #include "platform/FileTime.h"
 #include "store/Item.h"
@@ -19,33 +20,6 @@
 using namespace boardprompt;
 
 namespace {
-
-// The list of a place, held for one step.
-class HeldList {
- public:
-  HeldList(PatrolDocument& doc, CItem* place) : doc_(doc), list_(place ? doc.OpenPlaceList(place) : nullptr) {}
-  ~HeldList() {
-    if (!list_) return;
-    if (body_) list_->CloseDataFile();
-    doc_.ReleasePlaceList(list_);
-  }
-  HeldList(const HeldList&) = delete;
-  HeldList& operator=(const HeldList&) = delete;
-  CItemArray* operator->() const { return list_; }
-  CItemArray* get() const { return list_; }
-  explicit operator bool() const { return list_ != nullptr; }
-  int OpenBody() {
-    if (body_) return 0;
-    const int r = list_->OpenDataFile();
-    body_ = r == 0;
-    return r;
-  }
-
- private:
-  PatrolDocument& doc_;
-  CItemArray* list_;
-  bool body_ = false;
-};
 
 // The stored form of a title (cut to its field), with the time: the key an
 // article is known by.
@@ -140,7 +114,7 @@ CArticleTitles::Outcome CArticleTitles::Store(int number, FILETIME time, const s
 }
 
 void CForumBoards::StoreTitles(CItem* place, bool board, int titleColumn) {
-  HeldList list(doc_, place);
+  HeldPlaceList list(doc_, place);
   if (!list) return;
   CArticleTitles known(list.get());
   const int patrol = doc_.GetPatrolCounter();
@@ -187,7 +161,7 @@ void CForumBoards::ReadReserved(CItemRecord* record, bool board) {
   // Range text sent anywhere but at the list would go to whatever the host
   // stands at: without the list the reservations wait for the next patrol.
   if (!atList) return;
-  HeldList list(doc_, place);
+  HeldPlaceList list(doc_, place);
   if (!list) return;
 
   int noted = -1;

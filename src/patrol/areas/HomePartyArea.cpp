@@ -7,6 +7,7 @@
 #include "patrol/PatrolSession.h"
 #include "patrol/areas/BoardLines.h"
 #include "patrol/areas/BoardPrompts.h"
+#include "patrol/areas/HeldPlaceList.h"
 #include "patrol/areas/Navigator.h"
 #include "platform/FrameMessages.h"
 #include "platform/Message.h"
@@ -15,36 +16,6 @@
 #include "store/ItemArray.h"
 
 using namespace boardprompt;
-
-namespace {
-
-// The list of the home party, held for one step.
-class HeldList {
- public:
-  HeldList(PatrolDocument& doc, CItem* place) : doc_(doc), list_(place ? doc.OpenPlaceList(place) : nullptr) {}
-  ~HeldList() {
-    if (!list_) return;
-    if (body_) list_->CloseDataFile();
-    doc_.ReleasePlaceList(list_);
-  }
-  HeldList(const HeldList&) = delete;
-  HeldList& operator=(const HeldList&) = delete;
-  CItemArray* operator->() const { return list_; }
-  CItemArray* get() const { return list_; }
-  explicit operator bool() const { return list_ != nullptr; }
-  int OpenBody() {
-    const int r = list_->OpenDataFile();
-    body_ = r == 0;
-    return r;
-  }
-
- private:
-  PatrolDocument& doc_;
-  CItemArray* list_;
-  bool body_ = false;
-};
-
-}  // namespace
 
 CHomePartyArea::CHomePartyArea(CPatrolSession& session, PatrolDocument& document) : s_(session), doc_(document) {}
 
@@ -58,7 +29,7 @@ int CHomePartyArea::ReadHomeParty(CItemRecord* record) {
   if (fromPointer) s_.SendCommand("REA " + std::to_string(tree->GetLink(placeIndex) + 1) + "\r", TRUE);
   else s_.SendCommand("REA NEW\r", FALSE);
 
-  HeldList list(doc_, record->m_pItem);
+  HeldPlaceList list(doc_, record->m_pItem);
   if (!list) return 0;
   if (const int r = list.OpenBody()) {
     s_.GetContext()->SetResult(r);
@@ -199,7 +170,7 @@ int CHomePartyArea::PostHomeParty(CItemRecord* record) {
   CItemArray* tree = s_.m_pPlaceTree;
   if (s_.GetResult() != 0 || !tree || !record || !record->m_pItem) return 0;
   if (!s_.HasPendingReservations(record->m_nIndex)) return 0;
-  HeldList list(doc_, record->m_pItem);
+  HeldPlaceList list(doc_, record->m_pItem);
   if (!list) return 0;
   int noted = -1;
   auto note = [&noted](int i) {

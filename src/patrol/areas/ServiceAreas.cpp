@@ -6,6 +6,7 @@
 #include "patrol/PatrolDocument.h"
 #include "patrol/PatrolSession.h"
 #include "patrol/areas/CapturedText.h"
+#include "patrol/areas/HeldPlaceList.h"
 #include "patrol/areas/Navigator.h"
 #include "patrol/areas/NavigatorPrompts.h"
 #include "patrol/areas/ServiceRows.h"
@@ -46,33 +47,6 @@ int LineCount(const std::string& text) {
 
 }  // namespace
 
-// The list of one place held through the document's cache for one step.
-class CServiceAreas::OpenList {
- public:
-  OpenList(PatrolDocument& doc, CItem* place) : doc_(doc), list_(place ? doc.OpenPlaceList(place) : nullptr) {}
-  ~OpenList() {
-    if (!list_) return;
-    if (bodyOpen_) list_->CloseDataFile();
-    doc_.ReleasePlaceList(list_);
-  }
-  OpenList(const OpenList&) = delete;
-  OpenList& operator=(const OpenList&) = delete;
-  CItemArray* operator->() const { return list_; }
-  CItemArray* get() const { return list_; }
-  // 0, or -3 when the body file cannot be opened.
-  int OpenBody() {
-    if (bodyOpen_) return 0;
-    const int r = list_->OpenDataFile();
-    bodyOpen_ = r == 0;
-    return r;
-  }
-
- private:
-  PatrolDocument& doc_;
-  CItemArray* list_;
-  bool bodyOpen_ = false;
-};
-
 int CServiceAreas::ReadUsageStatement(CItemRecord* record) {
   if (CNavigator(s_, doc_).GoToPlace(record) != 0) return 0;
   s_.SendCommand("2\r", TRUE);
@@ -87,7 +61,7 @@ int CServiceAreas::ReadUsageStatement(CItemRecord* record) {
 
 int CServiceAreas::ReadWeeklyNoticeTitles(CItemRecord* record, BOOL readAll) {
   if (s_.WaitFor(kRowStart, navprompt::kTop) != 0) return 0;
-  OpenList list(doc_, record->m_pItem);
+  HeldPlaceList list(doc_, record->m_pItem);
   if (!list.get()) return 0;
   FILETIME now = GetLocalFileTimeNow();
   const FILETIME since = SubtractDays(now, 7);
@@ -152,7 +126,7 @@ int CServiceAreas::ReadWeeklyNoticeTitles(CItemRecord* record, BOOL readAll) {
 }
 
 int CServiceAreas::ReadWeeklyNotices(CItemRecord* record) {
-  OpenList list(doc_, record->m_pItem);
+  HeldPlaceList list(doc_, record->m_pItem);
   if (!list.get()) return 0;
   std::vector<int> numbers, indexes;
   int firstPending = -1;

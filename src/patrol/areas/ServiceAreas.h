@@ -26,7 +26,6 @@ class CServiceAreas {
   int ReadWeeklyNotices(CItemRecord* record);
 
  private:
-  class OpenList;
   CPatrolSession& s_;
   PatrolDocument& doc_;
 };
