@@ -24,8 +24,8 @@ double Best(int runs, F f) {
 // Prints the figure and answers the exit code: 0 when the ratio meets the target.
 inline int Report(const char* what, double measured, double baseline, double target) {
   const double ratio = measured / baseline;
-  std::printf("%s: %.3f ms, baseline %.3f ms, ratio %.2f, target <= %.1f: %s\n", what, measured * 1e3,
-              baseline * 1e3, ratio, target, ratio <= target ? "met" : "MISSED");
+  std::printf("%s: %.3f ms, baseline %.3f ms, ratio %.2f, target <= %.1f: %s\n", what, measured * 1e3, baseline * 1e3,
+              ratio, target, ratio <= target ? "met" : "MISSED");
   return ratio <= target ? 0 : 1;
 }
 

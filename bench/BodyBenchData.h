@@ -44,8 +44,8 @@ inline int AppendBody(CItemArray& list, int number, const std::string& body) {
   const int offset = list.GetDataPosition();
   const int size = list.WriteDataString(body);
   if (size < 0) return -1;
-  CItem item(0, -1, number, offset, "ABC01234", kTitles[number % 3], KIND_MESSAGE, 1, FILETIME{}, "", kNames[number % 3],
-             0, 0, 0);
+  CItem item(0, -1, number, offset, "ABC01234", kTitles[number % 3], KIND_MESSAGE, 1, FILETIME{}, "",
+             kNames[number % 3], 0, 0, 0);
   item.m_nSize = size;
   CItemRecord rec;
   rec.m_nIndex = 0;

@@ -42,7 +42,7 @@ class ScratchFolder {
 
 // CP932 pieces: "テスト発言" "山田" "Re:" and a half-width katakana word.
 inline const char* const kTitles[] = {"\x83\x65\x83\x58\x83\x67\x94\xAD\x8C\xBE", "\xB2\xDD\xC0\xB0\xC8\xAF\xC4",
-                                     "\x95\x5C\x8E\xA6\x82\xCC\x8E\x8E\x82\xB5"};
+                                      "\x95\x5C\x8E\xA6\x82\xCC\x8E\x8E\x82\xB5"};
 inline const char* const kNames[] = {"\x8E\x52\x93\x63", "\x97\xE9\x96\xD8\x89\xD4\x8E\x71", "ABC"};
 
 // A place list: the head and `entries` records in threads of up to ten,
@@ -66,6 +66,5 @@ inline void BuildThreads(CItemArray& list, int entries) {
     if (n % 4 == 0) item->m_dwFlags |= ITEM_READ;
   }
 }
-
 
 }  // namespace bench

@@ -90,8 +90,8 @@ inline double PtyRoundTrips(size_t answers, size_t requestBytes, size_t answerBy
 
 // The line printed under a bench's report.
 inline void ReportFloor(const char* what, size_t exchanges, double floor, double baseline) {
-  std::printf("%s: %zu exchanges over a bare pseudo-terminal pair take %.3f ms, %.2f x the baseline\n", what,
-              exchanges, floor * 1e3, floor / baseline);
+  std::printf("%s: %zu exchanges over a bare pseudo-terminal pair take %.3f ms, %.2f x the baseline\n", what, exchanges,
+              floor * 1e3, floor / baseline);
 }
 
 }  // namespace benchtiming

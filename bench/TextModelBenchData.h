@@ -21,8 +21,17 @@ inline const std::vector<std::string>& Pieces() {
       "\x81\x41",                  // 、
       "\xb1\xb2\xb3\xb4",          // half-width kana
       "\xa1",                      // half-width 。
-      "hello ", "world ", "NIFTY-Serve ", "quorvel ", "(^^) ",
-      "\t", "\x01" "name\x02", "12345 ", ") ", "[note] ",
+      "hello ",
+      "world ",
+      "NIFTY-Serve ",
+      "quorvel ",
+      "(^^) ",
+      "\t",
+      "\x01"
+      "name\x02",
+      "12345 ",
+      ") ",
+      "[note] ",
   };
   return pieces;
 }
@@ -38,8 +47,7 @@ inline std::string MakeParagraph(std::mt19937& rng, size_t size) {
   return s;
 }
 
-inline std::vector<std::string> MakeParagraphs(size_t totalBytes, size_t minSize, size_t maxSize,
-                                               uint32_t seed = 1) {
+inline std::vector<std::string> MakeParagraphs(size_t totalBytes, size_t minSize, size_t maxSize, uint32_t seed = 1) {
   std::mt19937 rng(seed);
   std::vector<std::string> out;
   size_t total = 0;

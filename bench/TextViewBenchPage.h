@@ -35,9 +35,13 @@ inline QApplication& App() {
 
 // Line i of the page, cut to 80 bytes on a character boundary.
 inline std::string PageLine(int i) {
-  static const std::vector<std::string> parts = {
-      Sjis("漢字と仮名の混ざった文章です。"), Sjis("ｶﾀｶﾅ ﾊﾝｶｸ "), "ASCII text http://www.example.jp/ ",
-      Sjis("ひらがなカタカナ"), " #123 DL1 ", Sjis("検索語"), " user ABC12345 "};
+  static const std::vector<std::string> parts = {Sjis("漢字と仮名の混ざった文章です。"),
+                                                 Sjis("ｶﾀｶﾅ ﾊﾝｶｸ "),
+                                                 "ASCII text http://www.example.jp/ ",
+                                                 Sjis("ひらがなカタカナ"),
+                                                 " #123 DL1 ",
+                                                 Sjis("検索語"),
+                                                 " user ABC12345 "};
   std::string s;
   for (size_t k = static_cast<size_t>(i); s.size() < 90; ++k) s += parts[k % parts.size()];
   size_t cut = 0;
@@ -53,7 +57,8 @@ inline std::string PageLine(int i) {
 inline void AddRuns(FixtureTextView& view, const std::string& line) {
   std::vector<qvtext::AttributeRun> runs;
   size_t p = line.find("http://");
-  if (p != std::string::npos) runs.push_back({static_cast<int>(p), ATTR_URL}), runs.push_back({static_cast<int>(p + 20), 1});
+  if (p != std::string::npos)
+    runs.push_back({static_cast<int>(p), ATTR_URL}), runs.push_back({static_cast<int>(p + 20), 1});
   runs.push_back({static_cast<int>(line.size() / 2), ATTR_HIGHLIGHT});
   runs.push_back({static_cast<int>(line.size() / 2 + 6), ATTR_QUERY_HIT});
   runs.push_back({static_cast<int>(line.size() / 2 + 12), 1});

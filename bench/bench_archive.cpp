@@ -48,7 +48,8 @@ void FillStore(CNifDoc& doc) {
     const std::string id = "F" + std::to_string(f);
     const int forum = doc.InsertPlace(forums, id.c_str(), bench::kTitles[f % 3], KIND_FORUM, "");
     const int rooms = tree.FindChildOfKind(forum, KIND_CONFERENCE_FOLDER);
-    for (int r = 1; r <= 5; ++r) tree.AddItemDefaults(rooms, r, 0, id.c_str(), bench::kTitles[r % 3], KIND_CONFERENCE, 0);
+    for (int r = 1; r <= 5; ++r)
+      tree.AddItemDefaults(rooms, r, 0, id.c_str(), bench::kTitles[r % 3], KIND_CONFERENCE, 0);
   }
   doc.SetEventLogLimit(1000);
   for (int i = 0; i < 1000; ++i) doc.AppendEvent(std::string(bench::kTitles[i % 3]) + std::to_string(i), 14 + i % 2);
@@ -80,7 +81,7 @@ int main() {
   doc.DeleteContents();
   FillStore(doc);
   if (!doc.SaveArchive(path)) return 2;
-  struct stat st{};
+  struct stat st {};
   stat(path.c_str(), &st);
   const size_t size = static_cast<size_t>(st.st_size);
 

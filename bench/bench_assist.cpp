@@ -45,8 +45,8 @@ std::string Text(std::mt19937& rng, int minChars, int maxChars) {
 // A piece of a text starting at a character start.
 std::string PieceOf(std::mt19937& rng, const std::string& text, int chars) {
   std::vector<size_t> starts;
-  for (size_t i = 0; i < text.size(); i += static_cast<unsigned char>(text[i]) >= 0x81 &&
-                                                       static_cast<unsigned char>(text[i]) <= 0x9F ? 2 : 1)
+  for (size_t i = 0; i < text.size();
+       i += static_cast<unsigned char>(text[i]) >= 0x81 && static_cast<unsigned char>(text[i]) <= 0x9F ? 2 : 1)
     starts.push_back(i);
   const size_t from = starts[rng() % starts.size()];
   size_t end = from;

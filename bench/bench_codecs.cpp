@@ -140,7 +140,8 @@ int main() {
   });
   failed |= benchtiming::Report("DecodeBase64 vs base64 -d", b64Ours, b64Tool, 1.5);
 
-  const double jisTool = benchtiming::Best(kRuns, [&] { Shell("iconv -f ISO-2022-JP -t CP932 " + jis + " > /dev/null"); });
+  const double jisTool =
+      benchtiming::Best(kRuns, [&] { Shell("iconv -f ISO-2022-JP -t CP932 " + jis + " > /dev/null"); });
   const double jisOurs = benchtiming::Best(kRuns, [&] {
     std::string out;
     JisToSjis(&out, Mapped(jis).view());

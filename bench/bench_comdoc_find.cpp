@@ -15,7 +15,8 @@ int main() {
   std::vector<std::unique_ptr<CComDoc>> docs;
   std::vector<std::string> texts;
   for (size_t d = 0; d < 1000; ++d) {
-    std::vector<std::string> lines(all.begin() + static_cast<long>(d * 200), all.begin() + static_cast<long>(d * 200 + 200));
+    std::vector<std::string> lines(all.begin() + static_cast<long>(d * 200),
+                                   all.begin() + static_cast<long>(d * 200 + 200));
     texts.insert(texts.end(), lines.begin(), lines.end());
     docs.push_back(std::make_unique<CComDoc>());
     docs.back()->SetLines(lines);

@@ -49,8 +49,8 @@ int main() {
     if (!doc.IsEmpty()) rc = 1;
     if (i == 2) undoBytes += RecordBytes(doc.GetUndoList());
   }
-  std::printf("bench_comdoc_paste: %zu lines, %zu bytes of text, %zu bytes in undo and redo records\n",
-              used.size(), text.size(), undoBytes);
+  std::printf("bench_comdoc_paste: %zu lines, %zu bytes of text, %zu bytes in undo and redo records\n", used.size(),
+              text.size(), undoBytes);
   rc |= benchtiming::Report("pasting 100,000 lines vs building them", paste, baseline, 2.0);
   rc |= benchtiming::Report("deleting them all vs building them", remove, baseline, 2.0);
   return rc;

@@ -80,8 +80,8 @@ int main() {
     auto t1 = std::chrono::steady_clock::now();
     if (run == 0) growth = std::max(0L, PeakKiB() - before);
     measured = std::min(measured, std::chrono::duration<double>(t1 - t0).count());
-    if (list.GetBodyOffset(1) != 0 || lseek(open(body.c_str(), O_RDONLY), 0, SEEK_END) !=
-                                          static_cast<off_t>(kBody * (kEntries - 1)))
+    if (list.GetBodyOffset(1) != 0 ||
+        lseek(open(body.c_str(), O_RDONLY), 0, SEEK_END) != static_cast<off_t>(kBody * (kEntries - 1)))
       return 2;
   }
   std::printf("bench_compaction: 64 MB, %d entries; peak resident size grew by %ld KiB (target <= 4096)\n", kEntries,

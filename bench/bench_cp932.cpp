@@ -1,8 +1,8 @@
 // The lenient CP932 to UTF-8 conversion of 16 MB of valid text against one
 // direct iconv() call over the same buffer into a buffer large enough.
+#include <iconv.h>
 #include <cerrno>
 #include <cstdio>
-#include <iconv.h>
 #include <string>
 #include <vector>
 
@@ -16,8 +16,8 @@ std::string MakeText(size_t size) {
       "\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x83\x65\x83\x4c\x83\x58\x83\x67",  // 日本語のテキスト
       " NIFTY-Serve FSOFT 12345\r\n",
       "\x95\x5c\x8e\xa6\x81\x40\x83\x5c\x83\x74\x83\x67",  // 表示　ソフト
-      "\xb1\xb2\xb3\xb4\xb5 ",                              // half-width katakana
-      "\x87\x40\xed\x40\xfa\x5c",                           // ①, NEC-selected and IBM extensions
+      "\xb1\xb2\xb3\xb4\xb5 ",                             // half-width katakana
+      "\x87\x40\xed\x40\xfa\x5c",                          // ①, NEC-selected and IBM extensions
   };
   const size_t pieces = sizeof kPieces / sizeof kPieces[0];
   std::string s;

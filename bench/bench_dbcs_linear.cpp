@@ -24,7 +24,8 @@ std::string MakeText(size_t size) {
       " NIFTY-Serve ",
       "\xb1\xb2\xb3",  // half-width katakana
       "\t",
-      "\x01" "name\x02",
+      "\x01"
+      "name\x02",
       "\x82\xcd\x82\xa2\x81\x42",  // はい。
       "RE:12 ",
   };

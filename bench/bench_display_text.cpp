@@ -29,15 +29,15 @@ std::string Base64(const std::string& bytes) {
 std::string Mail(int n) {
   // "日本語のテキスト" in ISO-2022-JP, forty lines of it.
   std::string jis;
-  for (int line = 0; line < 40; ++line)
-    jis += "\x1b$BF|K\\8l$N%F%-%9%H\x1b(B " + std::to_string(n) + "\r\n";
+  for (int line = 0; line < 40; ++line) jis += "\x1b$BF|K\\8l$N%F%-%9%H\x1b(B " + std::to_string(n) + "\r\n";
   std::string attachment(75 * 1024, '\0');
   for (size_t i = 0; i < attachment.size(); ++i) attachment[i] = static_cast<char>(i * 131 + n);
   return "From: someone@example.com\r\nSubject: mail " + std::to_string(n) +
          "\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"XYZ\"\r\n\r\n"
          "--XYZ\r\nContent-Type: text/plain; charset=ISO-2022-JP\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
          Base64(jis) +
-         "--XYZ\r\nContent-Type: application/octet-stream; name=\"a.bin\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+         "--XYZ\r\nContent-Type: application/octet-stream; name=\"a.bin\"\r\nContent-Transfer-Encoding: "
+         "base64\r\n\r\n" +
          Base64(attachment) + "--XYZ--\r\n";
 }
 

@@ -16,7 +16,7 @@ int main() {
   CItemArray list;
   bench::BuildThreads(list, 100000);
   if (list.Save(path) != 1) return 2;
-  struct stat st{};
+  struct stat st {};
   stat(path.c_str(), &st);
   const std::vector<char> bytes(static_cast<size_t>(st.st_size), 'x');
   int n = 0;

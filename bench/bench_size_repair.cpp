@@ -41,18 +41,18 @@ std::string OlderIndexFile(int entries, bool sizesKnown) {
     const double date = 36526.5;
     out.b.append(reinterpret_cast<const char*>(&date), 8);
     const bool head = i == 0;
-    out.I32(head ? -1 : 0);                                   // parent
-    out.I32(head || i == count - 1 ? -1 : i + 1);             // next
-    out.I32(head || i == 1 ? -1 : i - 1);                     // previous
-    out.I32(head ? (count > 1 ? 1 : -1) : -1);                // first child
-    out.I32(i);                                               // number
-    out.I32(head ? 0 : (i - 1) * 300);                        // offset
-    out.I32(head ? 0 : 5);                                    // lines
-    out.I32(head ? KIND_SUBFOLDER : KIND_MESSAGE);            // kind
-    for (int k = 0; k < 5; ++k) out.I32(k == 0 ? -1 : 0);      // reservation, flags, extra, extra2, template
+    out.I32(head ? -1 : 0);                                // parent
+    out.I32(head || i == count - 1 ? -1 : i + 1);          // next
+    out.I32(head || i == 1 ? -1 : i - 1);                  // previous
+    out.I32(head ? (count > 1 ? 1 : -1) : -1);             // first child
+    out.I32(i);                                            // number
+    out.I32(head ? 0 : (i - 1) * 300);                     // offset
+    out.I32(head ? 0 : 5);                                 // lines
+    out.I32(head ? KIND_SUBFOLDER : KIND_MESSAGE);         // kind
+    for (int k = 0; k < 5; ++k) out.I32(k == 0 ? -1 : 0);  // reservation, flags, extra, extra2, template
     if (sizesKnown) {
-      for (int v : {0, 0, i + 1, 0, 0}) out.I32(v);           // link, patrol, unique id, place template, spare
-      out.I32(head ? 0 : 300);                                // size
+      for (int v : {0, 0, i + 1, 0, 0}) out.I32(v);  // link, patrol, unique id, place template, spare
+      out.I32(head ? 0 : 300);                       // size
     }
     out.I32(4);
     out.Str("ABC01234");

@@ -69,7 +69,8 @@ int main() {
   unlink(path.c_str());
 
   double ratio = crcTime / baseline;
-  std::printf("bplus_resume_crc: CRC of 64 MiB %.1f ms (crc %u), read and sum %.1f ms (sum %llu), ratio %.2f, target <= 4\n",
-              crcTime * 1e3, crc, baseline * 1e3, sum, ratio);
+  std::printf(
+      "bplus_resume_crc: CRC of 64 MiB %.1f ms (crc %u), read and sum %.1f ms (sum %llu), ratio %.2f, target <= 4\n",
+      crcTime * 1e3, crc, baseline * 1e3, sum, ratio);
   return ratio <= 4.0 ? 0 : 1;
 }

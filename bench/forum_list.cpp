@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "BenchTiming.h"
-#include "PtyRoundTrips.h"
 #include "HostSession.h"
-#include "patrol/areas/ForumListFetch.h"
+#include "PtyRoundTrips.h"
 #include "patrol/PatrolSession.h"
+#include "patrol/areas/ForumListFetch.h"
 #include "store/Item.h"
 #include "store/ItemRecord.h"
 

@@ -159,15 +159,18 @@ int main() {
 
   // Starting and stopping one host with its default fronts (Telnet and one pty line).
   constexpr int kRounds = 20;
-  double startStop = benchtiming::Best(kRuns, [] {
-    for (int i = 0; i < kRounds; ++i) {
-      nifsim::Sim sim(nifsim::World{});
-      sim.stop();
-    }
-  }) / kRounds;
+  double startStop = benchtiming::Best(kRuns,
+                                       [] {
+                                         for (int i = 0; i < kRounds; ++i) {
+                                           nifsim::Sim sim(nifsim::World{});
+                                           sim.stop();
+                                         }
+                                       }) /
+                     kRounds;
 
-  std::printf("nifsim_stream: %zu bytes of a paged listing from the host at %.0f MB/s, a plain loopback writer at %.0f MB/s\n",
-              bytes, bytes / 1e6 / hostSeconds, bytes / 1e6 / rawSeconds);
+  std::printf(
+      "nifsim_stream: %zu bytes of a paged listing from the host at %.0f MB/s, a plain loopback writer at %.0f MB/s\n",
+      bytes, bytes / 1e6 / hostSeconds, bytes / 1e6 / rawSeconds);
   int rc = benchtiming::Report("nifsim_stream host time against the plain writer (target: at least 1/3 of its rate)",
                                hostSeconds, rawSeconds, 3.0);
   bool fast = startStop * 1e3 < kMaxStartStopMs;

@@ -129,6 +129,6 @@ int main() {
   });
   std::printf("prompt_matcher: %zu bytes, %llu matches per run\n", text.size(),
               static_cast<unsigned long long>(matches / 5));
-  return benchtiming::Report("prompt matcher, 16 MiB in 1,460-byte chunks vs a copying consumer", measured,
-                             baseline, 3.0);
+  return benchtiming::Report("prompt matcher, 16 MiB in 1,460-byte chunks vs a copying consumer", measured, baseline,
+                             3.0);
 }

@@ -59,12 +59,12 @@ int main() {
     unlink((folder + "/bench.log").c_str());
     if (!line.OpenCommLog()) std::abort();
     measured = std::min(measured, benchtiming::Best(1, [&] {
-      for (size_t i = 0; i < text.size(); i += kChunk) {
-        const int n = static_cast<int>(std::min(kChunk, text.size() - i));
-        line.FilterReceived(out.data(), CNifLine::kOutputSize, text.data() + i, n);
-      }
-      line.FlushCommLog();
-    }));
+                          for (size_t i = 0; i < text.size(); i += kChunk) {
+                            const int n = static_cast<int>(std::min(kChunk, text.size() - i));
+                            line.FilterReceived(out.data(), CNifLine::kOutputSize, text.data() + i, n);
+                          }
+                          line.FlushCommLog();
+                        }));
   }
   line.CloseCommLog();
 
@@ -80,25 +80,25 @@ int main() {
     const int log = open(plainLog.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     if (log < 0) return 2;
     baseline = std::min(baseline, benchtiming::Best(1, [&] {
-      size_t used = 0;
-      for (size_t i = 0; i < text.size(); i += kChunk) {
-        const size_t n = std::min(kChunk, text.size() - i);
-        if (write(fds[1], text.data() + i, n) != static_cast<ssize_t>(n)) std::abort();
-        size_t got = 0;
-        while (got < n) {
-          const ssize_t r = read(fds[0], back.data() + got, n - got);
-          if (r <= 0) std::abort();
-          got += static_cast<size_t>(r);
-        }
-        if (used + n > kLogBlock) {
-          if (write(log, block.data(), used) != static_cast<ssize_t>(used)) std::abort();
-          used = 0;
-        }
-        std::copy(back.data(), back.data() + n, block.data() + used);
-        used += n;
-      }
-      if (used > 0 && write(log, block.data(), used) != static_cast<ssize_t>(used)) std::abort();
-    }));
+                          size_t used = 0;
+                          for (size_t i = 0; i < text.size(); i += kChunk) {
+                            const size_t n = std::min(kChunk, text.size() - i);
+                            if (write(fds[1], text.data() + i, n) != static_cast<ssize_t>(n)) std::abort();
+                            size_t got = 0;
+                            while (got < n) {
+                              const ssize_t r = read(fds[0], back.data() + got, n - got);
+                              if (r <= 0) std::abort();
+                              got += static_cast<size_t>(r);
+                            }
+                            if (used + n > kLogBlock) {
+                              if (write(log, block.data(), used) != static_cast<ssize_t>(used)) std::abort();
+                              used = 0;
+                            }
+                            std::copy(back.data(), back.data() + n, block.data() + used);
+                            used += n;
+                          }
+                          if (used > 0 && write(log, block.data(), used) != static_cast<ssize_t>(used)) std::abort();
+                        }));
     close(log);
   }
   close(fds[0]);

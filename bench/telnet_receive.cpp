@@ -42,15 +42,9 @@ class SocketRoute final : public qv::UiMessageHandler {
     const auto* event = std::get_if<qv::SocketEvent>(&message.payload);
     if (!event || event->socket != line->GetSocket() || event->generation != line->GetSocketGeneration()) return 1;
     switch (event->event & 0xFFFF) {
-      case FD_READ:
-        line->ReadAndDispatch();
-        break;
-      case FD_CONNECT:
-        line->OnTelnetConnected(event->socket, static_cast<int>(event->event >> 16));
-        break;
-      case FD_CLOSE:
-        line->OnLineLost();
-        break;
+      case FD_READ: line->ReadAndDispatch(); break;
+      case FD_CONNECT: line->OnTelnetConnected(event->socket, static_cast<int>(event->event >> 16)); break;
+      case FD_CLOSE: line->OnLineLost(); break;
     }
     return 1;
   }
@@ -84,12 +78,10 @@ void Peer(int listener, const std::string& stream) {
     const ssize_t n = send(fd, stream.data() + sent, std::min<size_t>(65536, stream.size() - sent), MSG_NOSIGNAL);
     if (n <= 0) std::abort();
     sent += static_cast<size_t>(n);
-    while (recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0) {
-    }
+    while (recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0) {}
   }
   shutdown(fd, SHUT_WR);
-  while (recv(fd, sink, sizeof sink, 0) > 0) {
-  }
+  while (recv(fd, sink, sizeof sink, 0) > 0) {}
   close(fd);
 }
 

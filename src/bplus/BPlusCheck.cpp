@@ -42,8 +42,8 @@ uint16_t BPlusCrcUpdate(uint16_t crc, const void* data, size_t count) {
   while (count >= 8) {
     uint8_t b0 = static_cast<uint8_t>(p[0] ^ (crc >> 8));
     uint8_t b1 = static_cast<uint8_t>(p[1] ^ (crc & 0xFF));
-    crc = static_cast<uint16_t>(t[7][b0] ^ t[6][b1] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^ t[2][p[5]] ^
-                                t[1][p[6]] ^ t[0][p[7]]);
+    crc = static_cast<uint16_t>(t[7][b0] ^ t[6][b1] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^
+                                t[0][p[7]]);
     p += 8;
     count -= 8;
   }

@@ -104,12 +104,12 @@ CBPlusLink::Got CBPlusLink::Read(bool leadInSeen, int ackLimit) {
   enum class State { dle, afterDle, seq, data, check };
   State state = leadInSeen ? State::seq : State::dle;
   int errors = 0;
-  int dles = 0;           // DLE bytes in a row
-  bool quoted = false;    // a DLE inside the packet waits for its value
-  bool discard = false;   // the packet is already bad; read on to its end
+  int dles = 0;          // DLE bytes in a row
+  bool quoted = false;   // a DLE inside the packet waits for its value
+  bool discard = false;  // the packet is already bad; read on to its end
   ReadStatus fault = ReadStatus::none;
   bool waiting = false;
-  bool escaped = false;   // ESC outside a packet: 'I' asks for the identification
+  bool escaped = false;  // ESC outside a packet: 'I' asks for the identification
   Clock::time_point waitEnd;
   char seq = 0;
   uint8_t sum = 0;

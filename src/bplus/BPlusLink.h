@@ -16,7 +16,7 @@
 #include "bplus/BinaryTransfer.h"
 
 struct BPlusTimeouts {
-  int byteMs = 30000;  // each byte of a packet or an acknowledgement
+  int byteMs = 30000;   // each byte of a packet or an acknowledgement
   int errorLimit = 10;  // errors one read survives
 };
 
@@ -39,14 +39,14 @@ class CBPlusLink {
   // Why a read or send gave up.
   enum class Failure {
     none,
-    aborted,          // the abort flag
-    notResponding,    // the error limit was passed
-    outOfSequence,    // ... and the last error was a packet out of sequence
-    fellBack,         // DLE '+' while an acknowledgement was due
-    panic,            // four DLE in a row
+    aborted,        // the abort flag
+    notResponding,  // the error limit was passed
+    outOfSequence,  // ... and the last error was a packet out of sequence
+    fellBack,       // DLE '+' while an acknowledgement was due
+    panic,          // four DLE in a row
     writeFailed,
-    remoteFailure,    // an 'F' packet came while acknowledgements were due
-    unexpectedPacket, // another packet came while acknowledgements were due
+    remoteFailure,     // an 'F' packet came while acknowledgements were due
+    unexpectedPacket,  // another packet came while acknowledgements were due
   };
   enum class Got { acknowledged, packet, failed };
 
@@ -144,11 +144,11 @@ class CBPlusLink {
   Slot ring_[kRingSlots];
   int oldest_ = 0;
   int outstanding_ = 0;
-  char seq_ = '0';       // the one sequence counter of both directions
-  char lastGood_ = '0';  // digit of the last good packet received
-  char lastAck_ = 0;     // digit of the last acknowledgement received
+  char seq_ = '0';                // the one sequence counter of both directions
+  char lastGood_ = '0';           // digit of the last good packet received
+  char lastAck_ = 0;              // digit of the last acknowledgement received
   int outstandingAtLastAck_ = 0;  // packets still outstanding after it
-  bool resent_ = false;  // outstanding packets resent since the last progress
+  bool resent_ = false;           // outstanding packets resent since the last progress
   bool resyncing_ = false;
   // The digits of the last packets taken, and those of the transfer before
   // the last Reset with its last digit: what a sender may still resend.

@@ -36,8 +36,7 @@ std::string SafeName(std::string_view s) {
     if (len == 2 || c > 0x80 || (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') ||
         (c != 0 && std::strchr(kKept, c)))
       out.append(s.substr(i, len));
-    else
-      out += ' ';
+    else out += ' ';
     i += len;
   }
   if (out.find_first_not_of('.') == std::string::npos) return std::string(1, '_');

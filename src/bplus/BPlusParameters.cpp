@@ -40,9 +40,9 @@ CBPlusParameters CBPlusParameters::Ours(int blockSize, const CBPlusQuoteSet& quo
 std::string CBPlusParameters::Build() const {
   uint8_t q[8];
   quotes.ToBytes(q);
-  const uint8_t bytes[kSize] = {'+',  windowSend, windowReceive, blockSize,      checkMethod,  quoteLevel,
-                                transportLayer, q[0], q[1], q[2], q[3], q[4], q[5], q[6], q[7],
-                                downloadResume, uploadResume,  fileInformation};
+  const uint8_t bytes[kSize] = {
+      '+',  windowSend, windowReceive, blockSize, checkMethod,    quoteLevel,   transportLayer, q[0], q[1], q[2], q[3],
+      q[4], q[5],       q[6],          q[7],      downloadResume, uploadResume, fileInformation};
   return std::string(reinterpret_cast<const char*>(bytes), kSize);
 }
 

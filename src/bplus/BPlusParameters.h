@@ -19,7 +19,7 @@ struct CBPlusParameters {
 
   uint8_t windowSend = 0;
   uint8_t windowReceive = 0;
-  uint8_t blockSize = 0;  // in units of 128 bytes
+  uint8_t blockSize = 0;    // in units of 128 bytes
   uint8_t checkMethod = 0;  // 0 checksum, 1 CRC
   uint8_t quoteLevel = 0;
   uint8_t transportLayer = 0;

@@ -30,9 +30,7 @@ CBPlusQuoteSet CBPlusQuoteSet::ForLevel(unsigned level) {
       set.Add(0x91);
       set.Add(0x93);
       break;
-    default:
-      set.low_ = set.high_ = 0xFFFFFFFFu;
-      break;
+    default: set.low_ = set.high_ = 0xFFFFFFFFu; break;
   }
   return set;
 }

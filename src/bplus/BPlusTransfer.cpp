@@ -1,7 +1,7 @@
 #include "bplus/BPlusTransfer.h"
 
-#include <cerrno>
 #include <sys/stat.h>
+#include <cerrno>
 
 #include "bplus/BPlusCheck.h"
 #include "bplus/BPlusNames.h"
@@ -15,7 +15,9 @@ constexpr char kEnq = 0x05;
 constexpr char kDle = 0x10;
 constexpr char kEsc = 0x1B;
 // The answer to ENQ: DLE '+' '+' DLE '0'.
-constexpr char kEnqAnswer[] = "\x10++\x10" "0";
+constexpr char kEnqAnswer[] =
+    "\x10++\x10"
+    "0";
 constexpr char kIdentification[] = "#TORVEN:1.51:W31,CA,PB,+";
 // After an ENQ answered with a completed transfer's digit: a quiet line this
 // long ends the host's resynchronisation.
@@ -26,8 +28,8 @@ constexpr UINT kPleaseWait = 64100;
 constexpr UINT kRenamedAfterRefusedResume = 1100;
 constexpr UINT kRenamedBesideExisting = 64101;
 
-constexpr unsigned kNewFile = qv::File::modeWrite | qv::File::modeCreateNew | qv::File::modeNoFollow |
-                              qv::File::shareDenyWrite;
+constexpr unsigned kNewFile =
+    qv::File::modeWrite | qv::File::modeCreateNew | qv::File::modeNoFollow | qv::File::shareDenyWrite;
 
 std::string WithName(UINT id, std::string_view name) {
   std::string text = qv::LoadString(id);
@@ -37,7 +39,7 @@ std::string WithName(UINT id, std::string_view name) {
 }
 
 bool IsRegularFile(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -205,9 +207,7 @@ bool CBPlusTransfer::TransferRequest() {
         ok = Failed(text, 'M', text);
       }
       break;
-    default:
-      ok = request.direction == 'D' ? Download(request) : Upload(request);
-      break;
+    default: ok = request.direction == 'D' ? Download(request) : Upload(request); break;
   }
   link_.Reset();
   between_ = ok && outcome_.completed ? Between::completed : Between::start;
@@ -220,16 +220,12 @@ bool CBPlusTransfer::Failed(std::string_view status, char code, std::string_view
   return false;
 }
 
-bool CBPlusTransfer::Cancelled() {
-  return Failed(bplus_text::kAbortAcknowledged, 'A', bplus_text::kTransferCancelled);
-}
+bool CBPlusTransfer::Cancelled() { return Failed(bplus_text::kAbortAcknowledged, 'A', bplus_text::kTransferCancelled); }
 
 bool CBPlusTransfer::LinkFailed() {
   switch (link_.failure()) {
-    case CBPlusLink::Failure::aborted:
-      return Cancelled();
-    case CBPlusLink::Failure::outOfSequence:
-      return Failed(bplus_text::kOutOfSequence, 'E', bplus_text::kOutOfSequence);
+    case CBPlusLink::Failure::aborted: return Cancelled();
+    case CBPlusLink::Failure::outOfSequence: return Failed(bplus_text::kOutOfSequence, 'E', bplus_text::kOutOfSequence);
     case CBPlusLink::Failure::unexpectedPacket:
       return Failed(bplus_text::kUnexpectedPacket, 'E', bplus_text::kUnexpectedPacket);
     case CBPlusLink::Failure::remoteFailure: {
@@ -389,8 +385,7 @@ bool CBPlusTransfer::Upload(const BPlusTransferRequest& request) {
     if (!link_.SendPacket(std::string_view(packet.data(), n + 1))) return LinkFailed();
     AddProgress(n);
   }
-  if (!link_.SendPacket("TC") || link_.WaitForAcknowledgements(0) != CBPlusLink::Got::acknowledged)
-    return LinkFailed();
+  if (!link_.SendPacket("TC") || link_.WaitForAcknowledgements(0) != CBPlusLink::Got::acknowledged) return LinkFailed();
   outcome_.completed = true;
   return true;
 }

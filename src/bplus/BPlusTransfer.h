@@ -32,10 +32,10 @@ struct BPlusSettings {
 };
 
 struct BPlusOutcome {
-  bool succeeded = false;   // the last transfer request ended with "TC"
-  char direction = 0;       // 'D' or 'U' of the last transfer request, 0 none
-  bool completed = false;   // that transfer ended with "TC"
-  std::string path;         // where a completed download is; empty otherwise
+  bool succeeded = false;  // the last transfer request ended with "TC"
+  char direction = 0;      // 'D' or 'U' of the last transfer request, 0 none
+  bool completed = false;  // that transfer ended with "TC"
+  std::string path;        // where a completed download is; empty otherwise
 };
 
 class CBPlusTransfer : public CBinaryTransfer {

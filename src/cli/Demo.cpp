@@ -68,8 +68,8 @@ int AppendEntry(CItemArray& list, int parent, int number, const std::string& id,
     if (size < 0) return -1;
     for (char c : body) lines += c == '\n';
   }
-  CItem item(parent, -1, number, offset, id.c_str(), title.c_str(), KIND_MESSAGE, lines, time, "", name.c_str(), 0,
-             0, 0);
+  CItem item(parent, -1, number, offset, id.c_str(), title.c_str(), KIND_MESSAGE, lines, time, "", name.c_str(), 0, 0,
+             0);
   item.m_nSize = size;
   CItemRecord rec;
   rec.m_nIndex = parent;
@@ -117,10 +117,9 @@ int RunDemo(std::ostream& out) {
   CItemArray& tree = doc.GetPlaceTree();
   tree.AddItemDefaults(-1, 0, 0, "", "NIFTY-Serve", KIND_ROOT, 0);
   std::string placeTitle = Sjis("パソコン通信ホームパーティ");
-  const int party = tree.AddItem(0, 0, 0, "HPDEMO", placeTitle.c_str(), KIND_HOME_PARTY, 0, FILETIME{}, "hp-pass",
-                                 "", 0, 0);
-  const int conference =
-      tree.AddItemDefaults(0, 0, 0, "FDEMO", Sjis("電子会議").c_str(), KIND_CONFERENCE_FOLDER, 0);
+  const int party =
+      tree.AddItem(0, 0, 0, "HPDEMO", placeTitle.c_str(), KIND_HOME_PARTY, 0, FILETIME{}, "hp-pass", "", 0, 0);
+  const int conference = tree.AddItemDefaults(0, 0, 0, "FDEMO", Sjis("電子会議").c_str(), KIND_CONFERENCE_FOLDER, 0);
   const int room = tree.AddItemDefaults(conference, 5, 0, "FDEMO", Sjis("雑談の部屋").c_str(), KIND_CONFERENCE, 0);
   CItem* place = tree.GetAt(party);
 
@@ -186,8 +185,8 @@ int RunDemo(std::ostream& out) {
       << "  outgoing: " << loaded->m_nOutgoing.load() << "  first pending: " << loaded->m_nFirstPending.load() << "\n";
   out << "head key: " << (loaded->GetKey(0) == "hp-pass" ? "kept (scrambled in the file)" : "LOST") << "\n";
   PrintPlaceFlags(out, place->m_dwFlags);
-  out << "tail: last number " << loaded->m_nLastNumber.load() << ", next unique id "
-      << loaded->m_nNextUniqueId.load() << "\n";
+  out << "tail: last number " << loaded->m_nLastNumber.load() << ", next unique id " << loaded->m_nNextUniqueId.load()
+      << "\n";
   out << "\nbodies read back:\n";
   PrintBodies(out, *loaded);
   doc.ReleasePlaceList(loaded);
@@ -198,8 +197,8 @@ int RunDemo(std::ostream& out) {
   if (!roomList) return 1;
   for (int n = 1; n <= 3; ++n)
     AppendEntry(*roomList, 0, n, "XYZ0000" + std::to_string(n), Sjis("雑談") + std::to_string(n), n2,
-                At(1997, 6, n, 12, 0), Sjis("雑談の本文 ") + std::to_string(n) + "\r\n" + std::string(40 * n, '.') +
-                                           "\r\n");
+                At(1997, 6, n, 12, 0),
+                Sjis("雑談の本文 ") + std::to_string(n) + "\r\n" + std::string(40 * n, '.') + "\r\n");
   roomList->CloseDataFile();
   std::string roomBody;
   doc.MakeTextFileName(&roomBody, "FDEMO", KIND_CONFERENCE, 5);

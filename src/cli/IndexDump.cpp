@@ -62,13 +62,12 @@ void DumpList(std::ostream& out, CItemArray& list) {
     std::snprintf(flags, sizeof flags, "0x%08x", r.m_dwFlags);
     out << "[" << i << "] kind=" << r.m_nKind << " parent=" << r.m_nParent << " next=" << r.m_nNext
         << " prev=" << r.m_nPrev << " child=" << r.m_nFirstChild << " number=" << r.m_nNumber
-        << " offset=" << r.m_nOffset << " size=" << r.m_nSize << " lines=" << r.m_nLines
-        << " reserve=" << r.m_nReserve << " extra=" << r.m_nExtra << " extra2=" << r.m_nExtra2
-        << " template=" << r.m_nTemplate << " flags=" << flags << " link=" << r.m_nLink
-        << " patrol=" << r.m_nPatrol << " uid=" << r.m_nUniqueId << " place_template=" << r.m_nPlaceTemplate
-        << " spare=" << r.m_nSpare << " time=" << Time(r.m_time) << " time2=" << Time(r.m_time2)
-        << " id=" << Text(r.m_szId) << " title=" << Text(r.m_szTitle) << " key=" << Key(r)
-        << " name=" << Text(r.m_szName) << " user_id=" << Text(r.m_strUserID)
+        << " offset=" << r.m_nOffset << " size=" << r.m_nSize << " lines=" << r.m_nLines << " reserve=" << r.m_nReserve
+        << " extra=" << r.m_nExtra << " extra2=" << r.m_nExtra2 << " template=" << r.m_nTemplate << " flags=" << flags
+        << " link=" << r.m_nLink << " patrol=" << r.m_nPatrol << " uid=" << r.m_nUniqueId
+        << " place_template=" << r.m_nPlaceTemplate << " spare=" << r.m_nSpare << " time=" << Time(r.m_time)
+        << " time2=" << Time(r.m_time2) << " id=" << Text(r.m_szId) << " title=" << Text(r.m_szTitle)
+        << " key=" << Key(r) << " name=" << Text(r.m_szName) << " user_id=" << Text(r.m_strUserID)
         << " file_path=" << Text(r.m_strFilePath);
     // The body, when the body file lies beside the index file.
     if (hasBody && r.m_nSize > 0 && r.m_nKind != KIND_MESSAGE_SHORTCUT) {

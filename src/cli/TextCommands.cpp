@@ -105,8 +105,9 @@ int RunWrap(const std::vector<std::string>& args, std::ostream& out) {
     int value = 0;
     if ((args[i] == "--margin" || args[i] == "--quote" || args[i] == "--tab") && i + 1 < args.size() &&
         ParseInt(args[i + 1], &value)) {
-      (args[i] == "--margin" ? settings.marginNormal : args[i] == "--quote" ? settings.marginQuote
-                                                                            : settings.tabSpace) = value;
+      (args[i] == "--margin"  ? settings.marginNormal
+       : args[i] == "--quote" ? settings.marginQuote
+                              : settings.tabSpace) = value;
       ++i;
     } else if (path.empty() && args[i].rfind("--", 0) != 0) {
       path = args[i];
@@ -203,7 +204,8 @@ int RunCompose(const std::string& scriptPath, std::ostream& out) {
     const DisplayPosition c = doc.TextToDisplay(caret);
     out << "  caret=(" << caret.offset << "," << caret.paragraph << ") display=(" << c.column << "," << c.row
         << ") rows=" << doc.GetRowCount() << "\n";
-    if (!doc.GetUndoList().empty() && (doc.GetUndoList().size() != recordsBefore || !(doc.GetUndoList().front() == before)))
+    if (!doc.GetUndoList().empty() &&
+        (doc.GetUndoList().size() != recordsBefore || !(doc.GetUndoList().front() == before)))
       PrintRecord(out, doc.GetUndoList().front());
   }
   doc.DetachWindow(&pane);

@@ -1,9 +1,9 @@
 #include "line/BPlusThread.h"
 
-#include "line/CommLine.h"
-#include "patrol/PatrolContext.h"
 #include "bplus/TransferLine.h"
+#include "line/CommLine.h"
 #include "line/TransferStatusSender.h"
+#include "patrol/PatrolContext.h"
 
 int BPlusThreadProc(BPlusThreadArgs& args) {
   CCommLine& line = *args.line;

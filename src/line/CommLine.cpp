@@ -117,7 +117,8 @@ int CCommLine::TakeBinary(char* buffer, int capacity, int timeoutMs) {
       binaryData.Reset();
     }
     if (abortFlag) return -1;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return 0;
     // The reader resets the event whenever the buffer is empty, which can
     // take back the setting of an abort before this wait has seen it: the

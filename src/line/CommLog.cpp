@@ -12,13 +12,9 @@ constexpr int kDateStyleYymmdd = 12;
 
 std::string CCommLog::MakePath(const LineSettings& settings, const FILETIME& now) {
   switch (settings.logMode) {
-    case 0:
-      return {};
-    case 2:
-      return JoinPath(settings.logFolder,
-                      settings.logPrefix + FormatFileTime(now, kDateStyleYymmdd) + ".LOG");
-    default:
-      return JoinPath(settings.logFolder, settings.logFileName);
+    case 0: return {};
+    case 2: return JoinPath(settings.logFolder, settings.logPrefix + FormatFileTime(now, kDateStyleYymmdd) + ".LOG");
+    default: return JoinPath(settings.logFolder, settings.logFileName);
   }
 }
 
@@ -27,8 +23,8 @@ CCommLog::CCommLog() : block_(std::make_unique<char[]>(kBlockSize)) {}
 CCommLog::OpenResult CCommLog::Open(const std::string& path) {
   Close();
   path_ = path;
-  if (!file_.Open(path, qv::File::modeWrite | qv::File::shareDenyWrite | qv::File::modeCreate |
-                            qv::File::modeNoTruncate)) {
+  if (!file_.Open(path,
+                  qv::File::modeWrite | qv::File::shareDenyWrite | qv::File::modeCreate | qv::File::modeNoTruncate)) {
     return OpenResult::openFailed;
   }
   try {

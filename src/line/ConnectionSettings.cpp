@@ -154,7 +154,8 @@ void CConnectionSettings::LoadConnectionSettings(const qv::Settings& s, const qv
     const std::string sec = ApSection(i);
     // An absurd count loads only the sections that exist.
     if (count > kMaxAccessPoints && s.Keys(sec).empty()) break;
-    m_accessPoints.push_back(std::make_unique<CAccessPoint>(LoadAccessPoint(s, sec, modemDat, m_strTelnetHost, &models)));
+    m_accessPoints.push_back(
+        std::make_unique<CAccessPoint>(LoadAccessPoint(s, sec, modemDat, m_strTelnetHost, &models)));
   }
   m_bLoaded = true;
 }

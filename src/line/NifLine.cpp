@@ -155,7 +155,8 @@ int CNifLine::GetLineType() const { return context_.accessPoint ? context_.acces
 
 bool CNifLine::IsTelnet() const { return context_.accessPoint && context_.accessPoint->IsTelnet(); }
 
-void CNifLine::WaitServing(const std::function<bool()>& stillWaiting, int ms, const std::function<void(int)>& fallback) {
+void CNifLine::WaitServing(const std::function<bool()>& stillWaiting, int ms,
+                           const std::function<void(int)>& fallback) {
   const auto start = Clock::now();
   if (channel_.IsOwnerThread() && channel_.ServeWhile(stillWaiting, std::chrono::milliseconds(ms))) return;
   // A channel that could not serve here returned early: wait the rest plainly.
@@ -504,7 +505,7 @@ void CNifLine::OnLineLost() {
   // What the line delivered before it went takes the whole receive path
   // (ring, log, queue) before the loss is declared.
   ReadLineDry();
-  lossPending_ = false;  // a notice served meanwhile is this one
+  lossPending_ = false;        // a notice served meanwhile is this one
   if (!IsConnected()) return;  // an answer to the host failed meanwhile
   MarkLineLost();
   if (IsTelnet()) CloseSocket();
@@ -683,21 +684,18 @@ void CNifLine::OnIdle() {
 
 // ------------------------------------------------------- communication log
 
-std::string CNifLine::GetCommLogPath() const { return CCommLog::MakePath(doc_.GetLineSettings(), GetLocalFileTimeNow()); }
+std::string CNifLine::GetCommLogPath() const {
+  return CCommLog::MakePath(doc_.GetLineSettings(), GetLocalFileTimeNow());
+}
 
 BOOL CNifLine::OpenCommLog() {
   const LineSettings settings = doc_.GetLineSettings();
   if (settings.logMode == 0 || log_.IsOpen()) return log_.IsOpen();
   const std::string path = CCommLog::MakePath(settings, GetLocalFileTimeNow());
   switch (log_.Open(path)) {
-    case CCommLog::OpenResult::opened:
-      return TRUE;
-    case CCommLog::OpenResult::openFailed:
-      doc_.AddEventFormatted(IDS_LOG_OPEN_FAILED, path);
-      return FALSE;
-    case CCommLog::OpenResult::seekFailed:
-      doc_.AddEventFormatted(IDS_LOG_WRITE_FAILED, path);
-      return FALSE;
+    case CCommLog::OpenResult::opened: return TRUE;
+    case CCommLog::OpenResult::openFailed: doc_.AddEventFormatted(IDS_LOG_OPEN_FAILED, path); return FALSE;
+    case CCommLog::OpenResult::seekFailed: doc_.AddEventFormatted(IDS_LOG_WRITE_FAILED, path); return FALSE;
   }
   return FALSE;
 }

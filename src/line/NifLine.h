@@ -16,15 +16,15 @@
 #include <string>
 #include <string_view>
 
-#include "patrol/AccessPoint.h"
 #include "line/CommLine.h"
 #include "line/CommLog.h"
 #include "line/ConnectionSettings.h"
 #include "line/LineDocument.h"
-#include "patrol/PatrolContext.h"
 #include "line/ReceiveFilter.h"
 #include "line/TelnetLine.h"
 #include "line/TelnetParser.h"
+#include "patrol/AccessPoint.h"
+#include "patrol/PatrolContext.h"
 #include "platform/Thread.h"
 #include "platform/UiChannel.h"
 #include "platform/Win32Types.h"

@@ -1,8 +1,8 @@
 // Starting and ending a session of the patrol thread.
-#include "line/NifLine.h"
-#include "line/TextSendSink.h"
 #include "line/LineStrings.h"
+#include "line/NifLine.h"
 #include "line/SessionHooks.h"
+#include "line/TextSendSink.h"
 #include "patrol/PatrolDocument.h"
 #include "patrol/PatrolThread.h"
 

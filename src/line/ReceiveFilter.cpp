@@ -154,7 +154,8 @@ char* CReceiveFilter::Wrap(int column) {
 int CReceiveFilter::Filter(char* out, int outSize, const char* in, int n, ReceiveByteGate* gate) {
   // The output never holds more than the input and a pending lead byte, so
   // with that much room no byte needs its own check.
-  if (gate) return outSize > n ? Run<true, false>(out, outSize, in, n, gate) : Run<true, true>(out, outSize, in, n, gate);
+  if (gate)
+    return outSize > n ? Run<true, false>(out, outSize, in, n, gate) : Run<true, true>(out, outSize, in, n, gate);
   if (outSize > n) return Run<false, false>(out, outSize, in, n, nullptr);
   return Run<false, true>(out, outSize, in, n, nullptr);
 }
@@ -263,10 +264,9 @@ int CReceiveFilter::Run(char* out, int outSize, const char* in, int n, ReceiveBy
             v2 = _mm_loadu_si128(q + 2);
             v3 = _mm_loadu_si128(q + 3);
             v4 = _mm_loadu_si128(q + 4);
-            const uint64_t low = static_cast<uint64_t>(RunEndBits<kGate>(v0)) |
-                                 static_cast<uint64_t>(RunEndBits<kGate>(v1)) << 16 |
-                                 static_cast<uint64_t>(RunEndBits<kGate>(v2)) << 32 |
-                                 static_cast<uint64_t>(RunEndBits<kGate>(v3)) << 48;
+            const uint64_t low =
+                static_cast<uint64_t>(RunEndBits<kGate>(v0)) | static_cast<uint64_t>(RunEndBits<kGate>(v1)) << 16 |
+                static_cast<uint64_t>(RunEndBits<kGate>(v2)) << 32 | static_cast<uint64_t>(RunEndBits<kGate>(v3)) << 48;
             const unsigned high = RunEndBits<kGate>(v4) | 1u << 16;  // the row ends at 80
             // The first flagged byte, chosen without a branch (line lengths
             // vary too much for one to be guessed right).
@@ -386,9 +386,7 @@ int CReceiveFilter::Run(char* out, int outSize, const char* in, int n, ReceiveBy
       continue;
     }
     switch (b) {
-      case 7:
-        sink_.OnBell();
-        break;
+      case 7: sink_.OnBell(); break;
       case 8:
         if (col > 0) {
           DirtyHint(col);
@@ -408,8 +406,7 @@ int CReceiveFilter::Run(char* out, int outSize, const char* in, int n, ReceiveBy
           sink_.OnEnquiry();
         }
         break;
-      default:
-        break;  // every other control byte is dropped
+      default: break;  // every other control byte is dropped
     }
   }
 

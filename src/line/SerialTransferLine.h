@@ -8,8 +8,8 @@
 
 #include <chrono>
 
-#include "line/CommLine.h"
 #include "bplus/TransferLine.h"
+#include "line/CommLine.h"
 
 class CSerialTransferLine final : public TransferLine {
  public:

@@ -56,24 +56,20 @@ BOOL CTapiLine::LoadTapi() {
   }
   if (!h) return FALSE;
   Api a;
-  const bool ok = Resolve(h, "lineClose", &a.lineClose) && Resolve(h, "lineConfigDialogEdit", &a.lineConfigDialogEdit) &&
-                  Resolve(h, "lineDeallocateCall", &a.lineDeallocateCall) && Resolve(h, "lineDrop", &a.lineDrop) &&
-                  Resolve(h, "lineGetAddressCaps", &a.lineGetAddressCaps) &&
-                  Resolve(h, "lineGetAddressStatus", &a.lineGetAddressStatus) &&
-                  Resolve(h, "lineGetCallStatus", &a.lineGetCallStatus) &&
-                  Resolve(h, "lineGetDevCaps", &a.lineGetDevCaps) &&
-                  Resolve(h, "lineGetDevConfig", &a.lineGetDevConfig) && Resolve(h, "lineGetID", &a.lineGetID) &&
-                  Resolve(h, "lineGetIcon", &a.lineGetIcon) &&
-                  Resolve(h, "lineGetTranslateCaps", &a.lineGetTranslateCaps) &&
-                  Resolve(h, "lineInitialize", &a.lineInitialize) && Resolve(h, "lineMakeCall", &a.lineMakeCall) &&
-                  Resolve(h, "lineNegotiateAPIVersion", &a.lineNegotiateAPIVersion) &&
-                  Resolve(h, "lineOpen", &a.lineOpen) &&
-                  Resolve(h, "lineSetCurrentLocation", &a.lineSetCurrentLocation) &&
-                  Resolve(h, "lineSetStatusMessages", &a.lineSetStatusMessages) &&
-                  Resolve(h, "lineShutdown", &a.lineShutdown) &&
-                  Resolve(h, "lineTranslateAddress", &a.lineTranslateAddress) &&
-                  Resolve(h, "lineTranslateDialog", &a.lineTranslateDialog) &&
-                  Resolve(h, "lineSetDevConfig", &a.lineSetDevConfig);
+  const bool ok =
+      Resolve(h, "lineClose", &a.lineClose) && Resolve(h, "lineConfigDialogEdit", &a.lineConfigDialogEdit) &&
+      Resolve(h, "lineDeallocateCall", &a.lineDeallocateCall) && Resolve(h, "lineDrop", &a.lineDrop) &&
+      Resolve(h, "lineGetAddressCaps", &a.lineGetAddressCaps) &&
+      Resolve(h, "lineGetAddressStatus", &a.lineGetAddressStatus) &&
+      Resolve(h, "lineGetCallStatus", &a.lineGetCallStatus) && Resolve(h, "lineGetDevCaps", &a.lineGetDevCaps) &&
+      Resolve(h, "lineGetDevConfig", &a.lineGetDevConfig) && Resolve(h, "lineGetID", &a.lineGetID) &&
+      Resolve(h, "lineGetIcon", &a.lineGetIcon) && Resolve(h, "lineGetTranslateCaps", &a.lineGetTranslateCaps) &&
+      Resolve(h, "lineInitialize", &a.lineInitialize) && Resolve(h, "lineMakeCall", &a.lineMakeCall) &&
+      Resolve(h, "lineNegotiateAPIVersion", &a.lineNegotiateAPIVersion) && Resolve(h, "lineOpen", &a.lineOpen) &&
+      Resolve(h, "lineSetCurrentLocation", &a.lineSetCurrentLocation) &&
+      Resolve(h, "lineSetStatusMessages", &a.lineSetStatusMessages) && Resolve(h, "lineShutdown", &a.lineShutdown) &&
+      Resolve(h, "lineTranslateAddress", &a.lineTranslateAddress) &&
+      Resolve(h, "lineTranslateDialog", &a.lineTranslateDialog) && Resolve(h, "lineSetDevConfig", &a.lineSetDevConfig);
   if (!ok) {
     ::dlclose(h);
     return FALSE;
@@ -216,8 +212,8 @@ int CTapiLine::Ask(UINT id, UINT type) {
   if (joiningHangUp_.load() && std::this_thread::get_id() == hangUpId_.load()) return cancel;
   UiChannel* channel = notify_.load();
   if (!channel) return cancel;
-  const intptr_t answer =
-      channel->send(Message(WM_TAPI_QUESTION, kAnyDocument, IntArgs{static_cast<intptr_t>(id), static_cast<intptr_t>(type)}));
+  const intptr_t answer = channel->send(
+      Message(WM_TAPI_QUESTION, kAnyDocument, IntArgs{static_cast<intptr_t>(id), static_cast<intptr_t>(type)}));
   return answer == 0 ? cancel : static_cast<int>(answer);
 }
 
@@ -228,8 +224,7 @@ void CTapiLine::OfferDeviceSettings() {
 
 BOOL CTapiLine::CheckTapiError(LONG code) {
   switch (code) {
-    case 0:
-      return FALSE;
+    case 0: return FALSE;
     case LINEERR_INIFILECORRUPT:
     case LINEERR_INVALCARD:
     case LINEERR_INVALLOCATION:
@@ -237,22 +232,15 @@ BOOL CTapiLine::CheckTapiError(LONG code) {
       if (api_.lineTranslateDialog) api_.lineTranslateDialog(lineApp_.load(), 0, kApiVersion, OwnerWindow(), "");
       return TRUE;
     case LINEERR_NODRIVER:
-    case LINEERR_NOMULTIPLEINSTANCE:
-      Ask(IDS_TAPI_NOT_INSTALLED, MB_OK | MB_ICONSTOP);
-      return FALSE;
-    case LINEERR_NOMEM:
-      throw std::bad_alloc();
-    case LINEERR_OPERATIONFAILED:
-      Ask(IDS_TAPI_FAILED, MB_OK | MB_ICONSTOP);
-      return FALSE;
-    case LINEERR_RESOURCEUNAVAIL:
-      return Ask(IDS_TAPI_UNAVAILABLE, MB_RETRYCANCEL | MB_ICONEXCLAMATION) == IDRETRY;
+    case LINEERR_NOMULTIPLEINSTANCE: Ask(IDS_TAPI_NOT_INSTALLED, MB_OK | MB_ICONSTOP); return FALSE;
+    case LINEERR_NOMEM: throw std::bad_alloc();
+    case LINEERR_OPERATIONFAILED: Ask(IDS_TAPI_FAILED, MB_OK | MB_ICONSTOP); return FALSE;
+    case LINEERR_RESOURCEUNAVAIL: return Ask(IDS_TAPI_UNAVAILABLE, MB_RETRYCANCEL | MB_ICONEXCLAMATION) == IDRETRY;
     case LINEERR_REINIT:
       LineShutdown();
       Post(WM_TAPI_REINIT);
       return FALSE;
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -391,9 +379,9 @@ BOOL CTapiLine::MakeCall(const std::string& dialable, const std::string& display
   if (api_.lineSetStatusMessages(line, kLineStates, kAddressStates) != 0) return FailCall();
 
   std::vector<char> status;
-  if (AllocVarStruct(&status, sizeof(LineAddressStatus), [&](void* p) {
-        return api_.lineGetAddressStatus(line, 0, static_cast<LineAddressStatus*>(p));
-      }) != 0 ||
+  if (AllocVarStruct(&status, sizeof(LineAddressStatus),
+                     [&](void* p) { return api_.lineGetAddressStatus(line, 0, static_cast<LineAddressStatus*>(p)); }) !=
+          0 ||
       !(reinterpret_cast<const LineAddressStatus*>(status.data())->addressFeatures & LINEADDRFEATURE_MAKECALL)) {
     return FailCall();
   }
@@ -428,8 +416,7 @@ BOOL CTapiLine::MakeCall(const std::string& dialable, const std::string& display
 
 // ---------------------------------------------------------------- callback
 
-void CTapiLine::Callback(DWORD device, DWORD message, uintptr_t, uintptr_t param1, uintptr_t param2,
-                         uintptr_t param3) {
+void CTapiLine::Callback(DWORD device, DWORD message, uintptr_t, uintptr_t param1, uintptr_t param2, uintptr_t param3) {
   CTapiLine* self = current_.load();
   if (!self) return;
   ++self->inCallback_;
@@ -487,8 +474,7 @@ void CTapiLine::OnCallback(DWORD device, DWORD message, uintptr_t param1, uintpt
       if (param1 + 1 > numDevices_.load()) numDevices_ = static_cast<DWORD>(param1 + 1);
       Post(WM_TAPI_DEVICES_CHANGED);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -510,8 +496,7 @@ void CTapiLine::OnLineDevState(DWORD state) {
       if (hadCall) SendCallState(0);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -560,8 +545,7 @@ void CTapiLine::OnCallState(DWORD call, DWORD state, DWORD mode, DWORD privilege
       channel->post(PostedMessage(WM_TAPI_CONNECTED, kAnyDocument, IntArgs{0, fd}));
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 

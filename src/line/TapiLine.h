@@ -106,14 +106,13 @@ class CTapiLine {
 
   // UI thread. Places the data-modem call; FALSE (with the hang-up started)
   // when it cannot be made.
-  BOOL MakeCall(const std::string& dialable, const std::string& displayable, DWORD permanentLineId,
-                const char* config, DWORD configSize);
+  BOOL MakeCall(const std::string& dialable, const std::string& displayable, DWORD permanentLineId, const char* config,
+                DWORD configSize);
   // The device whose permanent line id is id; false when there is none.
   bool FindDeviceByPermanentId(DWORD* device, DWORD id);
   // lineTranslateAddress at the version of the dial: 0 with the dialable and
   // displayable strings, or the error.
-  LONG TranslateAddress(DWORD device, const std::string& canonical, std::string* dialable,
-                        std::string* displayable);
+  LONG TranslateAddress(DWORD device, const std::string& canonical, std::string* dialable, std::string* displayable);
 
   // The country code between the last "(" and the ")" after it in a country
   // entry ("日本 (81)"): its digits, or "81" when there are none.

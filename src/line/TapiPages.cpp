@@ -113,16 +113,17 @@ CTapiPages::ModemCheck CTapiPages::CheckSelectedModem(DWORD device, bool report)
     return fail();
   }
   std::vector<char> address;
-  const bool canCall = CTapiLine::AllocVarStruct(&address, sizeof(LineAddressCaps), [&](void* p) {
-                         return api.lineGetAddressCaps(app, device, 0, version, static_cast<LineAddressCaps*>(p));
-                       }) == 0 &&
-                       (reinterpret_cast<const LineAddressCaps*>(address.data())->addressFeatures &
-                        LINEADDRFEATURE_MAKECALL);
+  const bool canCall =
+      CTapiLine::AllocVarStruct(
+          &address, sizeof(LineAddressCaps),
+          [&](void* p) { return api.lineGetAddressCaps(app, device, 0, version, static_cast<LineAddressCaps*>(p)); }) ==
+          0 &&
+      (reinterpret_cast<const LineAddressCaps*>(address.data())->addressFeatures & LINEADDRFEATURE_MAKECALL);
   std::vector<char> id;
-  const bool haveId = canCall && CTapiLine::AllocVarStruct(&id, CTapiLine::kFirstIdSize, [&](void* p) {
-                                   return api.lineGetID(line, 0, 0, LINECALLSELECT_LINE, static_cast<VarString*>(p),
-                                                        kModemClass);
-                                 }) == 0;
+  const bool haveId =
+      canCall && CTapiLine::AllocVarStruct(&id, CTapiLine::kFirstIdSize, [&](void* p) {
+                   return api.lineGetID(line, 0, 0, LINECALLSELECT_LINE, static_cast<VarString*>(p), kModemClass);
+                 }) == 0;
   if (haveId) {
     // A line without a call hands out no descriptor; one that came is not ours to keep.
     const int fd = CommDescriptorOf(reinterpret_cast<const VarString*>(id.data()));
@@ -242,8 +243,8 @@ BOOL CTapiPages::EditDeviceConfig(uintptr_t owner, DWORD device, DWORD* size, st
     std::vector<char> out(capacity, 0);
     auto* v = reinterpret_cast<VarString*>(out.data());
     v->totalSize = capacity;
-    const LONG rc = api.lineConfigDialogEdit(device, owner, kModemClass, current.data(),
-                                             static_cast<DWORD>(current.size()), v);
+    const LONG rc =
+        api.lineConfigDialogEdit(device, owner, kModemClass, current.data(), static_cast<DWORD>(current.size()), v);
     if (rc != 0) return drop();
     if (v->neededSize > v->totalSize) {
       tapi_.Ask(IDS_TAPI_FAILED, MB_OK | MB_ICONEXCLAMATION);

@@ -42,8 +42,7 @@ BYTE CTelnetParser::AnswerFor(BYTE verb, BYTE option) {
       if (option == OPT_TTYPE) return verb == DO ? WILL : WONT;
       if (option == OPT_BINARY || option == OPT_SGA) return WILL;
       return WONT;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

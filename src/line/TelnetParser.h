@@ -53,7 +53,10 @@ class CTelnetParser final : public ReceiveByteGate {
   void Answer(BYTE verb, BYTE option);
   void EndSubnegotiation();
   void Keep(unsigned char byte);
-  void End() { count_ = 0; sbIac_ = false; }
+  void End() {
+    count_ = 0;
+    sbIac_ = false;
+  }
 
   TelnetAnswerSink& sink_;
   BYTE willTable_[256] = {};

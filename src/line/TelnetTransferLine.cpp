@@ -15,7 +15,8 @@ bool CTelnetTransferLine::Write(const char* data, int count) {
       continue;
     }
     if (n < 0 && error == EAGAIN) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() > 0 && socket_.WaitWritable(static_cast<int>(left.count()))) continue;
       return false;  // the peer takes nothing: a failed write, the line may still stand
     }

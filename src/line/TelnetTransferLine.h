@@ -5,8 +5,8 @@
 // the line (the abort flag). There is no output queue to watch.
 #pragma once
 
-#include "line/CommLine.h"
 #include "bplus/TransferLine.h"
+#include "line/CommLine.h"
 #include "platform/AsyncSocket.h"
 
 class CTelnetTransferLine final : public TransferLine {

@@ -43,10 +43,10 @@ class CAccessPoint {
   void SetDeviceConfig(const void* data, uint32_t size);
 
   int32_t m_nLine = ACCESS_LINE_TAPI;
-  int32_t m_nDialType = 0;          // 0 tone "T", 1 pulse "P", else neither
-  int32_t m_nCdAlwaysOn = 0;        // connect and hang-up are declared without the carrier line
-  int32_t m_nPort = 0;              // COM port 1..9
-  int32_t m_nFlow = 1;              // 1 CTS/RTS, 2 XON/XOFF, else none
+  int32_t m_nDialType = 0;    // 0 tone "T", 1 pulse "P", else neither
+  int32_t m_nCdAlwaysOn = 0;  // connect and hang-up are declared without the carrier line
+  int32_t m_nPort = 0;        // COM port 1..9
+  int32_t m_nFlow = 1;        // 1 CTS/RTS, 2 XON/XOFF, else none
   int32_t m_nBaudRate = 38400;
   std::string m_strModemName;
   std::string m_strInit1;

@@ -24,11 +24,18 @@ inline constexpr char kBannerMail[] = "\x92\xca\x93\xcd\x82\xa2\x82\xc4\x82\xa2\
 inline constexpr char kBannerUnreadMail[] =
     "\x92\xca\x93\xcd\x82\xa2\x82\xc4\x82\xa2\x82\xdc\x82\xb7\x81\x69\x96\xa2\x93\xc7\x95\xaa";
 // "ようこそNIFTY-Serveへ"
-inline constexpr char kBannerWelcome[] = "\x82\xe6\x82\xa4\x82\xb1\x82\xbb" "NIFTY-Serve" "\x82\xd6";
+inline constexpr char kBannerWelcome[] =
+    "\x82\xe6\x82\xa4\x82\xb1\x82\xbb"
+    "NIFTY-Serve"
+    "\x82\xd6";
 // "前回LOG OUT"
-inline constexpr char kBannerLastLogout[] = "\x91\x4f\x89\xf1" "LOG OUT";
+inline constexpr char kBannerLastLogout[] =
+    "\x91\x4f\x89\xf1"
+    "LOG OUT";
 // "今週のお知らせ    NEW", the whole line
-inline constexpr char kBannerWeeklyNotices[] = "\x8d\xa1\x8f\x54\x82\xcc\x82\xa8\x92\x6d\x82\xe7\x82\xb9" "    NEW";
+inline constexpr char kBannerWeeklyNotices[] =
+    "\x8d\xa1\x8f\x54\x82\xcc\x82\xa8\x92\x6d\x82\xe7\x82\xb9"
+    "    NEW";
 // "＞", the top menu's prompt
 inline constexpr char kPromptTop[] = "\x81\x84";
 // "\n＞"

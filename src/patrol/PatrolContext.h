@@ -71,7 +71,7 @@ enum PatrolLevel : int32_t {
 struct CPatrolContext {
   static constexpr int kQueueSize = 62808;
   static constexpr int kDefaultTimeout = 120000;  // ms
-  static constexpr int kDefaultSettleTime = 800;   // ms
+  static constexpr int kDefaultSettleTime = 800;  // ms
   // The ranges of the settings page: 10 to 10,000 s and 1 to 10,000 ms.
   static constexpr int kMinTimeout = 10 * 1000;
   static constexpr int kMaxTimeout = 10000 * 1000;
@@ -207,6 +207,6 @@ struct CPatrolContext {
 
  private:
   mutable std::mutex transferMutex_;
-  TransferOutcome transfer_;     // under transferMutex_
-  std::string uploadFile_;       // under transferMutex_
+  TransferOutcome transfer_;  // under transferMutex_
+  std::string uploadFile_;    // under transferMutex_
 };

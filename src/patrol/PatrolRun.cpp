@@ -234,17 +234,10 @@ void CPatrolRun::ReadBanner(bool* welcome, bool* mailAnnounced, bool* unreadAnno
           s_.ReportEvent(IDS_NEW_MAIL_ANNOUNCED);
         }
         break;
-      case BannerRule::welcome:
-        *welcome = true;
-        break;
-      case BannerRule::lastLogout:
-        CompareLastLogout(line);
-        break;
-      case BannerRule::weeklyNotices:
-        HandleWeeklyNoticesLine(optionsSent);
-        return;
-      case BannerRule::none:
-        break;
+      case BannerRule::welcome: *welcome = true; break;
+      case BannerRule::lastLogout: CompareLastLogout(line); break;
+      case BannerRule::weeklyNotices: HandleWeeklyNoticesLine(optionsSent); return;
+      case BannerRule::none: break;
     }
     // The end prompt stands at the end of the text.
     if (index != 0) return;
@@ -264,7 +257,7 @@ void CPatrolRun::CompareLastLogout(std::string_view line) {
       s_.ReportEvent(IDS_LOGOUT_TIME_MATCHES);
     } else {
       s_.ReportEventText(IDS_LOGOUT_TIME_DIFFERS,
-                      FormatWith(IDS_LAST_LOGOUT_BOTH, {hostText, FormatFileTime(remembered, 0)}));
+                         FormatWith(IDS_LAST_LOGOUT_BOTH, {hostText, FormatFileTime(remembered, 0)}));
     }
   }
   // A session that does not end with this program's log-out shows as 1095 next time.
@@ -324,16 +317,13 @@ void CPatrolRun::MailPass(CItemRecord* record, bool mailAnnounced, bool unreadAn
         }
         if (steps_.ReadReservedMail(s_, Named(record), actions)) newMail = true;
         break;
-      case KIND_MAIL_FOLDER:
-        steps_.ReadReservedMail(s_, Named(record), mailActions);
-        break;
+      case KIND_MAIL_FOLDER: steps_.ReadReservedMail(s_, Named(record), mailActions); break;
       case KIND_MAIL_SEND_LOG:
         s_.GetPlacePriority(index, &actions, &priority, FALSE);
         if (s_.IsWithinLevel(priority)) steps_.ReadSentLog(s_, Named(record));
         steps_.CancelSentMail(s_, Named(record));
         break;
-      default:
-        break;
+      default: break;
     }
   }
   if (newMail) steps_.NotifyNewMailFetched(s_);
@@ -348,20 +338,14 @@ void CPatrolRun::PlacePass(CItemRecord* record) {
     DWORD actions = 0;
     int priority = CPatrolSession::kNoPriority;
     switch (kind) {
-      case KIND_HOME_PARTY:
-        deferredHomeParties_.push_back(index);
-        break;
+      case KIND_HOME_PARTY: deferredHomeParties_.push_back(index); break;
       case KIND_PATIO:
       case KIND_CONFERENCE_FOLDER:
         // The step looks the place up itself (and clears a skip mark there).
         steps_.ReadConferenceRooms(s_, Named(record));
         break;
-      case KIND_LIBRARY_FOLDER:
-        LibraryFolder(record);
-        break;
-      case KIND_FORUM_NOTICES:
-        TitlesThenReserved(record, steps_.ReadNoticeTitles, steps_.ReadReservedNotices);
-        break;
+      case KIND_LIBRARY_FOLDER: LibraryFolder(record); break;
+      case KIND_FORUM_NOTICES: TitlesThenReserved(record, steps_.ReadNoticeTitles, steps_.ReadReservedNotices); break;
       case KIND_FORUM_BOARD:
         TitlesThenReserved(record, steps_.ReadBoardTitles, steps_.ReadReservedBoardArticles);
         break;
@@ -369,12 +353,8 @@ void CPatrolRun::PlacePass(CItemRecord* record) {
         s_.GetPlacePriority(index, &actions, &priority, FALSE);
         if (s_.IsWithinLevel(priority)) steps_.ReadUsageStatement(s_, Named(record));
         break;
-      case KIND_SERVICE_NOTICES:
-        ServiceNotices(record);
-        break;
-      case KIND_CLIP_SERVICE:
-        ClipService(record);
-        break;
+      case KIND_SERVICE_NOTICES: ServiceNotices(record); break;
+      case KIND_CLIP_SERVICE: ClipService(record); break;
       default:
         // Reached through their parents.
         break;
@@ -444,8 +424,7 @@ void CPatrolRun::ClipService(CItemRecord* record) {
     categoriesRead = true;
   }
   CItemRecord category;
-  for (int child = tree->GetFirstChild(service); child >= 0 && !c.result.load();
-       child = tree->GetNextSibling(child)) {
+  for (int child = tree->GetFirstChild(service); child >= 0 && !c.result.load(); child = tree->GetNextSibling(child)) {
     TakePlace(&category, child);
     DWORD categoryActions = 0;
     int categoryPriority = CPatrolSession::kNoPriority;

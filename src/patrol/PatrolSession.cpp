@@ -196,9 +196,7 @@ int CPatrolSession::WaitFor(std::string_view p1, std::string_view p2, std::strin
   return Wait({p1, p2, p3, p4, p5, p6}, mustEnd, nullptr);
 }
 
-int CPatrolSession::WaitAndCapture(std::string* captured, std::string_view p1) {
-  return Wait({p1}, FALSE, captured);
-}
+int CPatrolSession::WaitAndCapture(std::string* captured, std::string_view p1) { return Wait({p1}, FALSE, captured); }
 int CPatrolSession::WaitAndCapture(std::string* captured, std::string_view p1, std::string_view p2) {
   return Wait({p1, p2}, FALSE, captured);
 }
@@ -206,12 +204,12 @@ int CPatrolSession::WaitAndCapture(std::string* captured, std::string_view p1, s
                                    std::string_view p3) {
   return Wait({p1, p2, p3}, FALSE, captured);
 }
-int CPatrolSession::WaitAndCapture(std::string* captured, std::string_view p1, std::string_view p2,
-                                   std::string_view p3, std::string_view p4) {
+int CPatrolSession::WaitAndCapture(std::string* captured, std::string_view p1, std::string_view p2, std::string_view p3,
+                                   std::string_view p4) {
   return Wait({p1, p2, p3, p4}, FALSE, captured);
 }
-int CPatrolSession::WaitAndCapture(std::string* captured, std::string_view p1, std::string_view p2,
-                                   std::string_view p3, std::string_view p4, std::string_view p5) {
+int CPatrolSession::WaitAndCapture(std::string* captured, std::string_view p1, std::string_view p2, std::string_view p3,
+                                   std::string_view p4, std::string_view p5) {
   return Wait({p1, p2, p3, p4, p5}, FALSE, captured);
 }
 
@@ -275,15 +273,13 @@ void CPatrolSession::ReportEvent(UINT id) {
 }
 
 void CPatrolSession::ReportEventText(UINT id, std::string_view text) {
-  Send(qv::Message(WM_EVENT_LOG, context_->documentSerial,
-                   qv::TextArg{static_cast<intptr_t>(id), std::string(text)}));
+  Send(qv::Message(WM_EVENT_LOG, context_->documentSerial, qv::TextArg{static_cast<intptr_t>(id), std::string(text)}));
 }
 
 void CPatrolSession::NotifyEntry(UINT code, CItemArray* list, int index) {
   if (!list) return;
   const int32_t placeUid = list->m_pPlace ? list->m_pPlace->m_nUniqueId : 0;
-  Post(qv::PostedMessage(code, context_->documentSerial,
-                         qv::EntryRef{placeUid, index, list->GetUniqueId(index)}));
+  Post(qv::PostedMessage(code, context_->documentSerial, qv::EntryRef{placeUid, index, list->GetUniqueId(index)}));
 }
 
 void CPatrolSession::NotifyEntryChanged(CItemArray* list, int index) { NotifyEntry(WM_ENTRY_CHANGED, list, index); }
@@ -293,8 +289,8 @@ void CPatrolSession::NotifyEntryDownloaded(CItemArray* list, int index) {
 }
 
 intptr_t CPatrolSession::RequestOpenSentLog(intptr_t argument) {
-  return Send(qv::Message(WM_LINE_REQUEST, context_->documentSerial,
-                          qv::LineRequest{LINE_OPEN_SENT_LOG, argument, {}}));
+  return Send(
+      qv::Message(WM_LINE_REQUEST, context_->documentSerial, qv::LineRequest{LINE_OPEN_SENT_LOG, argument, {}}));
 }
 
 void CPatrolSession::RequestDeleteItem(CItemArray* list, int item, int value) {
@@ -303,8 +299,7 @@ void CPatrolSession::RequestDeleteItem(CItemArray* list, int item, int value) {
   record->m_pList = list;
   record->m_nIndex = item;
   record->m_nListValue = value;
-  Send(qv::Message(WM_LINE_REQUEST, context_->documentSerial,
-                   qv::LineRecordRequest{LINE_DELETE_ITEM, record.get()}));
+  Send(qv::Message(WM_LINE_REQUEST, context_->documentSerial, qv::LineRecordRequest{LINE_DELETE_ITEM, record.get()}));
 }
 
 intptr_t CPatrolSession::BeginBodyText(CItemArray* list, int item, const char* handleName) {
@@ -313,13 +308,12 @@ intptr_t CPatrolSession::BeginBodyText(CItemArray* list, int item, const char* h
   record->m_nIndex = item;
   static_assert(sizeof record->m_szText > kHandleNameBytes);
   CPatrolContext::CopyField(record->m_szText, kHandleNameBytes + 1, handleName);
-  return Send(qv::Message(WM_LINE_REQUEST, context_->documentSerial,
-                          qv::LineRecordRequest{LINE_BEGIN_BODY, record.get()}));
+  return Send(
+      qv::Message(WM_LINE_REQUEST, context_->documentSerial, qv::LineRecordRequest{LINE_BEGIN_BODY, record.get()}));
 }
 
 intptr_t CPatrolSession::NextBodyLine() {
-  return Send(qv::Message(WM_LINE_REQUEST, context_->documentSerial,
-                          qv::LineRequest{LINE_NEXT_BODY_LINE, 0, {}}));
+  return Send(qv::Message(WM_LINE_REQUEST, context_->documentSerial, qv::LineRequest{LINE_NEXT_BODY_LINE, 0, {}}));
 }
 
 int CPatrolSession::SendReservedText(CItemArray* list, int item, const char* handleName, int* bytes) {
@@ -336,8 +330,8 @@ int CPatrolSession::SendReservedText(CItemArray* list, int item, const char* han
   return lines;
 }
 
-int CPatrolSession::AddOrUpdatePlace(int parent, int number, int kind, const char* id, const char* title,
-                                     int lineCount, int extra, FILETIME time, DWORD flagBits, BOOL noAdd) {
+int CPatrolSession::AddOrUpdatePlace(int parent, int number, int kind, const char* id, const char* title, int lineCount,
+                                     int extra, FILETIME time, DWORD flagBits, BOOL noAdd) {
   CItemArray* tree = m_pPlaceTree;
   if (!tree) return -1;
   const bool room = kind == kKindConferenceRoom || kind == kKindPatioRoom;
@@ -368,6 +362,6 @@ int CPatrolSession::AddOrUpdatePlace(int parent, int number, int kind, const cha
 
 BOOL CPatrolSession::IsMessageHeaderLine(std::string_view line) {
   if (line.size() < 32) return FALSE;
-  return line[5] == '[' && line[8] == '/' && line[11] == '/' && line[14] == ' ' && line[17] == ':' &&
-         line[20] == ']' && line[21] == ' ' && line[22] == ' ';
+  return line[5] == '[' && line[8] == '/' && line[11] == '/' && line[14] == ' ' && line[17] == ':' && line[20] == ']' &&
+         line[21] == ' ' && line[22] == ' ';
 }

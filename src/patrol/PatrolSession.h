@@ -85,12 +85,11 @@ class CPatrolSession {
   int WaitFor(std::string_view p1, BOOL mustEnd = FALSE);
   int WaitFor(std::string_view p1, std::string_view p2, BOOL mustEnd = FALSE);
   int WaitFor(std::string_view p1, std::string_view p2, std::string_view p3, BOOL mustEnd = FALSE);
-  int WaitFor(std::string_view p1, std::string_view p2, std::string_view p3, std::string_view p4,
+  int WaitFor(std::string_view p1, std::string_view p2, std::string_view p3, std::string_view p4, BOOL mustEnd = FALSE);
+  int WaitFor(std::string_view p1, std::string_view p2, std::string_view p3, std::string_view p4, std::string_view p5,
               BOOL mustEnd = FALSE);
-  int WaitFor(std::string_view p1, std::string_view p2, std::string_view p3, std::string_view p4,
-              std::string_view p5, BOOL mustEnd = FALSE);
-  int WaitFor(std::string_view p1, std::string_view p2, std::string_view p3, std::string_view p4,
-              std::string_view p5, std::string_view p6, BOOL mustEnd = FALSE);
+  int WaitFor(std::string_view p1, std::string_view p2, std::string_view p3, std::string_view p4, std::string_view p5,
+              std::string_view p6, BOOL mustEnd = FALSE);
   // All plain; the text before the prompt.
   int WaitAndCapture(std::string* captured, std::string_view p1);
   int WaitAndCapture(std::string* captured, std::string_view p1, std::string_view p2);
@@ -101,8 +100,8 @@ class CPatrolSession {
                      std::string_view p4, std::string_view p5);
   // "\r\n" (plain, index 0: *line is the line) or the end prompt or up to four
   // more (must-end, index 1..5: the text before it); null = absent.
-  int ReadLine(std::string* line, const char* endPrompt, const char* extra1 = nullptr,
-               const char* extra2 = nullptr, const char* extra3 = nullptr, const char* extra4 = nullptr);
+  int ReadLine(std::string* line, const char* endPrompt, const char* extra1 = nullptr, const char* extra2 = nullptr,
+               const char* extra3 = nullptr, const char* extra4 = nullptr);
   // "\n：" or "\nLIB>", both must-end, capturing.
   int WaitLibraryPrompt(std::string* captured);
   // "\n：", "\nMAIL>" or "不在通知：", plain, capturing. After the absence
@@ -139,8 +138,8 @@ class CPatrolSession {
 
   // A conference room (kind 6) or library found in a host list: added under
   // parent (-1 with noAdd when it is not there) or updated; its tree index.
-  int AddOrUpdatePlace(int parent, int number, int kind, const char* id, const char* title, int lineCount,
-                       int extra, FILETIME time, DWORD flagBits, BOOL noAdd);
+  int AddOrUpdatePlace(int parent, int number, int kind, const char* id, const char* title, int lineCount, int extra,
+                       FILETIME time, DWORD flagBits, BOOL noAdd);
 
   // The header line of a home-party or patio message.
   static BOOL IsMessageHeaderLine(std::string_view line);

@@ -9,8 +9,8 @@
 #include <climits>
 #include <cstring>
 
-#include "patrol/PatrolStrings.h"
 #include "patrol/PatrolSession.h"
+#include "patrol/PatrolStrings.h"
 #include "platform/FrameMessages.h"
 #include "platform/UiChannel.h"
 #include "store/Syntax.h"
@@ -239,7 +239,6 @@ void CPatrolSession::DialComModem() {
       c.SetResult(PATROL_MODEM_ERROR);
       ReportEvent(IDS_MODEM_ERROR);
       break;
-    default:
-      break;  // the failed wait left its code
+    default: break;  // the failed wait left its code
   }
 }

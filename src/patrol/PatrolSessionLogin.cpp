@@ -1,9 +1,9 @@
 // Logging in: the access network's route up to the service selection, then
 // "SVC", the user ID and the password.
 #include "patrol/HostPrompts.h"
-#include "patrol/PatrolStrings.h"
 #include "patrol/LoginScript.h"
 #include "patrol/PatrolSession.h"
+#include "patrol/PatrolStrings.h"
 #include "platform/FrameMessages.h"
 #include "platform/UiChannel.h"
 
@@ -37,12 +37,8 @@ void CPatrolSession::RunScript(std::string_view script) {
   for (const CLoginScript::Step& step : CLoginScript::Parse(script)) {
     if (context_->result.load()) return;
     switch (step.kind) {
-      case CLoginScript::Step::Kind::send:
-        SendCommand(step.text, FALSE);
-        break;
-      case CLoginScript::Step::Kind::pause:
-        Pause(step.ms);
-        break;
+      case CLoginScript::Step::Kind::send: SendCommand(step.text, FALSE); break;
+      case CLoginScript::Step::Kind::pause: Pause(step.ms); break;
       case CLoginScript::Step::Kind::wait:
         if (!step.text.empty() && WaitFor(step.text) < 0) return;
         break;
@@ -84,9 +80,7 @@ int CPatrolSession::Login() {
       SendCommand("NIFTY\r", FALSE);
       WaitFor(kPromptServiceSelection);
       break;
-    case ROUTE_TELNET:
-      WaitFor(kPromptServiceSelection);
-      break;
+    case ROUTE_TELNET: WaitFor(kPromptServiceSelection); break;
     case ROUTE_SCRIPT_MODEM:
     case ROUTE_SCRIPT_TELNET:
       RunScript(script);

@@ -1,5 +1,7 @@
 #include "patrol/PatrolSteps.h"
 
+#include "patrol/PatrolDocument.h"
+#include "patrol/PatrolSession.h"
 #include "patrol/areas/ConferenceRooms.h"
 #include "patrol/areas/ForumBoards.h"
 #include "patrol/areas/ForumListFetch.h"
@@ -9,8 +11,6 @@
 #include "patrol/areas/Navigator.h"
 #include "patrol/areas/PasswordChange.h"
 #include "patrol/areas/ServiceAreas.h"
-#include "patrol/PatrolDocument.h"
-#include "patrol/PatrolSession.h"
 
 namespace {
 
@@ -77,7 +77,9 @@ CPatrolSteps CPatrolSteps::Defaults() {
   s.ReadWeeklyNotices = [](CPatrolSession& session, CItemRecord* record) {
     return CServiceAreas(session, session.Document()).ReadWeeklyNotices(record);
   };
-  s.ChangePassword = [](CPatrolSession& session) { return CPasswordChange(session, session.Document()).ChangePassword(); };
+  s.ChangePassword = [](CPatrolSession& session) {
+    return CPasswordChange(session, session.Document()).ChangePassword();
+  };
   s.FetchForumList = [](CPatrolSession& session, CItemRecord* record) {
     return CForumListFetch(session).FetchForumList(record);
   };

@@ -29,15 +29,15 @@ struct CPatrolSteps {
   Plain Login;
   // Mail.
   Place SendReservedMail;
-  PlaceFlag ReadMailList;       // read-all; non-zero: new mail
-  PlaceBits ReadReservedMail;   // action bits; non-zero: new mail
+  PlaceFlag ReadMailList;      // read-all; non-zero: new mail
+  PlaceBits ReadReservedMail;  // action bits; non-zero: new mail
   Place ReadSentLog;
   Place CancelSentMail;
   Plain NotifyNewMailFetched;
   // Forums.
   Place ReadConferenceRooms;
   Place ReadLibraryList;
-  PlaceBits SearchLibrary;      // the library's action bits
+  PlaceBits SearchLibrary;  // the library's action bits
   Place DoLibraryTransfers;
   Place ReadNoticeTitles;
   Place ReadReservedNotices;
@@ -45,16 +45,16 @@ struct CPatrolSteps {
   Place ReadReservedBoardArticles;
   // Home parties.
   Place ReadHomeParty;
-  Place PostHomeParty;          // non-zero: something was posted
+  Place PostHomeParty;  // non-zero: something was posted
   // Usage statement, clipping, weekly notices.
   Place ReadUsageStatement;
-  Place ReadClipCategories;     // non-zero: the category list was read to its end
-  Clip ReadClipTitles;          // read-all
-  Clip ReadClipArticles;        // delete-after-read
+  Place ReadClipCategories;          // non-zero: the category list was read to its end
+  Clip ReadClipTitles;               // read-all
+  Clip ReadClipArticles;             // delete-after-read
   PlaceFlag ReadWeeklyNoticeTitles;  // read-all; non-zero: the list was read to its end
   Place ReadWeeklyNotices;
   // Password change, forum list, navigation.
   Plain ChangePassword;
   Place FetchForumList;
-  Place GoToPlace;              // 0 there, -20 unreachable, or the result code
+  Place GoToPlace;  // 0 there, -20 unreachable, or the result code
 };

@@ -21,13 +21,13 @@ struct CPromptScanner::Automaton {
   std::vector<std::string> prompts;
   std::vector<bool> mustEnd;
 
-  int classes = 1;           // byte classes; 0 holds every byte no prompt uses
+  int classes = 1;  // byte classes; 0 holds every byte no prompt uses
   // The distinct first bytes of the prompts, for a quick search while no
   // prompt is under way (when there are at most four of them).
   unsigned char firsts[4] = {};
   int firstCount = 0;
   uint16_t classOf[256] = {};
-  bool starts[256] = {};     // bytes that begin some prompt
+  bool starts[256] = {};        // bytes that begin some prompt
   std::vector<uint32_t> table;  // state * classes + class -> entry
   // Per state: the lowest-index plain prompt and must-end prompt that end
   // there (-1 none), prompts that are ends of longer ones included.

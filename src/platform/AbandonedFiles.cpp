@@ -31,7 +31,8 @@ bool RemoveAbandonedTemp(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   bool removed = false;
-  struct stat held{}, named{};
+  struct stat held {
+  }, named{};
   // A writer keeps its lock until its file has its final name or is gone;
   // the name is checked again under the lock, so a file that was renamed
   // over its target meanwhile is never taken.

@@ -42,7 +42,8 @@ const CRuntimeClass* FindRuntimeClass(std::string_view name) {
   return it == r.byName.end() ? nullptr : it->second;
 }
 
-CArchive::CArchive(File& file, Mode mode, size_t bufferSize) : mode_(mode), file_(&file), buf_(bufferSize ? bufferSize : kDefaultBuffer) {
+CArchive::CArchive(File& file, Mode mode, size_t bufferSize)
+    : mode_(mode), file_(&file), buf_(bufferSize ? bufferSize : kDefaultBuffer) {
   if (mode_ == Mode::load) {
     uint64_t len = file.GetLength();
     uint64_t pos = file.GetPosition();

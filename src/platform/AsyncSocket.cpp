@@ -46,8 +46,8 @@ bool AsyncSocket::Create(int* error) {
   return true;
 }
 
-AsyncSocket::ConnectResult AsyncSocket::Connect(const sockaddr_in& address, UiChannel& channel,
-                                                uint32_t documentSerial, int* error) {
+AsyncSocket::ConnectResult AsyncSocket::Connect(const sockaddr_in& address, UiChannel& channel, uint32_t documentSerial,
+                                                int* error) {
   if (fd_ < 0) {
     if (error) *error = EBADF;
     return ConnectResult::failed;

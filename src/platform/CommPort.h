@@ -20,15 +20,15 @@ inline constexpr DWORD EV_RLSD = 0x0020;
 struct CommSettings {
   DWORD baudRate = 38400;
   BYTE byteSize = 8;
-  BYTE parity = 0;    // none
-  BYTE stopBits = 0;  // one
-  bool ctsFlow = false;       // CTS output flow control with RTS handshake
-  bool xonXoff = false;       // XON/XOFF both ways
+  BYTE parity = 0;       // none
+  BYTE stopBits = 0;     // one
+  bool ctsFlow = false;  // CTS output flow control with RTS handshake
+  bool xonXoff = false;  // XON/XOFF both ways
   char xonChar = 17;
   char xoffChar = 19;
-  WORD xonLim = 2560;         // no termios equivalent
-  WORD xoffLim = 2560;        // no termios equivalent
-  bool dtrControl = false;    // DTR is raised by hand
+  WORD xonLim = 2560;       // no termios equivalent
+  WORD xoffLim = 2560;      // no termios equivalent
+  bool dtrControl = false;  // DTR is raised by hand
   bool rtsControl = true;
 };
 

@@ -1,8 +1,8 @@
 #include "platform/Cp932.h"
 
+#include <iconv.h>
 #include <algorithm>
 #include <cerrno>
-#include <iconv.h>
 #include <stdexcept>
 
 namespace qv {

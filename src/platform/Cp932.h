@@ -12,9 +12,7 @@
 namespace qv {
 
 // 0x81-0x9F and 0xE0-0xFC start a two-byte character.
-constexpr bool IsDBCSLeadByte(unsigned char b) {
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
+constexpr bool IsDBCSLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 constexpr bool IsDBCSLeadByte(char b) { return IsDBCSLeadByte(static_cast<unsigned char>(b)); }
 
 // Lenient: invalid and unmapped bytes (a dangling lead byte included) become U+FFFD.

@@ -1,17 +1,17 @@
 #include "platform/File.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <algorithm>
-#include <atomic>
-#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace qv {
@@ -96,7 +96,8 @@ bool HoldAsLiveWriter(int fd, const char* path) {
     ::unlink(path);  // no lock can mark it: it is not written at all
     return false;
   }
-  struct stat held{}, named{};
+  struct stat held {
+  }, named{};
   return fstat(fd, &held) == 0 && held.st_nlink > 0 && lstat(path, &named) == 0 && named.st_dev == held.st_dev &&
          named.st_ino == held.st_ino;
 }
@@ -174,7 +175,7 @@ bool File::Open(const std::string& path, unsigned flags, FileError* error) {
   oflags &= ~O_TRUNC;
   int fd = ::open(path.c_str(), oflags, 0600);
   if (fd < 0) return fail(CauseFromErrno(errno), errno);
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
     return fail(FileCause::accessDenied, EISDIR);
@@ -188,7 +189,7 @@ bool File::Open(const std::string& path, unsigned flags, FileError* error) {
     // A write lock needs write access; a reader asking to deny everything gets
     // a read lock, which still keeps every writer out.
     if (lockType == F_WRLCK && access == modeRead) lockType = F_RDLCK;
-    struct flock fl{};
+    struct flock fl {};
     fl.l_type = lockType;
     fl.l_whence = SEEK_SET;
     fl.l_start = 0;
@@ -277,7 +278,7 @@ uint64_t File::GetPosition() const {
 
 uint64_t File::GetLength() const {
   if (fd_ < 0) throw FileError(FileCause::generic, EBADF, path_);
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd_, &st) != 0) throw FileError(CauseFromErrno(errno), errno, path_);
   return static_cast<uint64_t>(st.st_size);
 }
@@ -306,12 +307,12 @@ void File::Abort() noexcept {
 
 bool File::Exists(const std::string& path) {
   if (PretendsToExist(path)) return true;
-  struct stat st{};
+  struct stat st {};
   return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
 bool File::IsDirectory(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 

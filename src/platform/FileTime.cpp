@@ -1,8 +1,8 @@
 #include "platform/FileTime.h"
 
+#include <sys/time.h>
 #include <ctime>
 #include <mutex>
-#include <sys/time.h>
 
 namespace qv {
 namespace {

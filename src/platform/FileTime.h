@@ -10,12 +10,8 @@
 
 namespace qv {
 
-constexpr uint64_t ToTicks(FILETIME ft) {
-  return (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-}
-constexpr FILETIME FromTicks(uint64_t t) {
-  return FILETIME{static_cast<uint32_t>(t), static_cast<uint32_t>(t >> 32)};
-}
+constexpr uint64_t ToTicks(FILETIME ft) { return (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime; }
+constexpr FILETIME FromTicks(uint64_t t) { return FILETIME{static_cast<uint32_t>(t), static_cast<uint32_t>(t >> 32)}; }
 
 inline constexpr uint64_t kTicksPerSecond = 10'000'000ull;
 inline constexpr uint64_t kTicksPerDay = 86'400ull * kTicksPerSecond;

@@ -37,9 +37,7 @@ void HeadlessUiChannel::SetHandler(UiMessageHandler* handler) {
 
 bool HeadlessUiChannel::IsOwnerThread() const { return std::this_thread::get_id() == owner_; }
 
-intptr_t HeadlessUiChannel::Deliver(const Message& message) {
-  return handler_ ? handler_->OnMessage(message) : 0;
-}
+intptr_t HeadlessUiChannel::Deliver(const Message& message) { return handler_ ? handler_->OnMessage(message) : 0; }
 
 intptr_t HeadlessUiChannel::send(Message message) {
   CheckSendAllowed();

@@ -12,14 +12,15 @@ namespace {
 
 // CP932 forms of the locale's texts (written as escapes so that the source
 // carries no Japanese literals).
-constexpr const char* kYear = "\x94\x4e";    // 年
-constexpr const char* kMonth = "\x8c\x8e";   // 月
-constexpr const char* kDay = "\x93\xfa";     // 日
-constexpr const char* kAm = "\x8c\xdf\x91\x4f";  // 午前
-constexpr const char* kPm = "\x8c\xdf\x8c\xe3";  // 午後
+constexpr const char* kYear = "\x94\x4e";         // 年
+constexpr const char* kMonth = "\x8c\x8e";        // 月
+constexpr const char* kDay = "\x93\xfa";          // 日
+constexpr const char* kAm = "\x8c\xdf\x91\x4f";   // 午前
+constexpr const char* kPm = "\x8c\xdf\x8c\xe3";   // 午後
 constexpr const char* kEra = "\x90\xbc\x97\xef";  // 西暦
 // 日 月 火 水 木 金 土
-constexpr const char* kDayAbbrev[7] = {"\x93\xfa", "\x8c\x8e", "\x89\xce", "\x90\x85", "\x96\xd8", "\x8b\xe0", "\x93\x79"};
+constexpr const char* kDayAbbrev[7] = {"\x93\xfa", "\x8c\x8e", "\x89\xce", "\x90\x85",
+                                       "\x96\xd8", "\x8b\xe0", "\x93\x79"};
 constexpr const char* kDaySuffix = "\x97\x6a\x93\xfa";  // 曜日
 
 int DayOfWeek(int y, int m, int d) {
@@ -102,9 +103,7 @@ bool RunPicture(const SYSTEMTIME& st, const char* picture, bool dateLetters, std
           else if (run == 2) *out += Num(st.wYear % 100, 2);
           else *out += std::to_string(st.wYear);
           break;
-        case 'g':
-          *out += kEra;
-          break;
+        case 'g': *out += kEra; break;
         default: used = false;
       }
     } else {

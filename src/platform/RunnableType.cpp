@@ -17,20 +17,27 @@ namespace {
 
 // MIME types that run, with every type the database derives from them.
 constexpr const char* kRunnableTypes[] = {
-    "application/x-executable",       "application/x-pie-executable",
-    "application/x-sharedlib",        "application/x-shellscript",
-    "application/x-desktop",          "application/x-ms-dos-executable",
-    "application/x-msdownload",       "application/vnd.microsoft.portable-executable",
-    "application/x-msi",              "application/x-ms-shortcut",
-    "application/x-bat",              "application/x-java-archive",
-    "text/x-python",                  "application/x-perl",
+    "application/x-executable",
+    "application/x-pie-executable",
+    "application/x-sharedlib",
+    "application/x-shellscript",
+    "application/x-desktop",
+    "application/x-ms-dos-executable",
+    "application/x-msdownload",
+    "application/vnd.microsoft.portable-executable",
+    "application/x-msi",
+    "application/x-ms-shortcut",
+    "application/x-bat",
+    "application/x-java-archive",
+    "text/x-python",
+    "application/x-perl",
 };
 
 // Names that run even where no MIME database is installed.
 constexpr const char* kRunnableGlobs[] = {
-    "*.exe", "*.com", "*.bat", "*.cmd", "*.pif", "*.scr", "*.msi", "*.lnk", "*.vbs", "*.wsf",
-    "*.sh",  "*.bash", "*.csh", "*.ksh", "*.zsh", "*.py", "*.pyw", "*.pl", "*.rb", "*.desktop",
-    "*.so",  "*.run", "*.appimage", "*.jar", "*.elf",
+    "*.exe", "*.com",     "*.bat",  "*.cmd", "*.pif",      "*.scr", "*.msi", "*.lnk", "*.vbs",
+    "*.wsf", "*.sh",      "*.bash", "*.csh", "*.ksh",      "*.zsh", "*.py",  "*.pyw", "*.pl",
+    "*.rb",  "*.desktop", "*.so",   "*.run", "*.appimage", "*.jar", "*.elf",
 };
 
 struct Glob {
@@ -42,9 +49,10 @@ std::vector<std::string> MimeFolders() {
   std::vector<std::string> folders;
   const char* home = std::getenv("XDG_DATA_HOME");
   if (home && *home == '/') folders.push_back(std::string(home) + "/mime");
-  else if (const char* h = std::getenv("HOME"); h && *h == '/') folders.push_back(std::string(h) + "/.local/share/mime");
+  else if (const char* h = std::getenv("HOME"); h && *h == '/')
+    folders.push_back(std::string(h) + "/.local/share/mime");
   std::string dirs = std::getenv("XDG_DATA_DIRS") && *std::getenv("XDG_DATA_DIRS") ? std::getenv("XDG_DATA_DIRS")
-                                                                                     : "/usr/local/share:/usr/share";
+                                                                                   : "/usr/local/share:/usr/share";
   std::stringstream in(dirs);
   for (std::string d; std::getline(in, d, ':');)
     if (!d.empty() && d[0] == '/') folders.push_back(d + "/mime");
@@ -100,7 +108,10 @@ bool RunnableByContent(const std::string& path) {
   in.read(head, sizeof head);
   const std::string_view h(head, static_cast<size_t>(in.gcount()));
   auto starts = [&](std::string_view m) { return h.substr(0, m.size()) == m; };
-  if (starts("\x7f" "ELF") || starts("#!") || starts("MZ")) return true;
+  if (starts("\x7f"
+             "ELF") ||
+      starts("#!") || starts("MZ"))
+    return true;
   // A desktop launcher, perhaps after a BOM, blank lines or comments.
   std::ifstream text(path, std::ios::binary);
   std::string line;

@@ -52,8 +52,8 @@ bool FromHex(std::string_view s, std::string* out) {
 std::string Escape(std::string_view s, bool name) {
   std::string out;
   for (unsigned char c : s) {
-    bool plain = c >= 0x20 && c != 0x7F && c != '\\' &&
-                 !(name && (c == '=' || c == '[' || c == ']' || c == '#' || c >= 0x80));
+    bool plain =
+        c >= 0x20 && c != 0x7F && c != '\\' && !(name && (c == '=' || c == '[' || c == ']' || c == '#' || c >= 0x80));
     if (plain) {
       out += static_cast<char>(c);
     } else {
@@ -108,8 +108,7 @@ class FolderLock {
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : filePath.substr(0, slash);
     fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) return;
-    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-    }
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {}
   }
   ~FolderLock() {
     if (fd_ >= 0) ::close(fd_);
@@ -181,8 +180,8 @@ bool Settings::ParseFile(const std::string& path, SectionMap* out) {
     }
     size_t eq = line.find('=');
     std::string key;
-    if (eq == std::string::npos || eq + 3 > line.size() ||
-        !Unescape(std::string_view(line).substr(0, eq), &key) || line[eq + 2] != ':') {
+    if (eq == std::string::npos || eq + 3 > line.size() || !Unescape(std::string_view(line).substr(0, eq), &key) ||
+        line[eq + 2] != ':') {
       ok = false;
       continue;
     }

@@ -33,8 +33,7 @@ class Settings {
   static void ResetAppForTesting();
 
   int GetInt(const std::string& section, const std::string& key, int defaultValue) const;
-  std::string GetString(const std::string& section, const std::string& key,
-                        const std::string& defaultValue = {}) const;
+  std::string GetString(const std::string& section, const std::string& key, const std::string& defaultValue = {}) const;
   std::optional<Binary> GetBinary(const std::string& section, const std::string& key) const;
   bool Has(const std::string& section, const std::string& key) const;
 

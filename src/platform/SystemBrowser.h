@@ -11,7 +11,7 @@ struct SystemBrowserInfo {
   std::string command;         // the program and its arguments; "%1" stands for the URL
   std::string ddeApplication;  // empty: no DDE
   std::string ddeTopic;
-  std::string ddeMessage;      // "%1" stands for the URL
+  std::string ddeMessage;  // "%1" stands for the URL
 };
 
 // The desktop's opener for links. There is no DDE here, so both DDE names

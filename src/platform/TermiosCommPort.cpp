@@ -25,11 +25,10 @@ struct SpeedEntry {
   speed_t speed;
 };
 constexpr SpeedEntry kSpeeds[] = {
-    {50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},
-    {200, B200},       {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
-    {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
-    {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
-    {576000, B576000}, {921600, B921600},
+    {50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},       {200, B200},
+    {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},     {2400, B2400},     {4800, B4800},
+    {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},   {115200, B115200}, {230400, B230400},
+    {460800, B460800}, {500000, B500000}, {576000, B576000}, {921600, B921600},
 };
 
 int MillisLeft(std::chrono::steady_clock::time_point deadline) {
@@ -183,8 +182,7 @@ bool TermiosCommPort::SetEventMask(DWORD mask) {
 
 void TermiosCommPort::DrainEventFd() {
   uint64_t value;
-  while (::read(eventFd_, &value, sizeof value) > 0) {
-  }
+  while (::read(eventFd_, &value, sizeof value) > 0) {}
 }
 
 bool TermiosCommPort::WaitEvent(DWORD* events) {

@@ -50,7 +50,7 @@ Answer QtPrompts::Ask(const Prompt& prompt) {
   for (auto& [button, answer] : buttons)
     if (box.clickedButton() == button) return answer;
   // Closed without a button: the safe answer of each kind of box.
-  return prompt.buttons == Buttons::yesNo ? Answer::no
+  return prompt.buttons == Buttons::yesNo              ? Answer::no
          : prompt.buttons == Buttons::abortRetryIgnore ? Answer::abort
                                                        : Answer::ok;
 }

@@ -26,9 +26,7 @@ std::string ReadResource(const char* name) {
 
 }  // namespace
 
-IconFiles BuiltInIcons() {
-  return {ReadResource(":/setup/quorvel-48.png"), ReadResource(":/setup/quorvel.svg")};
-}
+IconFiles BuiltInIcons() { return {ReadResource(":/setup/quorvel-48.png"), ReadResource(":/setup/quorvel.svg")}; }
 
 void SubstituteJapaneseFonts() {
   const QStringList faces = {QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"),
@@ -64,8 +62,7 @@ bool SetupApp::InitSetup() {
   std::string manifestPath = g_szSourceFolder + kManifestName;
   auto manifest = ReadManifest(manifestPath, &error);
   if (!manifest) {
-    AskFormatted(IDS_MANIFEST_UNREADABLE, manifestPath + "\n(" + error + ")", Buttons::ok, BoxIcon::stop,
-                 Answer::ok);
+    AskFormatted(IDS_MANIFEST_UNREADABLE, manifestPath + "\n(" + error + ")", Buttons::ok, BoxIcon::stop, Answer::ok);
     return false;
   }
   manifest_ = std::move(*manifest);

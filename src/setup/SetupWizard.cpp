@@ -1,5 +1,6 @@
 #include "setup/SetupWizard.h"
 
+#include <unistd.h>
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
@@ -7,7 +8,6 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <unistd.h>
 
 #include "setup/core/FileCopy.h"
 #include "setup/core/FolderPath.h"
@@ -34,8 +34,8 @@ QLabel* IconLabel() {
 
 }  // namespace
 
-SetupWizard::SetupWizard(std::vector<PayloadFile> manifest, std::optional<InstallRecord> previous,
-                         IconFiles icons, QWidget* owner)
+SetupWizard::SetupWizard(std::vector<PayloadFile> manifest, std::optional<InstallRecord> previous, IconFiles icons,
+                         QWidget* owner)
     : QWizard(owner), manifest_(std::move(manifest)), previous_(std::move(previous)), icons_(std::move(icons)) {
   setWindowTitle(U(kSetupCaption));
   setWizardStyle(QWizard::ClassicStyle);
@@ -85,7 +85,8 @@ WelcomePage::WelcomePage() {
 FolderPage::FolderPage() {
   setObjectName(QStringLiteral("page118"));
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(Text("Quorvel をﾊｰﾄﾞ ﾃﾞｨｽｸにｾｯﾄｱｯﾌﾟします。ｺﾋﾟｰ先ﾊﾟｽを変更したい場合は、新しいﾊﾟｽを入力してください。"));
+  layout->addWidget(
+      Text("Quorvel をﾊｰﾄﾞ ﾃﾞｨｽｸにｾｯﾄｱｯﾌﾟします。ｺﾋﾟｰ先ﾊﾟｽを変更したい場合は、新しいﾊﾟｽを入力してください。"));
   auto* label = Text("ﾌﾟﾛｸﾞﾗﾑのｺﾋﾟｰ先ﾊﾟｽ(&P):");
   edit_ = new QLineEdit;
   edit_->setObjectName(QStringLiteral("edit100"));
@@ -184,9 +185,11 @@ FinishPage::FinishPage() {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(IconLabel());
   layout->addWidget(Text("Quorvel のｾｯﾄｱｯﾌﾟが終了しました。"));
-  layout->addWidget(Text("ﾃﾞｽｸﾄｯﾌﾟに、「Quorvel」と書かれたｱｲｺﾝが追加されています。これをﾀﾞﾌﾞﾙ ｸﾘｯｸすると、Quorvelが起動します。"));
-  layout->addWidget(Text("このまま [完了] ﾎﾞﾀﾝを押すと、Quorvelを今すぐに起動します。すぐに起動したくない場合は、"
-                         "下のﾁｪｯｸﾎﾞｯｸｽをのﾁｪｯｸをはずしてください。"));
+  layout->addWidget(
+      Text("ﾃﾞｽｸﾄｯﾌﾟに、「Quorvel」と書かれたｱｲｺﾝが追加されています。これをﾀﾞﾌﾞﾙ ｸﾘｯｸすると、Quorvelが起動します。"));
+  layout->addWidget(
+      Text("このまま [完了] ﾎﾞﾀﾝを押すと、Quorvelを今すぐに起動します。すぐに起動したくない場合は、"
+           "下のﾁｪｯｸﾎﾞｯｸｽをのﾁｪｯｸをはずしてください。"));
   runNow_ = new QCheckBox(U("今すぐにQuorvelを起動する(&R)"));
   runNow_->setObjectName(QStringLiteral("check1037"));
   layout->addWidget(runNow_);

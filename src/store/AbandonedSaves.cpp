@@ -52,8 +52,8 @@ bool IsStoreFileName(std::string_view name, std::string_view archiveName) {
 }
 
 int RemoveAbandonedSaves(const std::string& userFolder, std::string_view archiveName) {
-  return qv::RemoveAbandonedTemps(userFolder,
-                                  [archiveName](std::string_view target) { return IsStoreFileName(target, archiveName); });
+  return qv::RemoveAbandonedTemps(
+      userFolder, [archiveName](std::string_view target) { return IsStoreFileName(target, archiveName); });
 }
 
 void ListLeftoverSweeper::List(const std::string& folder) {

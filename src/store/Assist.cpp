@@ -29,7 +29,7 @@ bool EndsInLoneLeadByte(std::string_view text) {
 bool ContainsWholeCharacters(std::string_view text, std::string_view part) {
   if (part.empty()) return true;
   const bool loneEnd = EndsInLoneLeadByte(part);
-  size_t start = 0;     // a character start at or before the next candidate
+  size_t start = 0;  // a character start at or before the next candidate
   size_t from = 0;
   while (from < text.size()) {
     const size_t hit = text.find(part, from);

@@ -42,10 +42,10 @@ class CAssist : public qv::CObject {
   // or "変更なし" when there is no folder; then the conditions.
   void GetDescription(std::string* out) const;
 
-  std::string m_strID;     // CP932; empty = any
+  std::string m_strID;  // CP932; empty = any
   std::string m_strName;
   std::string m_strTitle;
   DWORD m_dwKinds = kAllKinds;
-  int32_t m_nFolder = 0;   // a mail folder's number (its link field); 0 = no move
+  int32_t m_nFolder = 0;  // a mail folder's number (its link field); 0 = no move
   BOOL m_bEnabled = TRUE;
 };

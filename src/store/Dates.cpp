@@ -164,12 +164,9 @@ std::string FormatFileTime(const FILETIME& time, int style, const char* format) 
   SYSTEMTIME st;
   if (!qv::FileTimeToSystemTime(time, &st)) return {};
   switch (style) {
-    case 0:
-      return qv::GetDateFormat(st, qv::DATE_SHORTDATE) + " " + qv::GetTimeFormat(st, 0);
-    case 10:
-      return qv::GetDateFormat(st, qv::DATE_SHORTDATE) + " " + qv::GetTimeFormat(st, qv::TIME_NOSECONDS);
-    case 11:
-      return qv::GetDateFormat(st, 0, "MM/dd");
+    case 0: return qv::GetDateFormat(st, qv::DATE_SHORTDATE) + " " + qv::GetTimeFormat(st, 0);
+    case 10: return qv::GetDateFormat(st, qv::DATE_SHORTDATE) + " " + qv::GetTimeFormat(st, qv::TIME_NOSECONDS);
+    case 11: return qv::GetDateFormat(st, 0, "MM/dd");
     case 12: {
       char buf[16];
       std::snprintf(buf, sizeof buf, "%02u%02u%02u", static_cast<unsigned>(st.wYear % 100),
@@ -185,7 +182,6 @@ std::string FormatFileTime(const FILETIME& time, int style, const char* format) 
       if (!format) return qv::GetTimeFormat(st, 0);
       if (format == qv::LoadString(kIdsStandardTime)) return qv::GetTimeFormat(st, qv::LOCALE_NOUSEROVERRIDE);
       return qv::GetTimeFormat(st, 0, format);
-    default:
-      return {};
+    default: return {};
   }
 }

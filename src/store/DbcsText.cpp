@@ -18,9 +18,7 @@ std::string_view UpToNul(std::string_view text) {
 
 // Bytes of the character that starts at i (i < text.size()): a lead byte takes
 // the next byte with it when there is one.
-size_t CharLength(std::string_view text, size_t i) {
-  return IsDBCSLeadByte(text[i]) && i + 1 < text.size() ? 2 : 1;
-}
+size_t CharLength(std::string_view text, size_t i) { return IsDBCSLeadByte(text[i]) && i + 1 < text.size() ? 2 : 1; }
 
 constexpr char kFullWidthBlank[] = "\x81\x40";
 
@@ -83,10 +81,8 @@ std::string TrimRightSpaces(std::string_view text) {
   while (i < text.size()) {
     size_t n = CharLength(text, i);
     bool blank;
-    if (n == 2)
-      blank = i >= 1 && text.compare(i, 2, kFullWidthBlank) == 0;  // its second byte at 2 or later
-    else
-      blank = text[i] == ' ' || IsDBCSLeadByte(text[i]);  // a dangling lead byte ends the text
+    if (n == 2) blank = i >= 1 && text.compare(i, 2, kFullWidthBlank) == 0;  // its second byte at 2 or later
+    else blank = text[i] == ' ' || IsDBCSLeadByte(text[i]);                  // a dangling lead byte ends the text
     i += n;
     if (!blank) keep = i;
   }
@@ -273,8 +269,8 @@ int TakeReplyNumber(std::string* subject) {
 
 }  // namespace
 
-void ParseSubject(std::string_view subject, std::string_view separators, std::string* title,
-                  std::string* handleName, int* numberAnswered) {
+void ParseSubject(std::string_view subject, std::string_view separators, std::string* title, std::string* handleName,
+                  int* numberAnswered) {
   std::string s(UpToNul(subject));
   int number = TakeReplyNumber(&s);
   if (numberAnswered) *numberAnswered = number;

@@ -50,5 +50,5 @@ void SplitString(std::vector<std::string>& out, std::string_view text, std::stri
 std::string JoinStrings(const std::vector<std::string>& items, std::string_view separator);
 
 // Splits a listed subject into title, handle name and the number it answers.
-void ParseSubject(std::string_view subject, std::string_view separators, std::string* title,
-                  std::string* handleName, int* numberAnswered);
+void ParseSubject(std::string_view subject, std::string_view separators, std::string* title, std::string* handleName,
+                  int* numberAnswered);

@@ -138,8 +138,7 @@ std::string MakeDisplayText(std::string_view raw, DWORD flags, std::string_view 
       if (!conv || !collecting) {
         result.append(line);
         result.append(kCrLf);
-      } else if (StartsWithNoCase(line, "From:") || StartsWithNoCase(line, "Date:") ||
-                 StartsWithNoCase(line, "To:")) {
+      } else if (StartsWithNoCase(line, "From:") || StartsWithNoCase(line, "Date:") || StartsWithNoCase(line, "To:")) {
         collecting = false;
         converted.clear();
         result.append(line);

@@ -15,10 +15,10 @@ struct EditorSettings {
   bool wordWrap = true;
   bool faceWrap = true;
   bool kinsokuWrap = true;
-  std::string prefix = ">";             // the quote mark, at most 8 bytes
-  std::string kinsokuBegin;             // characters that may not begin a row
-  std::string kinsokuEnd;               // characters that may not end a row
-  std::vector<std::string> faceMarks;   // words never split, 2-15 bytes each
+  std::string prefix = ">";            // the quote mark, at most 8 bytes
+  std::string kinsokuBegin;            // characters that may not begin a row
+  std::string kinsokuEnd;              // characters that may not end a row
+  std::vector<std::string> faceMarks;  // words never split, 2-15 bytes each
 
   bool operator==(const EditorSettings&) const = default;
 };

@@ -75,8 +75,8 @@ void SkipStrings(qv::CArchive& ar, int64_t count) {
 
 CItem::CItem() = default;
 
-CItem::CItem(int parent, int prev, int number, int offset, LPCSTR id, LPCSTR title, int kind, int lines,
-             FILETIME time, LPCSTR key, LPCSTR name, int extra, int extra2, int uniqueId)
+CItem::CItem(int parent, int prev, int number, int offset, LPCSTR id, LPCSTR title, int kind, int lines, FILETIME time,
+             LPCSTR key, LPCSTR name, int extra, int extra2, int uniqueId)
     : m_nParent(parent),
       m_nPrev(prev),
       m_nNumber(number),

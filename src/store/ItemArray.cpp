@@ -106,13 +106,13 @@ CItem* CItemArray::GetAt(int index, int* kind) const {
 // ---------------------------------------------------------------------------
 // Single fields
 
-#define QV_FIELD_SETTER(Name, Type, stmt)           \
-  void CItemArray::Name(int index, Type value) {    \
-    CriticalSectionLock lock(m_csItems);            \
-    CItem* r = Rec(index);                          \
-    if (!r) return;                                 \
-    stmt;                                           \
-    m_bDirty = TRUE;                                \
+#define QV_FIELD_SETTER(Name, Type, stmt)        \
+  void CItemArray::Name(int index, Type value) { \
+    CriticalSectionLock lock(m_csItems);         \
+    CItem* r = Rec(index);                       \
+    if (!r) return;                              \
+    stmt;                                        \
+    m_bDirty = TRUE;                             \
   }
 
 QV_FIELD_SETTER(SetNumber, int, r->m_nNumber = value)
@@ -324,8 +324,7 @@ int CItemArray::AddForum(int parent, const char* id, const char* title) {
                     {kIdsForumBoard, KIND_FORUM_BOARD},
                     {kIdsForumConference, KIND_CONFERENCE_FOLDER},
                     {kIdsForumLibrary, KIND_LIBRARY_FOLDER}};
-  for (const auto& sub : kSubPlaces)
-    AddItemDefaults(forum, 0, 0, id, qv::LoadString(sub.title).c_str(), sub.kind, 0);
+  for (const auto& sub : kSubPlaces) AddItemDefaults(forum, 0, 0, id, qv::LoadString(sub.title).c_str(), sub.kind, 0);
   return forum;
 }
 
@@ -841,8 +840,7 @@ int CItemArray::Load(const std::string& indexPath, CItem* place, qv::FileError* 
     loaded = true;
   } catch (const qv::FileError&) {
   } catch (const qv::ArchiveError&) {
-  } catch (const std::bad_alloc&) {
-  }
+  } catch (const std::bad_alloc&) {}
   file.Abort();
   if (!loaded) {
     ClearRecords();

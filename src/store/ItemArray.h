@@ -134,8 +134,8 @@ class CItemArray : public qv::CObject {
   // Structure.
   int NextUniqueId();
   // The new index, or -1 when parent is neither -1 nor a record.
-  int AddItem(int parent, int number, int offset, const char* id, const char* title, int kind, int lines,
-              FILETIME time, const char* key, const char* name, int extra, int extra2);
+  int AddItem(int parent, int number, int offset, const char* id, const char* title, int kind, int lines, FILETIME time,
+              const char* key, const char* name, int extra, int extra2);
   int AddItemDefaults(int parent, int number, int offset, const char* id, const char* title, int kind, int lines);
   // A forum and its four standard sub-places; the forum's index.
   int AddForum(int parent, const char* id, const char* title);

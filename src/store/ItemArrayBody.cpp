@@ -111,8 +111,7 @@ void CItemArray::RemoveHolder() {
       return;
     }
   int32_t unnamed = m_nUnnamedHolds.load(std::memory_order_relaxed);
-  while (unnamed > 0 && !m_nUnnamedHolds.compare_exchange_weak(unnamed, unnamed - 1, std::memory_order_release)) {
-  }
+  while (unnamed > 0 && !m_nUnnamedHolds.compare_exchange_weak(unnamed, unnamed - 1, std::memory_order_release)) {}
 }
 
 bool CItemArray::IsHeldByAnotherThread() const {
@@ -232,8 +231,7 @@ int CItemArray::WriteData(const void* bytes, size_t count) {
           try {
             m_fileWriter.SetLength(position);
             m_fileWriter.Seek(static_cast<int64_t>(position), File::Whence::begin);
-          } catch (const qv::FileError&) {
-          }
+          } catch (const qv::FileError&) {}
         }
         throw;
       }
@@ -502,7 +500,8 @@ void CItemArray::ApplyBodyCut(const BodyCut& cut) {
           qv::FileError error(qv::FileCause::none, 0, bodyNew);
           if (!compacted.Open(bodyNew, File::modeCreate | File::modeReadWrite | File::shareExclusive, &error))
             throw error;
-          std::vector<char> block(static_cast<size_t>(std::min<int64_t>(kCopyBlock, std::max(cut.offset, length - end))));
+          std::vector<char> block(
+              static_cast<size_t>(std::min<int64_t>(kCopyBlock, std::max(cut.offset, length - end))));
           if (block.empty()) block.resize(1);
           CopyRange(m_fileWriter, compacted, 0, cut.offset, block);
           qv::FilePoint("compaction.body-head-copied");
@@ -511,8 +510,7 @@ void CItemArray::ApplyBodyCut(const BodyCut& cut) {
           compacted.Close();
           qv::FilePoint("compaction.body-written");
           File::Remove(indexNew);
-          if (Save(indexNew) != 1 || !File::Exists(indexNew))
-            throw qv::FileError(qv::FileCause::generic, 0, indexNew);
+          if (Save(indexNew) != 1 || !File::Exists(indexNew)) throw qv::FileError(qv::FileCause::generic, 0, indexNew);
           qv::FilePoint("compaction.index-written");
           if (!File::Replace(bodyNew, path)) throw qv::FileError(qv::FileCause::generic, errno, path);
           qv::FilePoint("compaction.body-replaced");
@@ -571,7 +569,8 @@ void CItemArray::ApplyBatchCuts(std::vector<std::pair<int64_t, int64_t>> cuts) {
   std::vector<std::pair<int64_t, int64_t>> merged;
   for (const auto& c : cuts) {
     if (c.second <= c.first) continue;
-    if (!merged.empty() && c.first <= merged.back().second) merged.back().second = std::max(merged.back().second, c.second);
+    if (!merged.empty() && c.first <= merged.back().second)
+      merged.back().second = std::max(merged.back().second, c.second);
     else merged.push_back(c);
   }
   // A damaged index may hold bodies that overlap a gone one: that range is
@@ -632,7 +631,8 @@ void CItemArray::ApplyBatchCuts(std::vector<std::pair<int64_t, int64_t>> cuts) {
         File::Remove(bodyNew);
         File compacted;
         qv::FileError error(qv::FileCause::none, 0, bodyNew);
-        if (!compacted.Open(bodyNew, File::modeCreate | File::modeReadWrite | File::shareExclusive, &error)) throw error;
+        if (!compacted.Open(bodyNew, File::modeCreate | File::modeReadWrite | File::shareExclusive, &error))
+          throw error;
         std::vector<char> block(kCopyBlock);
         int64_t from = 0;
         for (const auto& range : ranges) {

@@ -16,8 +16,7 @@ constexpr size_t kGroupTextBytes = 24;
 void ScrambleKey(const char* key, DWORD* part1, DWORD* part2) {
   uint8_t bytes[kKeyBytes] = {};
   size_t length = key ? strnlen(key, kKeyBytes) : 0;
-  for (size_t i = 0; i < length; ++i)
-    bytes[i] = static_cast<uint8_t>(static_cast<uint8_t>(key[i]) - kOffsets[i]);
+  for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(static_cast<uint8_t>(key[i]) - kOffsets[i]);
   DWORD words[2] = {};
   for (size_t i = 0; i < kKeyBytes; ++i) words[i / 4] |= static_cast<DWORD>(bytes[i]) << (8 * (i % 4));
   if (part1) *part1 = words[0];

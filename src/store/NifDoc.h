@@ -533,14 +533,14 @@ class CNifDoc : public StoreDocument {
   //
   // The patrol.
   std::atomic<bool> m_bPatrolRunning{false};
-  std::atomic<int> m_nPatrolCounter{1};   // patrols run; each fetched entry records it
-  std::atomic<int> m_nNewDefinition{0};   // entries of the last n + 1 patrols are new (0 to 7)
-  std::atomic<int> m_nPatrolLevel{2};     // PATROL_LEVEL 0 to 4
-  std::array<FILETIME, 8> m_timePatrols{};  // start times of the last eight patrols, newest first
-  std::string m_strUserID;                // 8 bytes
-  std::string m_strPassword;              // the service password, 24 bytes at most
+  std::atomic<int> m_nPatrolCounter{1};         // patrols run; each fetched entry records it
+  std::atomic<int> m_nNewDefinition{0};         // entries of the last n + 1 patrols are new (0 to 7)
+  std::atomic<int> m_nPatrolLevel{2};           // PATROL_LEVEL 0 to 4
+  std::array<FILETIME, 8> m_timePatrols{};      // start times of the last eight patrols, newest first
+  std::string m_strUserID;                      // 8 bytes
+  std::string m_strPassword;                    // the service password, 24 bytes at most
   std::array<DWORD, 16> m_dwPasswordDerived{};  // made from the password; only the archive uses them
-  BOOL m_bNewUser = FALSE;                // the store was made by this open
+  BOOL m_bNewUser = FALSE;                      // the store was made by this open
   // Times of the archive's head: this save, the line's last hang-up, the last
   // log-out as the host recorded it, and two kept as they were read.
   FILETIME m_timeSaved{};
@@ -555,41 +555,41 @@ class CNifDoc : public StoreDocument {
   int m_nClipFolderCounter = 0;
 
   // Switches and values of the settings slots (their slot in brackets).
-  int m_nTermCurrentLine = 0;               // [4] the terminal's current (last) line
-  int m_nTermCaretColumn = 0;               // [5]
-  BOOL m_bPostKeepsBrowser = TRUE;          // [6] a post reservation opens no new browser
-  BOOL m_bDefaultTemplateQuote = TRUE;      // [7] quote the other's message without a template
-  BOOL m_bInsertAtDefaultPosition = TRUE;   // [8] forums and the like go to their fixed folders
+  int m_nTermCurrentLine = 0;              // [4] the terminal's current (last) line
+  int m_nTermCaretColumn = 0;              // [5]
+  BOOL m_bPostKeepsBrowser = TRUE;         // [6] a post reservation opens no new browser
+  BOOL m_bDefaultTemplateQuote = TRUE;     // [7] quote the other's message without a template
+  BOOL m_bInsertAtDefaultPosition = TRUE;  // [8] forums and the like go to their fixed folders
   // [9]-[14] the editor's widths and switches: m_editor.
-  int m_nLogMode = 1;                       // [15] 0 off, 1 one file, 2 a file per day
-  int m_nPrintMarginTop = 12;               // [16] millimetres
-  int m_nPrintMarginBottom = 12;            // [17]
-  int m_nPrintMarginLeft = 12;              // [18]
-  BOOL m_bPrintPageNumbers = FALSE;         // [19]
-  BOOL m_bShortFileNames = TRUE;            // [20] received files under 8.3 names
-  BOOL m_bTermTypingDuringPatrol = FALSE;   // [21]
-  int m_nTermMaxLines = 3000;               // [22]
-  BOOL m_bAskBeforeNextUnreadPlace = FALSE; // [24]
-  BOOL m_bReserveNewItems = TRUE;           // [25] a new message starts checked for sending
-  BOOL m_bAskBeforeNextNewPlace = FALSE;    // [26]
-  BOOL m_bNextNewIncludesFiles = TRUE;      // [28]
-  BOOL m_bShowFirstUnread = TRUE;           // [30] when the place changes
-  BOOL m_bCheckMailDestinations = TRUE;     // [35] before a patrol
-  BOOL m_bLinkUrl = TRUE;                   // [37] a click on a URL opens the web browser
-  BOOL m_bLinkMailAddress = TRUE;           // [38] a click on a mail address reserves a mail
-  BOOL m_bLinkMessageNumber = TRUE;         // [39] a click on a message number jumps to it
-  BOOL m_bHighlightWords = TRUE;            // [40]
-  BOOL m_bLinkDoubleClickOnly = FALSE;      // [41]
-  BOOL m_bLinkDownload = TRUE;              // [42] "DL#" and "LIB#" reserve a download
-  int m_nCurrentPattern = 0;                // [43] index into m_patterns
-  BOOL m_bImeControl = TRUE;                // [44]
-  BOOL m_bQuerySubPlaces = TRUE;            // [45]
-  BOOL m_bQueryTitlesOnly = FALSE;          // [46]
-  BOOL m_bQueryMatchCase = FALSE;           // [47]
-  BOOL m_bQueryResultsShown = FALSE;        // [48]
-  BOOL m_bShowPatrolStatusBar = TRUE;       // [49]
-  BOOL m_bMinimizeTerminals = TRUE;         // [51] during a patrol
-  std::array<DWORD, 3> m_dwReservedSlots{}; // [53] to [55], kept as they were read
+  int m_nLogMode = 1;                        // [15] 0 off, 1 one file, 2 a file per day
+  int m_nPrintMarginTop = 12;                // [16] millimetres
+  int m_nPrintMarginBottom = 12;             // [17]
+  int m_nPrintMarginLeft = 12;               // [18]
+  BOOL m_bPrintPageNumbers = FALSE;          // [19]
+  BOOL m_bShortFileNames = TRUE;             // [20] received files under 8.3 names
+  BOOL m_bTermTypingDuringPatrol = FALSE;    // [21]
+  int m_nTermMaxLines = 3000;                // [22]
+  BOOL m_bAskBeforeNextUnreadPlace = FALSE;  // [24]
+  BOOL m_bReserveNewItems = TRUE;            // [25] a new message starts checked for sending
+  BOOL m_bAskBeforeNextNewPlace = FALSE;     // [26]
+  BOOL m_bNextNewIncludesFiles = TRUE;       // [28]
+  BOOL m_bShowFirstUnread = TRUE;            // [30] when the place changes
+  BOOL m_bCheckMailDestinations = TRUE;      // [35] before a patrol
+  BOOL m_bLinkUrl = TRUE;                    // [37] a click on a URL opens the web browser
+  BOOL m_bLinkMailAddress = TRUE;            // [38] a click on a mail address reserves a mail
+  BOOL m_bLinkMessageNumber = TRUE;          // [39] a click on a message number jumps to it
+  BOOL m_bHighlightWords = TRUE;             // [40]
+  BOOL m_bLinkDoubleClickOnly = FALSE;       // [41]
+  BOOL m_bLinkDownload = TRUE;               // [42] "DL#" and "LIB#" reserve a download
+  int m_nCurrentPattern = 0;                 // [43] index into m_patterns
+  BOOL m_bImeControl = TRUE;                 // [44]
+  BOOL m_bQuerySubPlaces = TRUE;             // [45]
+  BOOL m_bQueryTitlesOnly = FALSE;           // [46]
+  BOOL m_bQueryMatchCase = FALSE;            // [47]
+  BOOL m_bQueryResultsShown = FALSE;         // [48]
+  BOOL m_bShowPatrolStatusBar = TRUE;        // [49]
+  BOOL m_bMinimizeTerminals = TRUE;          // [51] during a patrol
+  std::array<DWORD, 3> m_dwReservedSlots{};  // [53] to [55], kept as they were read
 
   // Line and host timing.
   int m_nTimeout = 120000;  // ms

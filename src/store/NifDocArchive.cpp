@@ -357,8 +357,9 @@ void CNifDoc::LoadArchiveGroups(qv::CArchive& ar) {
   {
     const uint32_t count = ar.ReadU32();
     ar.Require(count);
-    std::string* targets[kStrings] = {&m_editor.prefix, &m_editor.kinsokuBegin, &m_editor.kinsokuEnd, &m_strLogFileName,
-                                      &m_strLogPrefix, nullptr,            &m_strLastSearchWord};
+    std::string* targets[kStrings] = {&m_editor.prefix,    &m_editor.kinsokuBegin, &m_editor.kinsokuEnd,
+                                      &m_strLogFileName,   &m_strLogPrefix,        nullptr,
+                                      &m_strLastSearchWord};
     for (uint32_t i = 0; i < count; ++i) {
       if (i < kStrings && targets[i]) ar.ReadString(*targets[i]);
       else ar.SkipString();
@@ -532,8 +533,7 @@ void CNifDoc::ClampLoadedValues() {
   const int patterns = static_cast<int>(m_patterns.size());
   m_nCurrentPattern = patterns ? std::clamp(m_nCurrentPattern, 0, patterns - 1) : 0;
   for (CReserveArray& table : m_reserveTables) {
-    for (int i = 0; i < table.GetCount(); ++i)
-      table.m_nNextId = std::max(table.m_nNextId, table.GetAt(i)->m_nId);
+    for (int i = 0; i < table.GetCount(); ++i) table.m_nNextId = std::max(table.m_nNextId, table.GetAt(i)->m_nId);
   }
 }
 

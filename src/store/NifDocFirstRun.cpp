@@ -229,6 +229,5 @@ void CNifDoc::InsertThanksMessage() {
 }
 
 void CNifDoc::InsertNewYearMessage(int year) {
-  InsertBuiltInMail(FormatString(IDS_NEW_YEAR_TEXT, std::to_string(year)),
-                    qv::LoadString(IDS_NEW_YEAR_TITLE).c_str());
+  InsertBuiltInMail(FormatString(IDS_NEW_YEAR_TEXT, std::to_string(year)), qv::LoadString(IDS_NEW_YEAR_TITLE).c_str());
 }

@@ -89,8 +89,8 @@ int CNifDoc::InsertMailFolder(int parent) {
   if (number == 0) return -1;
   char id[16];
   std::snprintf(id, sizeof id, "~M%06d", number);
-  const int index = m_placeTree.AddItemDefaults(parent, 0, 0, id, qv::LoadString(IDS_NEW_MAIL_FOLDER).c_str(),
-                                                KIND_MAIL_FOLDER, 0);
+  const int index =
+      m_placeTree.AddItemDefaults(parent, 0, 0, id, qv::LoadString(IDS_NEW_MAIL_FOLDER).c_str(), KIND_MAIL_FOLDER, 0);
   if (index >= 0) m_placeTree.SetLink(index, number);
   return index;
 }
@@ -245,8 +245,7 @@ BOOL CNifDoc::CanInsertFolderAt(int index) const {
   if (IsAutoPatrol() || index < 0 || index >= m_placeTree.GetCount()) return FALSE;
   if (index >= 2 && index <= kLastFixedIndex) return FALSE;
   const int kind = m_placeTree.GetKind(index);
-  return kind == KIND_MAIL_FOLDER || kind == KIND_FAVORITES || kind == KIND_ROOT || kind == KIND_FOLDER ? TRUE
-                                                                                                         : FALSE;
+  return kind == KIND_MAIL_FOLDER || kind == KIND_FAVORITES || kind == KIND_ROOT || kind == KIND_FOLDER ? TRUE : FALSE;
 }
 
 BOOL CNifDoc::CanInsertMailFolderAt(int index) const {

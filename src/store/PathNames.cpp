@@ -1,7 +1,7 @@
 #include "store/PathNames.h"
 
-#include <cstring>
 #include <sys/stat.h>
+#include <cstring>
 
 #include "platform/Cp932.h"
 #include "platform/Environment.h"
@@ -17,9 +17,7 @@ std::string_view UpToNul(std::string_view text) {
   return nul ? text.substr(0, static_cast<const char*>(nul) - text.data()) : text;
 }
 
-size_t CharLength(std::string_view text, size_t i) {
-  return IsDBCSLeadByte(text[i]) && i + 1 < text.size() ? 2 : 1;
-}
+size_t CharLength(std::string_view text, size_t i) { return IsDBCSLeadByte(text[i]) && i + 1 < text.size() ? 2 : 1; }
 
 // '/' and '\' separate folders; the callers say whether ':' (a drive) does too.
 // Only single-byte characters are looked at, so a trail byte 0x5C never counts.
@@ -59,7 +57,9 @@ bool EndsWithSeparator(std::string_view text) {
   return last == text.size() - 1;
 }
 
-bool IsAsciiAlnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsAsciiAlnum(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 bool IsKeptPunctuation(unsigned char c) {
   static constexpr char kKept[] = " .$%'-_@~!(){}^#&+,;=[]`";

@@ -12,9 +12,9 @@
 
 // Action bits (m_dwActions), by place kind.
 // Conference rooms and patio conferences (kinds 6 and 8).
-inline constexpr DWORD RESERVE_ROOM_READ_NEW = 0x10;        // read the new messages
-inline constexpr DWORD RESERVE_ROOM_TITLES = 0x20;          // fetch the titles
-inline constexpr DWORD RESERVE_ROOM_TITLES_COMMENTS = 0x40; // fetch the titles with comments
+inline constexpr DWORD RESERVE_ROOM_READ_NEW = 0x10;         // read the new messages
+inline constexpr DWORD RESERVE_ROOM_TITLES = 0x20;           // fetch the titles
+inline constexpr DWORD RESERVE_ROOM_TITLES_COMMENTS = 0x40;  // fetch the titles with comments
 // Libraries (kind 7).
 inline constexpr DWORD RESERVE_LIBRARY_SEARCH = 0x10;
 inline constexpr DWORD RESERVE_LIBRARY_DIRECTORY = 0x20;
@@ -51,9 +51,9 @@ class CReserve : public qv::CObject {
 
   void ClearTitle() { m_strTitle.clear(); }
 
-  std::string m_strTitle;  // CP932
-  int32_t m_nImage = 0;    // 0 to 12
-  int32_t m_nPriority = 0; // 0 to 4 = A to E
+  std::string m_strTitle;   // CP932
+  int32_t m_nImage = 0;     // 0 to 12
+  int32_t m_nPriority = 0;  // 0 to 4 = A to E
   DWORD m_dwActions = 0;
-  int32_t m_nId = 0;       // never 0 or -1 once in a table
+  int32_t m_nId = 0;  // never 0 or -1 once in a table
 };

@@ -11,7 +11,9 @@ bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
 bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool HoldsLineBreakOrNul(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos; }
+bool HoldsLineBreakOrNul(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
 
 // One leading '0' dropped.
 std::string_view WithoutTrunkZero(std::string_view code) {
@@ -53,8 +55,8 @@ BOOL IsValidForumShortName(std::string_view name) {
   return TRUE;
 }
 
-std::optional<std::string> BuildDialNumber(std::string_view number, std::string_view areaCode,
-                                           std::string_view prefix, std::string_view ownAreaCode) {
+std::optional<std::string> BuildDialNumber(std::string_view number, std::string_view areaCode, std::string_view prefix,
+                                           std::string_view ownAreaCode) {
   if (HoldsLineBreakOrNul(number) || HoldsLineBreakOrNul(areaCode) || HoldsLineBreakOrNul(prefix) ||
       HoldsLineBreakOrNul(ownAreaCode))
     return std::nullopt;

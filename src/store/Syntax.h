@@ -17,6 +17,6 @@ BOOL IsValidServicePassword(std::string_view password);
 BOOL IsValidForumShortName(std::string_view name);
 
 // nullopt when an input holds CR, LF or NUL (the text becomes part of a modem command).
-std::optional<std::string> BuildDialNumber(std::string_view number, std::string_view areaCode,
-                                           std::string_view prefix, std::string_view ownAreaCode);
+std::optional<std::string> BuildDialNumber(std::string_view number, std::string_view areaCode, std::string_view prefix,
+                                           std::string_view ownAreaCode);
 std::string FormatNumberRanges(const int* numbers, int count);

@@ -64,12 +64,12 @@ class CTerminalRing {
   void Restore(int lines, int storedLines, const char* rows, int currentLine, int column);
 
   // Written by the receive filter.
-  int column = 0;             // 0..79
-  int dirtyFrom = 0;          // first column of the current line changed since its last hint
+  int column = 0;                 // 0..79
+  int dirtyFrom = 0;              // first column of the current line changed since its last hint
   unsigned char pendingLead = 0;  // a Shift-JIS lead byte waiting for its trail byte, 0 none
-  int linesAdded = 0;         // in the current chunk
-  int linesScrolled = 0;      // in the current chunk
-  bool repaintPending = false;  // a caret hint is due
+  int linesAdded = 0;             // in the current chunk
+  int linesScrolled = 0;          // in the current chunk
+  bool repaintPending = false;    // a caret hint is due
 
  private:
   char* RowAt(int line) const {

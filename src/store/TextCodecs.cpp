@@ -122,7 +122,8 @@ constexpr bool IsJisByte(unsigned char c) { return c >= 0x21 && c <= 0x7E; }
 // into the next byte: b + 0x5F reaches 0x80 when b >= 0x21, b + 0x01 when b >= 0x7F.
 constexpr bool AllJisBytes(uint64_t x) {
   constexpr uint64_t kHigh = 0x8080808080808080ull;
-  return (x & kHigh) == 0 && ((x + 0x5F5F5F5F5F5F5F5Full) & kHigh) == kHigh && ((x + 0x0101010101010101ull) & kHigh) == 0;
+  return (x & kHigh) == 0 && ((x + 0x5F5F5F5F5F5F5F5Full) & kHigh) == kHigh &&
+         ((x + 0x0101010101010101ull) & kHigh) == 0;
 }
 
 }  // namespace
@@ -188,8 +189,7 @@ void JisToSjis(std::string* out, std::string_view in) {
         }
         escape = Escape::none;
         continue;
-      case Escape::none:
-        break;
+      case Escape::none: break;
     }
     if (c == kEsc) {
       pending = -1;

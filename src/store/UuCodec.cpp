@@ -149,9 +149,7 @@ int UuLineDecoder::DecodeLine(std::string_view line, unsigned char* dst) {
     const unsigned char c = static_cast<unsigned char>(line[0]);
     const bool uuZero = c == '`' || c == ' ';
     const bool xxZero = c == '+';
-    const bool zero = alphabet_ == Alphabet::uu   ? uuZero
-                      : alphabet_ == Alphabet::xx ? xxZero
-                                                  : uuZero || xxZero;
+    const bool zero = alphabet_ == Alphabet::uu ? uuZero : alphabet_ == Alphabet::xx ? xxZero : uuZero || xxZero;
     if (zero) {
       std::string_view rest = line.substr(1);
       if (!rest.empty() && rest[0] != '\r' && rest[0] != '\n') {

@@ -39,54 +39,54 @@ struct HintComposition {
   CComDocHint* hint = nullptr;
 };
 
-using HintObject = std::variant<std::monostate, CEntryHint, HintTreeIndex, HintPlace, HintList,
-                                HintEventIndex, HintViewTag, HintComposition>;
+using HintObject = std::variant<std::monostate, CEntryHint, HintTreeIndex, HintPlace, HintList, HintEventIndex,
+                                HintViewTag, HintComposition>;
 
 // The document's view hints. Every view ignores the numbers it does not handle.
 enum ViewHint : uint32_t {
-  HINT_REDRAW_ALL = 0,             // none: display options changed
-  HINT_ENTRY_CHANGED = 20,         // CEntryHint
-  HINT_ENTRY_ADDED = 21,           // CEntryHint
-  HINT_ENTRY_DELETED = 22,         // CEntryHint
-  HINT_ENTRY_REMOVING = 23,        // CEntryHint: a posted composition is about to go
-  HINT_ENTRY_TITLE = 24,           // CEntryHint
-  HINT_ENTRY_STATE = 25,           // CEntryHint
-  HINT_ENTRY_CONTENT = 26,         // CEntryHint
-  HINT_ENTRY_CHILDREN = 27,        // CEntryHint
-  HINT_ENTRY_DROP = 28,            // CEntryHint; handled by the subject tree, no sender yet
-  HINT_LIST_ALL_READ = 29,         // none
-  HINT_PLACE_STATE = 30,           // tree index; handled by the place tree, no sender yet
-  HINT_PLACE_ADDED = 31,           // tree index
-  HINT_PLACE_DELETED = 32,         // tree index
-  HINT_PLACE_LIST_RESET = 33,      // place record
-  HINT_PLACE_TITLE = 34,           // tree index
-  HINT_PLACE_RENUMBERED = 35,      // tree index
-  HINT_PLACE_PRIORITY = 36,        // tree index
-  HINT_PLACE_RENAMED = 37,         // place record
-  HINT_TREE_RELEASE = 38,          // none
-  HINT_TREE_REBUILD = 39,          // none
-  HINT_PLACE_REBUILD_BEGIN = 40,   // place record
-  HINT_PLACE_NEW_MARK = 41,        // tree index
-  HINT_PRIORITIES_CHANGED = 42,    // none
-  HINT_PLACE_COLLAPSE = 43,        // tree index
-  HINT_PLACE_REBUILD_END = 44,     // none
-  HINT_PLACE_CHANGED = 45,         // tree index
-  HINT_LIST_REFILL = 51,           // none; handled by the subject tree, no sender yet
-  HINT_NEW_MARKS = 52,             // none
-  HINT_HANDLE_NAMES = 53,          // the place's list
-  HINT_ENTRY_IMAGES = 54,          // CEntryHint
-  HINT_ENCLOSURES = 55,            // none; handled by the enclosure list, no sender yet
-  HINT_ENTRY_DOWNLOADED = 56,      // CEntryHint
-  HINT_QUERY_HIGHLIGHT = 60,       // none
-  HINT_COMMIT_EDITS = 61,          // none
-  HINT_ENTRY_REPAINT = 62,         // CEntryHint; handled by the message pane, no sender yet
-  HINT_REPAINT_VIEW = 63,          // view tag recorded for the repaint
-  HINT_ENTRY_REDISPLAY = 64,       // CEntryHint (keep 1)
-  HINT_TEXT_CHANGED = 80,          // composition hint
-  HINT_EVENT_APPENDED = 100,       // event index
-  HINT_EVENT_LOG_CLEARED = 101,    // none
-  HINT_EVENT_LOG_TRIMMED = 102,    // none
-  HINT_EVENT_APPENDED_DROPPED = 103,  // event index
+  HINT_REDRAW_ALL = 0,                  // none: display options changed
+  HINT_ENTRY_CHANGED = 20,              // CEntryHint
+  HINT_ENTRY_ADDED = 21,                // CEntryHint
+  HINT_ENTRY_DELETED = 22,              // CEntryHint
+  HINT_ENTRY_REMOVING = 23,             // CEntryHint: a posted composition is about to go
+  HINT_ENTRY_TITLE = 24,                // CEntryHint
+  HINT_ENTRY_STATE = 25,                // CEntryHint
+  HINT_ENTRY_CONTENT = 26,              // CEntryHint
+  HINT_ENTRY_CHILDREN = 27,             // CEntryHint
+  HINT_ENTRY_DROP = 28,                 // CEntryHint; handled by the subject tree, no sender yet
+  HINT_LIST_ALL_READ = 29,              // none
+  HINT_PLACE_STATE = 30,                // tree index; handled by the place tree, no sender yet
+  HINT_PLACE_ADDED = 31,                // tree index
+  HINT_PLACE_DELETED = 32,              // tree index
+  HINT_PLACE_LIST_RESET = 33,           // place record
+  HINT_PLACE_TITLE = 34,                // tree index
+  HINT_PLACE_RENUMBERED = 35,           // tree index
+  HINT_PLACE_PRIORITY = 36,             // tree index
+  HINT_PLACE_RENAMED = 37,              // place record
+  HINT_TREE_RELEASE = 38,               // none
+  HINT_TREE_REBUILD = 39,               // none
+  HINT_PLACE_REBUILD_BEGIN = 40,        // place record
+  HINT_PLACE_NEW_MARK = 41,             // tree index
+  HINT_PRIORITIES_CHANGED = 42,         // none
+  HINT_PLACE_COLLAPSE = 43,             // tree index
+  HINT_PLACE_REBUILD_END = 44,          // none
+  HINT_PLACE_CHANGED = 45,              // tree index
+  HINT_LIST_REFILL = 51,                // none; handled by the subject tree, no sender yet
+  HINT_NEW_MARKS = 52,                  // none
+  HINT_HANDLE_NAMES = 53,               // the place's list
+  HINT_ENTRY_IMAGES = 54,               // CEntryHint
+  HINT_ENCLOSURES = 55,                 // none; handled by the enclosure list, no sender yet
+  HINT_ENTRY_DOWNLOADED = 56,           // CEntryHint
+  HINT_QUERY_HIGHLIGHT = 60,            // none
+  HINT_COMMIT_EDITS = 61,               // none
+  HINT_ENTRY_REPAINT = 62,              // CEntryHint; handled by the message pane, no sender yet
+  HINT_REPAINT_VIEW = 63,               // view tag recorded for the repaint
+  HINT_ENTRY_REDISPLAY = 64,            // CEntryHint (keep 1)
+  HINT_TEXT_CHANGED = 80,               // composition hint
+  HINT_EVENT_APPENDED = 100,            // event index
+  HINT_EVENT_LOG_CLEARED = 101,         // none
+  HINT_EVENT_LOG_TRIMMED = 102,         // none
+  HINT_EVENT_APPENDED_DROPPED = 103,    // event index
   HINT_INIT_DROP_TARGET = 0xFFFF0000u,  // none
 };
 
@@ -98,7 +98,7 @@ enum TermHintOp : uint8_t {
   TERM_HINT_SCROLL = 0x04,       // count of oldest lines dropped
   TERM_HINT_ERASE_CELL = 0x05,   // the cell at column, row
   TERM_HINT_SHOW_CARET = 0x0A,
-  TERM_HINT_LINE = 0x0D,         // row changed from column on (at most one line added or scrolled)
+  TERM_HINT_LINE = 0x0D,  // row changed from column on (at most one line added or scrolled)
   TERM_HINT_REDRAW = 0x0F,
 };
 

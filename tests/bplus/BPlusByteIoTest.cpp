@@ -95,7 +95,10 @@ TEST(BPlusByteIo, AbortFailsReadsAtOnceEvenWithBytesBuffered) {
 }
 
 TEST(BPlusByteIo, FFIsDoubledOnTelnetAndOnlyThere) {
-  const std::string block("a\xFF" "b\xFF\xFF", 5);
+  const std::string block(
+      "a\xFF"
+      "b\xFF\xFF",
+      5);
   for (bool telnet : {false, true}) {
     FakeLine line;
     line.telnet = telnet;
@@ -108,8 +111,20 @@ TEST(BPlusByteIo, FFIsDoubledOnTelnetAndOnlyThere) {
     ASSERT_TRUE(io.PutByte('z'));
     ASSERT_TRUE(io.Flush());
     ASSERT_TRUE(io.WriteBlockDespiteAbort("\xFF"));
-    std::string expected = telnet ? std::string("\xFF\xFF" "a\xFF\xFF" "b\xFF\xFF\xFF\xFF" "\xFF\xFF" "z" "\xFF\xFF")
-                                  : std::string("\xFF" "a\xFF" "b\xFF\xFF" "\xFF" "z" "\xFF");
+    std::string expected = telnet ? std::string(
+                                        "\xFF\xFF"
+                                        "a\xFF\xFF"
+                                        "b\xFF\xFF\xFF\xFF"
+                                        "\xFF\xFF"
+                                        "z"
+                                        "\xFF\xFF")
+                                  : std::string(
+                                        "\xFF"
+                                        "a\xFF"
+                                        "b\xFF\xFF"
+                                        "\xFF"
+                                        "z"
+                                        "\xFF");
     EXPECT_EQ(All(line.writes), expected) << (telnet ? "telnet" : "serial");
   }
 }
@@ -189,7 +204,9 @@ TEST(BPlusByteIo, CarrierLossWhileWaitingForRoomFailsTheWriteAndEverythingAfter)
 TEST(BPlusByteIo, EndHandsBackUnreadBytesThenTheLinesRestOnce) {
   FakeLine line;
   qvtest::RecordingSink sink;
-  line.chunks = {"\x03" "\r\nNext prompt: "};
+  line.chunks = {
+      "\x03"
+      "\r\nNext prompt: "};
   line.binaryRest = "more";
   {
     CBinaryTransfer io(line, sink);

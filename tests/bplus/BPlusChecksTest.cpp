@@ -48,7 +48,8 @@ TEST(BPlusChecks, BlockCrcMatchesByteByByteAtEveryLengthAndAlignment) {
 
 TEST(BPlusChecks, ChecksumMatchesReferenceOverEveryByteValue) {
   std::string all = qvtest::EveryByte(256);
-  for (size_t n = 0; n <= all.size(); n += 17) EXPECT_EQ(Checksum(all.substr(0, n)), qvtest::RefChecksum(all.substr(0, n)));
+  for (size_t n = 0; n <= all.size(); n += 17)
+    EXPECT_EQ(Checksum(all.substr(0, n)), qvtest::RefChecksum(all.substr(0, n)));
 }
 
 TEST(BPlusChecks, FileCrcCoversTheWholeContentAcrossBlocks) {

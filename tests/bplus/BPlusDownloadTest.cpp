@@ -97,10 +97,10 @@ TEST_F(BPlusDownload, HostFaultsAreRecovered) {
       {"a wait costs nothing", {Host("\x10;"), Host(p4), Client(Ack('4'))}},
       {"a NAK with nothing outstanding is passed over", {Host(kNak), Host(p4), Client(Ack('4'))}},
       {"a time-out is answered NAK", {Silence(), Client(kNak), Host(p4), Client(Ack('4'))}},
-      {"a packet without its check byte times out", {Host(p4.substr(0, p4.size() - 2)), Silence(), Client(kNak),
-                                                     Host(p4), Client(Ack('4'))}},
-      {"a packet with no ETX before the time-out", {Host(p4.substr(0, 9)), Silence(), Client(kNak), Host(p4),
-                                                    Client(Ack('4'))}},
+      {"a packet without its check byte times out",
+       {Host(p4.substr(0, p4.size() - 2)), Silence(), Client(kNak), Host(p4), Client(Ack('4'))}},
+      {"a packet with no ETX before the time-out",
+       {Host(p4.substr(0, 9)), Silence(), Client(kNak), Host(p4), Client(Ack('4'))}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.fault);
@@ -126,13 +126,17 @@ TEST_F(BPlusDownload, TransfersThatEndWithoutAFile) {
     std::string status;
   } rows[] = {
       {"the host's failure packet is acknowledged and shown",
-       {Host(Pkt('5', "FEhost gave up")), Client(Ack('5'))}, "B protocol Failure: host gave up"},
-      {"a failure packet with another digit is taken too", {Host(Pkt('8', "FX")), Client(Ack('8'))},
+       {Host(Pkt('5', "FEhost gave up")), Client(Ack('5'))},
+       "B protocol Failure: host gave up"},
+      {"a failure packet with another digit is taken too",
+       {Host(Pkt('8', "FX")), Client(Ack('8'))},
        "B protocol Failure: "},
-      {"an abort between packets sends 'A' even though the line is aborted", {AbortHere(), Client(cancelled)},
+      {"an abort between packets sends 'A' even though the line is aborted",
+       {AbortHere(), Client(cancelled)},
        "Transfer abort acknowledged"},
       {"silence: NAK up to the error limit, then the host is given up",
-       {Client(std::string(10, '\x15'))}, "Remote is not responding"},
+       {Client(std::string(10, '\x15'))},
+       "Remote is not responding"},
       {"an unexpected packet is refused with 'N'",
        {Host(Pkt('5', "Xwhat")), Client(OurFailure('6', 'N', "Unexpected packet type")), Host(Ack('6'))},
        "Unexpected packet type"},
@@ -143,9 +147,18 @@ TEST_F(BPlusDownload, TransfersThatEndWithoutAFile) {
        {Host(Pkt('5', "Tf")), Client(OurFailure('6', 'N', "Unexpected packet type")), Host(Ack('6'))},
        "Unexpected packet type"},
       {"packets out of sequence up to the limit end with 'E'",
-       {Host(std::string().append(Pkt('7', "Nx")).append(Pkt('7', "Nx")).append(Pkt('7', "Nx")).append(Pkt('7', "Nx"))
-                 .append(Pkt('7', "Nx")).append(Pkt('7', "Nx")).append(Pkt('7', "Nx")).append(Pkt('7', "Nx"))
-                 .append(Pkt('7', "Nx")).append(Pkt('7', "Nx")).append(Pkt('7', "Nx"))),
+       {Host(std::string()
+                 .append(Pkt('7', "Nx"))
+                 .append(Pkt('7', "Nx"))
+                 .append(Pkt('7', "Nx"))
+                 .append(Pkt('7', "Nx"))
+                 .append(Pkt('7', "Nx"))
+                 .append(Pkt('7', "Nx"))
+                 .append(Pkt('7', "Nx"))
+                 .append(Pkt('7', "Nx"))
+                 .append(Pkt('7', "Nx"))
+                 .append(Pkt('7', "Nx"))
+                 .append(Pkt('7', "Nx"))),
         Client(std::string(10, '\x15') + OurFailure('5', 'E', "Protocol out of sequence")), Host(Ack('5'))},
        "Protocol out of sequence"},
   };
@@ -240,8 +253,12 @@ TEST_F(BPlusResume, AcceptedResumeContinuesAtTheEndOfTheFile) {
   EXPECT_TRUE(outcome.completed);
   EXPECT_TRUE(SameBytes(Read(Down("FOO.BIN")), whole));
   EXPECT_EQ(sink.statuses, std::vector<std::string>{Sjis("しばらくお待ち下さい")});
-  std::vector<std::string> expected = {"status " + Sjis("しばらくお待ち下さい"), "file", "size 4000",
-                                       "progress first 2524/4000", "progress 3548/4000", "progress 4000/4000",
+  std::vector<std::string> expected = {"status " + Sjis("しばらくお待ち下さい"),
+                                       "file",
+                                       "size 4000",
+                                       "progress first 2524/4000",
+                                       "progress 3548/4000",
+                                       "progress 4000/4000",
                                        "ended ok"};
   EXPECT_EQ(sink.events, expected);
 }
@@ -372,8 +389,8 @@ TEST_F(BPlusDownload, BadRequestsAreRefusedWithTheirFailurePackets) {
       {"a third direction", "TXBFOO", "FNNot implemented", "Invalid transfer direction"},
       {"a third type", "TDXFOO", "FNNot implemented", "Invalid transfer type"},
       {"an empty download name", "TDB", "FCCannot create file ", "Cannot create file "},
-      {"a download name over 63 bytes", "TDB" + std::string(64, 'n'),
-       "FCCannot create file " + std::string(63, 'n'), "Cannot create file " + std::string(63, 'n')},
+      {"a download name over 63 bytes", "TDB" + std::string(64, 'n'), "FCCannot create file " + std::string(63, 'n'),
+       "Cannot create file " + std::string(63, 'n')},
       {"an empty upload name", "TUB", "FMCannot access file ", "Cannot access file "},
   };
   for (const Row& r : rows) {
@@ -391,7 +408,11 @@ TEST_F(BPlusDownload, BadRequestsAreRefusedWithTheirFailurePackets) {
 
 TEST_F(BPlusDownload, FileInformationThatIsNoSizeLeavesTheSizeUnknown) {
   using namespace std::string_literals;
-  for (std::string info : {"TIB12345"s, "TIB\0-5"s, "TIB\0" "12x"s, "TIB\0" "99999999999"s}) {
+  for (std::string info : {"TIB12345"s, "TIB\0-5"s,
+                           "TIB\0"
+                           "12x"s,
+                           "TIB\0"
+                           "99999999999"s}) {
     sink = RecordingSink();
     std::filesystem::remove(Down("A"));
     auto script = Opening();

@@ -129,10 +129,20 @@ TEST(BPlusLink, ReaderFaults) {
     bool taken;
   } rows[] = {
       {"a good packet is taken without an answer", good, "", true},
-      {"a corrupted byte is answered NAK, the resend taken", "\x10" "B1NHELLP" + good.substr(9) + good, kNak, true},
-      {"a packet longer than the block size is answered NAK once",
-       Pkt('1', "N" + std::string(600, 'x')) + good, kNak, true},
-      {"a DLE before no quoted value spoils the packet", "\x10" "B1N\x10\x01" "A\x03" "ab" + good, kNak, true},
+      {"a corrupted byte is answered NAK, the resend taken",
+       "\x10"
+       "B1NHELLP" +
+           good.substr(9) + good,
+       kNak, true},
+      {"a packet longer than the block size is answered NAK once", Pkt('1', "N" + std::string(600, 'x')) + good, kNak,
+       true},
+      {"a DLE before no quoted value spoils the packet",
+       "\x10"
+       "B1N\x10\x01"
+       "A\x03"
+       "ab" +
+           good,
+       kNak, true},
       {"ETX outside a packet is an error", "\x03" + good, kNak, true},
       {"a packet out of sequence is an error", Pkt('5', "NHELLO") + good, kNak, true},
       {"a repeat of the last good packet is acknowledged again", Pkt('0', "Nold") + good, Ack('0'), true},
@@ -141,7 +151,10 @@ TEST(BPlusLink, ReaderFaults) {
       {"an acknowledgement with nothing outstanding is passed over", Ack('4') + good, "", true},
       {"a wait is no error", "\x10;" + good, "", true},
       {"text before the packet is passed over", "hello\r\n" + good, "", true},
-      {"a missing check byte times out", "\x10" "B1NHELLO\x03", kNak, false},
+      {"a missing check byte times out",
+       "\x10"
+       "B1NHELLO\x03",
+       kNak, false},
       {"four DLE in a row give up at once", "\x10\x10\x10\x10" + good, "", false},
   };
   for (const Row& r : rows) {

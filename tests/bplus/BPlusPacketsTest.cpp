@@ -43,16 +43,43 @@ TEST(BPlusPackets, FileInformationSize) {
     std::string packet;
     uint32_t size;
   } rows[] = {
-      {"the published layout: type, no compression, size, more fields", "TIB\0" "12345 19950101"s, 12345},
-      {"the field before the size is skipped up to its NUL", "TIBxyz\0" "77"s, 77},
-      {"the size may end at a NUL", "TIB\0" "9\0"s, 9},
-      {"zero", "TIB\0" "0"s, 0},
-      {"the largest 32-bit size", "TIB\0" "4294967295"s, 4294967295u},
-      {"a size over 4 GiB is unknown", "TIB\0" "4294967296"s, 0},
+      {"the published layout: type, no compression, size, more fields",
+       "TIB\0"
+       "12345 19950101"s,
+       12345},
+      {"the field before the size is skipped up to its NUL",
+       "TIBxyz\0"
+       "77"s,
+       77},
+      {"the size may end at a NUL",
+       "TIB\0"
+       "9\0"s,
+       9},
+      {"zero",
+       "TIB\0"
+       "0"s,
+       0},
+      {"the largest 32-bit size",
+       "TIB\0"
+       "4294967295"s,
+       4294967295u},
+      {"a size over 4 GiB is unknown",
+       "TIB\0"
+       "4294967296"s,
+       0},
       {"a very long digit string is unknown", "TIB\0"s + std::string(40, '9'), 0},
-      {"a negative size is unknown", "TIB\0" "-5"s, 0},
-      {"a non-decimal size is unknown", "TIB\0" "12x4"s, 0},
-      {"no digits at all is unknown", "TIB\0" " 12"s, 0},
+      {"a negative size is unknown",
+       "TIB\0"
+       "-5"s,
+       0},
+      {"a non-decimal size is unknown",
+       "TIB\0"
+       "12x4"s,
+       0},
+      {"no digits at all is unknown",
+       "TIB\0"
+       " 12"s,
+       0},
       {"without its NUL the size is unknown", "TIB12345"s, 0},
       {"a packet of only TI", "TI"s, 0},
   };
@@ -89,7 +116,10 @@ TEST(BPlusNames, HostNamesStayInsideTheDownloadFolder) {
       {"trail byte 0x5C is not a path separator", "\x95\x5C.txt", "\x95\x5C.txt"},
       {"a lead byte before '/' is no pair and the '/' still separates", "a\x81/x", "x"},
       {"a lead byte at the end stays a byte", "x\x81", "x\x81"},
-      {"control bytes become blanks", "a\x01" "b", "a b"},
+      {"control bytes become blanks",
+       "a\x01"
+       "b",
+       "a b"},
       {"NUL inside the name becomes a blank", std::string("a\0b", 3), "a b"},
       {"characters unsafe in names become blanks", "a*b?c<d>e|f\"g", "a b c d e f g"},
       {"leading blanks are dropped", "  x", "x"},
@@ -130,7 +160,12 @@ TEST(BPlusNames, OnlyTheRegisteredFileMayBeUploaded) {
   for (const Row& r : rows) EXPECT_EQ(BPlusIsRegisteredUpload(r.host, "/home/u/up/PHOTO.JPG"), r.allowed) << r.fault;
   EXPECT_FALSE(BPlusIsRegisteredUpload("X", "")) << "nothing registered";
   EXPECT_FALSE(BPlusIsRegisteredUpload("\x82\xA0", "/u/\x82\xC0")) << "a pair differs in its trail byte";
-  EXPECT_FALSE(BPlusIsRegisteredUpload("\x82" "A", "/u/\x82" "a")) << "trail bytes are not letters";
+  EXPECT_FALSE(
+      BPlusIsRegisteredUpload("\x82"
+                              "A",
+                              "/u/\x82"
+                              "a"))
+      << "trail bytes are not letters";
 }
 
 }  // namespace

@@ -20,12 +20,9 @@ TEST(BPlusParameters, DefaultQuotingLevelFollowsTheHighestQuotedByte) {
     std::vector<uint8_t> added;
     uint8_t level;
   } rows[] = {
-      {"the start set alone is announced as level 1", {}, 1},
-      {"NUL makes the set level 0", {0x00}, 0},
-      {"0x91 and 0x93 make it level 2", {0x91, 0x93}, 2},
-      {"NUL does not outrank 0x91", {0x00, 0x91}, 2},
-      {"any other control byte makes it level 3", {0x1E}, 3},
-      {"any other high byte makes it level 3", {0x80}, 3},
+      {"the start set alone is announced as level 1", {}, 1}, {"NUL makes the set level 0", {0x00}, 0},
+      {"0x91 and 0x93 make it level 2", {0x91, 0x93}, 2},     {"NUL does not outrank 0x91", {0x00, 0x91}, 2},
+      {"any other control byte makes it level 3", {0x1E}, 3}, {"any other high byte makes it level 3", {0x80}, 3},
   };
   for (const Row& r : rows) {
     CBPlusQuoteSet set = CBPlusQuoteSet::Start();
@@ -109,11 +106,11 @@ std::vector<NegotiationRow> Rows() {
        Answer({2, 0x14, 0, 0xD4, 0, 0, 0, 0x50, 0}), 1, true, 1025, 0, false},
       {"a 1-byte packet is all zeros: no window, checksum, 512 bytes", Bytes({'+'}),
        Answer({0, 0x94, 0, 0xD4, 0, 0, 0, 0, 0}), 0, false, 513, 0, false},
-      {"a packet cut inside the quote bytes keeps the bytes it has", Bytes({'+', 2, 2, 8, 1, 1, 0, 0x14, 0x00, 0xD4, 0x01}),
-       Answer({3, 0x14, 0, 0xD4, 0x01, 0, 0, 0, 0}), 2, true, 1025, 0, false},
-      {"parameter bytes of 255 are held to what this side offers",
-       std::string(1, '+') + std::string(17, '\xFF'), Answer({3, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), 2,
-       true, 1025, 2, true},
+      {"a packet cut inside the quote bytes keeps the bytes it has",
+       Bytes({'+', 2, 2, 8, 1, 1, 0, 0x14, 0x00, 0xD4, 0x01}), Answer({3, 0x14, 0, 0xD4, 0x01, 0, 0, 0, 0}), 2, true,
+       1025, 0, false},
+      {"parameter bytes of 255 are held to what this side offers", std::string(1, '+') + std::string(17, '\xFF'),
+       Answer({3, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), 2, true, 1025, 2, true},
       {"a quoting level above 3 quotes everything", Bytes({'+', 2, 2, 8, 1, 200}),
        Answer({3, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), 2, true, 1025, 0, false},
   };

@@ -87,8 +87,7 @@ TEST_F(BPlusUpload, HostFaultsWhileAcknowledgementsAreDueAreRecovered) {
        {Host(kNak), Client(kEnqEnq), Host(Ack('3') + Ack('3')), Client(n4), Host(Ack('4'))}},
       {"NAK after NAK asks only once until an answer comes",
        {Host(kNak + kNak + kNak), Client(kEnqEnq), Host(Ack('2') + Ack('2')), Client(n4), Host(Ack('4'))}},
-      {"a lost acknowledgement: a time-out asks again",
-       {Silence(), Client(kEnqEnq), Host(Ack('4') + Ack('4'))}},
+      {"a lost acknowledgement: a time-out asks again", {Silence(), Client(kEnqEnq), Host(Ack('4') + Ack('4'))}},
       {"a wait costs nothing", {Host("\x10;"), Host(Ack('4'))}},
       {"a repeated request is acknowledged again", {Host(Pkt('3', "TUBUP.BIN")), Client(Ack('3')), Host(Ack('4'))}},
   };
@@ -112,13 +111,18 @@ TEST_F(BPlusUpload, UploadsThatEndWithoutTheFile) {
     std::string status;
   } rows[] = {
       {"the host's failure packet is acknowledged and its text shown",
-       {Host(Pkt('7', "FEdisk full")), Client(Ack('7'))}, "disk full"},
+       {Host(Pkt('7', "FEdisk full")), Client(Ack('7'))},
+       "disk full"},
       {"an empty failure packet", {Host(Pkt('4', "FE")), Client(Ack('4'))}, "Empty error packet from remote"},
       {"an abort sends 'A' although the line is aborted",
-       {AbortHere(), Client(OurFailure('5', 'A', "Transfer cancelled"))}, "Transfer abort acknowledged"},
-      {"silence: ENQ ENQ after each time-out, then the host is given up", {Client(std::string(20, '\x05'))},
+       {AbortHere(), Client(OurFailure('5', 'A', "Transfer cancelled"))},
+       "Transfer abort acknowledged"},
+      {"silence: ENQ ENQ after each time-out, then the host is given up",
+       {Client(std::string(20, '\x05'))},
        "Remote is not responding"},
-      {"DLE '+' while an acknowledgement is due: the host went back to text", {Host("\x10++\x10" "0")},
+      {"DLE '+' while an acknowledgement is due: the host went back to text",
+       {Host("\x10++\x10"
+             "0")},
        "Remote is not responding"},
       {"four DLE in a row end the transfer", {Host("\x10\x10\x10\x10")}, "Remote is not responding"},
       {"another packet instead of an acknowledgement is unexpected",
@@ -174,8 +178,10 @@ TEST_F(BPlusUpload, TelnetDoublesFFInsidePacketsAndNowhereElse) {
   };
   std::vector<LineStep> script = {Host(Frame('1', StandardPlus(), Check::sum, AllQuotes())),
                                   Client(doubled(Frame('2', StandardPlus(), Check::sum, AllQuotes()))),
-                                  Host(Ack('2')), Host(Pkt('3', "TUBUP.BIN")),
-                                  Client(doubled(Pkt('4', "N" + data) + Pkt('5', "TC"))), Host(Ack('4')),
+                                  Host(Ack('2')),
+                                  Host(Pkt('3', "TUBUP.BIN")),
+                                  Client(doubled(Pkt('4', "N" + data) + Pkt('5', "TC"))),
+                                  Host(Ack('4')),
                                   Host(Ack('5'))};
   EXPECT_TRUE(Run(script, true).completed);
   EXPECT_NE(line->written().find("\xFF\xFF"), std::string::npos);

@@ -49,7 +49,9 @@ void Quoted(std::string* out, unsigned char c, const std::set<unsigned char>& qu
 
 std::string Frame(char seq, std::string_view data, Check check, const std::set<unsigned char>& quotes) {
   std::string covered = std::string(1, seq) + std::string(data) + "\x03";
-  std::string out = "\x10" "B";
+  std::string out =
+      "\x10"
+      "B";
   out += seq;
   for (unsigned char c : data) Quoted(&out, c, quotes);
   out += '\x03';

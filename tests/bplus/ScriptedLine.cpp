@@ -52,18 +52,13 @@ int ScriptedLine::Receive(char* buffer, int capacity, int) {
         pending_ = step.bytes;
         ++cursor_;
         break;
-      case LineStep::Kind::hostForever:
-        pending_ = step.bytes;
-        break;
-      case LineStep::Kind::silence:
-        ++cursor_;
-        return 0;
+      case LineStep::Kind::hostForever: pending_ = step.bytes; break;
+      case LineStep::Kind::silence: ++cursor_; return 0;
       case LineStep::Kind::abort:
         ++cursor_;
         aborted_ = true;
         return -1;
-      case LineStep::Kind::client:
-        break;
+      case LineStep::Kind::client: break;
     }
   }
   int n = static_cast<int>(std::min<size_t>(pending_.size(), static_cast<size_t>(capacity)));

@@ -61,8 +61,8 @@ std::vector<LineStep> HostUpload(const std::string& name, const std::string& dat
   std::vector<std::string> packets;
   for (size_t at = 0; at < data.size(); at += chunk) packets.push_back("N" + data.substr(at, chunk));
   packets.push_back("TC");
-  int next = first + 1;   // digit of this side's next packet
-  int acked = first;      // digit of the last acknowledged one
+  int next = first + 1;  // digit of this side's next packet
+  int acked = first;     // digit of the last acknowledged one
   std::string out;
   for (const std::string& p : packets) {
     if (next - acked - 1 > window) {

@@ -39,8 +39,8 @@ std::string PlusWithWindow(int windowReceive);
 // What the host sends for a download after the opening, the request at digit
 // first: "TD", "TI" when info is set, "N" packets of chunk bytes and "TC",
 // each acknowledged by this side.
-std::vector<LineStep> HostDownload(const std::string& name, const std::string& data, int first = 3,
-                                   bool info = true, size_t chunk = 1024);
+std::vector<LineStep> HostDownload(const std::string& name, const std::string& data, int first = 3, bool info = true,
+                                   size_t chunk = 1024);
 // The same without the request: "TI" when info is set, the "N" packets and "TC".
 std::vector<LineStep> HostFileBody(const std::string& data, int first, bool info = true, size_t chunk = 1024);
 // An upload of data after the opening: the host's "TU" at digit first, this

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "bplus/BPlusTransfer.h"
 #include "FuzzScratch.h"
+#include "bplus/BPlusTransfer.h"
 
 namespace {
 

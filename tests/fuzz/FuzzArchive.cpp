@@ -86,8 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ar.ReadU32();
       }
     }
-  } catch (const qv::ArchiveError&) {
-  }
+  } catch (const qv::ArchiveError&) {}
   // The objects read write back and read again to the same values.
   std::string objects;
   {

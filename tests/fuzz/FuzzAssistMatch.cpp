@@ -41,8 +41,8 @@ bool ContainsReference(std::string_view text, std::string_view part) {
 // Bytes that make Shift-JIS pairs, trail bytes equal to ASCII letters and
 // '\', half-width katakana and plain ASCII likely.
 std::string TextFrom(const uint8_t* data, size_t size) {
-  static const unsigned char kBytes[] = {0x82, 0x83, 0x95, 0x5C, 0x41, 0x42, 'a', 0x60, 0xA0, 0xB1, 0xE0, 0x40,
-                                         0x7E, 0xFC, 0x81, '/', 0x00, 0x9F};
+  static const unsigned char kBytes[] = {0x82, 0x83, 0x95, 0x5C, 0x41, 0x42, 'a', 0x60, 0xA0,
+                                         0xB1, 0xE0, 0x40, 0x7E, 0xFC, 0x81, '/', 0x00, 0x9F};
   std::string s;
   for (size_t i = 0; i < size; ++i) s += static_cast<char>(data[i] & 0x80 ? data[i] : kBytes[data[i] % sizeof kBytes]);
   return s;

@@ -20,9 +20,7 @@ namespace {
 class Pane : public CompositionView {
  public:
   explicit Pane(CComDoc* doc) : doc_(doc) {}
-  void OnTextChanged(const CComDocHint& h) override {
-    Check(h.row >= 0 && h.row < std::max(doc_->GetRowCount(), 1));
-  }
+  void OnTextChanged(const CComDocHint& h) override { Check(h.row >= 0 && h.row < std::max(doc_->GetRowCount(), 1)); }
 
  private:
   CComDoc* doc_;

@@ -27,8 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const DWORD conversion = (flags & ITEM_CONVERSION) >> 20;
   const bool mime = (flags & ITEM_HAS_MIME) && !boundary.empty();
   if (!(flags & ITEM_HAS_UUENCODE) && !mime && conversion >= 2) Check(shown == raw);
-  if (!(flags & ITEM_HAS_UUENCODE) && !mime && conversion < 2 && raw.find('\r') == std::string::npos &&
-      !raw.empty())
+  if (!(flags & ITEM_HAS_UUENCODE) && !mime && conversion < 2 && raw.find('\r') == std::string::npos && !raw.empty())
     Check(shown == raw + "\r\n");
   return 0;
 }

@@ -11,13 +11,13 @@
 #include <iterator>
 #include <string>
 
+#include "FuzzScratch.h"
 #include "MemoryHost.h"
 #include "patrol/areas/ForumListFetch.h"
 #include "platform/Settings.h"
 #include "store/Item.h"
 #include "store/ItemArray.h"
 #include "store/ItemRecord.h"
-#include "FuzzScratch.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "store/ItemArray.h"
 #include "FuzzScratch.h"
+#include "store/ItemArray.h"
 
 namespace {
 

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(Bytes(back) == first);
   Check(std::strcmp(back.m_szTitle, item.m_szTitle) == 0 && std::strcmp(back.m_szId, item.m_szId) == 0 &&
         std::strcmp(back.m_szName, item.m_szName) == 0 && back.m_strUserID == item.m_strUserID &&
-        back.m_strFilePath == item.m_strFilePath && back.m_nParent == item.m_nParent &&
-        back.m_nSize == item.m_nSize && back.m_time == item.m_time && back.m_time2 == item.m_time2);
+        back.m_strFilePath == item.m_strFilePath && back.m_nParent == item.m_nParent && back.m_nSize == item.m_nSize &&
+        back.m_time == item.m_time && back.m_time2 == item.m_time2);
   return 0;
 }

@@ -13,13 +13,13 @@
 #include <memory>
 #include <string>
 
+#include "FuzzScratch.h"
 #include "platform/Archive.h"
 #include "platform/FileTime.h"
 #include "platform/Settings.h"
 #include "platform/UiServices.h"
 #include "store/NifDoc.h"
 #include "store/TerminalRing.h"
-#include "FuzzScratch.h"
 
 namespace {
 
@@ -93,7 +93,8 @@ void CheckBounds(const CNifDoc& d) {
   Check(d.GetEventLogLimit() >= 10 && d.GetEventLogLimit() <= 1000);
   Check(d.GetEventCount() <= d.GetEventLogLimit());
   for (int i = 0; i < d.GetEventCount(); ++i)
-    Check(d.GetEvent(i)->m_nImage == CEventEntry::kImageInformation || d.GetEvent(i)->m_nImage == CEventEntry::kImageError);
+    Check(d.GetEvent(i)->m_nImage == CEventEntry::kImageInformation ||
+          d.GetEvent(i)->m_nImage == CEventEntry::kImageError);
   Check(d.m_patterns.empty() ? d.m_nCurrentPattern == 0
                              : d.m_nCurrentPattern >= 0 && d.m_nCurrentPattern < static_cast<int>(d.m_patterns.size()));
   Check(d.m_nNewDefinition >= 0 && d.m_nNewDefinition <= 7);

@@ -44,15 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text;
   int r = 0;
   switch (which) {
-    case 0:
-      r = nav.ReadForumOpening(&text);
-      break;
-    case 1:
-      r = nav.ReadPatioOpening(&text);
-      break;
-    case 2:
-      r = nav.ReadHomePartyOpening(&text);
-      break;
+    case 0: r = nav.ReadForumOpening(&text); break;
+    case 1: r = nav.ReadPatioOpening(&text); break;
+    case 2: r = nav.ReadHomePartyOpening(&text); break;
     default: {
       CItemRecord record;
       record.m_nIndex = room;

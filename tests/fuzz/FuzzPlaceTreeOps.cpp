@@ -12,11 +12,11 @@
 
 #include <unistd.h>
 
+#include "FuzzScratch.h"
 #include "TextFuzzSupport.h"
 #include "platform/Archive.h"
 #include "store/DocumentView.h"
 #include "store/NifDoc.h"
-#include "FuzzScratch.h"
 
 using fuzzsupport::Check;
 
@@ -41,9 +41,7 @@ class TreeView : public DocumentView {
         Check(t && t->index >= 0 && t->index < doc_.GetPlaceCount());
         doc_.GetPlaceTitle(t->index);
         break;
-      case HINT_PLACE_NEW_MARK:
-        Check(t && t->index >= -1 && t->index < doc_.GetPlaceCount());
-        break;
+      case HINT_PLACE_NEW_MARK: Check(t && t->index >= -1 && t->index < doc_.GetPlaceCount()); break;
       case HINT_TREE_REBUILD: {
         // A rebuild walks the whole tree from the root.
         int seen = 0;
@@ -106,9 +104,9 @@ void CheckOneTree(CItemArray& tree) {
   Check(copy.GetCount() == tree.GetCount());
 }
 
-constexpr int kKinds[] = {KIND_FORUM, KIND_FOLDER, KIND_HOME_PARTY, KIND_PATIO, KIND_CONFERENCE,
-                          KIND_PATIO_CONFERENCE, KIND_LIBRARY, KIND_MAIL_FOLDER, KIND_SERVICE_NOTICES,
-                          KIND_FAVORITES, KIND_FORUM_NOTICES, KIND_SHORTCUT};
+constexpr int kKinds[] = {KIND_FORUM,           KIND_FOLDER,           KIND_HOME_PARTY,    KIND_PATIO,
+                          KIND_CONFERENCE,      KIND_PATIO_CONFERENCE, KIND_LIBRARY,       KIND_MAIL_FOLDER,
+                          KIND_SERVICE_NOTICES, KIND_FAVORITES,        KIND_FORUM_NOTICES, KIND_SHORTCUT};
 const char* const kIds[] = {"FABC", "", "NEW", "../x", "MAIL", "\x95\\"};
 
 }  // namespace
@@ -130,8 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* id = kIds[b % std::size(kIds)];
     switch (op % 9) {
       case 0:
-        if (doc.GetPlaceCount() < 200)
-          doc.InsertPlace(index(a), id, "T", kKinds[b % std::size(kKinds)], "pw");
+        if (doc.GetPlaceCount() < 200) doc.InsertPlace(index(a), id, "T", kKinds[b % std::size(kKinds)], "pw");
         break;
       case 1: doc.InsertMailFolder(index(a)); break;
       case 2: doc.InsertPlaceShortcut(index(a), index(b), "S"); break;

@@ -124,9 +124,7 @@ void ChangeStore(World& w, Input& in) {
     case 5:
       w.Open();  // open another ID: messages queued for the old one must do nothing
       break;
-    case 6:
-      w.router.SetDocument(in.Small(2) ? nullptr : w.doc.get());
-      break;
+    case 6: w.router.SetDocument(in.Small(2) ? nullptr : w.doc.get()); break;
     default:
       w.frame.connected = !w.frame.connected;
       w.doc->lineType = in.Small(3);
@@ -174,9 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(w);
         break;
       }
-      case 2:
-        ChangeStore(w, in);
-        break;
+      case 2: ChangeStore(w, in); break;
       default:
         w.channel.ProcessPending();
         Check(w);

@@ -13,7 +13,7 @@ using fuzzsupport::IsTrailPosition;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
-  int columns = static_cast<int>(data[0]) - 4;  // -4 to 251
+  int columns = static_cast<int>(data[0]) - 4;                   // -4 to 251
   fuzzsupport::TabDocument doc(static_cast<int>(data[1] % 17));  // 0 falls back to 8
   int startColumn = static_cast<int>(data[2]) - 8;
   std::string text(reinterpret_cast<const char*>(data + 3), size - 3);

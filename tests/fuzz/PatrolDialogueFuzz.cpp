@@ -92,11 +92,22 @@ class Host final : public qv::UiMessageHandler {
 
 bool IsDefinedResult(int code) {
   switch (code) {
-    case 0: case -1: case -2: case -3: case -4: case -5: case -10: case -11: case -12: case -13: case -14:
-    case -15: case -20: case -21: case -22:
-      return true;
-    default:
-      return false;
+    case 0:
+    case -1:
+    case -2:
+    case -3:
+    case -4:
+    case -5:
+    case -10:
+    case -11:
+    case -12:
+    case -13:
+    case -14:
+    case -15:
+    case -20:
+    case -21:
+    case -22: return true;
+    default: return false;
   }
 }
 

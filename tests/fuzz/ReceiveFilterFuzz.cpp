@@ -118,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int line = 0; line < lines; ++line) {
     if (std::memcmp(fast.GetTerminalLine(line), slow.GetTerminalLine(line), CTerminalRing::kColumns) != 0) Fail();
   }
-  if (fastSink.hints != slowSink.hints || fastSink.bells != slowSink.bells || fastSink.enquiries != slowSink.enquiries) {
+  if (fastSink.hints != slowSink.hints || fastSink.bells != slowSink.bells ||
+      fastSink.enquiries != slowSink.enquiries) {
     Fail();
   }
   return 0;

@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (number.empty()) return 0;
   Check(number.compare(0, code.size() + 1, "+" + code) == 0);
 
-  if (code.size() <= 3 && code[0] != '0' && AllDigits(area) && AllDigits(phone) && area.size() <= 8 && phone.size() <= 20) {
+  if (code.size() <= 3 && code[0] != '0' && AllDigits(area) && AllDigits(phone) && area.size() <= 8 &&
+      phone.size() <= 20) {
     const auto parsed = qv::AddressTranslator::Parse(number);
     Check(parsed.has_value());
     Check(parsed->countryCode == static_cast<uint32_t>(std::strtoul(code.c_str(), nullptr, 10)));

@@ -18,9 +18,9 @@
 #include "LineHarness.h"
 #include "bplus/BPlusTransfer.h"
 #include "line/LineStrings.h"
-#include "patrol/PatrolSession.h"
 #include "nifsim/Sim.h"
 #include "nifsim/TranscriptOnFailure.h"
+#include "patrol/PatrolSession.h"
 #include "platform/Cp932.h"
 #include "platform/Settings.h"
 #include "support/TempDir.h"
@@ -329,21 +329,25 @@ TEST_P(BPlusHostSets, TheFileArrivesWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sets, BPlusHostSets,
-    ::testing::Values(
-        HostSet{"window_0_checksum",
-                [](nifsim::BPlusSettings& b) { b.params.windowReceive = b.params.windowSend = 0; b.params.checkMethod = 0; }},
-        HostSet{"block_size_0_means_512", [](nifsim::BPlusSettings& b) { b.params.blockSize = 0; }},
-        HostSet{"block_size_16_against_our_8", [](nifsim::BPlusSettings& b) { b.params.blockSize = 16; }},
-        HostSet{"a_6_byte_plus", [](nifsim::BPlusSettings& b) { b.params.plusLength = 6; }},
-        HostSet{"quote_masks_adding_1E_91_93",
-                [](nifsim::BPlusSettings& b) { b.params.quoteMask = {0x14, 0x00, 0xD4, 0x02, 0x00, 0x00, 0x50, 0x00}; }},
-        HostSet{"faults_the_engine_recovers_from",
-                [](nifsim::BPlusSettings& b) {
-                  b.params.byteTimeoutMs = 500;
-                  b.faults = {nifsim::BPlusFault::Corrupt(4, 10), nifsim::BPlusFault::Duplicate(5),
-                              nifsim::BPlusFault::Wait(6, 2), nifsim::BPlusFault::Nak(1),
-                              nifsim::BPlusFault::IgnoreAck(7)};
-                }}),
+    ::testing::Values(HostSet{"window_0_checksum",
+                              [](nifsim::BPlusSettings& b) {
+                                b.params.windowReceive = b.params.windowSend = 0;
+                                b.params.checkMethod = 0;
+                              }},
+                      HostSet{"block_size_0_means_512", [](nifsim::BPlusSettings& b) { b.params.blockSize = 0; }},
+                      HostSet{"block_size_16_against_our_8", [](nifsim::BPlusSettings& b) { b.params.blockSize = 16; }},
+                      HostSet{"a_6_byte_plus", [](nifsim::BPlusSettings& b) { b.params.plusLength = 6; }},
+                      HostSet{"quote_masks_adding_1E_91_93",
+                              [](nifsim::BPlusSettings& b) {
+                                b.params.quoteMask = {0x14, 0x00, 0xD4, 0x02, 0x00, 0x00, 0x50, 0x00};
+                              }},
+                      HostSet{"faults_the_engine_recovers_from",
+                              [](nifsim::BPlusSettings& b) {
+                                b.params.byteTimeoutMs = 500;
+                                b.faults = {nifsim::BPlusFault::Corrupt(4, 10), nifsim::BPlusFault::Duplicate(5),
+                                            nifsim::BPlusFault::Wait(6, 2), nifsim::BPlusFault::Nak(1),
+                                            nifsim::BPlusFault::IgnoreAck(7)};
+                              }}),
     [](const ::testing::TestParamInfo<HostSet>& info) { return std::string(info.param.name); });
 
 // The host's resynchronisations between packets and its question before its
@@ -398,19 +402,18 @@ const auto kLoseRequest = [](nifsim::BPlusSettings& b) { b.faults = {nifsim::BPl
 const auto kIgnoreAckOfTc = [](nifsim::BPlusSettings& b) { b.faults = {nifsim::BPlusFault::IgnoreAck(7)}; };
 const auto kAskIdentification = [](nifsim::BPlusSettings& b) { b.params.askIdentification = true; };
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, BPlusRecovers,
-    ::testing::Values(Recovery{"lost_request_download_pty", false, false, kLoseRequest},
-                      Recovery{"lost_request_download_telnet", true, false, kLoseRequest},
-                      Recovery{"lost_request_upload_pty", false, true, kLoseRequest},
-                      Recovery{"lost_request_upload_telnet", true, true, kLoseRequest},
-                      Recovery{"lost_ack_of_tc_pty", false, false, kIgnoreAckOfTc},
-                      Recovery{"lost_ack_of_tc_telnet", true, false, kIgnoreAckOfTc},
-                      Recovery{"identification_download_pty", false, false, kAskIdentification},
-                      Recovery{"identification_download_telnet", true, false, kAskIdentification},
-                      Recovery{"identification_upload_pty", false, true, kAskIdentification},
-                      Recovery{"identification_upload_telnet", true, true, kAskIdentification}),
-    [](const ::testing::TestParamInfo<Recovery>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, BPlusRecovers,
+                         ::testing::Values(Recovery{"lost_request_download_pty", false, false, kLoseRequest},
+                                           Recovery{"lost_request_download_telnet", true, false, kLoseRequest},
+                                           Recovery{"lost_request_upload_pty", false, true, kLoseRequest},
+                                           Recovery{"lost_request_upload_telnet", true, true, kLoseRequest},
+                                           Recovery{"lost_ack_of_tc_pty", false, false, kIgnoreAckOfTc},
+                                           Recovery{"lost_ack_of_tc_telnet", true, false, kIgnoreAckOfTc},
+                                           Recovery{"identification_download_pty", false, false, kAskIdentification},
+                                           Recovery{"identification_download_telnet", true, false, kAskIdentification},
+                                           Recovery{"identification_upload_pty", false, true, kAskIdentification},
+                                           Recovery{"identification_upload_telnet", true, true, kAskIdentification}),
+                         [](const ::testing::TestParamInfo<Recovery>& info) { return std::string(info.param.name); });
 
 TEST_F(BPlusOnTheLine, OverLoopbackTelnetEvery0xFFIsDoubledOnTheWireAndArrivesOnce) {
   qvtest::Watchdog watchdog("telnet transfers", 60s);
@@ -489,10 +492,12 @@ TEST_F(BPlusStoppedByTheUser, ACancelEndsTheTransferWithItsFailurePacketAndKeeps
   // The line stays up in text mode: the host's prompt behind the transfer reaches the screen.
   EXPECT_TRUE(h->line().IsConnected());
   h->line().SendString("\r");
-  EXPECT_TRUE(h->ServeUntil([&] { return h->doc.ring.GetCurrentLine() >= 0 &&
-                                       std::string(h->line().GetTerminalLine(h->doc.ring.GetCurrentLine())) ==
-                                           Sjis("＞"); },
-                            10000));
+  EXPECT_TRUE(h->ServeUntil(
+      [&] {
+        return h->doc.ring.GetCurrentLine() >= 0 &&
+               std::string(h->line().GetTerminalLine(h->doc.ring.GetCurrentLine())) == Sjis("＞");
+      },
+      10000));
 }
 
 TEST_F(BPlusStoppedByTheUser, AHangUpAbortsTheTransferAndEndsThePatrol) {
@@ -514,15 +519,16 @@ TEST_F(BPlusOnTheLine, AtTheTerminalTheTransferRunsWithoutAPatrolAndThePromptRea
   Start(HostWith("FOO.ZIP", content));
   RunSession([](CPatrolSession&) {});  // logged in; the patrol is over
   h->line().SendString("BPLDOW FOO.ZIP\r");
-  ASSERT_TRUE(h->ServeUntil([&] { return h->doc.ring.GetCurrentLine() >= 0 &&
-                                       std::string(h->line().GetTerminalLine(h->doc.ring.GetCurrentLine())) ==
-                                           Sjis("："); },
-                            10000));
+  ASSERT_TRUE(h->ServeUntil(
+      [&] {
+        return h->doc.ring.GetCurrentLine() >= 0 &&
+               std::string(h->line().GetTerminalLine(h->doc.ring.GetCurrentLine())) == Sjis("：");
+      },
+      10000));
   h->line().SendString("FOO.ZIP\r");
   ASSERT_TRUE(h->ServeUntil([&] { return h->doc.CountEvent(IDS_BPLUS_ENDED) == 1; }, 20000));
-  ASSERT_TRUE(h->ServeUntil([&] {
-    return std::string(h->line().GetTerminalLine(h->doc.ring.GetCurrentLine())) == Sjis("＞");
-  }, 10000));
+  ASSERT_TRUE(h->ServeUntil(
+      [&] { return std::string(h->line().GetTerminalLine(h->doc.ring.GetCurrentLine())) == Sjis("＞"); }, 10000));
   EXPECT_EQ(qvtest::ReadFileBytes(down + "/FOO.ZIP"), content);
   EXPECT_TRUE(h->context().GetTransferOutcome().succeeded);
 }

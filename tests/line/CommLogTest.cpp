@@ -12,8 +12,8 @@
 #include "line/CommLog.h"
 #include "line/LineStrings.h"
 #include "platform/File.h"
-#include "platform/FrameMessages.h"
 #include "platform/FileTime.h"
+#include "platform/FrameMessages.h"
 #include "support/CaseName.h"
 #include "support/TempDir.h"
 #include "support/TestValues.h"
@@ -64,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"mode 2 names the file by prefix and yymmdd", 2, "NI", "NIFTY.LOG", "NI970501.LOG"},
                       PathCase{"an empty prefix leaves the date alone", 2, "", "x", "970501.LOG"},
                       PathCase{"a prefix whose trail byte is 0x5C stays one name", 2, "\x95\x5c", "x",
-                               "\x95\x5c" "970501.LOG"}),
+                               "\x95\x5c"
+                               "970501.LOG"}),
     qvtest::ByFault());
 
 // A serial line on a scripted port whose carrier the test controls.
@@ -102,9 +103,13 @@ TEST(CommLog, ADailyLogOfAConnectionHoldsExactlyTheFilteredBytesAndGrowsAtTheNex
   EXPECT_EQ(line.h.line().GetCommLogPath(), dir.file("NI970501.LOG"));
   // NUL and ESC dropped, BEL dropped, a pair whole, BS kept, CR LF as received.
   line.Receive(std::string("Hello\0\x1b[m\x07\r\n", 12));
-  line.Receive("\x82\xa0" "ab\b\r\n");
+  line.Receive(
+      "\x82\xa0"
+      "ab\b\r\n");
   line.Lose();
-  const std::string first = std::string("Hello[m\r\n") + "\x82\xa0" "ab\b\r\n";
+  const std::string first = std::string("Hello[m\r\n") +
+                            "\x82\xa0"
+                            "ab\b\r\n";
   EXPECT_EQ(qvtest::ReadFileBytes(dir.file("NI970501.LOG")), first);
   line.Connect();
   line.Receive("again\r\n");
@@ -173,23 +178,23 @@ TEST_P(CommLogOpenFailure, IsToldOnceWithThePathAndTheConnectionStands) {
   EXPECT_EQ(line.h.doc.CountEvent(IDS_LOG_WRITE_FAILED), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CommLogOpenFailure,
-    ::testing::Values(OpenFailureCase{"a missing log folder", [](const qvtest::TempDir& d) { return d.file("nope"); },
-                                      false},
-                      OpenFailureCase{"a log folder that is a file",
-                                      [](const qvtest::TempDir& d) {
-                                        qvtest::WriteFileBytes(d.file("afile"), "x");
-                                        return d.file("afile");
-                                      },
-                                      false},
-                      OpenFailureCase{"a read-only log folder",
-                                      [](const qvtest::TempDir& d) {
-                                        ::mkdir(d.file("ro").c_str(), 0500);
-                                        return d.file("ro");
-                                      },
-                                      true}),
-    qvtest::ByFault());
+INSTANTIATE_TEST_SUITE_P(Cases, CommLogOpenFailure,
+                         ::testing::Values(OpenFailureCase{"a missing log folder",
+                                                           [](const qvtest::TempDir& d) { return d.file("nope"); },
+                                                           false},
+                                           OpenFailureCase{"a log folder that is a file",
+                                                           [](const qvtest::TempDir& d) {
+                                                             qvtest::WriteFileBytes(d.file("afile"), "x");
+                                                             return d.file("afile");
+                                                           },
+                                                           false},
+                                           OpenFailureCase{"a read-only log folder",
+                                                           [](const qvtest::TempDir& d) {
+                                                             ::mkdir(d.file("ro").c_str(), 0500);
+                                                             return d.file("ro");
+                                                           },
+                                                           true}),
+                         qvtest::ByFault());
 
 TEST(CommLog, ALogHeldByAnotherWriterIsNotOpened) {
   qvtest::TempDir dir;

@@ -135,7 +135,7 @@ TEST(ConnectionSettings, AMixedListRoundTripsThroughTheStore) {
   EXPECT_EQ(loaded.m_nRedialMaxCount, 5);
 
   // A script may hold an access network's log-in text: the file is the user's only.
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
@@ -226,12 +226,13 @@ INSTANTIATE_TEST_SUITE_P(
         ModelCase{"a missing database is model 0", "", "Twice", 0, "stored-1", "stored-3", "stored-v", "stored-m"},
         ModelCase{"lines without = and odd keys are no models", "[Name]\n0=a\nTwice\nx=Twice\n1=Twice\n[Init3]\n1=I",
                   "Twice", 1, "ATZ", "I", "", ""},
-        ModelCase{"a command longer than 255 bytes is cut",
-                  "[Name]\n0=a\n1=Long\n[V42]\n1=" + std::string(300, 'v') + "\n", "Long", 1, "ATZ", "",
-                  "vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv"
-                  "vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv"
-                  "vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv",
-                  ""}),
+        ModelCase{
+            "a command longer than 255 bytes is cut", "[Name]\n0=a\n1=Long\n[V42]\n1=" + std::string(300, 'v') + "\n",
+            "Long", 1, "ATZ", "",
+            "vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv"
+            "vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv"
+            "vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv",
+            ""}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 struct BadSettingsCase {
@@ -269,55 +270,54 @@ void NoConfig(const CConnectionSettings& s) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadSettings,
-    ::testing::Values(
-        BadSettingsCase{"a negative count loads nothing",
-                        [](qv::Settings& s) {
-                          s.WriteInt("Settings", "NumberOfAP", -3);
-                          s.WriteString("AP0", "APName", "x");
-                        },
-                        [](const CConnectionSettings& s) { EXPECT_EQ(s.GetCount(), 0); }},
-        BadSettingsCase{"an absurd count loads only the sections that exist",
-                        [](qv::Settings& s) {
-                          s.WriteInt("Settings", "NumberOfAP", 2000000000);
-                          for (int i = 0; i < 3; ++i) s.WriteString("AP" + std::to_string(i), "APName", "x");
-                        },
-                        [](const CConnectionSettings& s) { EXPECT_EQ(s.GetCount(), 3); }},
-        BadSettingsCase{"a route outside 0 to 7 loads as 2",
-                        [](qv::Settings& s) {
-                          s.WriteInt("Settings", "NumberOfAP", 3);
-                          s.WriteInt("AP0", "Route", 8);
-                          s.WriteInt("AP1", "Route", -1);
-                          s.WriteInt("AP2", "Route", 7);
-                        },
-                        [](const CConnectionSettings& s) {
-                          EXPECT_EQ(s.GetAt(0)->m_nRoute, 2);
-                          EXPECT_EQ(s.GetAt(1)->m_nRoute, 2);
-                          EXPECT_EQ(s.GetAt(2)->m_nRoute, 7);
-                        }},
-        BadSettingsCase{"a line kind other than 0 and 1 is Telnet",
-                        [](qv::Settings& s) {
-                          s.WriteInt("Settings", "NumberOfAP", 1);
-                          s.WriteInt("AP0", "Line", 7);
-                        },
-                        [](const CConnectionSettings& s) { EXPECT_TRUE(s.GetAt(0)->IsTelnet()); }},
-        BadSettingsCase{"a size that wraps size + 1 loads no configuration",
-                        [](qv::Settings& s) { Config(s, -1, 16); }, NoConfig},
-        BadSettingsCase{"a size above 64 KiB loads no configuration",
-                        [](qv::Settings& s) { Config(s, 64 * 1024 + 1, 64 * 1024 + 1); }, NoConfig},
-        BadSettingsCase{"a size that disagrees with the stored block loads no configuration",
-                        [](qv::Settings& s) { Config(s, 8, 16); }, NoConfig},
-        BadSettingsCase{"a size without a stored block loads no configuration",
-                        [](qv::Settings& s) {
-                          s.WriteInt("Settings", "NumberOfAP", 1);
-                          s.WriteInt("AP0", "TAPISizeDeviceConfig", 8);
-                        },
-                        NoConfig},
-        BadSettingsCase{"a size that agrees loads the block",
-                        [](qv::Settings& s) { Config(s, 16, 16); },
-                        [](const CConnectionSettings& s) {
-                          EXPECT_EQ(s.GetAt(0)->m_dwTAPISizeDeviceConfig, 16u);
-                          EXPECT_EQ(s.GetAt(0)->m_deviceConfig.size(), 17u);
-                        }}),
+    ::testing::Values(BadSettingsCase{"a negative count loads nothing",
+                                      [](qv::Settings& s) {
+                                        s.WriteInt("Settings", "NumberOfAP", -3);
+                                        s.WriteString("AP0", "APName", "x");
+                                      },
+                                      [](const CConnectionSettings& s) { EXPECT_EQ(s.GetCount(), 0); }},
+                      BadSettingsCase{"an absurd count loads only the sections that exist",
+                                      [](qv::Settings& s) {
+                                        s.WriteInt("Settings", "NumberOfAP", 2000000000);
+                                        for (int i = 0; i < 3; ++i)
+                                          s.WriteString("AP" + std::to_string(i), "APName", "x");
+                                      },
+                                      [](const CConnectionSettings& s) { EXPECT_EQ(s.GetCount(), 3); }},
+                      BadSettingsCase{"a route outside 0 to 7 loads as 2",
+                                      [](qv::Settings& s) {
+                                        s.WriteInt("Settings", "NumberOfAP", 3);
+                                        s.WriteInt("AP0", "Route", 8);
+                                        s.WriteInt("AP1", "Route", -1);
+                                        s.WriteInt("AP2", "Route", 7);
+                                      },
+                                      [](const CConnectionSettings& s) {
+                                        EXPECT_EQ(s.GetAt(0)->m_nRoute, 2);
+                                        EXPECT_EQ(s.GetAt(1)->m_nRoute, 2);
+                                        EXPECT_EQ(s.GetAt(2)->m_nRoute, 7);
+                                      }},
+                      BadSettingsCase{"a line kind other than 0 and 1 is Telnet",
+                                      [](qv::Settings& s) {
+                                        s.WriteInt("Settings", "NumberOfAP", 1);
+                                        s.WriteInt("AP0", "Line", 7);
+                                      },
+                                      [](const CConnectionSettings& s) { EXPECT_TRUE(s.GetAt(0)->IsTelnet()); }},
+                      BadSettingsCase{"a size that wraps size + 1 loads no configuration",
+                                      [](qv::Settings& s) { Config(s, -1, 16); }, NoConfig},
+                      BadSettingsCase{"a size above 64 KiB loads no configuration",
+                                      [](qv::Settings& s) { Config(s, 64 * 1024 + 1, 64 * 1024 + 1); }, NoConfig},
+                      BadSettingsCase{"a size that disagrees with the stored block loads no configuration",
+                                      [](qv::Settings& s) { Config(s, 8, 16); }, NoConfig},
+                      BadSettingsCase{"a size without a stored block loads no configuration",
+                                      [](qv::Settings& s) {
+                                        s.WriteInt("Settings", "NumberOfAP", 1);
+                                        s.WriteInt("AP0", "TAPISizeDeviceConfig", 8);
+                                      },
+                                      NoConfig},
+                      BadSettingsCase{"a size that agrees loads the block", [](qv::Settings& s) { Config(s, 16, 16); },
+                                      [](const CConnectionSettings& s) {
+                                        EXPECT_EQ(s.GetAt(0)->m_dwTAPISizeDeviceConfig, 16u);
+                                        EXPECT_EQ(s.GetAt(0)->m_deviceConfig.size(), 17u);
+                                      }}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(ConnectionSettings, TheSheetEditsCopiesAndRemembersItsPageInEveryCase) {

@@ -54,7 +54,7 @@ std::vector<int> FakePortState::WriteSizes() const {
 bool FakePortState::WaitForWaiter(int ms) const {
   std::unique_lock<std::mutex> lock(mutex);
   return const_cast<std::condition_variable&>(changed).wait_for(lock, std::chrono::milliseconds(ms),
-                                                               [this] { return waiters > 0; });
+                                                                [this] { return waiters > 0; });
 }
 
 bool FakeCommPort::Open(const std::string& device, int* error) {

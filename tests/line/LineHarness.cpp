@@ -12,7 +12,8 @@
 
 namespace linetest {
 
-TestDocument::TestDocument() : serial(qv::NewDocumentSerial()), ring(CTerminalRing::kDefaultLines), resolver(tree, *this) {
+TestDocument::TestDocument()
+    : serial(qv::NewDocumentSerial()), ring(CTerminalRing::kDefaultLines), resolver(tree, *this) {
   // No communication log unless a test asks for one (and gives its folder).
   settings.logMode = 0;
   // A root place, as every user's tree has one.

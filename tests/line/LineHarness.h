@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "FakeCommPort.h"
 #include "line/LineDocument.h"
 #include "line/NifLine.h"
 #include "patrol/PatrolSession.h"
-#include "FakeCommPort.h"
 #include "platform/HeadlessUiChannel.h"
 #include "shell/core/LineRoutedDocument.h"
 #include "shell/core/LineTimerRouter.h"
@@ -50,7 +50,10 @@ class TestDocument final : public LineDocument, public MainFrameDocument, privat
   CTerminalRing& GetTerminalRing() override { return ring; }
   CItemArray* GetPlaceTree() override { return &tree; }
   std::string GetDataFolder() const override { return dataFolder; }
-  void StartConnectTime() override { ++clockStarts; clockRunning = true; }
+  void StartConnectTime() override {
+    ++clockStarts;
+    clockRunning = true;
+  }
   void StopConnectTime() override { clockRunning = false; }
   void SetTimer(UINT id, UINT milliseconds) override;
   void KillTimer(UINT id) override;

@@ -70,4 +70,3 @@ std::string PtyPair::Read(int ms, size_t until) {
   }
   return out;
 }
-

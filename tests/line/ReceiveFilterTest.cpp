@@ -76,43 +76,89 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ReceiveFilterTable,
     ::testing::Values(
         FilterCase{"a pair arriving at column 79 moves to the next line whole",
-                   {std::string(79, 'a') + kPair}, {std::string(79, 'a'), kPair}, 2, std::string(79, 'a') + kPair},
+                   {std::string(79, 'a') + kPair},
+                   {std::string(79, 'a'), kPair},
+                   2,
+                   std::string(79, 'a') + kPair},
         FilterCase{"a pair split across two chunks is written whole",
-                   {"ab\x82", "\xa0" "c"}, {"ab" + kPair + "c"}, 5, "ab" + kPair + "c"},
-        FilterCase{"a lead byte as the last byte of a chunk stays pending",
-                   {"ab\x82"}, {"ab"}, 2, "ab"},
-        FilterCase{"ENQ in the middle of a chunk is dropped", {"a\x05" "b"}, {"ab"}, 2, "ab"},
+                   {"ab\x82",
+                    "\xa0"
+                    "c"},
+                   {"ab" + kPair + "c"},
+                   5,
+                   "ab" + kPair + "c"},
+        FilterCase{"a lead byte as the last byte of a chunk stays pending", {"ab\x82"}, {"ab"}, 2, "ab"},
+        FilterCase{"ENQ in the middle of a chunk is dropped",
+                   {"a\x05"
+                    "b"},
+                   {"ab"},
+                   2,
+                   "ab"},
         FilterCase{"ENQ as the last byte of a chunk is answered", {"ab\x05"}, {"ab"}, 2, "ab", 0, 1},
-        FilterCase{"a BS at column 0 is not output and changes nothing", {"\b" "abc"}, {"abc"}, 3, "abc"},
+        FilterCase{"a BS at column 0 is not output and changes nothing",
+                   {"\b"
+                    "abc"},
+                   {"abc"},
+                   3,
+                   "abc"},
         FilterCase{"a BS blanks the cell before and is output", {"abc\b"}, {"ab "}, 2, "abc\b"},
-        FilterCase{"after a bare LF text lands at the kept column of the new row",
-                   {"abc\nd"}, {"abc", "   d"}, 4, "abc\nd"},
+        FilterCase{
+            "after a bare LF text lands at the kept column of the new row", {"abc\nd"}, {"abc", "   d"}, 4, "abc\nd"},
         FilterCase{"after a bare LF a BS never reaches into the row before",
-                   {"abcde\nX\b\b\b\b\b\b\b\b"}, {"abcde", "      "}, 0, "abcde\nX\b\b\b\b\b\b"},
+                   {"abcde\nX\b\b\b\b\b\b\b\b"},
+                   {"abcde", "      "},
+                   0,
+                   "abcde\nX\b\b\b\b\b\b"},
         FilterCase{"CR LF starts the next line at column 0", {"abc\r\ndef"}, {"abc", "def"}, 3, "abc\r\ndef"},
         FilterCase{"a row that fills wraps to column 0 of the next line",
-                   {std::string(85, 'x')}, {std::string(80, 'x'), "xxxxx"}, 5, std::string(85, 'x')},
+                   {std::string(85, 'x')},
+                   {std::string(80, 'x'), "xxxxx"},
+                   5,
+                   std::string(85, 'x')},
         FilterCase{"a pair that fills the row exactly wraps after it",
-                   {std::string(78, 'y') + kPair + "z"}, {std::string(78, 'y') + kPair, "z"}, 1,
+                   {std::string(78, 'y') + kPair + "z"},
+                   {std::string(78, 'y') + kPair, "z"},
+                   1,
                    std::string(78, 'y') + kPair + "z"},
-        FilterCase{"a lead byte before CR stands alone and the CR still acts",
-                   {"ab\x82\rcd"}, {"cd\x82"}, 2, "ab\x82\rcd"},
-        FilterCase{"a lead byte before LF stands alone and the LF is not swallowed",
-                   {"\x82\n"}, {"\x82", " "}, 1, "\x82\n"},
-        FilterCase{"a lead byte before BS stands alone and the BS erases it",
-                   {"a\x82\b"}, {"a "}, 1, "a\x82\b"},
+        FilterCase{
+            "a lead byte before CR stands alone and the CR still acts", {"ab\x82\rcd"}, {"cd\x82"}, 2, "ab\x82\rcd"},
+        FilterCase{
+            "a lead byte before LF stands alone and the LF is not swallowed", {"\x82\n"}, {"\x82", " "}, 1, "\x82\n"},
+        FilterCase{"a lead byte before BS stands alone and the BS erases it", {"a\x82\b"}, {"a "}, 1, "a\x82\b"},
         FilterCase{"a lead byte before ENQ at the end stands alone and ENQ is answered",
-                   {"a\x82\x05"}, {"a\x82"}, 2, "a\x82", 0, 1},
-        FilterCase{"a lead byte before a byte above 0xFC gives two cells",
-                   {"\x82\xfd"}, {"\x82\xfd"}, 2, "\x82\xfd"},
-        FilterCase{"a lone byte of the trail range is a single cell", {"\xa0\x40\x80"}, {"\xa0\x40\x80"}, 3,
-                   "\xa0\x40\x80"},
+                   {"a\x82\x05"},
+                   {"a\x82"},
+                   2,
+                   "a\x82",
+                   0,
+                   1},
+        FilterCase{"a lead byte before a byte above 0xFC gives two cells", {"\x82\xfd"}, {"\x82\xfd"}, 2, "\x82\xfd"},
+        FilterCase{
+            "a lone byte of the trail range is a single cell", {"\xa0\x40\x80"}, {"\xa0\x40\x80"}, 3, "\xa0\x40\x80"},
         FilterCase{"NUL, other control bytes and ESC are dropped; the rest of a sequence is shown",
-                   {std::string("a\0\x01\x1b[1mb", 8)}, {"a[1mb"}, 5, "a[1mb"},
-        FilterCase{"DEL is a cell of its own", {"a\x7f" "b"}, {"a\x7f" "b"}, 3, "a\x7f" "b"},
-        FilterCase{"BEL is reported and not output", {"a\x07" "b"}, {"ab"}, 2, "ab", 1},
-        FilterCase{"a full ring keeps its newest lines", {"0\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\nA\r\nB"},
-                   {"2", "3", "4", "5", "6", "7", "8", "9", "A", "B"}, 1,
+                   {std::string("a\0\x01\x1b[1mb", 8)},
+                   {"a[1mb"},
+                   5,
+                   "a[1mb"},
+        FilterCase{"DEL is a cell of its own",
+                   {"a\x7f"
+                    "b"},
+                   {"a\x7f"
+                    "b"},
+                   3,
+                   "a\x7f"
+                   "b"},
+        FilterCase{"BEL is reported and not output",
+                   {"a\x07"
+                    "b"},
+                   {"ab"},
+                   2,
+                   "ab",
+                   1},
+        FilterCase{"a full ring keeps its newest lines",
+                   {"0\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\nA\r\nB"},
+                   {"2", "3", "4", "5", "6", "7", "8", "9", "A", "B"},
+                   1,
                    "0\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\nA\r\nB"}),
     qvtest::ByFault());
 
@@ -170,9 +216,14 @@ TEST(ReceiveFilter, ALiteral0xFFFromTheTelnetGateGoesToTheTextButNotToTheRing) {
   CReceiveFilter filter(ring, sink);
   TestGate gate;
   char out[64];
-  const std::string in = "a\xff\xff" "b\xff\xf9" "c";
+  const std::string in =
+      "a\xff\xff"
+      "b\xff\xf9"
+      "c";
   const int n = filter.Filter(out, sizeof out - 1, in.data(), static_cast<int>(in.size()), &gate);
-  EXPECT_EQ(std::string(out, static_cast<size_t>(n)), "a\xff" "bc");
+  EXPECT_EQ(std::string(out, static_cast<size_t>(n)),
+            "a\xff"
+            "bc");
   EXPECT_EQ(Row(ring, 0), "abc");
 }
 
@@ -206,7 +257,9 @@ TEST(LineReceive, BelIsAnEventAndEnqAtTheEndIsAnsweredOnTheLineAndStartsATransfe
   EXPECT_FALSE(h.line().IsTransferRunning());
   port->Feed("z\x05");
   ASSERT_TRUE(h.ServeUntil([&] { return transfers() == 1; }));
-  EXPECT_EQ(port->Written(), std::string("\x10++\x10" "0", 5));
+  EXPECT_EQ(port->Written(), std::string("\x10++\x10"
+                                         "0",
+                                         5));
   EXPECT_TRUE(h.line().IsTransferRunning());
   EXPECT_EQ(h.line().Line().binaryMode.load(), 1);
   // The harness's end stops the transfer that waits for the host.

@@ -92,15 +92,14 @@ TEST_P(OpenSettings, ReportsAFailureAndKeepsThePortOnlyWithItsOldSettings) {
   EXPECT_EQ(h.line().Line().IsPortOpen(), !c.closed);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, OpenSettings,
-    ::testing::Values(SettingsCase{"refused settings with the old ones put back keep the port", true, true, false,
-                                   TRUE, false},
-                      SettingsCase{"refused settings that cannot be put back close the port", true, true, true,
-                                   FALSE, true},
-                      SettingsCase{"a device whose settings cannot be read is no port", false, false, false, FALSE,
-                                   true}),
-    qvtest::ByFault());
+INSTANTIATE_TEST_SUITE_P(Cases, OpenSettings,
+                         ::testing::Values(SettingsCase{"refused settings with the old ones put back keep the port",
+                                                        true, true, false, TRUE, false},
+                                           SettingsCase{"refused settings that cannot be put back close the port", true,
+                                                        true, true, FALSE, true},
+                                           SettingsCase{"a device whose settings cannot be read is no port", false,
+                                                        false, false, FALSE, true}),
+                         qvtest::ByFault());
 
 TEST(OpenComLine, APortThatCannotBeOpenedIsReported) {
   qvtest::TempDir dir;
@@ -158,11 +157,11 @@ TEST_P(SerialWriteFailure, FailsTheSendWithTheErrorNumber) {
   EXPECT_EQ(h.doc.events[0].argument, c.number);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SerialWriteFailure,
-    ::testing::Values(WriteFailureCase{"a write error fails the send", EIO, -1, "5"},
-                      WriteFailureCase{"a write cut short by the time-out is no success", 0, 3, "110"}),
-    qvtest::ByFault());
+INSTANTIATE_TEST_SUITE_P(Cases, SerialWriteFailure,
+                         ::testing::Values(WriteFailureCase{"a write error fails the send", EIO, -1, "5"},
+                                           WriteFailureCase{"a write cut short by the time-out is no success", 0, 3,
+                                                            "110"}),
+                         qvtest::ByFault());
 
 TEST(SerialBreak, WritesFailDuringTheBreakAndWorkAgainAfterTimerTwo) {
   qvtest::TempDir dir;

@@ -42,13 +42,12 @@ TEST_P(SerialTransferLineCases, TheLineIsGoneOnlyWhenItReallyIs) {
   EXPECT_EQ(io.IsAborted(), c.aborts);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SerialTransferLineCases,
-    ::testing::Values(PortCase{"carrier_on", false, true, false, false},
-                      PortCase{"carrier_dropped", false, false, false, true},
-                      PortCase{"carrier_not_watched", true, false, false, false},
-                      PortCase{"device_gone_though_not_watched", true, false, true, true}),
-    [](const ::testing::TestParamInfo<PortCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SerialTransferLineCases,
+                         ::testing::Values(PortCase{"carrier_on", false, true, false, false},
+                                           PortCase{"carrier_dropped", false, false, false, true},
+                                           PortCase{"carrier_not_watched", true, false, false, false},
+                                           PortCase{"device_gone_though_not_watched", true, false, true, true}),
+                         [](const ::testing::TestParamInfo<PortCase>& info) { return std::string(info.param.name); });
 
 TEST(SerialTransferLine, AnAbortWakesATransferWaitingForBytes) {
   qvtest::Watchdog watchdog("abort wakes the receive");

@@ -55,7 +55,7 @@ class SocatPty {
       return;
     }
     // Ready once the link stands.
-    struct stat st{};
+    struct stat st {};
     for (int i = 0; i < 500 && ::lstat(link.c_str(), &st) != 0; ++i) std::this_thread::sleep_for(10ms);
   }
 

@@ -34,7 +34,6 @@ namespace tapitest {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-
 inline constexpr double kScale = 0.05;
 // The patrol's waits: the 5 s before the next access point become 250 ms,
 // longer than the layer's scaled hang-up of the call before.
@@ -108,7 +107,8 @@ class TapiLineTest : public ::testing::Test {
   }
 
   struct Device {
-    Device(std::string p, std::optional<std::string> n = std::string("Simulated modem"))  // NOLINT: implicit from a path
+    Device(std::string p,
+           std::optional<std::string> n = std::string("Simulated modem"))  // NOLINT: implicit from a path
         : path(std::move(p)), name(std::move(n)) {}
     std::string path;
     std::optional<std::string> name;  // nullopt: no LineName at all
@@ -148,8 +148,8 @@ class TapiLineTest : public ::testing::Test {
     h.StartSession([this, body](CPatrolSession& s) {
       CPatrolContext& c = *s.GetContext();
       c.connecting = 1;
-      dialAnswer = c.channel->send(
-          qv::Message(WM_LINE_REQUEST, c.documentSerial, qv::LineRequest{LINE_TAPI_DIAL, 0, {}}));
+      dialAnswer =
+          c.channel->send(qv::Message(WM_LINE_REQUEST, c.documentSerial, qv::LineRequest{LINE_TAPI_DIAL, 0, {}}));
       const auto deadline = Clock::now() + 10s;
       while (dialAnswer && !c.connected.load() && c.result.load() == 0 && Clock::now() < deadline) {
         std::this_thread::sleep_for(5ms);

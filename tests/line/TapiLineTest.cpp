@@ -97,8 +97,8 @@ TEST_F(TapiLineTest, WithoutTheLayerATelephonyAccessPointIsLostAndTheNextSerialO
     EXPECT_EQ(loginResult, PATROL_DONE);
     const std::vector<std::string> lines = sim.commandLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), kPassword), lines.end()) << "logged in";
-    EXPECT_EQ(sim.dials(), kind == ACCESS_LINE_SERIAL ? std::vector<std::string>{"ATDT0312345678"}
-                                                      : std::vector<std::string>{})
+    EXPECT_EQ(sim.dials(),
+              kind == ACCESS_LINE_SERIAL ? std::vector<std::string>{"ATDT0312345678"} : std::vector<std::string>{})
         << "only a serial modem dialled";
     std::vector<std::string> attempts;
     for (const auto& e : h.doc.events) {
@@ -122,7 +122,8 @@ TEST_F(TapiLineTest, ErrorPolicyTable) {
   };
   const Row rows[] = {
       {"success", 0, IDOK, 0, false},
-      {"damaged settings, yes opens the dialling properties", qv::LINEERR_INIFILECORRUPT, IDYES, IDS_TAPI_DIALING_PROPERTIES, true},
+      {"damaged settings, yes opens the dialling properties", qv::LINEERR_INIFILECORRUPT, IDYES,
+       IDS_TAPI_DIALING_PROPERTIES, true},
       {"calling card, no", qv::LINEERR_INVALCARD, IDNO, IDS_TAPI_DIALING_PROPERTIES, false},
       {"location, yes", qv::LINEERR_INVALLOCATION, IDYES, IDS_TAPI_DIALING_PROPERTIES, true},
       {"no driver", qv::LINEERR_NODRIVER, IDOK, IDS_TAPI_NOT_INSTALLED, false},
@@ -231,7 +232,8 @@ TEST_F(TapiLineTest, ConnectsThroughTheLayerLogsInAndHangsUp) {
   const std::vector<std::string> lines = sim.commandLines();
   const auto dial = std::find(lines.begin(), lines.end(), "ATDT0312345678");
   ASSERT_NE(dial, lines.end());
-  EXPECT_EQ(std::vector<std::string>(dial + 1, lines.end()), (std::vector<std::string>{"C NIF", "SVC", kUser, kPassword}))
+  EXPECT_EQ(std::vector<std::string>(dial + 1, lines.end()),
+            (std::vector<std::string>{"C NIF", "SVC", kUser, kPassword}))
       << "the route's log-in, and nothing of the serial modem's init strings";
   EXPECT_EQ(h.frame.patrolStates, (std::vector<int>{PATROL_STATE_CONNECTING, PATROL_STATE_LOGGING_IN}));
   EXPECT_EQ(h.doc.CountEvent(IDS_CONNECTED), 1);
@@ -413,7 +415,8 @@ TEST_F(TapiLineTest, FailingStatusReadsAreRetriedThenTheLineIsInitialisedAgain) 
   const auto start = Clock::now();
   h.line().HangUp(FALSE);
   ASSERT_TRUE(h.ServeUntil([&] { return spy->Count(WM_TAPI_REINIT) == 1; }, 20000));
-  const int least = static_cast<int>((CTapiLine::kStatusRetry1Ms + CTapiLine::kStatusRetry2Ms + CTapiLine::kReinitPauseMs) * kScale * 0.9);
+  const int least = static_cast<int>(
+      (CTapiLine::kStatusRetry1Ms + CTapiLine::kStatusRetry2Ms + CTapiLine::kReinitPauseMs) * kScale * 0.9);
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(least));
   EXPECT_FALSE(tapi->IsLineAppOpen());
   ASSERT_TRUE(h.ServeUntil([&] { return HangUpDone(); }));
@@ -437,9 +440,8 @@ TEST_F(TapiLineTest, ReinitShutsTheLineApplicationDown) {
   nifsim::Sim sim(OneUser(), PtyOnly());
   ConnectIdle(sim);
   ASSERT_EQ(lib.injectReinit(0, 0), 0);
-  EXPECT_TRUE(h.ServeUntil([&] {
-    return !tapi->IsLineAppOpen() && Boxed(IDS_TAPI_CLOSED) && HangUpDone() && !h.line().IsConnected();
-  }));
+  EXPECT_TRUE(h.ServeUntil(
+      [&] { return !tapi->IsLineAppOpen() && Boxed(IDS_TAPI_CLOSED) && HangUpDone() && !h.line().IsConnected(); }));
   release.Set();
   ASSERT_TRUE(h.JoinSession(20000));
 
@@ -447,7 +449,8 @@ TEST_F(TapiLineTest, ReinitShutsTheLineApplicationDown) {
   ASSERT_TRUE(tapi->LineInitialize(&h.channel));
   const DWORD before = tapi->GetDeviceCount();
   ASSERT_EQ(lib.injectReinit(qv::LINE_CREATE, before), 0);
-  EXPECT_TRUE(h.ServeUntil([&] { return tapi->GetDeviceCount() == before + 1 && spy->Count(WM_TAPI_DEVICES_CHANGED) == 1; }));
+  EXPECT_TRUE(
+      h.ServeUntil([&] { return tapi->GetDeviceCount() == before + 1 && spy->Count(WM_TAPI_DEVICES_CHANGED) == 1; }));
   EXPECT_TRUE(tapi->IsLineAppOpen());
 }
 

@@ -40,7 +40,10 @@ class TapiPagesTest : public TapiLineTest {
 
 TEST_F(TapiPagesTest, ModemEntriesNameEveryDeviceAndKeepTheSelection) {
   const std::string missing = temp.file("no-such-tty");
-  Declare({{missing}, {"/dev/null", std::string("Named modem")}, {"/dev/null", std::string("")}, {"/dev/null", std::nullopt}});
+  Declare({{missing},
+           {"/dev/null", std::string("Named modem")},
+           {"/dev/null", std::string("")},
+           {"/dev/null", std::nullopt}});
   Open();
   CTapiPages::ModemList list = pages.FillModemCombo(-1);
   ASSERT_EQ(list.entries.size(), 4u);

@@ -119,7 +119,8 @@ TEST(TelnetConnect, AStaleConnectNoticeOfAnEarlierSocketDoesNotReachTheNewOne) {
   ASSERT_TRUE(f.h.line().OpenTelnetLine());
   ASSERT_TRUE(f.peer.WaitAccepted());
   // The first socket's FD_CONNECT waits in the queue, unserved.
-  for (int i = 0; i < 500 && f.h.channel.PendingCount() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < 500 && f.h.channel.PendingCount() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_GT(f.h.channel.PendingCount(), 0u);
   const intptr_t first = f.h.line().GetSocket();
   f.h.line().HangUp(FALSE);
@@ -135,10 +136,12 @@ TEST(TelnetConnect, AStaleConnectNoticeOfAnEarlierSocketDoesNotReachTheNewOne) {
 TEST(TelnetConnect, ANoticeForAnotherSocketIsIgnored) {
   TelnetFixture f;
   f.Connect();
-  f.h.channel.post(qv::PostedMessage(WM_SOCKET_EVENT, f.h.doc.serial,
-                                     qv::SocketEvent{f.h.line().GetSocket() + 1, FD_CLOSE, f.h.line().GetSocketGeneration()}));
-  f.h.channel.post(qv::PostedMessage(WM_SOCKET_EVENT, f.h.doc.serial,
-                                     qv::SocketEvent{f.h.line().GetSocket(), FD_CLOSE, f.h.line().GetSocketGeneration() + 1}));
+  f.h.channel.post(
+      qv::PostedMessage(WM_SOCKET_EVENT, f.h.doc.serial,
+                        qv::SocketEvent{f.h.line().GetSocket() + 1, FD_CLOSE, f.h.line().GetSocketGeneration()}));
+  f.h.channel.post(
+      qv::PostedMessage(WM_SOCKET_EVENT, f.h.doc.serial,
+                        qv::SocketEvent{f.h.line().GetSocket(), FD_CLOSE, f.h.line().GetSocketGeneration() + 1}));
   f.h.Serve(50);
   EXPECT_TRUE(f.h.line().IsConnected());
   EXPECT_EQ(f.h.doc.CountEvent(IDS_LINE_LOST), 0);
@@ -192,9 +195,16 @@ TEST(TelnetAnswers, TheHostsRequestsAreAnsweredByTheTableWithTheRepeatRule) {
 TEST(TelnetReceive, CommandsAreTakenOutOfTheTextAndIacIacIsOneByteInTheOutputOnly) {
   TelnetFixture f;
   f.Connect();
-  ASSERT_TRUE(f.peer.Send(std::string("\xFF\xF9" "AB\xFF\xFF" "C\xFF\xF1" "D\r\n", 12)));
+  ASSERT_TRUE(
+      f.peer.Send(std::string("\xFF\xF9"
+                              "AB\xFF\xFF"
+                              "C\xFF\xF1"
+                              "D\r\n",
+                              12)));
   ASSERT_TRUE(f.h.ServeUntil([&] { return f.text.text_.find('\n') != std::string::npos; }));
-  EXPECT_EQ(Hex(f.text.text_), Hex("AB\xFF" "CD\r\n")) << "GA keeps the A, IAC IAC gives one 0xFF";
+  EXPECT_EQ(Hex(f.text.text_), Hex("AB\xFF"
+                                   "CD\r\n"))
+      << "GA keeps the A, IAC IAC gives one 0xFF";
   EXPECT_EQ(std::string(f.h.doc.ring.GetTerminalLine(0)), "ABCD") << "the ring holds no 0xFF";
 }
 
@@ -217,7 +227,12 @@ TEST(TelnetReceive, TheBinaryReceiveOfATransferKeepsFilteredBytes) {
   f.h.line().Line().lineState = 3;
   f.h.line().Line().binaryMode = 1;
   f.h.line().Line().binaryData.Reset();
-  ASSERT_TRUE(f.peer.Send(std::string("A\xFF\xFF" "B\xFF\xF1" "C\x10\xFF\xFD\x01" "D", 12)));
+  ASSERT_TRUE(
+      f.peer.Send(std::string("A\xFF\xFF"
+                              "B\xFF\xF1"
+                              "C\x10\xFF\xFD\x01"
+                              "D",
+                              12)));
   CCommLine& line = f.h.line().Line();
   auto count = [&] {
     qv::CriticalSectionLock lock(line.binaryLock);
@@ -226,7 +241,9 @@ TEST(TelnetReceive, TheBinaryReceiveOfATransferKeepsFilteredBytes) {
   ASSERT_TRUE(f.h.ServeUntil([&] { return count() >= 6; }));
   {
     qv::CriticalSectionLock lock(line.binaryLock);
-    EXPECT_EQ(Hex(std::string(line.binaryBuffer, static_cast<size_t>(line.binaryCount))), Hex("A\xFF" "BC\x10" "D"));
+    EXPECT_EQ(Hex(std::string(line.binaryBuffer, static_cast<size_t>(line.binaryCount))), Hex("A\xFF"
+                                                                                              "BC\x10"
+                                                                                              "D"));
   }
   EXPECT_TRUE(line.binaryData.IsSet());
   EXPECT_EQ(f.text.text_, "") << "nothing goes to the text path during a transfer";
@@ -239,7 +256,9 @@ TEST(TelnetReceive, TheBinaryReceiveOfATransferKeepsFilteredBytes) {
 TEST(TelnetSend, A0xFFOfTheTextIsDoubledOnTheWireAndCommandsAreNot) {
   TelnetFixture f;
   f.Connect();
-  ASSERT_TRUE(f.h.line().SendString("a\xFF" "b"));
+  ASSERT_TRUE(
+      f.h.line().SendString("a\xFF"
+                            "b"));
   ASSERT_TRUE(f.h.line().SendByte(0xFF));
   // A batch boundary falls inside the doubled byte: it is not split.
   std::string long_(1999, 'x');
@@ -248,7 +267,10 @@ TEST(TelnetSend, A0xFFOfTheTextIsDoubledOnTheWireAndCommandsAreNot) {
   ASSERT_TRUE(f.h.line().SendBytes(long_.data(), static_cast<int>(long_.size())));
   ASSERT_TRUE(f.h.line().SendBreak());
   ASSERT_TRUE(f.h.line().SendTelnetOption(P::WONT, P::OPT_ECHO));
-  std::string expected = "a\xFF\xFF" "b\xFF\xFF" + std::string(1999, 'x') + "\xFF\xFFyz" + "\xFF\xF3" + Cmd(P::WONT, 1);
+  std::string expected =
+      "a\xFF\xFF"
+      "b\xFF\xFF" +
+      std::string(1999, 'x') + "\xFF\xFFyz" + "\xFF\xF3" + Cmd(P::WONT, 1);
   ASSERT_TRUE(f.ServeUntilReceived(expected.size()));
   EXPECT_EQ(Hex(f.AfterRequests()), Hex(expected));
   EXPECT_EQ(f.h.doc.CountEvent(IDS_BREAK_SENT), 1);
@@ -363,9 +385,16 @@ TEST(TelnetSession, PromptsArriveFilteredAnUnendedSubnegotiationTimesOutAndTheHo
     stage = 2;
     third = s.WaitFor("never");
   });
-  ASSERT_TRUE(f.peer.Send(std::string("\xFF\xFB\x01Hello\r\nI\xFF\xF1" "D:", 15)));
+  ASSERT_TRUE(
+      f.peer.Send(std::string("\xFF\xFB\x01Hello\r\nI\xFF\xF1"
+                              "D:",
+                              15)));
   ASSERT_TRUE(f.h.ServeUntil([&] { return stage.load() >= 1; }));
-  ASSERT_TRUE(f.peer.Send(std::string("\xFF\xFA\x20" "38400,38400" "\r\nPASSWORD:", 25)));
+  ASSERT_TRUE(
+      f.peer.Send(std::string("\xFF\xFA\x20"
+                              "38400,38400"
+                              "\r\nPASSWORD:",
+                              25)));
   ASSERT_TRUE(f.h.ServeUntil([&] { return stage.load() >= 2; }));
   f.peer.Close();
   ASSERT_TRUE(f.h.JoinSession());
@@ -415,7 +444,8 @@ TEST(TelnetSession, AFloodOfTextReachesTheSessionWholeAndItsEndIsSeenAtOnce) {
   f.Connect();
   std::string sent, expected;
   for (int line = 0; sent.size() < 600000; ++line) {
-    std::string text = "line " + std::to_string(line) + std::string(static_cast<size_t>(20 + line % 53), 'a' + line % 26);
+    std::string text =
+        "line " + std::to_string(line) + std::string(static_cast<size_t>(20 + line % 53), 'a' + line % 26);
     sent += text + (line % 7 ? "" : "\xFF\xFF") + "\r\n";
     expected += text + (line % 7 ? "" : "\xFF") + "\r\n";
   }

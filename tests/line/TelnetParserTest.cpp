@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "line/TelnetParser.h"
 #include "TelnetPeer.h"
+#include "line/TelnetParser.h"
 #include "support/CaseName.h"
 
 namespace {
@@ -59,24 +59,23 @@ TEST_P(AnswerTable, ARequestWithNothingRecordedIsAnsweredByTheTable) {
   EXPECT_EQ(f.answers.sent, Cmd(row.answer, row.option));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AnswerTable,
-    testing::Values(AnswerRow{"will_binary_is_done", P::WILL, P::OPT_BINARY, P::DO},
-                    AnswerRow{"wont_binary_is_still_done", P::WONT, P::OPT_BINARY, P::DO},
-                    AnswerRow{"will_echo_is_done", P::WILL, P::OPT_ECHO, P::DO},
-                    AnswerRow{"wont_echo_is_dont", P::WONT, P::OPT_ECHO, P::DONT},
-                    AnswerRow{"will_sga_is_done", P::WILL, P::OPT_SGA, P::DO},
-                    AnswerRow{"wont_sga_is_still_done", P::WONT, P::OPT_SGA, P::DO},
-                    AnswerRow{"will_of_an_unknown_option_is_refused", P::WILL, 31, P::DONT},
-                    AnswerRow{"wont_of_an_unknown_option_is_dont", P::WONT, 200, P::DONT},
-                    AnswerRow{"do_ttype_is_will", P::DO, P::OPT_TTYPE, P::WILL},
-                    AnswerRow{"dont_ttype_is_wont", P::DONT, P::OPT_TTYPE, P::WONT},
-                    AnswerRow{"do_binary_is_will", P::DO, P::OPT_BINARY, P::WILL},
-                    AnswerRow{"dont_binary_is_still_will", P::DONT, P::OPT_BINARY, P::WILL},
-                    AnswerRow{"do_sga_is_will", P::DO, P::OPT_SGA, P::WILL},
-                    AnswerRow{"do_echo_is_refused", P::DO, P::OPT_ECHO, P::WONT},
-                    AnswerRow{"dont_of_an_unknown_option_is_wont", P::DONT, 255, P::WONT}),
-    qvtest::ByFault());
+INSTANTIATE_TEST_SUITE_P(Cases, AnswerTable,
+                         testing::Values(AnswerRow{"will_binary_is_done", P::WILL, P::OPT_BINARY, P::DO},
+                                         AnswerRow{"wont_binary_is_still_done", P::WONT, P::OPT_BINARY, P::DO},
+                                         AnswerRow{"will_echo_is_done", P::WILL, P::OPT_ECHO, P::DO},
+                                         AnswerRow{"wont_echo_is_dont", P::WONT, P::OPT_ECHO, P::DONT},
+                                         AnswerRow{"will_sga_is_done", P::WILL, P::OPT_SGA, P::DO},
+                                         AnswerRow{"wont_sga_is_still_done", P::WONT, P::OPT_SGA, P::DO},
+                                         AnswerRow{"will_of_an_unknown_option_is_refused", P::WILL, 31, P::DONT},
+                                         AnswerRow{"wont_of_an_unknown_option_is_dont", P::WONT, 200, P::DONT},
+                                         AnswerRow{"do_ttype_is_will", P::DO, P::OPT_TTYPE, P::WILL},
+                                         AnswerRow{"dont_ttype_is_wont", P::DONT, P::OPT_TTYPE, P::WONT},
+                                         AnswerRow{"do_binary_is_will", P::DO, P::OPT_BINARY, P::WILL},
+                                         AnswerRow{"dont_binary_is_still_will", P::DONT, P::OPT_BINARY, P::WILL},
+                                         AnswerRow{"do_sga_is_will", P::DO, P::OPT_SGA, P::WILL},
+                                         AnswerRow{"do_echo_is_refused", P::DO, P::OPT_ECHO, P::WONT},
+                                         AnswerRow{"dont_of_an_unknown_option_is_wont", P::DONT, 255, P::WONT}),
+                         qvtest::ByFault());
 
 TEST(TelnetParser, AnAnswerEqualToTheLastOneIsSkippedOnceThenSentAgain) {
   ParserFixture f;
@@ -107,11 +106,28 @@ TEST(TelnetParser, DataAndTwoByteCommands) {
     const char* what;
     std::string in, out;
   } rows[] = {
-      {"IAC IAC is one literal 0xFF", "a\xFF\xFF" "b", "a\xFF" "b"},
-      {"IAC GA keeps the next text's first byte", "\xFF\xF9" "text", "text"},
-      {"IAC NOP and IAC BRK are swallowed", "\xFF\xF1" "a\xFF\xF3" "b", "ab"},
-      {"IAC SE outside a subnegotiation is a two-byte command", "\xFF\xF0" "ab", "ab"},
-      {"IAC before a byte below 240 ends there, both swallowed", "\xFF" "Aab", "ab"},
+      {"IAC IAC is one literal 0xFF",
+       "a\xFF\xFF"
+       "b",
+       "a\xFF"
+       "b"},
+      {"IAC GA keeps the next text's first byte",
+       "\xFF\xF9"
+       "text",
+       "text"},
+      {"IAC NOP and IAC BRK are swallowed",
+       "\xFF\xF1"
+       "a\xFF\xF3"
+       "b",
+       "ab"},
+      {"IAC SE outside a subnegotiation is a two-byte command",
+       "\xFF\xF0"
+       "ab",
+       "ab"},
+      {"IAC before a byte below 240 ends there, both swallowed",
+       "\xFF"
+       "Aab",
+       "ab"},
       {"Shift-JIS bytes pass", "\x82\xa0\x93\xfa", "\x82\xa0\x93\xfa"},
   };
   for (const Row& row : rows) {
@@ -123,24 +139,34 @@ TEST(TelnetParser, DataAndTwoByteCommands) {
 }
 
 TEST(TelnetParser, ACommandSplitAtEveryPointIsTheSameCommand) {
-  const std::string stream = "a" + Cmd(P::DO, P::OPT_ECHO) + "b\xFF\xFF" "c\xFF\xFA\x18\x01\xFF\xF0" "d";
+  const std::string stream = "a" + Cmd(P::DO, P::OPT_ECHO) +
+                             "b\xFF\xFF"
+                             "c\xFF\xFA\x18\x01\xFF\xF0"
+                             "d";
   for (size_t cut = 0; cut <= stream.size(); ++cut) {
     ParserFixture f;
     std::string out = f.Feed(stream.substr(0, cut));
     out += f.Feed(stream.substr(cut));
-    EXPECT_EQ(Hex(out), Hex(std::string("ab\xFF" "cd"))) << "cut at " << cut;
+    EXPECT_EQ(Hex(out), Hex(std::string("ab\xFF"
+                                        "cd")))
+        << "cut at " << cut;
     EXPECT_EQ(f.answers.sent.size(), 3u + 13u) << "cut at " << cut;
   }
 }
 
 TEST(TelnetParser, TerminalTypeSendIsAnsweredUnknownAndOtherSubnegotiationsAreNot) {
   ParserFixture f;
-  EXPECT_EQ(f.Feed("\xFF\xFA\x18\x01\xFF\xF0" "x"), "x");
+  EXPECT_EQ(f.Feed("\xFF\xFA\x18\x01\xFF\xF0"
+                   "x"),
+            "x");
   EXPECT_EQ(f.answers.sent, std::string("\xFF\xFA\x18\x00UNKNOWN\xFF\xF0", 13));
   f.answers.sent.clear();
-  const std::string others("\xFF\xFA\x18\x00xterm\xFF\xF0" "\xFF\xFA\x1F\x00\x50\x00\x18\xFF\xF0" "y", 21);
-  EXPECT_EQ(f.Feed(others), "y")
-      << "TTYPE IS and NAWS are taken out unanswered";
+  const std::string others(
+      "\xFF\xFA\x18\x00xterm\xFF\xF0"
+      "\xFF\xFA\x1F\x00\x50\x00\x18\xFF\xF0"
+      "y",
+      21);
+  EXPECT_EQ(f.Feed(others), "y") << "TTYPE IS and NAWS are taken out unanswered";
   EXPECT_EQ(f.answers.sent, "");
 }
 
@@ -149,7 +175,9 @@ TEST(TelnetParser, ALongSubnegotiationIsCutToTheBufferAndStillEndsAtIacSe) {
   const std::string body(500, 'z');
   EXPECT_EQ(f.Feed("\xFF\xFA\x18\x01" + body), "") << "everything inside is swallowed";
   EXPECT_LE(f.parser.Stored(), CTelnetParser::kBufferSize);
-  EXPECT_EQ(f.Feed("\xFF\xF0" "after"), "after");
+  EXPECT_EQ(f.Feed("\xFF\xF0"
+                   "after"),
+            "after");
   EXPECT_EQ(f.answers.sent.size(), 13u) << "the request was seen in the bytes that were kept";
 }
 

@@ -27,7 +27,8 @@ int ConnectToLoopback(int port) {
 }
 
 std::string TelnetdServer::Missing() {
-  if (access(kTelnetd, X_OK) != 0) return std::string(kTelnetd) + " is not installed (Debian package inetutils-telnetd)";
+  if (access(kTelnetd, X_OK) != 0)
+    return std::string(kTelnetd) + " is not installed (Debian package inetutils-telnetd)";
   if (access(kSocat, X_OK) != 0) return std::string(kSocat) + " is not installed (Debian package socat)";
   return {};
 }

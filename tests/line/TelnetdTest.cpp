@@ -171,22 +171,33 @@ TEST(Telnetd, TheLineMeetsARealTelnetServer) {
 
   // BINARY holds both ways: CR, Shift-JIS and 0xFF cross unchanged.
   const std::string fromServer = relay.FromServer();
-  EXPECT_TRUE(Contains(fromServer, "\xFF\xFB" + std::string(1, '\0')) || Contains(fromServer, "\xFF\xFD" + std::string(1, '\0')))
+  EXPECT_TRUE(Contains(fromServer, "\xFF\xFB" + std::string(1, '\0')) ||
+              Contains(fromServer, "\xFF\xFD" + std::string(1, '\0')))
       << Hex(fromServer);
-  const std::string payload = "\x93\xfa\x96\x7b\r\xFF" "a\x81\x5c";
+  const std::string payload =
+      "\x93\xfa\x96\x7b\r\xFF"
+      "a\x81\x5c";
   const size_t before = text.all.size();
   h.Serve(200);
   ASSERT_TRUE(h.line().SendString(payload));
   ASSERT_TRUE(h.ServeUntil([&] { return Contains(text.all.substr(before), payload); }, 10000))
       << "echo: " << Hex(text.all.substr(before));
-  EXPECT_TRUE(Contains(relay.FromClient(), "\x93\xfa\x96\x7b\r\xFF\xFF" "a\x81\x5c")) << "0xFF doubled on the wire";
-  EXPECT_TRUE(Contains(relay.FromServer(), "\r\xFF\xFF" "a")) << "and doubled by the server on its way back";
+  EXPECT_TRUE(Contains(relay.FromClient(),
+                       "\x93\xfa\x96\x7b\r\xFF\xFF"
+                       "a\x81\x5c"))
+      << "0xFF doubled on the wire";
+  EXPECT_TRUE(Contains(relay.FromServer(),
+                       "\r\xFF\xFF"
+                       "a"))
+      << "and doubled by the server on its way back";
 
   // The negotiation ended within a bounded number of option bytes each way.
   EXPECT_LE(CommandBytes(relay.FromClient()), 3u * 40) << Hex(relay.FromClient());
   EXPECT_LE(CommandBytes(relay.FromServer()), 3u * 40) << Hex(relay.FromServer());
 
-  if (HasFailure()) std::fprintf(stderr, "client: %s\nserver: %s\ntext: %s\n", Hex(relay.FromClient()).c_str(), Hex(relay.FromServer()).c_str(), Hex(text.all).c_str());
+  if (HasFailure())
+    std::fprintf(stderr, "client: %s\nserver: %s\ntext: %s\n", Hex(relay.FromClient()).c_str(),
+                 Hex(relay.FromServer()).c_str(), Hex(text.all).c_str());
   // The program's exit ends the connection: a lost line.
   ASSERT_TRUE(h.line().SendString("BYE\r"));
   EXPECT_TRUE(h.ServeUntil([&] { return !h.line().IsConnected(); }, 10000));

@@ -15,8 +15,8 @@
 #include "LineHarness.h"
 #include "line/CommLine.h"
 #include "line/LineStrings.h"
-#include "patrol/PatrolSession.h"
 #include "line/TransferStatusSender.h"
+#include "patrol/PatrolSession.h"
 #include "platform/FrameMessages.h"
 #include "support/TempDir.h"
 #include "support/Watchdog.h"
@@ -148,7 +148,7 @@ TEST(TransferStatus, APatrolWaitBegunBeforeTheEnqWaitsForTheTransferWithoutALimi
   ASSERT_TRUE(h.ServeUntil([&] { return waiting.load(); }));
   port->Feed("name\r\n");  // the echo: the patrol's wait runs with 300 ms from here
   h.Serve(100);
-  port->Feed("\x05");        // the ENQ on its own
+  port->Feed("\x05");  // the ENQ on its own
   ASSERT_TRUE(h.ServeUntil([&] { return h.doc.CountEvent(IDS_BPLUS_STARTED) == 1; }));
   h.Serve(600);
   EXPECT_EQ(index, -100) << "still waiting for the prompt behind the transfer";
@@ -167,7 +167,10 @@ TEST(TransferStatus, AnEnqAmongTheHandedBackBytesStartsTheNextTransferAfterTheEn
   Harness h;
   auto port = h.UseFakePort();
   h.Connect(*port);
-  const std::string answer("\x10++\x10" "0", 5);
+  const std::string answer(
+      "\x10++\x10"
+      "0",
+      5);
   port->Feed("\x05");
   ASSERT_TRUE(h.ServeUntil([&] { return h.doc.CountEvent(IDS_BPLUS_STARTED) == 1; }));
   ASSERT_TRUE(h.line().IsTransferRunning());

@@ -5,8 +5,9 @@
 namespace linetest {
 
 FarSide::Rule HayesModem(std::function<std::string(const std::string& dial)> dialResult,
-                          std::function<bool(const std::string& command)> bad) {
-  return [dialResult = std::move(dialResult), bad = std::move(bad)](const std::string& text) -> std::optional<std::string> {
+                         std::function<bool(const std::string& command)> bad) {
+  return [dialResult = std::move(dialResult),
+          bad = std::move(bad)](const std::string& text) -> std::optional<std::string> {
     if (text.empty() || text.back() != '\r') return std::nullopt;
     const std::string command = text.substr(0, text.size() - 1);
     // The echo comes first, as with E1.

@@ -21,7 +21,7 @@ namespace linetest {
 // A Hayes modem: AT commands answered OK (or ERROR when bad says so), the
 // dial command answered with dialResult(number).
 FarSide::Rule HayesModem(std::function<std::string(const std::string& dial)> dialResult,
-                          std::function<bool(const std::string& command)> bad = {});
+                         std::function<bool(const std::string& command)> bad = {});
 
 class ConnectTest : public ::testing::Test {
  protected:

@@ -77,7 +77,9 @@ TEST_F(ConnectTest, ABusyFirstPointIsFollowedByTheNextThroughAReopenedPort) {
   qvtest::TempDir dir;
   qvtest::Watchdog watchdog("next access point");
   UseList({SerialPoint("one", "1"), SerialPoint("two", "2")});
-  FarSide far(port, HayesModem([](const std::string& d) { return d.substr(d.find("DT") + 2) == "1" ? "BUSY" : "CONNECT 9600"; }));
+  FarSide far(port, HayesModem([](const std::string& d) {
+                return d.substr(d.find("DT") + 2) == "1" ? "BUSY" : "CONNECT 9600";
+              }));
   EXPECT_EQ(RunSession([](CPatrolSession& s) { s.Connect(); }), PATROL_DONE);
   EXPECT_EQ(Dials(far), (std::vector<std::string>{"1", "2"}));
   EXPECT_EQ(port->opens, 2);
@@ -96,9 +98,7 @@ TEST_F(ConnectTest, ACancelDuringTheDialEndsTheLoopWithoutTheNextPoint) {
     s.GetContext()->timeout = 5000;
     s.Connect();
   });
-  ASSERT_TRUE(h.ServeUntil([&] {
-    return Dials(far).size() == 1;
-  }));
+  ASSERT_TRUE(h.ServeUntil([&] { return Dials(far).size() == 1; }));
   h.context().SetResult(PATROL_CANCELLED);
   h.context().abort.Set();
   ASSERT_TRUE(h.JoinSession());
@@ -126,9 +126,7 @@ TEST_F(ConnectTest, ACancelDuringTheRedialWaitEndsItAndResetsTheAbortEvent) {
   h.context().timeDivisor = 1;
   FarSide far(port, HayesModem([](const std::string&) { return "BUSY"; }));
   h.StartSession([](CPatrolSession& s) { s.Connect(); });
-  ASSERT_TRUE(h.ServeUntil([&] {
-    return h.doc.CountEvent(IDS_REDIAL_WAITING) == 1;
-  }));
+  ASSERT_TRUE(h.ServeUntil([&] { return h.doc.CountEvent(IDS_REDIAL_WAITING) == 1; }));
   h.context().abort.Set();
   ASSERT_TRUE(h.JoinSession());
   EXPECT_FALSE(h.context().abort.IsSet());
@@ -202,7 +200,7 @@ TEST_F(ConnectTest, AnErrorToAnInitStringStopsBeforeTheDial) {
   qvtest::Watchdog watchdog("init error");
   UseList({SerialPoint("one", "1")});
   FarSide far(port, HayesModem([](const std::string&) { return "CONNECT"; },
-                                [](const std::string& command) { return command.find("&C1") != std::string::npos; }));
+                               [](const std::string& command) { return command.find("&C1") != std::string::npos; }));
   EXPECT_EQ(RunSession([](CPatrolSession& s) { s.DialComModem(); }), PATROL_MODEM_ERROR);
   EXPECT_EQ(far.Taken(), (std::vector<std::string>{"ATZ\r", "ATE1Q0V1&C1&D2&S1S0=0\r"}));
   EXPECT_EQ(Outcomes(), std::vector<UINT>{IDS_MODEM_ERROR});
@@ -283,8 +281,7 @@ TEST_P(DialCommands, AreBuiltFromTheRouteTheDialTypeAndTheNumbers) {
   ap.m_strNoCompress = "%C0";
   ap.m_strAreaCode = c.areaCode;
   ap.m_strPhoneNumber = "1234-5678";
-  EXPECT_EQ(CPatrolSession::BuildDialCommand(ap, c.prefix, c.placeAreaCode).value_or("refused"), c.expected)
-      << c.fault;
+  EXPECT_EQ(CPatrolSession::BuildDialCommand(ap, c.prefix, c.placeAreaCode).value_or("refused"), c.expected) << c.fault;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -428,24 +425,44 @@ TEST_P(TelnetAttempts, ResolveTheHostAndPortFirst) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, TelnetAttempts,
     ::testing::Values(
-        TelnetCase{"a dotted address and a numeric port", "127.0.0.1", nullptr, PATROL_DONE,
-                   {IDS_TELNET_CONNECTING, IDS_CONNECTED}, "127.0.0.1", 0},
-        TelnetCase{"a name and a service", "localhost", "telnet", PATROL_DONE, {IDS_TELNET_CONNECTING, IDS_CONNECTED},
-                   "127.0.0.1", 23},
-        TelnetCase{"the highest port", "127.0.0.2", "65535", PATROL_DONE, {IDS_TELNET_CONNECTING, IDS_CONNECTED},
-                   "127.0.0.2", 65535},
+        TelnetCase{"a dotted address and a numeric port",
+                   "127.0.0.1",
+                   nullptr,
+                   PATROL_DONE,
+                   {IDS_TELNET_CONNECTING, IDS_CONNECTED},
+                   "127.0.0.1",
+                   0},
+        TelnetCase{"a name and a service",
+                   "localhost",
+                   "telnet",
+                   PATROL_DONE,
+                   {IDS_TELNET_CONNECTING, IDS_CONNECTED},
+                   "127.0.0.1",
+                   23},
+        TelnetCase{"the highest port",
+                   "127.0.0.2",
+                   "65535",
+                   PATROL_DONE,
+                   {IDS_TELNET_CONNECTING, IDS_CONNECTED},
+                   "127.0.0.2",
+                   65535},
         TelnetCase{"an empty name", "", "23", PATROL_LINE_LOST, {IDS_NO_HOST_INFO}, "", 0},
         TelnetCase{"a name that does not resolve", "nohost.invalid", "23", PATROL_LINE_LOST, {IDS_NO_HOST_INFO}, "", 0},
         TelnetCase{"256.1.2.3 is no dotted address", "256.1.2.3", "23", PATROL_LINE_LOST, {IDS_NO_HOST_INFO}, "", 0},
         TelnetCase{"0.0.0.0 is no address", "0.0.0.0", "23", PATROL_LINE_LOST, {IDS_NO_HOST_INFO}, "", 0},
         TelnetCase{"port 0", "127.0.0.1", "0", PATROL_LINE_LOST, {IDS_NO_SERVICE_INFO}, "", 0},
-        TelnetCase{"a port above 65535 is not cut to 16 bits", "127.0.0.1", "70000", PATROL_LINE_LOST,
-                   {IDS_NO_SERVICE_INFO}, "", 0},
+        TelnetCase{"a port above 65535 is not cut to 16 bits",
+                   "127.0.0.1",
+                   "70000",
+                   PATROL_LINE_LOST,
+                   {IDS_NO_SERVICE_INFO},
+                   "",
+                   0},
         TelnetCase{"65559 is not port 23", "127.0.0.1", "65559", PATROL_LINE_LOST, {IDS_NO_SERVICE_INFO}, "", 0},
         TelnetCase{"a negative port", "127.0.0.1", "-1", PATROL_LINE_LOST, {IDS_NO_SERVICE_INFO}, "", 0},
         TelnetCase{"digits with a tail", "127.0.0.1", "23x", PATROL_LINE_LOST, {IDS_NO_SERVICE_INFO}, "", 0},
-        TelnetCase{"an unknown service", "127.0.0.1", "no-such-service", PATROL_LINE_LOST, {IDS_NO_SERVICE_INFO}, "",
-                   0}),
+        TelnetCase{
+            "an unknown service", "127.0.0.1", "no-such-service", PATROL_LINE_LOST, {IDS_NO_SERVICE_INFO}, "", 0}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 CAccessPoint TelnetPoint(int port) {

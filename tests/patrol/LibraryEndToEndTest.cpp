@@ -117,8 +117,8 @@ class LibraryPatrol : public ::testing::TestWithParam<Front> {
 TEST_P(LibraryPatrol, AListingAndASearchFillTheListsAndTheNextAsksForNewFiles) {
   qvtest::Watchdog watchdog("library patrol", std::chrono::seconds(110));
   ASSERT_EQ(Run(), PATROL_DONE);
-  EXPECT_EQ(Walk(), (Lines{"GO FPCUG", "SEND OFF", "SET MEN OFF", "SET PAG OFF", "LIB 1", "DIR", "", "LIB",
-                           "SEA LIB:2"}));
+  EXPECT_EQ(Walk(),
+            (Lines{"GO FPCUG", "SEND OFF", "SET MEN OFF", "SET PAG OFF", "LIB 1", "DIR", "", "LIB", "SEA LIB:2"}));
   {
     CItemArray* list = h.doc->OpenPlaceListAt(lib1);
     ASSERT_NE(list, nullptr);

@@ -20,9 +20,9 @@
 #include "LineHarness.h"
 #include "line/ConnectionSettings.h"
 #include "line/LineStrings.h"
-#include "patrol/PatrolSession.h"
 #include "nifsim/Sim.h"
 #include "nifsim/TranscriptOnFailure.h"
+#include "patrol/PatrolSession.h"
 #include "platform/FrameMessages.h"
 #include "platform/Settings.h"
 #include "support/TempDir.h"
@@ -49,7 +49,7 @@ class SocatRelay {
       pid_ = -1;
       return;
     }
-    struct stat st{};
+    struct stat st {};
     for (int i = 0; i < 500 && ::lstat(link.c_str(), &st) != 0; ++i) std::this_thread::sleep_for(10ms);
   }
   ~SocatRelay() {
@@ -173,16 +173,14 @@ TEST_P(LoginRoutes, ReachTheServiceAndLogIn) {
   EXPECT_EQ(h.frame.patrolStates, (std::vector<int>{PATROL_STATE_CONNECTING, PATROL_STATE_LOGGING_IN}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LoginRoutes,
-                         ::testing::Values(RouteCase{"fenics1", 0, {}, "", "ATDT0312345678\r.00+SVC\r"},
-                                           RouteCase{"fenics2", 1, {"@P", "C NIF"}, "", ""},
-                                           RouteCase{"fenics35", 2, {"C NIF"}, "", ""},
-                                           RouteCase{"road7", 3, {"NIFTY", ""}, "", ""},
-                                           RouteCase{"cis", 4, {"", "NIFTY"}, "", ""},
-                                           RouteCase{"direct", 5, {}, "", ""},
-                                           RouteCase{"script", 6, {}, "[ID:]NIFTY'", "NIFTY\rSVC\r"},
-                                           RouteCase{"scripttelnet", 7, {}, "[ID:]*NIFTY'", "NIFTY\rSVC\r"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoginRoutes,
+    ::testing::Values(RouteCase{"fenics1", 0, {}, "", "ATDT0312345678\r.00+SVC\r"},
+                      RouteCase{"fenics2", 1, {"@P", "C NIF"}, "", ""}, RouteCase{"fenics35", 2, {"C NIF"}, "", ""},
+                      RouteCase{"road7", 3, {"NIFTY", ""}, "", ""}, RouteCase{"cis", 4, {"", "NIFTY"}, "", ""},
+                      RouteCase{"direct", 5, {}, "", ""}, RouteCase{"script", 6, {}, "[ID:]NIFTY'", "NIFTY\rSVC\r"},
+                      RouteCase{"scripttelnet", 7, {}, "[ID:]*NIFTY'", "NIFTY\rSVC\r"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LoginEndToEnd, ADialThroughAPseudoTerminalOfSocatLogsIn) {
   nifsim::World w;
@@ -298,16 +296,16 @@ TEST_P(ModemThroughEmulator, GivesTheCodeAndEvent) {
   EXPECT_FALSE(h.line().Line().IsPortOpen()) << "the failed attempt closed its port";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ModemThroughEmulator,
-                         ::testing::Values(OutcomeCase{"busy", "BUSY", PATROL_BUSY, IDS_BUSY},
-                                           OutcomeCase{"nocarrier", "NO CARRIER", PATROL_NO_CONNECTION, IDS_NO_CONNECTION},
-                                           OutcomeCase{"noanswer", "NO ANSWER", PATROL_NO_CONNECTION, IDS_NO_CONNECTION},
-                                           OutcomeCase{"nodialtone", "NO DIALTONE", PATROL_NO_CONNECTION,
-                                                       IDS_NO_CONNECTION},
-                                           OutcomeCase{"forbidden", "FORBIDDEN", PATROL_NO_CONNECTION, IDS_NO_CONNECTION},
-                                           OutcomeCase{"delayed", "DELAYED", PATROL_NO_CONNECTION, IDS_NO_CONNECTION},
-                                           OutcomeCase{"error", "ERROR", PATROL_MODEM_ERROR, IDS_MODEM_ERROR}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ModemThroughEmulator,
+    ::testing::Values(OutcomeCase{"busy", "BUSY", PATROL_BUSY, IDS_BUSY},
+                      OutcomeCase{"nocarrier", "NO CARRIER", PATROL_NO_CONNECTION, IDS_NO_CONNECTION},
+                      OutcomeCase{"noanswer", "NO ANSWER", PATROL_NO_CONNECTION, IDS_NO_CONNECTION},
+                      OutcomeCase{"nodialtone", "NO DIALTONE", PATROL_NO_CONNECTION, IDS_NO_CONNECTION},
+                      OutcomeCase{"forbidden", "FORBIDDEN", PATROL_NO_CONNECTION, IDS_NO_CONNECTION},
+                      OutcomeCase{"delayed", "DELAYED", PATROL_NO_CONNECTION, IDS_NO_CONNECTION},
+                      OutcomeCase{"error", "ERROR", PATROL_MODEM_ERROR, IDS_MODEM_ERROR}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LoginEndToEnd, AnErrorToAnInitStringIsAModemError) {
   nifsim::World w;

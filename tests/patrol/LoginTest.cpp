@@ -55,9 +55,7 @@ TEST_F(LoginTest, AScriptWaitsThenSendsEachByteOnItsOwn) {
   h.Serve(50);
   EXPECT_TRUE(port->Written().empty()) << "nothing before the text waited for";
   port->Feed("Host ID:");
-  ASSERT_TRUE(h.ServeUntil([&] {
-    return h.line().SessionThread().HasEnded();
-  }));
+  ASSERT_TRUE(h.ServeUntil([&] { return h.line().SessionThread().HasEnded(); }));
   h.line().SessionThread().Join();
   EXPECT_EQ(h.context().result.load(), PATROL_DONE);
   EXPECT_EQ(port->Written(), "NIFTY\rSVC\rABC12345\rpw\r");
@@ -83,9 +81,7 @@ TEST_F(LoginTest, ATrailByteBracketIsPartOfTheTextWaitedFor) {
   h.Serve(100);
   EXPECT_EQ(port->Written(), "") << "half the text is not the text";
   port->Feed("]");
-  ASSERT_TRUE(h.ServeUntil([&] {
-    return h.line().SessionThread().HasEnded();
-  }));
+  ASSERT_TRUE(h.ServeUntil([&] { return h.line().SessionThread().HasEnded(); }));
   h.line().SessionThread().Join();
   EXPECT_EQ(h.context().result.load(), PATROL_DONE);
   EXPECT_EQ(port->Written(), "NIFTY\rSVC\rABC12345\rpw\r");

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "PatrolHarness.h"
-#include "support/TempDir.h"
 #include "line/LineStrings.h"
 #include "line/NifLine.h"
 #include "nifsim/Sim.h"
 #include "nifsim/TranscriptOnFailure.h"
 #include "platform/File.h"
 #include "store/Dates.h"
+#include "support/TempDir.h"
 #include "support/Watchdog.h"
 
 namespace {

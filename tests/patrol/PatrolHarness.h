@@ -28,13 +28,13 @@
 namespace patroltest {
 
 // CP932 of the host's texts the cases use.
-extern const std::string kTop;            // "\r\n＞"
-extern const std::string kWelcome;        // "ようこそNIFTY-Serveへ"
-extern const std::string kLogoutThanks;   // "ご利用誠にありがとうございました。"
-extern const std::string kWeeklyNew;      // "今週のお知らせ    NEW"
-extern const std::string kLastLogoutLine; // "前回LOG OUT : " (12 bytes)
-extern const std::string kMailLine;       // "電子メールが 1通届いています"
-extern const std::string kUnreadMailLine; // "電子メールが 2通届いています（未読分 1通）"
+extern const std::string kTop;             // "\r\n＞"
+extern const std::string kWelcome;         // "ようこそNIFTY-Serveへ"
+extern const std::string kLogoutThanks;    // "ご利用誠にありがとうございました。"
+extern const std::string kWeeklyNew;       // "今週のお知らせ    NEW"
+extern const std::string kLastLogoutLine;  // "前回LOG OUT : " (12 bytes)
+extern const std::string kMailLine;        // "電子メールが 1通届いています"
+extern const std::string kUnreadMailLine;  // "電子メールが 2通届いています（未読分 1通）"
 
 // A log of the steps that ran, as "Name@treeIndex" (plus ":1" or ":0" for a
 // flag argument where the case asks for it).

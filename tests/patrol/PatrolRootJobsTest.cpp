@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "PatrolHarness.h"
-#include "support/TempDir.h"
-#include "patrol/areas/NavigatorStrings.h"
 #include "line/NifLine.h"
 #include "nifsim/Sim.h"
 #include "nifsim/TranscriptOnFailure.h"
+#include "patrol/areas/NavigatorStrings.h"
 #include "store/Item.h"
 #include "store/NifDoc.h"
+#include "support/TempDir.h"
 #include "support/Watchdog.h"
 
 namespace {

@@ -91,33 +91,83 @@ const std::string kNetworkPrompt = "\r\n*";
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, Banner,
-    ::testing::Values(
-        BannerCase{"a password error is not logged out with BYE", {kPasswordError, patroltest::kWelcome}, "",
-                   PATROL_PASSWORD_ERROR, {}, {IDS_PASSWORD_ERROR, IDS_PATROL_STOPPED},
-                   {IDS_LOGIN_OK, IDS_LOGGED_OUT}},
-        BannerCase{"a double log-in leaves the network without BYE", {kDoubleLogin}, kNetworkPrompt,
-                   PATROL_DOUBLE_LOGIN, {"off"}, {IDS_DOUBLE_LOGIN, IDS_PATROL_STOPPED}, {IDS_LOGIN_OK}},
-        BannerCase{"a crowded service leaves the network without BYE", {kCrowded}, kNetworkPrompt, PATROL_CROWDED,
-                   {"off"}, {IDS_LOGIN_FAILED, IDS_PATROL_STOPPED}, {IDS_LOGIN_OK}},
-        BannerCase{"without the welcome line the run enters the service first", {"HELLO"}, "", PATROL_DONE,
-                   Join({{"GO NIF", "1"}, kOptions, {"BYE"}}), {IDS_LOGIN_OK, IDS_PATROL_DONE}, {}},
-        BannerCase{"mail without unread mail is announced without 16859", {patroltest::kWelcome, patroltest::kMailLine},
-                   "", PATROL_DONE, Join({kOptions, {"BYE"}}), {IDS_LOGIN_OK}, {IDS_NEW_MAIL_ANNOUNCED}},
-        BannerCase{"unread mail is announced with 16859", {patroltest::kWelcome, patroltest::kUnreadMailLine}, "",
-                   PATROL_DONE, Join({kOptions, {"BYE"}}), {IDS_NEW_MAIL_ANNOUNCED, IDS_LOGIN_OK}, {}},
-        BannerCase{"a password error wins over a welcome in the same line", {kPasswordError + patroltest::kWelcome},
-                   "", PATROL_PASSWORD_ERROR, {}, {IDS_PASSWORD_ERROR}, {IDS_LOGIN_OK}},
-        BannerCase{"the notices line with a trailing blank is not the notices line",
-                   {patroltest::kWelcome, patroltest::kWeeklyNew + " "}, "", PATROL_DONE, Join({kOptions, {"BYE"}}),
-                   {IDS_LOGIN_OK}, {}},
-        BannerCase{"a 60,000-byte banner line is read past without harm", {std::string(60000, 'x'), patroltest::kWelcome},
-                   "", PATROL_DONE, Join({kOptions, {"BYE"}}), {IDS_LOGIN_OK}, {}},
-        BannerCase{"a top prompt inside a line is not the end of the banner",
-                   {"MENU \x81\x84 MORE", patroltest::kWelcome}, "", PATROL_DONE, Join({kOptions, {"BYE"}}),
-                   {IDS_LOGIN_OK}, {}},
-        BannerCase{"a last-log-out line of twelve bytes gives no host time and no read past it",
-                   {patroltest::kWelcome, patroltest::kLastLogoutLine}, "", PATROL_DONE, Join({kOptions, {"BYE"}}),
-                   {IDS_LOGOUT_TIME_UNKNOWN, IDS_LOGIN_OK}, {IDS_LOGOUT_TIME_MATCHES, IDS_LOGOUT_TIME_DIFFERS}}),
+    ::testing::Values(BannerCase{"a password error is not logged out with BYE",
+                                 {kPasswordError, patroltest::kWelcome},
+                                 "",
+                                 PATROL_PASSWORD_ERROR,
+                                 {},
+                                 {IDS_PASSWORD_ERROR, IDS_PATROL_STOPPED},
+                                 {IDS_LOGIN_OK, IDS_LOGGED_OUT}},
+                      BannerCase{"a double log-in leaves the network without BYE",
+                                 {kDoubleLogin},
+                                 kNetworkPrompt,
+                                 PATROL_DOUBLE_LOGIN,
+                                 {"off"},
+                                 {IDS_DOUBLE_LOGIN, IDS_PATROL_STOPPED},
+                                 {IDS_LOGIN_OK}},
+                      BannerCase{"a crowded service leaves the network without BYE",
+                                 {kCrowded},
+                                 kNetworkPrompt,
+                                 PATROL_CROWDED,
+                                 {"off"},
+                                 {IDS_LOGIN_FAILED, IDS_PATROL_STOPPED},
+                                 {IDS_LOGIN_OK}},
+                      BannerCase{"without the welcome line the run enters the service first",
+                                 {"HELLO"},
+                                 "",
+                                 PATROL_DONE,
+                                 Join({{"GO NIF", "1"}, kOptions, {"BYE"}}),
+                                 {IDS_LOGIN_OK, IDS_PATROL_DONE},
+                                 {}},
+                      BannerCase{"mail without unread mail is announced without 16859",
+                                 {patroltest::kWelcome, patroltest::kMailLine},
+                                 "",
+                                 PATROL_DONE,
+                                 Join({kOptions, {"BYE"}}),
+                                 {IDS_LOGIN_OK},
+                                 {IDS_NEW_MAIL_ANNOUNCED}},
+                      BannerCase{"unread mail is announced with 16859",
+                                 {patroltest::kWelcome, patroltest::kUnreadMailLine},
+                                 "",
+                                 PATROL_DONE,
+                                 Join({kOptions, {"BYE"}}),
+                                 {IDS_NEW_MAIL_ANNOUNCED, IDS_LOGIN_OK},
+                                 {}},
+                      BannerCase{"a password error wins over a welcome in the same line",
+                                 {kPasswordError + patroltest::kWelcome},
+                                 "",
+                                 PATROL_PASSWORD_ERROR,
+                                 {},
+                                 {IDS_PASSWORD_ERROR},
+                                 {IDS_LOGIN_OK}},
+                      BannerCase{"the notices line with a trailing blank is not the notices line",
+                                 {patroltest::kWelcome, patroltest::kWeeklyNew + " "},
+                                 "",
+                                 PATROL_DONE,
+                                 Join({kOptions, {"BYE"}}),
+                                 {IDS_LOGIN_OK},
+                                 {}},
+                      BannerCase{"a 60,000-byte banner line is read past without harm",
+                                 {std::string(60000, 'x'), patroltest::kWelcome},
+                                 "",
+                                 PATROL_DONE,
+                                 Join({kOptions, {"BYE"}}),
+                                 {IDS_LOGIN_OK},
+                                 {}},
+                      BannerCase{"a top prompt inside a line is not the end of the banner",
+                                 {"MENU \x81\x84 MORE", patroltest::kWelcome},
+                                 "",
+                                 PATROL_DONE,
+                                 Join({kOptions, {"BYE"}}),
+                                 {IDS_LOGIN_OK},
+                                 {}},
+                      BannerCase{"a last-log-out line of twelve bytes gives no host time and no read past it",
+                                 {patroltest::kWelcome, patroltest::kLastLogoutLine},
+                                 "",
+                                 PATROL_DONE,
+                                 Join({kOptions, {"BYE"}}),
+                                 {IDS_LOGOUT_TIME_UNKNOWN, IDS_LOGIN_OK},
+                                 {IDS_LOGOUT_TIME_MATCHES, IDS_LOGOUT_TIME_DIFFERS}}),
     [](const auto& info) { return qvtest::CaseName(info.param.fault); });
 
 TEST(BannerLogoutTimes, TwoPatrolsCompareTheHostsTimeWithTheRememberedOne) {
@@ -155,10 +205,10 @@ TEST(BannerLogoutTimes, AGarbledLogoutDateLeavesNoRememberedTime) {
 // The notices line handles the notices at once: the options go out first, once.
 struct NoticesCase {
   const char* fault;
-  int priority;         // of the notices place
-  int noticesCode;      // set by the notices step
-  bool marked;          // PLACE_NEW_NOTICES after the run
-  bool noticesRead;     // the notices step ran from the banner
+  int priority;      // of the notices place
+  int noticesCode;   // set by the notices step
+  bool marked;       // PLACE_NEW_NOTICES after the run
+  bool noticesRead;  // the notices step ran from the banner
 };
 
 class BannerNotices : public ::testing::TestWithParam<NoticesCase> {};
@@ -210,14 +260,14 @@ INSTANTIATE_TEST_SUITE_P(
 // The end of a patrol, by the code the walk ended with.
 
 struct EndCase {
-  int code;            // set by the first host-area step of the walk
-  bool stayOnline;     // the root keeps the line
-  bool exitAfter;      // the program patrols and exits
+  int code;         // set by the first host-area step of the walk
+  bool stayOnline;  // the root keeps the line
+  bool exitAfter;   // the program patrols and exits
   bool bye;
-  bool off;            // the access network's prompt answered
+  bool off;  // the access network's prompt answered
   bool hangUp;
-  bool garbled;        // 1118
-  bool silent;         // 16867
+  bool garbled;  // 1118
+  bool silent;   // 16867
   int beeps;
 };
 
@@ -258,27 +308,26 @@ std::string EndCaseName(const ::testing::TestParamInfo<EndCase>& info) {
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codes, EndOfPatrol,
-    ::testing::Values(
-        //      code                      stay   exit   bye    off    hangup garbl  silent beeps
-        EndCase{PATROL_DONE,              false, false, true,  true,  true,  false, false, 0},
-        EndCase{PATROL_DONE,              true,  false, false, false, false, false, false, 1},
-        EndCase{PATROL_DONE,              true,  true,  true,  true,  true,  false, false, 0},
-        EndCase{PATROL_CANCELLED,         false, false, false, false, false, false, false, 0},
-        EndCase{PATROL_TIMEOUT,           false, false, true,  true,  true,  false, true,  0},
-        EndCase{-3,                       false, false, true,  true,  true,  false, false, 0},
-        EndCase{PATROL_LINE_LOST,         false, false, false, false, false, false, false, 0},
-        EndCase{PATROL_UNEXPECTED,        false, false, true,  true,  true,  true,  false, 0},
-        EndCase{PATROL_BUSY,              false, false, false, false, false, false, false, 0},
-        EndCase{PATROL_NO_CONNECTION,     false, false, false, false, false, false, false, 0},
-        EndCase{PATROL_MODEM_ERROR,       false, false, false, false, false, false, false, 0},
-        EndCase{PATROL_PASSWORD_ERROR,    false, false, false, false, true,  false, false, 0},
-        EndCase{PATROL_DOUBLE_LOGIN,      false, false, false, true,  true,  false, false, 0},
-        EndCase{PATROL_CROWDED,           false, false, false, true,  true,  false, false, 0},
-        EndCase{PATROL_NEXT_ACCESS_POINT, false, false, false, false, false, false, false, 0},
-        EndCase{PATROL_FORUM_RENAMED,     false, false, false, false, false, false, false, 0}),
-    EndCaseName);
+INSTANTIATE_TEST_SUITE_P(Codes, EndOfPatrol,
+                         ::testing::Values(
+                             //      code                      stay   exit   bye    off    hangup garbl  silent beeps
+                             EndCase{PATROL_DONE, false, false, true, true, true, false, false, 0},
+                             EndCase{PATROL_DONE, true, false, false, false, false, false, false, 1},
+                             EndCase{PATROL_DONE, true, true, true, true, true, false, false, 0},
+                             EndCase{PATROL_CANCELLED, false, false, false, false, false, false, false, 0},
+                             EndCase{PATROL_TIMEOUT, false, false, true, true, true, false, true, 0},
+                             EndCase{-3, false, false, true, true, true, false, false, 0},
+                             EndCase{PATROL_LINE_LOST, false, false, false, false, false, false, false, 0},
+                             EndCase{PATROL_UNEXPECTED, false, false, true, true, true, true, false, 0},
+                             EndCase{PATROL_BUSY, false, false, false, false, false, false, false, 0},
+                             EndCase{PATROL_NO_CONNECTION, false, false, false, false, false, false, false, 0},
+                             EndCase{PATROL_MODEM_ERROR, false, false, false, false, false, false, false, 0},
+                             EndCase{PATROL_PASSWORD_ERROR, false, false, false, false, true, false, false, 0},
+                             EndCase{PATROL_DOUBLE_LOGIN, false, false, false, true, true, false, false, 0},
+                             EndCase{PATROL_CROWDED, false, false, false, true, true, false, false, 0},
+                             EndCase{PATROL_NEXT_ACCESS_POINT, false, false, false, false, false, false, false, 0},
+                             EndCase{PATROL_FORUM_RENAMED, false, false, false, false, false, false, false, 0}),
+                         EndCaseName);
 
 TEST(EndOfPatrol, TheLineStaysWhenTheAccessPointKeepsItAfterTheLogOut) {
   qvtest::Watchdog watchdog("no hang-up");

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "LineHarness.h"
-#include "patrol/HostPrompts.h"
 #include "line/LineStrings.h"
+#include "patrol/HostPrompts.h"
 #include "patrol/PatrolSession.h"
 #include "platform/FrameMessages.h"
 #include "store/Dates.h"
@@ -25,7 +25,9 @@ using linetest::Harness;
 using namespace std::chrono_literals;
 
 // Queues host text on the UI thread as the receive path does.
-void Host(Harness& h, const std::string& text) { h.line().QueueReceivedText(text.data(), static_cast<int>(text.size())); }
+void Host(Harness& h, const std::string& text) {
+  h.line().QueueReceivedText(text.data(), static_cast<int>(text.size()));
+}
 
 // Serves until the session's thread has set *flag.
 bool ServeUntilFlag(Harness& h, const std::atomic<bool>& flag) {
@@ -70,22 +72,34 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WaitCase{"WaitFor with six prompts returns the sixth",
                  [](CPatrolSession& s, std::string*) { return s.WaitFor("p1", "p2", "p3", "p4", "p5", "p6", FALSE); },
-                 {"xx p", "6"}, 5, ""},
+                 {"xx p", "6"},
+                 5,
+                 ""},
         WaitCase{"WaitAndCapture with five prompts captures before the fifth",
                  [](CPatrolSession& s, std::string* c) { return s.WaitAndCapture(c, "a1", "a2", "a3", "a4", "a5"); },
-                 {"listing ", "a5"}, 4, "listing "},
+                 {"listing ", "a5"},
+                 4,
+                 "listing "},
         WaitCase{"ReadLine gives one line at CR LF",
                  [](CPatrolSession& s, std::string* c) { return s.ReadLine(c, "\n\x81\x84"); },
-                 {"first line\r", "\nsecond"}, 0, "first line"},
+                 {"first line\r", "\nsecond"},
+                 0,
+                 "first line"},
         WaitCase{"ReadLine gives the text before an end prompt that stands at the end",
                  [](CPatrolSession& s, std::string* c) { return s.ReadLine(c, ">>", "OK", nullptr, "ZZ"); },
-                 {"part", "ial ZZ"}, 4, "partial "},
+                 {"part", "ial ZZ"},
+                 4,
+                 "partial "},
         WaitCase{"WaitLibraryPrompt takes a must-end colon only at the end",
                  [](CPatrolSession& s, std::string* c) { return s.WaitLibraryPrompt(c); },
-                 {"title" + kColon, "more text", "\nLIB>"}, 1, "title" + kColon + "more text"},
+                 {"title" + kColon, "more text", "\nLIB>"},
+                 1,
+                 "title" + kColon + "more text"},
         WaitCase{"WaitMailPrompt joins the texts around an absence notice",
                  [](CPatrolSession& s, std::string* c) { return s.WaitMailPrompt(c); },
-                 {"before ", kNotice, " after\r\nMAIL>"}, 1, "before " + kNotice + " after\r"}),
+                 {"before ", kNotice, " after\r\nMAIL>"},
+                 1,
+                 "before " + kNotice + " after\r"}),
     qvtest::ByFault());
 
 TEST(MatchPrompts, AnEndPromptFollowedByTextWithinTheSettleTimeDoesNotMatchButItsLaterEndDoes) {
@@ -430,8 +444,8 @@ TEST(AddOrUpdatePlace, AddsRoomsAndLibrariesOnceAndReportsRenames) {
   EXPECT_EQ(tree.GetFlags(added) & 0x300, 0x300u) << "flag bits are added, never cleared";
   EXPECT_EQ(tree.GetParent(added), folder);
   EXPECT_EQ(tree.GetKind(library), 7);
-  EXPECT_EQ(h.doc.EventIds(), (std::vector<UINT>{IDS_ROOM_ADDED, IDS_ROOM_RENAMED, IDS_LIBRARY_ADDED,
-                                                 IDS_LIBRARY_RENAMED}));
+  EXPECT_EQ(h.doc.EventIds(),
+            (std::vector<UINT>{IDS_ROOM_ADDED, IDS_ROOM_RENAMED, IDS_LIBRARY_ADDED, IDS_LIBRARY_RENAMED}));
   EXPECT_EQ(h.doc.events[0].argument, "Room three");
   EXPECT_EQ(h.doc.events[1].argument, "Room 3");
   int addedHints = 0, changedHints = 0;
@@ -457,10 +471,11 @@ TEST_P(MessageHeaderLine, IsRecognisedByItsFixedColumns) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MessageHeaderLine,
-    ::testing::Values(HeaderCase{"a header line with its brackets and date marks", "00012[97/05/01 12:34]  SYSOP  Title", true},
-                      HeaderCase{"a line of 31 bytes is too short", "00012[97/05/01 12:34]  ABCDEFGH", false},
-                      HeaderCase{"one blank after the bracket is not enough", "00012[97/05/01 12:34] XSYSOP  Title", false},
-                      HeaderCase{"a colon out of its column", "00012[97/05/01 1234:]  SYSOP  Title", false}),
+    ::testing::Values(
+        HeaderCase{"a header line with its brackets and date marks", "00012[97/05/01 12:34]  SYSOP  Title", true},
+        HeaderCase{"a line of 31 bytes is too short", "00012[97/05/01 12:34]  ABCDEFGH", false},
+        HeaderCase{"one blank after the bracket is not enough", "00012[97/05/01 12:34] XSYSOP  Title", false},
+        HeaderCase{"a colon out of its column", "00012[97/05/01 1234:]  SYSOP  Title", false}),
     qvtest::ByFault());
 
 }  // namespace

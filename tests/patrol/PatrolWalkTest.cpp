@@ -34,7 +34,9 @@ constexpr int kCategoryA = 24;        // priority A, five lines
 constexpr int kCategoryPending = 25;  // no priority, reservations, deleted after reading
 constexpr int kCategoryEmpty = 26;    // priority A, no lines: not read
 
-std::string Name(const char* step, const CItemRecord* r) { return std::string(step) + "@" + std::to_string(r->m_nIndex); }
+std::string Name(const char* step, const CItemRecord* r) {
+  return std::string(step) + "@" + std::to_string(r->m_nIndex);
+}
 
 void BuildWalkTree(PatrolHarness& h) {
   CItemArray& t = h.Tree();
@@ -44,12 +46,12 @@ void BuildWalkTree(PatrolHarness& h) {
   t.AddItemDefaults(kLibraryFolder, 2, 0, "FTEST", "LIB2", KIND_LIBRARY, 0);  // 20
   t.AddItemDefaults(kLibraryFolder, 3, 0, "FTEST", "LIB3", KIND_LIBRARY, 0);  // 21, never visited
   t.AddItemDefaults(17, 1, 0, "FTEST", "ROOM1", KIND_CONFERENCE, 0);          // 22, reached through its folder
-  t.AddItemDefaults(0, 0, 0, "HPTEST", "HOME", KIND_HOME_PARTY, 0);            // 23
-  t.AddItemDefaults(kClip, 1, 0, "CLIP", "CAT1", KIND_CLIP_FOLDER, 5);          // 24
-  t.AddItemDefaults(kClip, 2, 0, "CLIP", "CAT2", KIND_CLIP_FOLDER, 0);          // 25
-  t.AddItemDefaults(kClip, 3, 0, "CLIP", "CAT3", KIND_CLIP_FOLDER, 0);          // 26
-  t.AddItemDefaults(1, 0, 0, "~M000001", "FOLDER", KIND_MAIL_FOLDER, 0);        // 27
-  t.AddItemDefaults(0, 0, 0, "PTEST", "PATIO", KIND_PATIO, 0);                  // 28
+  t.AddItemDefaults(0, 0, 0, "HPTEST", "HOME", KIND_HOME_PARTY, 0);           // 23
+  t.AddItemDefaults(kClip, 1, 0, "CLIP", "CAT1", KIND_CLIP_FOLDER, 5);        // 24
+  t.AddItemDefaults(kClip, 2, 0, "CLIP", "CAT2", KIND_CLIP_FOLDER, 0);        // 25
+  t.AddItemDefaults(kClip, 3, 0, "CLIP", "CAT3", KIND_CLIP_FOLDER, 0);        // 26
+  t.AddItemDefaults(1, 0, 0, "~M000001", "FOLDER", KIND_MAIL_FOLDER, 0);      // 27
+  t.AddItemDefaults(0, 0, 0, "PTEST", "PATIO", KIND_PATIO, 0);                // 28
   ASSERT_EQ(t.GetCount(), 29);
 
   h.Reserve(kBilling, 1);
@@ -64,7 +66,8 @@ void BuildWalkTree(PatrolHarness& h) {
   t.SetFlagBits(kLibraryPending, PLACE_HAS_PENDING, PLACE_HAS_PENDING);
   h.Reserve(kHomeParty, 2);
   h.Reserve(kCategoryA, 0, 0x2);
-  t.SetFlagBits(kCategoryPending, PLACE_HAS_PENDING | PLACE_DELETE_AFTER_READ, PLACE_HAS_PENDING | PLACE_DELETE_AFTER_READ);
+  t.SetFlagBits(kCategoryPending, PLACE_HAS_PENDING | PLACE_DELETE_AFTER_READ,
+                PLACE_HAS_PENDING | PLACE_DELETE_AFTER_READ);
   h.Reserve(kCategoryEmpty, 0, 0x2);
   t.SetFlagBits(kNotices, PLACE_NEW_NOTICES, PLACE_NEW_NOTICES);
 }
@@ -161,7 +164,7 @@ const Steps kMailEnd = {"CancelSentMail@13", "ReadReservedMail@27:144"};
 const Steps kNewMail = {"NotifyNewMailFetched"};
 const Steps kNoticeSteps = {"GoToPlace@10", "ReadWeeklyNoticeTitles@10:1", "ReadWeeklyNotices@10"};
 const Steps kClipSteps = {"ReadClipCategories@11", "ReadClipTitles@24:1 in 11", "ReadClipArticles@24:0 in 11",
-                     "ReadClipTitles@25:0 in 11", "ReadClipArticles@25:1 in 11"};
+                          "ReadClipTitles@25:0 in 11", "ReadClipArticles@25:1 in 11"};
 
 Steps Cat(std::initializer_list<Steps> parts) {
   Steps all;
@@ -172,27 +175,48 @@ Steps Cat(std::initializer_list<Steps> parts) {
 INSTANTIATE_TEST_SUITE_P(
     Levels, WalkOrder,
     ::testing::Values(
-        WalkCase{0, Cat({kMailNoList, kMailEnd, kClipSteps,
+        WalkCase{0, Cat({kMailNoList,
+                         kMailEnd,
+                         kClipSteps,
                          {"ReadConferenceRooms@17", "DoLibraryTransfers@20", "ReadConferenceRooms@28",
                           "PostHomeParty@23", "ReadHomeParty@23"}})},
-        WalkCase{1, Cat({kMailList, kMailEnd, kNewMail, {"ReadUsageStatement@9"}, kClipSteps,
+        WalkCase{1, Cat({kMailList,
+                         kMailEnd,
+                         kNewMail,
+                         {"ReadUsageStatement@9"},
+                         kClipSteps,
                          {"ReadConferenceRooms@17", "SearchLibrary@19:16", "DoLibraryTransfers@19",
-                          "DoLibraryTransfers@20", "ReadConferenceRooms@28", "PostHomeParty@23",
-                          "ReadHomeParty@23"}})},
-        WalkCase{2, Cat({kMailList, kMailEnd, kNewMail, {"ReadUsageStatement@9"}, kNoticeSteps, kClipSteps,
+                          "DoLibraryTransfers@20", "ReadConferenceRooms@28", "PostHomeParty@23", "ReadHomeParty@23"}})},
+        WalkCase{2, Cat({kMailList,
+                         kMailEnd,
+                         kNewMail,
+                         {"ReadUsageStatement@9"},
+                         kNoticeSteps,
+                         kClipSteps,
                          {"ReadConferenceRooms@17", "ReadLibraryList@18", "SearchLibrary@19:16",
                           "DoLibraryTransfers@19", "DoLibraryTransfers@20", "ReadConferenceRooms@28",
                           "ReadHomeParty@23", "PostHomeParty@23", "ReadHomeParty@23"}})},
-        WalkCase{3, Cat({kMailList, {"ReadSentLog@13"}, kMailEnd, kNewMail, {"ReadUsageStatement@9"}, kNoticeSteps, kClipSteps,
+        WalkCase{3, Cat({kMailList,
+                         {"ReadSentLog@13"},
+                         kMailEnd,
+                         kNewMail,
+                         {"ReadUsageStatement@9"},
+                         kNoticeSteps,
+                         kClipSteps,
                          {"ReadNoticeTitles@15", "ReadReservedNotices@15", "ReadConferenceRooms@17",
-                          "ReadLibraryList@18", "SearchLibrary@19:16", "DoLibraryTransfers@19",
-                          "DoLibraryTransfers@20", "ReadConferenceRooms@28", "ReadHomeParty@23",
-                          "PostHomeParty@23", "ReadHomeParty@23"}})},
-        WalkCase{4, Cat({kMailList, {"ReadSentLog@13"}, kMailEnd, kNewMail, {"ReadUsageStatement@9"}, kNoticeSteps, kClipSteps,
-                         {"ReadNoticeTitles@15", "ReadReservedNotices@15", "ReadConferenceRooms@17",
-                          "ReadLibraryList@18", "SearchLibrary@19:16", "DoLibraryTransfers@19",
-                          "SearchLibrary@20:0", "DoLibraryTransfers@20", "ReadConferenceRooms@28",
-                          "ReadHomeParty@23", "PostHomeParty@23", "ReadHomeParty@23"}})}),
+                          "ReadLibraryList@18", "SearchLibrary@19:16", "DoLibraryTransfers@19", "DoLibraryTransfers@20",
+                          "ReadConferenceRooms@28", "ReadHomeParty@23", "PostHomeParty@23", "ReadHomeParty@23"}})},
+        WalkCase{4,
+                 Cat({kMailList,
+                      {"ReadSentLog@13"},
+                      kMailEnd,
+                      kNewMail,
+                      {"ReadUsageStatement@9"},
+                      kNoticeSteps,
+                      kClipSteps,
+                      {"ReadNoticeTitles@15", "ReadReservedNotices@15", "ReadConferenceRooms@17", "ReadLibraryList@18",
+                       "SearchLibrary@19:16", "DoLibraryTransfers@19", "SearchLibrary@20:0", "DoLibraryTransfers@20",
+                       "ReadConferenceRooms@28", "ReadHomeParty@23", "PostHomeParty@23", "ReadHomeParty@23"}})}),
     [](const auto& info) { return "level" + std::to_string(info.param.level); });
 
 TEST(WalkOrder, TheRootAsksForThePasswordChangeAndTheForumList) {

@@ -11,9 +11,9 @@
 namespace reference {
 
 struct Match {
-  int index = -1;        // -1: none
-  size_t end = 0;        // bytes up to and including the prompt's last one
-  std::string capture;   // the text before the prompt, at most 49,999 bytes
+  int index = -1;       // -1: none
+  size_t end = 0;       // bytes up to and including the prompt's last one
+  std::string capture;  // the text before the prompt, at most 49,999 bytes
 };
 
 inline Match FirstPlainMatch(std::string_view text, const std::vector<std::string>& prompts) {

@@ -16,8 +16,8 @@
 #include "nifsim/TranscriptOnFailure.h"
 #include "patrol/PatrolContext.h"
 #include "patrol/areas/CapturedText.h"
-#include "store/Item.h"
 #include "store/Dates.h"
+#include "store/Item.h"
 #include "store/ItemArray.h"
 #include "store/NifDoc.h"
 #include "support/TempDir.h"
@@ -50,7 +50,8 @@ class ServicePatrol : public ::testing::TestWithParam<Front> {
     h.doc->m_nPatrolLevel = PATROL_LEVEL_ALL;
     bill = h.Tree().AddItem(0, 0, 0, "BILL3M", Sjis("利用料金").c_str(), KIND_BILLING, 0, {}, "", "", 0, 0);
     h.Reserve(bill, 0);
-    notices = h.Tree().AddItem(0, 0, 0, "NEW", Sjis("今週のお知らせ").c_str(), KIND_SERVICE_NOTICES, 0, {}, "", "", 0, 0);
+    notices =
+        h.Tree().AddItem(0, 0, 0, "NEW", Sjis("今週のお知らせ").c_str(), KIND_SERVICE_NOTICES, 0, {}, "", "", 0, 0);
     h.Reserve(notices, 0);
   }
   void AddNotices(const Lines& titles) {
@@ -140,8 +141,8 @@ TEST_P(ServicePatrol, TheBannersWeeklyNoticesAreReadAndKeptWithTheirDates) {
   auto options = std::find(all.begin(), all.end(), "pw-1");
   ASSERT_NE(options, all.end());
   // The kept entries come first in the list: the host is asked in list order.
-  EXPECT_EQ(Lines(options + 1, all.end()), (Lines{"SET FF OFF", "SET MEN OFF", "SET PAG OFF", "SET DLM ON", "2,1,3", "",
-                                                  "", "GO BILL", "2", "BYE"}))
+  EXPECT_EQ(Lines(options + 1, all.end()),
+            (Lines{"SET FF OFF", "SET MEN OFF", "SET PAG OFF", "SET DLM ON", "2,1,3", "", "", "GO BILL", "2", "BYE"}))
       << "the terminal options once, before the notices";
   EXPECT_TRUE(std::find(all.begin(), all.end(), "GO NEW") == all.end()) << "read once, in the banner";
 

@@ -7,13 +7,13 @@
 #include <chrono>
 #include <thread>
 
+#include "LineHarness.h"
 #include "PatrolHarness.h"
 #include "line/LineStrings.h"
 #include "line/NifLine.h"
 #include "patrol/PatrolSession.h"
-#include "textview/core/TextSender.h"
 #include "shell/core/TextSendSession.h"
-#include "LineHarness.h"
+#include "textview/core/TextSender.h"
 
 using patroltest::PatrolHarness;
 
@@ -74,12 +74,12 @@ void Issue(CNifLine& line, Command command) {
 struct Row {
   State state;
   Command command;
-  int answer;          // to 18197
-  bool asked;          // 18197 was asked
-  int result;          // the result code right after the command
+  int answer;  // to 18197
+  bool asked;  // 18197 was asked
+  int result;  // the result code right after the command
   bool connectedAfter;
-  bool threadAfter;    // a session thread exists right after the command
-  UINT event;          // an event the command reports (0: none expected)
+  bool threadAfter;  // a session thread exists right after the command
+  UINT event;        // an event the command reports (0: none expected)
 };
 
 }  // namespace
@@ -198,7 +198,13 @@ TEST(SessionCommands, ACancelledPatrolAndExitRunDoesNotClose) {
 TEST(SessionCommands, ASessionStartCancelsATextSend) {
   PatrolHarness h;
   int sent = 0;
-  CTextSender sender(EditorSettings{}, [&](const char*, int) { ++sent; return true; }, nullptr);
+  CTextSender sender(
+      EditorSettings{},
+      [&](const char*, int) {
+        ++sent;
+        return true;
+      },
+      nullptr);
   sender.OpenText("one\ntwo\n", "");
   h.frame->Line().SetTextSendSink(&sender);
   sender.SendNextPiece();

@@ -24,9 +24,9 @@
 #include "TelnetdServer.h"
 #include "line/ConnectionSettings.h"
 #include "line/LineStrings.h"
-#include "patrol/PatrolSession.h"
 #include "nifsim/Sim.h"
 #include "nifsim/TranscriptOnFailure.h"
+#include "patrol/PatrolSession.h"
 #include "platform/FrameMessages.h"
 #include "support/TempDir.h"
 #include "support/Watchdog.h"
@@ -48,7 +48,6 @@ CAccessPoint TelnetPoint(int route, const std::string& host, int port) {
   ap.m_strTelnetPort = std::to_string(port);
   return ap;
 }
-
 
 class TelnetLogin : public ::testing::Test {
  protected:
@@ -118,8 +117,9 @@ TEST_F(TelnetFrontLogin, Route5ConnectsNegotiatesAndLogsIn) {
   EXPECT_EQ(h.doc.clockStarts, 1);
   // The communication log opened at the connection holds the host's text
   // without a byte of the negotiation, and never the password.
-  ASSERT_TRUE(h.ServeUntil([&] { return sim->transcript().bytes(nifsim::Direction::Out).find("\x81\x84") != std::string::npos; }))
-      << "the banner's prompt came";
+  ASSERT_TRUE(h.ServeUntil([&] {
+    return sim->transcript().bytes(nifsim::Direction::Out).find("\x81\x84") != std::string::npos;
+  })) << "the banner's prompt came";
   h.Serve(100);
   h.line().HangUp(FALSE);
   const std::string log = qvtest::ReadFileBytes(dir.file("NIFTY.LOG"));

@@ -75,7 +75,8 @@ TEST(AbandonedFiles, ASweepTakesLeftoversAndLeavesLiveWritersAndOtherFiles) {
   ASSERT_EQ(read(ready[0], &c, 1), 1);
   int liveTemps = 0;
   for (const auto& e : fs::directory_iterator(dir.path()))
-    if (e.path().filename().string().starts_with(".USER.NIF.") && e.path().filename() != ".USER.NIF.a1B2c3") ++liveTemps;
+    if (e.path().filename().string().starts_with(".USER.NIF.") && e.path().filename() != ".USER.NIF.a1B2c3")
+      ++liveTemps;
   EXPECT_EQ(liveTemps, 1);
 
   EXPECT_EQ(qv::RemoveAbandonedTemps(dir.path(), IsTarget), 2);

@@ -138,8 +138,7 @@ TEST(ArchiveStrings, BadLengthsAreRefusedBeforeAnythingIsAllocated) {
     ArchiveError::Cause cause;
   };
   const Case cases[] = {
-      {"the 0xFFFE marker of another string form", "\xFF\xFE\xFF" + std::string(10, 'a'),
-       ArchiveError::Cause::generic},
+      {"the 0xFFFE marker of another string form", "\xFF\xFE\xFF" + std::string(10, 'a'), ArchiveError::Cause::generic},
       {"a 4 GB length in a short archive", "\xFF\xFF\xFF" + Le32(0xFFFFFFFF) + "abc", ArchiveError::Cause::endOfFile},
       {"a 16-bit length one byte longer than the rest", "\xFF" + Le16(4) + "abc", ArchiveError::Cause::endOfFile},
       {"a length byte with nothing after it", "\x05", ArchiveError::Cause::endOfFile},
@@ -186,8 +185,8 @@ TEST(ArchiveObjects, NewClassThenClassReferenceWithOneRunningNumber) {
     ar.WriteObject(&b);
   });
   // Class = 1, a = 2, b = 3.
-  const std::string expected = Le16(0xFFFF) + Le16(1) + Le16(6) + "CThing" + Le32(7) + Le16(0) + Le16(0x8001) +
-                               Le32(8) + Le16(3);
+  const std::string expected =
+      Le16(0xFFFF) + Le16(1) + Le16(6) + "CThing" + Le32(7) + Le16(0) + Le16(0x8001) + Le32(8) + Le16(3);
   EXPECT_EQ(bytes, expected);
 
   CArchive ar(bytes);
@@ -228,9 +227,8 @@ TEST(ArchiveObjects, NumbersFromTheBigRangeUseTheThirtyTwoBitTags) {
   });
   const size_t tail = 2 + 2 + 2 + 6 + (2 + 4) + (2 + 4);
   ASSERT_GT(bytes.size(), tail);
-  EXPECT_EQ(bytes.substr(bytes.size() - tail),
-            Le16(0xFFFF) + Le16(2) + Le16(6) + "COther" + Le16(0x7FFF) + Le32(0x80007FFF) + Le16(0x7FFF) +
-                Le32(0x8000));
+  EXPECT_EQ(bytes.substr(bytes.size() - tail), Le16(0xFFFF) + Le16(2) + Le16(6) + "COther" + Le16(0x7FFF) +
+                                                   Le32(0x80007FFF) + Le16(0x7FFF) + Le32(0x8000));
   CArchive ar(bytes);
   ar.AllowBackReferences(true);
   for (size_t i = 0; i < things.size(); ++i) ASSERT_TRUE(ar.ReadObject(CThing::Class()));

@@ -61,8 +61,7 @@ TEST(ChannelStress, MixedSendsAndPostsKeepEachWorkersOrderAndAnswers) {
       channel.Wake();
     });
   }
-  const bool served = channel.ServeWhile(
-      [&] { return finished < kWorkers || channel.PendingCount() > 0; }, 120s);
+  const bool served = channel.ServeWhile([&] { return finished < kWorkers || channel.PendingCount() > 0; }, 120s);
   if (!served) channel.Close();  // the watchdog: release any worker still in a send
   for (auto& t : workers) t.join();
   channel.ProcessPending();

@@ -24,7 +24,10 @@ const std::string kFffd = "\xef\xbf\xbd";
 }  // namespace
 
 TEST(Cp932, LenientConversionMarksDanglingLeadByte) {
-  EXPECT_EQ(qv::Cp932ToUtf8("A\x82\xa0" "B\x82"), "A\xe3\x81\x82" "B\xef\xbf\xbd");
+  EXPECT_EQ(qv::Cp932ToUtf8("A\x82\xa0"
+                            "B\x82"),
+            "A\xe3\x81\x82"
+            "B\xef\xbf\xbd");
 }
 
 TEST(Cp932, LenientToUtf8ReplacesEachBadCharacterAndKeepsTheRest) {
@@ -33,7 +36,9 @@ TEST(Cp932, LenientToUtf8ReplacesEachBadCharacterAndKeepsTheRest) {
     std::string in;
     std::string out;
   } cases[] = {
-      {"bytes 0x80, 0xA0 and 0xFD-0xFF are no characters", "\x80" "a\xa0\xfd\xfe\xff",
+      {"bytes 0x80, 0xA0 and 0xFD-0xFF are no characters",
+       "\x80"
+       "a\xa0\xfd\xfe\xff",
        kFffd + "a" + kFffd + kFffd + kFffd + kFffd},
       {"a lead byte before a byte that cannot trail keeps that byte", "\x81 x", kFffd + " x"},
       {"an unassigned pair is one bad character", "\x85\x40Z", kFffd + "Z"},
@@ -73,7 +78,10 @@ TEST(Cp932, OutputLongerThanTheEstimateIsComplete) {
 TEST(Cp932, StrictToUtf8FailsAtTheFirstBadByte) {
   size_t bad = 99;
   EXPECT_EQ(qv::Cp932ToUtf8Strict("\x82\xa0OK", &bad), std::optional<std::string>("\xe3\x81\x82OK"));
-  EXPECT_FALSE(qv::Cp932ToUtf8Strict("ab\x80" "cd", &bad));
+  EXPECT_FALSE(
+      qv::Cp932ToUtf8Strict("ab\x80"
+                            "cd",
+                            &bad));
   EXPECT_EQ(bad, 2u);
   EXPECT_FALSE(qv::Cp932ToUtf8Strict("abc\x82", &bad)) << "a dangling lead byte at the end";
   EXPECT_EQ(bad, 3u);

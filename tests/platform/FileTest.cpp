@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <cerrno>
 #include <chrono>
@@ -31,7 +31,7 @@ class FaultReset {
 };
 
 unsigned Mode(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   EXPECT_EQ(stat(path.c_str(), &st), 0);
   return st.st_mode & 0777;
 }
@@ -265,7 +265,7 @@ TEST(FileFaultHook, FileSizeLimitInAChildGivesDiskFullAndKeepsTheOldFile) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     signal(SIGXFSZ, SIG_IGN);
-    struct rlimit lim{};
+    struct rlimit lim {};
     lim.rlim_cur = lim.rlim_max = 1000;
     if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(10);
     std::string big(5000, 'x');

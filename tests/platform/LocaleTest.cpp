@@ -38,18 +38,9 @@ TEST(LocaleFormat, DatePictures) {
     const char* picture;
     std::string out;
   } cases[] = {
-      {"d dd", "5 05"},
-      {"ddd", Sjis("木")},
-      {"dddd", Sjis("木曜日")},
-      {"M MM MMM", "1 01 1"},
-      {"MMMM", Sjis("1月")},
-      {"y yy yyyy", "23 23 2023"},
-      {"gg yyyy", Sjis("西暦 2023")},
-      {"yyyy'/'MM", "2023/01"},
-      {"'dd MM' d", "dd MM 5"},
-      {"yyyy''MM", "2023'01"},
-      {"'it''s' d", "it's 5"},
-      {"MM/dd", "01/05"},
+      {"d dd", "5 05"},         {"ddd", Sjis("木")},         {"dddd", Sjis("木曜日")},       {"M MM MMM", "1 01 1"},
+      {"MMMM", Sjis("1月")},    {"y yy yyyy", "23 23 2023"}, {"gg yyyy", Sjis("西暦 2023")}, {"yyyy'/'MM", "2023/01"},
+      {"'dd MM' d", "dd MM 5"}, {"yyyy''MM", "2023'01"},     {"'it''s' d", "it's 5"},        {"MM/dd", "01/05"},
   };
   for (const Case& c : cases) EXPECT_EQ(qv::GetDateFormat(st, 0, c.picture), c.out) << c.picture;
   // A picture can hold CP932 text whose trail bytes look like picture letters.
@@ -73,7 +64,8 @@ TEST(LocaleFormat, InvalidInputGivesEmptyText) {
   EXPECT_EQ(qv::GetTimeFormat(MakeSystemTime(2023, 1, 5, 1), 0, "H 'open"), "") << "unterminated quote";
   EXPECT_EQ(qv::GetDateFormat(MakeSystemTime(2023, 2, 30), qv::DATE_SHORTDATE), "") << "30 February";
   EXPECT_EQ(qv::GetTimeFormat(MakeSystemTime(2023, 1, 1, 24), 0), "") << "hour 24";
-  EXPECT_EQ(qv::GetDateFormat(MakeSystemTime(30827, 12, 31), qv::DATE_SHORTDATE), "30827/12/31") << "last year of the range";
+  EXPECT_EQ(qv::GetDateFormat(MakeSystemTime(30827, 12, 31), qv::DATE_SHORTDATE), "30827/12/31")
+      << "last year of the range";
 }
 
 TEST(LocaleParse, AcceptedForms) {

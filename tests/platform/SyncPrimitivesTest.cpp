@@ -51,7 +51,12 @@ TEST(Thread, SuspendedThreadRunsOnlyAfterResumeAndKeepsItsExitCode) {
   qvtest::Watchdog watchdog("suspended thread");
   std::atomic<bool> ran{false};
   qv::Thread thread;
-  ASSERT_TRUE(thread.Start([&] { ran = true; return 7; }, true, qv::Thread::Priority::belowNormal));
+  ASSERT_TRUE(thread.Start(
+      [&] {
+        ran = true;
+        return 7;
+      },
+      true, qv::Thread::Priority::belowNormal));
   EXPECT_TRUE(thread.Exists());
   std::this_thread::sleep_for(30ms);
   EXPECT_FALSE(ran) << "the latch holds the thread";
@@ -67,7 +72,12 @@ TEST(Thread, JoiningASuspendedThreadDoesNotRunIt) {
   qvtest::Watchdog watchdog("join suspended");
   std::atomic<bool> ran{false};
   qv::Thread thread;
-  ASSERT_TRUE(thread.Start([&] { ran = true; return 1; }, true));
+  ASSERT_TRUE(thread.Start(
+      [&] {
+        ran = true;
+        return 1;
+      },
+      true));
   EXPECT_EQ(thread.Join(), 0);
   EXPECT_FALSE(ran);
   // The object can start another thread afterwards.

@@ -252,7 +252,7 @@ TEST_F(SetupCopy, WriteProtectedFolderAsks515) {
 }
 
 TEST(SetupDesktopEntry, ExecLineStartsExactlyTheInstalledFile) {
-  const char* folders[] = {"/opt/Quorvel/", "/home/u/x y/Quorvel/", "/home/u/a\"b/", "/home/u/$HOME`id`/",
+  const char* folders[] = {"/opt/Quorvel/", "/home/u/x y/Quorvel/", "/home/u/a\"b/",       "/home/u/$HOME`id`/",
                            "/home/u/100%/", "/home/u/back\\slash/", "/home/u/it's;(x)|y/", " lead/"};
   for (const char* folder : folders) {
     std::string program = std::string(folder) + "quorvel";
@@ -324,8 +324,7 @@ TEST_F(SetupInstallRun, UninstallRemovesWhatWasRecordedAndKeepsTheRest) {
 
   std::ostringstream out;
   EXPECT_EQ(Uninstall(out), 0);
-  for (auto& f : world_.manifest())
-    EXPECT_EQ(fs::exists(dest_ + f.name), f.name == "FORUM.LST") << f.name;
+  for (auto& f : world_.manifest()) EXPECT_EQ(fs::exists(dest_ + f.name), f.name == "FORUM.LST") << f.name;
   EXPECT_NE(out.str().find("kept (changed since setup): " + dest_ + "FORUM.LST"), std::string::npos);
   EXPECT_FALSE(fs::exists(dest_ + "help"));
   EXPECT_FALSE(fs::exists(MenuEntryPath()));

@@ -29,7 +29,8 @@ SetupWorld::SetupWorld() {
     const char* old = std::getenv(v);
     saved_.emplace_back(v, old ? old : std::string("\x01"));
   }
-  for (auto* d : {"/home", "/data", "/xdgconfig", "/run", "/payload", "/payload/help"}) fs::create_directories(root() + d);
+  for (auto* d : {"/home", "/data", "/xdgconfig", "/run", "/payload", "/payload/help"})
+    fs::create_directories(root() + d);
   ::chmod((root() + "/run").c_str(), 0700);
   setenv("HOME", home().c_str(), 1);
   setenv("XDG_DATA_HOME", dataHome().c_str(), 1);
@@ -48,7 +49,11 @@ SetupWorld::SetupWorld() {
   WriteMode(source() + "help/index.html", "<html></html>\n", 0644);
   WriteMode(source() + "quorvel-setup", "#!/bin/sh\nexit 0\n", 0755);
   WriteMode(source() + "FORUM.LST", "FORUM\r\n", 0644);
-  WriteMode(source() + "libquorvel_telephony.so", std::string("\x7f" "ELF", 4), 0755);
+  WriteMode(source() + "libquorvel_telephony.so",
+            std::string("\x7f"
+                        "ELF",
+                        4),
+            0755);
   using qv::setup::PayloadKind;
   manifest_ = {
       {"QUORVEL.TXT", PayloadKind::data, 0644, "1.0", "", false},
@@ -79,7 +84,8 @@ void SetupWorld::WriteManifest() {
 void SetupWorld::SetDesktopDir() {
   fs::create_directories(desktop());
   fs::create_directories(configHome());
-  WriteFileBytes(configHome() + "/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n");
+  WriteFileBytes(configHome() + "/user-dirs.dirs",
+                 "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n");
 }
 
 std::set<std::string> SetupWorld::Listing() const {

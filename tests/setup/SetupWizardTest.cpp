@@ -64,9 +64,7 @@ bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
 
 QString PageOf(SetupWizard* w) { return w->currentPage() ? w->currentPage()->objectName() : QString(); }
 
-bool Enabled(SetupWizard* w, QWizard::WizardButton b) {
-  return w->button(b)->isVisible() && w->button(b)->isEnabled();
-}
+bool Enabled(SetupWizard* w, QWizard::WizardButton b) { return w->button(b)->isVisible() && w->button(b)->isEnabled(); }
 
 // One setup run with its scripted answers.
 class SetupRun : public ::testing::Test {
@@ -108,7 +106,9 @@ class SetupRun : public ::testing::Test {
     QTest::keyClicks(Edit(), QString::fromStdString(text));
   }
   void Next() { QTest::mouseClick(wizard_->button(QWizard::NextButton), Qt::LeftButton); }
-  bool ReachFinishPage() { return WaitFor([&] { return PageOf(wizard_) == "page103" || app_->finished(); }); }
+  bool ReachFinishPage() {
+    return WaitFor([&] { return PageOf(wizard_) == "page103" || app_->finished(); });
+  }
   void Finish(bool runNow) {
     wizard_->findChild<QCheckBox*>("check1037")->setChecked(runNow);
     QTest::mouseClick(wizard_->button(QWizard::FinishButton), Qt::LeftButton);
@@ -331,7 +331,7 @@ TEST(SetupScreen, BackdropBandsRunFromBlueToBlack) {
   QPainter painter(&image);
   PaintBackground(painter, 100, 639);
   painter.end();
-  EXPECT_EQ(image.pixelColor(99, 0), QColor(0, 0, 252));   // band 0, right of the title
+  EXPECT_EQ(image.pixelColor(99, 0), QColor(0, 0, 252));    // band 0, right of the title
   EXPECT_EQ(image.pixelColor(50, 100), QColor(0, 0, 212));  // band 10
   EXPECT_EQ(image.pixelColor(50, 635), QColor(0, 0, 0));    // band 63
 }

@@ -5,11 +5,11 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QKeyEvent>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -44,7 +44,9 @@ QApplication& App() {
 }
 
 TEST(GuiText, StoredMnemonicBytesBecomeQtMnemonics) {
-  EXPECT_EQ(gui::MenuText("\xCC\xA7\xB2\xD9(\x1E" "F\x1F\xCC)"), QStringLiteral("ﾌｧｲﾙ(&F)"));
+  EXPECT_EQ(gui::MenuText("\xCC\xA7\xB2\xD9(\x1E"
+                          "F\x1F\xCC)"),
+            QStringLiteral("ﾌｧｲﾙ(&F)"));
   EXPECT_EQ(gui::MenuText("\x95\\\x8E\xA6(\x1EV\x1F\xCB)"), QStringLiteral("表示(&V)"));
   EXPECT_EQ(gui::MenuText("plain(&X)"), QStringLiteral("plain(&X)"));
   EXPECT_EQ(gui::MenuText("broken\x1E"), QStringLiteral("broken"));
@@ -115,9 +117,12 @@ TEST(QtUiServices, TheHookAnswersAndTheDefaultButtonFollowsTheBoxType) {
 TEST(AcceleratorTranslator, KeyEventsMatchTheTableByVirtualKeyAndExactModifiers) {
   App();
   constexpr BYTE V = FVIRTKEY | FNOINVERT;
-  auto table = std::make_shared<const std::vector<ACCEL>>(std::vector<ACCEL>{
-      {V | FCONTROL, 0, 'S', 1}, {V | FSHIFT, 0, VK_F5, 2}, {V, 0, VK_F5, 3},
-      {V | FALT, 0, VK_RETURN, 4}, {V | FCONTROL, 0, 0xBB, 5}, {V, 0, VK_SPACE, 6}});
+  auto table = std::make_shared<const std::vector<ACCEL>>(std::vector<ACCEL>{{V | FCONTROL, 0, 'S', 1},
+                                                                             {V | FSHIFT, 0, VK_F5, 2},
+                                                                             {V, 0, VK_F5, 3},
+                                                                             {V | FALT, 0, VK_RETURN, 4},
+                                                                             {V | FCONTROL, 0, 0xBB, 5},
+                                                                             {V, 0, VK_SPACE, 6}});
   gui::CommandRouter router;
   gui::AcceleratorTranslator keys(router, [&] { return table; });
   struct Row {
@@ -197,7 +202,8 @@ namespace {
 
 TEST(ImageStrip, CellsOfSixteenWithTheMaskTransparentAndOverlaysComposed) {
   App();
-  const QString folder = QString::fromLocal8Bit(std::getenv("QUORVEL_SOURCE_DIR")) + QStringLiteral("/resources/images");
+  const QString folder =
+      QString::fromLocal8Bit(std::getenv("QUORVEL_SOURCE_DIR")) + QStringLiteral("/resources/images");
   ImageLists lists;
   ASSERT_TRUE(lists.Load(folder));
   EXPECT_EQ(lists.placeTree.Count(), 24) << "the place kinds reach image 21, overlays 22 and 23";
@@ -291,8 +297,8 @@ TEST(QtUiServices, TheFileDialogTakesTheRequestAndAnswersTheChosenFile) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString folder = dir.path();
-  for (const QString& name : {QStringLiteral("NOTE.TXT"), QStringLiteral("photo.jpg"),
-                              QStringLiteral("\U0001F600.txt")}) {
+  for (const QString& name :
+       {QStringLiteral("NOTE.TXT"), QStringLiteral("photo.jpg"), QStringLiteral("\U0001F600.txt")}) {
     QFile f(folder + QLatin1Char('/') + name);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   }

@@ -2,8 +2,8 @@
 
 #include <cstring>
 #include <map>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "platform/StringTable.h"
 #include "shell/core/MainMenu.h"
@@ -64,7 +64,9 @@ TEST(MainMenu, TheDocumentedKeysAreTheDefaultTablesKeys) {
 TEST(MainMenu, TheFirstThreeTitlesKeepTheirStoredBytes) {
   const auto table = MainMenuTable();
   const std::string file = qv::LoadString(table[0].textId);
-  EXPECT_NE(file.find("(\x1E" "F\x1F"), std::string::npos);
+  EXPECT_NE(file.find("(\x1E"
+                      "F\x1F"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // instance lock with its "raise", a command-line patrol against the simulated
 // host that closes the program at idle, and the password kept out of the
 // process list.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "patrol/AccessPoint.h"
 #include "line/ConnectionSettings.h"
 #include "nifsim/Sim.h"
 #include "nifsim/TranscriptOnFailure.h"
+#include "patrol/AccessPoint.h"
 #include "platform/File.h"
 #include "platform/Settings.h"
 #include "shell/core/InstanceLock.h"
@@ -161,7 +161,12 @@ TEST_F(ProgramTest, ASecondInstanceRaisesTheFirstAndOpensNothing) {
   const std::string cmdline = ReadAll("/proc/" + std::to_string(first) + "/cmdline");
   EXPECT_NE(cmdline.find(kUser), std::string::npos);
   EXPECT_EQ(cmdline.find(kPassword), std::string::npos);
-  ASSERT_TRUE(WaitUntil([&] { return ReadAll(record).empty() && qv::File::Exists(run_ + "/quorvel-" + std::to_string(::geteuid()) + "-" + kUser + ".sock"); }, 10s));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return ReadAll(record).empty() &&
+               qv::File::Exists(run_ + "/quorvel-" + std::to_string(::geteuid()) + "-" + kUser + ".sock");
+      },
+      10s));
   const auto archiveTime = std::filesystem::last_write_time(Archive());
   unsetenv("QUORVEL_TEST_RECORD");
   setenv("QUORVEL_PASSWORD", kPassword, 1);
@@ -175,15 +180,17 @@ TEST_F(ProgramTest, ASecondInstanceRaisesTheFirstAndOpensNothing) {
   std::vector<pid_t> crowd;
   for (int i = 0; i < 20; ++i) crowd.push_back(Start(kBuild + "/quorvel", {std::string(kUser) + ";" + kPassword}));
   int ended = 0;
-  WaitUntil([&] {
-    for (pid_t& pid : crowd) {
-      if (pid != 0 && Wait(pid, 0ms) >= 0) {
-        pid = 0;
-        ++ended;
-      }
-    }
-    return ended >= 19;
-  }, 30s);
+  WaitUntil(
+      [&] {
+        for (pid_t& pid : crowd) {
+          if (pid != 0 && Wait(pid, 0ms) >= 0) {
+            pid = 0;
+            ++ended;
+          }
+        }
+        return ended >= 19;
+      },
+      30s);
   std::this_thread::sleep_for(300ms);
   for (pid_t& pid : crowd) {
     if (pid != 0 && Wait(pid, 0ms) >= 0) ++ended;
@@ -226,8 +233,8 @@ TEST_F(ProgramTest, ABadUserOnTheCommandLineEndsWithItsMessageAndWritesNothing) 
 // and goes on.
 TEST_F(ProgramTest, WithoutAJapaneseFontOneLineNamesThePackage) {
   const std::string conf = dir_.file("fonts.conf");
-  qvtest::WriteFileBytes(conf, "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" + dir_.file("fc-cache") +
-                                   "</cachedir></fontconfig>\n");
+  qvtest::WriteFileBytes(
+      conf, "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" + dir_.file("fc-cache") + "</cachedir></fontconfig>\n");
   setenv("FONTCONFIG_FILE", conf.c_str(), 1);
   const std::string err = dir_.file("stderr");
   const int status = Wait(Start(kBuild + "/quorvel", {}, err), 30s);
@@ -259,15 +266,14 @@ TEST_F(ProgramTest, TheScreenshotOfTheMainWindowIsAPicture) {
 TEST_F(ProgramTest, UnderXvfbTheWindowComesBackAtItsSavedPlacement) {
   if (!qv::File::Exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
   MakeUser();
-  const uint8_t placement[44] = {44, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0,  // length, flags, SW_SHOWNORMAL
-                                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                 100, 0, 0, 0, 120, 0, 0, 0, 0xBC, 2, 0, 0, 0x30, 2, 0, 0};  // 100,120 - 700,560
+  const uint8_t placement[44] = {
+      44,   0,    0,    0,    0,    0,    0,    0,    1,    0,    0,    0,  // length, flags, SW_SHOWNORMAL
+      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 100,
+      0,    0,    0,    120,  0,    0,    0,    0xBC, 2,    0,    0,    0x30, 2,    0,    0};  // 100,120 - 700,560
   ASSERT_TRUE(qv::Settings::App().WriteBinary("Settings", "MainFrame", placement, sizeof placement));
   setenv("QUORVEL_SHOT", dir_.file("x11.png").c_str(), 1);
   setenv("QT_QPA_PLATFORM", "xcb", 1);
-  const int status = Run({"-a", kBuild + "/quorvel", std::string(kUser) + ";" + kPassword},
-                         60s, "/usr/bin/xvfb-run");
+  const int status = Run({"-a", kBuild + "/quorvel", std::string(kUser) + ";" + kPassword}, 60s, "/usr/bin/xvfb-run");
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   unsetenv("QUORVEL_SHOT");
   ASSERT_EQ(status, 0);
@@ -275,7 +281,8 @@ TEST_F(ProgramTest, UnderXvfbTheWindowComesBackAtItsSavedPlacement) {
   const auto saved = after.GetBinary("Settings", "MainFrame");
   ASSERT_TRUE(saved);
   ASSERT_EQ(saved->size(), 44u);
-  EXPECT_EQ(std::vector<uint8_t>(saved->begin() + 28, saved->end()), std::vector<uint8_t>(placement + 28, placement + 44));
+  EXPECT_EQ(std::vector<uint8_t>(saved->begin() + 28, saved->end()),
+            std::vector<uint8_t>(placement + 28, placement + 44));
   EXPECT_EQ((*saved)[8], 1) << "normal state";
 }
 

@@ -51,7 +51,8 @@ TEST(QtRouter, WorkersSendGetsTheRoutersAnswerFromTheGuiThread) {
   std::string out;
   intptr_t answer = -1;
   f.OnWorker([&] {
-    answer = f.channel.send(qv::Message(WM_RESOLVE_DESTINATIONS, f.doc.serial, qv::DestinationsRequest{"PFB01234", &out}));
+    answer =
+        f.channel.send(qv::Message(WM_RESOLVE_DESTINATIONS, f.doc.serial, qv::DestinationsRequest{"PFB01234", &out}));
   });
   EXPECT_EQ(answer, 2);
   EXPECT_EQ(out, "expanded:PFB01234");

@@ -17,7 +17,8 @@ SmallStore::SmallStore() {
     auto list = std::make_unique<CItemArray>();
     list->AddItemDefaults(-1, 0, 0, "HEAD", tree.GetTitle(place).c_str(), KIND_SUBFOLDER, 0);
     list->m_pPlace = tree.GetAt(place);
-    for (int n = 1; n <= 4; ++n) list->AddItemDefaults(0, n, 0, "", ("entry " + std::to_string(n)).c_str(), KIND_MESSAGE, 0);
+    for (int n = 1; n <= 4; ++n)
+      list->AddItemDefaults(0, n, 0, "", ("entry " + std::to_string(n)).c_str(), KIND_MESSAGE, 0);
     if (place != 3) held.insert(list.get());
     lists.emplace(tree.GetAt(place), std::move(list));
   }
@@ -104,7 +105,8 @@ void RecordingView::OnHint(uint32_t hint, const HintObject& object) {
   hints.push_back(text);
 }
 
-RecordingDocument::RecordingDocument(SmallStore& store) : serial(qv::NewDocumentSerial()), resolver(store.tree, store) {}
+RecordingDocument::RecordingDocument(SmallStore& store)
+    : serial(qv::NewDocumentSerial()), resolver(store.tree, store) {}
 
 intptr_t RecordingDocument::OnTransferStatus(int status, intptr_t argument) {
   Call("OnTransferStatus(" + std::to_string(status) + "," + std::to_string(argument) + ")");
@@ -178,7 +180,9 @@ void RecordingDocument::GoToEntry(int treeIndex, int entryIndex) {
 }
 void RecordingDocument::OnSessionEnded() { Call("OnSessionEnded"); }
 
-void RecordingFrame::SetPatrolState(int animationId) { calls.push_back("SetPatrolState(" + std::to_string(animationId) + ")"); }
+void RecordingFrame::SetPatrolState(int animationId) {
+  calls.push_back("SetPatrolState(" + std::to_string(animationId) + ")");
+}
 void RecordingFrame::RestartTelephony() { calls.push_back("RestartTelephony"); }
 void RecordingFrame::OnCommand(UINT id) { calls.push_back("OnCommand(" + std::to_string(id) + ")"); }
 bool RecordingFrame::GetActiveChildPlacement(WINDOWPLACEMENT* placement, bool* zoomed) {

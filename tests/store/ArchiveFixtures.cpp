@@ -41,10 +41,9 @@ void Font(ByteBuilder& b, int32_t height, const char* face) {
 std::vector<uint32_t> DefaultSlots() {
   std::vector<uint32_t> s(56, 0);
   const std::pair<int, uint32_t> defaults[] = {
-      {6, 1},  {7, 1},  {8, 1},  {9, 70},  {10, 78}, {11, 8},  {12, 1},    {13, 1},  {14, 1},  {15, 1},
-      {16, 12}, {17, 12}, {18, 12}, {20, 1}, {22, 3000}, {23, 2}, {25, 1}, {27, 1},  {28, 1},  {30, 1},
-      {35, 1}, {37, 1}, {38, 1}, {39, 1},  {40, 1},  {42, 1},  {44, 1},    {45, 1},  {49, 1},  {51, 1},
-      {52, 100}};
+      {6, 1},   {7, 1},   {8, 1},  {9, 70},    {10, 78}, {11, 8}, {12, 1}, {13, 1}, {14, 1},  {15, 1}, {16, 12},
+      {17, 12}, {18, 12}, {20, 1}, {22, 3000}, {23, 2},  {25, 1}, {27, 1}, {28, 1}, {30, 1},  {35, 1}, {37, 1},
+      {38, 1},  {39, 1},  {40, 1}, {42, 1},    {44, 1},  {45, 1}, {49, 1}, {51, 1}, {52, 100}};
   for (const auto& [i, v] : defaults) s[static_cast<size_t>(i)] = v;
   return s;
 }
@@ -80,7 +79,7 @@ std::string Build(const Spec& spec) {
     if (i == 0) b.U32(spec.saveLow).U32(spec.saveHigh);
     else if (i == 1) b.U32(0x11112222).U32(0x01D90000);  // line hung up
     else if (i == 2) b.U32(0x33334444).U32(0x01D90001);  // last log-out
-    else b.U32(0xC0DE0000 + i).U32(0x00000007);           // reserved, kept as read
+    else b.U32(0xC0DE0000 + i).U32(0x00000007);          // reserved, kept as read
   }
   // 4: the slots
   std::vector<uint32_t> slots = DefaultSlots();

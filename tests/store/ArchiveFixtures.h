@@ -41,9 +41,9 @@ struct Spec {
   std::vector<uint32_t> keys;  // three per entry
   std::vector<Event> events;   // written for version 33 and later
   std::vector<std::string> faceMarks, highlightWords, history;
-  bool withAddress = true;     // one CIDInfo entry
-  bool withRule = true;        // one CAssist rule
-  bool withPattern = true;     // one CRsrvPat with one CRsrvInfo
+  bool withAddress = true;  // one CIDInfo entry
+  bool withRule = true;     // one CAssist rule
+  bool withPattern = true;  // one CRsrvPat with one CRsrvInfo
   // The place tree: the five fixed places unless told otherwise.
   int fixedPlaceKinds[5] = {-15, -1, 9, 10, 11};
   bool cyclicTree = false;

@@ -137,37 +137,32 @@ TEST(ArchiveCounts, ShortAndLongCountsReadOnlyWhatTheyHold) {
          EXPECT_EQ(d.m_bMinimizeTerminals, TRUE);
          EXPECT_EQ(d.GetEventLogLimit(), 100);
        }},
-      {"20 slots do not swallow the password block",
-       [](Spec& s) { s.slotCount = 20; },
+      {"20 slots do not swallow the password block", [](Spec& s) { s.slotCount = 20; },
        [](const CNifDoc& d) {
          EXPECT_EQ(d.m_nTermMaxLines, 3000);
          EXPECT_EQ(d.m_strPassword, "Pass-w0rd");
        }},
       {"60 slots pass over the four newer ones", [](Spec& s) { s.slotCount = 60; },
        [](const CNifDoc& d) { EXPECT_EQ(d.m_strPassword, "Pass-w0rd"); }},
-      {"three times leave the reserved ones at 0",
-       [](Spec& s) { s.timeCount = 3; },
+      {"three times leave the reserved ones at 0", [](Spec& s) { s.timeCount = 3; },
        [](const CNifDoc& d) { EXPECT_EQ(d.m_timeReserved[0].dwLowDateTime, 0u); }},
       {"seven times pass over the newer ones", [](Spec& s) { s.timeCount = 7; },
        [](const CNifDoc& d) { EXPECT_EQ(d.m_timeReserved[1].dwLowDateTime, 0xC0DE0004u); }},
-      {"five strings keep the last search word empty",
-       [](Spec& s) { s.stringCount = 5; },
+      {"five strings keep the last search word empty", [](Spec& s) { s.stringCount = 5; },
        [](const CNifDoc& d) {
          EXPECT_EQ(d.m_strLogPrefix, "NI");
          EXPECT_TRUE(d.m_strLastSearchWord.empty());
        }},
       {"nine strings pass over the newer ones", [](Spec& s) { s.stringCount = 9; },
        [](const CNifDoc& d) { EXPECT_EQ(d.m_strLastSearchWord, "last word"); }},
-      {"three template pairs leave the rest at their defaults",
-       [](Spec& s) { s.pairCount = 3; },
+      {"three template pairs leave the rest at their defaults", [](Spec& s) { s.pairCount = 3; },
        [](const CNifDoc& d) {
          EXPECT_EQ(d.m_nDefaultTemplates[2], 3);
          EXPECT_EQ(d.m_nDefaultTemplates[3], 0);
        }},
       {"thirteen template pairs keep the first eleven", [](Spec& s) { s.pairCount = 13; },
        [](const CNifDoc& d) { EXPECT_EQ(d.m_nDefaultTemplates[10], 7); }},
-      {"five browser defaults do not misparse the patrol times",
-       [](Spec& s) { s.browserDefaultCount = 5; },
+      {"five browser defaults do not misparse the patrol times", [](Spec& s) { s.browserDefaultCount = 5; },
        [](const CNifDoc& d) { EXPECT_EQ(d.m_timePatrols[0].dwLowDateTime, 0x1000u); }},
       {"25 browser defaults keep the first twenty", [](Spec& s) { s.browserDefaultCount = 25; },
        [](const CNifDoc& d) { EXPECT_EQ(d.m_timePatrols[7].dwLowDateTime, 0x8000u); }},
@@ -207,13 +202,17 @@ TEST(ArchiveCounts, ShortAndLongCountsReadOnlyWhatTheyHold) {
          EXPECT_EQ(d.m_windowRecords.front().m_layout[21], 21u);
        }},
       {"a browser with 5 values gets no layout",
-       [](Spec& s) { s.windows = {{1, 44, 0, 0, 1, 1, {1, 2, 3, 4, 5}}}; },
+       [](Spec& s) {
+         s.windows = {{1, 44, 0, 0, 1, 1, {1, 2, 3, 4, 5}}};
+       },
        [](const CNifDoc& d) {
          ASSERT_EQ(d.m_windowRecords.size(), 1u);
          EXPECT_TRUE(d.m_windowRecords.front().m_layout.empty());
        }},
       {"placements of another size and unknown window kinds are dropped",
-       [](Spec& s) { s.windows = {{1, 40, 0, 0, 1, 1, {}}, {9, 44, 0, 0, 1, 1, {}}, {3, 44, 0, 0, 1, 1, {}}}; },
+       [](Spec& s) {
+         s.windows = {{1, 40, 0, 0, 1, 1, {}}, {9, 44, 0, 0, 1, 1, {}}, {3, 44, 0, 0, 1, 1, {}}};
+       },
        [](const CNifDoc& d) {
          ASSERT_EQ(d.m_windowRecords.size(), 1u);
          EXPECT_EQ(d.m_windowRecords.front().m_nType, 3);

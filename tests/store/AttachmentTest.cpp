@@ -63,7 +63,10 @@ TEST(SaveAttachmentAs, AsksTheDialogAndRemembersTheFolder) {
   EXPECT_EQ(SaveAttachmentAs(Sjis("報告.txt"), &folder), "/home/u/other/report.txt");
   EXPECT_EQ(folder, "/home/u/other/");
 
-  EXPECT_EQ(SaveAttachmentAs("a\xFD" "b", &folder), "");  // cancelled
+  EXPECT_EQ(SaveAttachmentAs("a\xFD"
+                             "b",
+                             &folder),
+            "");  // cancelled
   EXPECT_EQ(folder, "/home/u/other/");
 
   const auto requests = ui.fileRequests();
@@ -130,7 +133,9 @@ TEST_F(OpenAttachmentTest, BrokenRunnableAndUnopenedFilesAreReported) {
       {"a shell script by name", {kHelloBlock, "run.sh", ENCLOSURE_UUENCODE}, IDS_ATTACHMENT_RUNNABLE, false},
       {"a Windows program by name", {kHelloBlock, "SETUP.EXE", ENCLOSURE_UUENCODE}, IDS_ATTACHMENT_RUNNABLE, false},
       {"a desktop launcher by name", {kHelloBlock, "a.desktop", ENCLOSURE_UUENCODE}, IDS_ATTACHMENT_RUNNABLE, false},
-      {"a script by content", {"IyEvYmluL3NoCmVjaG8gaGkK", "notes.txt", ENCLOSURE_BASE64}, IDS_ATTACHMENT_RUNNABLE,
+      {"a script by content",
+       {"IyEvYmluL3NoCmVjaG8gaGkK", "notes.txt", ENCLOSURE_BASE64},
+       IDS_ATTACHMENT_RUNNABLE,
        false},
       {"an ELF program by content", {"f0VMRgIBAQ==", "picture.jpg", ENCLOSURE_BASE64}, IDS_ATTACHMENT_RUNNABLE, false},
   };

@@ -83,7 +83,8 @@ TEST(Codec, UuencodeFileWritesBeginLinesAndEnd) {
   } cases[] = {
       {"empty.bin", 0, "begin 600 empty.bin\r`\rend\r"},
       {"45.bin", 45, "begin 600 45.bin\r" + Line(Bytes(45)) + "\r`\rend\r"},
-      {"46.bin", 46, "begin 600 46.bin\r" + Line(Bytes(46).substr(0, 45)) + "\r" + Line(Bytes(46).substr(45)) + "\r`\rend\r"},
+      {"46.bin", 46,
+       "begin 600 46.bin\r" + Line(Bytes(46).substr(0, 45)) + "\r" + Line(Bytes(46).substr(45)) + "\r`\rend\r"},
   };
   for (const auto& c : cases) {
     qvtest::WriteFileBytes(dir.file(c.name), Bytes(c.size));
@@ -96,8 +97,13 @@ TEST(Codec, UuencodeFileWritesBeginLinesAndEnd) {
   qvtest::WriteFileBytes(dir.file("日本.txt"), "x");
   EXPECT_EQ(UuencodeFile(dir.file("日本.txt")).substr(0, 19), "begin 600 " + Sjis("日本") + ".txt\r");
   // A name without a CP932 form is sent cleaned.
-  qvtest::WriteFileBytes(dir.file("a\xF0\x9F\x98\x80" "b.txt"), "x");
-  EXPECT_EQ(UuencodeFile(dir.file("a\xF0\x9F\x98\x80" "b.txt")).substr(0, 17), "begin 600 a b.txt");
+  qvtest::WriteFileBytes(dir.file("a\xF0\x9F\x98\x80"
+                                  "b.txt"),
+                         "x");
+  EXPECT_EQ(UuencodeFile(dir.file("a\xF0\x9F\x98\x80"
+                                  "b.txt"))
+                .substr(0, 17),
+            "begin 600 a b.txt");
   EXPECT_EQ(UuencodeFile(dir.file("missing")), "");
 }
 
@@ -121,14 +127,15 @@ TEST(Codec, UuBlocksDecodeOrFailAsAWhole) {
       {"a trailer on the second line only", Block({Line(b45), Line(b10) + sum10, "end"}), false, ""},
       {"no trailer on the second line", Block({Line(b45) + sum45, Line(b10), "end"}), false, ""},
       {"letter then checksum", Block({Line(b45) + "m", Line(b10) + sum10, "end"}), false, ""},
-      {"xxencode is detected on the first line", Block({Line(b45, true), Line(b10, true), "+", "end"}), true, b45 + b10},
+      {"xxencode is detected on the first line", Block({Line(b45, true), Line(b10, true), "+", "end"}), true,
+       b45 + b10},
       {"a lower-case trailer in xx is a checksum first",
        Block({Line(b45, true) + WrongChecksum(Line(b45, true), b45, true), "end"}), false, ""},
       {"a count of 63 in 21 groups", Block({Line(b63), "end"}), true, b63},
       {"a count outside the alphabet", Block({"~" + Line(b10).substr(1), "end"}), false, ""},
       {"one character too many", Block({Line(b10) + "!!", "end"}), false, ""},
-      {"a NUL inside the line", Block({Line(b10).substr(0, 5) + std::string(1, '\0') + Line(b10).substr(6), "end"}), false,
-       ""},
+      {"a NUL inside the line", Block({Line(b10).substr(0, 5) + std::string(1, '\0') + Line(b10).substr(6), "end"}),
+       false, ""},
       {"no end line", Block({Line(b45), "`"}), false, ""},
       {"end before any data line", Block({"end"}), true, ""},
       {"text after end is ignored", Block({Line(b10), "end", "garbage ~~~"}), true, b10},

@@ -22,7 +22,9 @@ using qvtest::WriteFileBytes;
 
 namespace {
 
-bool HaveTool(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+bool HaveTool(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 #define REQUIRE_TOOL(tool, package) \
   ASSERT_TRUE(HaveTool(tool)) << tool << " is missing: install the Debian package " << package
@@ -169,7 +171,8 @@ TEST(CodecTools, EveryJisX0208CodePointAgreesWithIconv) {
     }
   WriteFileBytes(dir.file("all"), in);
   // -c drops the cells iconv does not know, leaving their lines empty.
-  std::system(("iconv -c -f ISO-2022-JP -t CP932 '" + dir.file("all") + "' > '" + dir.file("cp932") + "' 2>/dev/null").c_str());
+  std::system(
+      ("iconv -c -f ISO-2022-JP -t CP932 '" + dir.file("all") + "' > '" + dir.file("cp932") + "' 2>/dev/null").c_str());
   const std::string cp932 = ReadFileBytes(dir.file("cp932"));
   size_t pos = 0, assigned = 0, cell = 0;
   for (int j1 = 0x21; j1 <= 0x7E; ++j1)
@@ -192,7 +195,7 @@ TEST(CodecTools, EveryJisX0208CodePointAgreesWithIconv) {
     const char* jis;
     const char* cp932;
     const char* utf8;
-  } row13[] = {{"\x2d\x21", "\x87\x40", "①"}, {"\x2d\x34", "\x87\x53", "⑳"}, {"\x2d\x35", "\x87\x54", "Ⅰ"},
+  } row13[] = {{"\x2d\x21", "\x87\x40", "①"},  {"\x2d\x34", "\x87\x53", "⑳"}, {"\x2d\x35", "\x87\x54", "Ⅰ"},
                {"\x2d\x40", "\x87\x5f", "㍉"}, {"\x2d\x62", "\x87\x82", "№"}, {"\x2d\x6a", "\x87\x8a", "㈱"},
                {"\x2d\x7c", "\x87\x9c", "∪"}};
   for (const auto& c : row13) {

@@ -20,7 +20,9 @@ using qvtest::ReadFileBytes;
 
 namespace {
 
-std::string BodyOf(int n) { return "body of entry " + std::to_string(n) + "\r\n" + std::string(n * 37 % 300, 'b') + "\r\n"; }
+std::string BodyOf(int n) {
+  return "body of entry " + std::to_string(n) + "\r\n" + std::string(n * 37 % 300, 'b') + "\r\n";
+}
 
 // The numbers of the entries of a place's files, or {-1} when they do not
 // open or a body differs from what its record names.

@@ -132,7 +132,8 @@ TEST(Dates, NoYearRuleInJanuary) {
   AtLocalTime at(MakeSystemTime(2024, 1, 3));
   EXPECT_EQ(ParseDateText("12/30 23:10", DATE_TEXT_NO_YEAR), Ft(2023, 12, 30, 23, 10));
   EXPECT_EQ(ParseDateText("01/02", DATE_TEXT_NO_YEAR), Ft(2024, 1, 2));
-  EXPECT_EQ(ParseDateText("02/29", DATE_TEXT_NO_YEAR), Ft(2020, 2, 29)) << "February is still to come: last year's, then back to a leap year";
+  EXPECT_EQ(ParseDateText("02/29", DATE_TEXT_NO_YEAR), Ft(2020, 2, 29))
+      << "February is still to come: last year's, then back to a leap year";
 }
 
 TEST(Dates, FormatFileTimeStyles) {

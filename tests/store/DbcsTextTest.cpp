@@ -70,7 +70,8 @@ TEST(DbcsByteClass, AgreesWithAForwardWalkOnRandomText) {
     std::string s = RandomText(rng, 1 + rng() % 40);
     if (round % 5 == 0) s[rng() % s.size()] = '\0';
     auto want = ClassesByWalk(s);
-    for (size_t i = 0; i < s.size(); ++i) ASSERT_EQ(GetDbcsByteClass(i, s), want[i]) << "round " << round << " pos " << i;
+    for (size_t i = 0; i < s.size(); ++i)
+      ASSERT_EQ(GetDbcsByteClass(i, s), want[i]) << "round " << round << " pos " << i;
   }
 }
 
@@ -85,7 +86,10 @@ TEST(CopyTextDbcsSafe, NeverCutsAPair) {
       {"cut to size - 1 bytes", "abcdef", 4, "abc"},
       {"pair straddling the limit is left out", "ab\x82\xa0", 4, "ab"},
       {"pair ending at the limit stays", "a\x82\xa0z", 4, "a\x82\xa0"},
-      {"lead-valued trail byte at size - 2 is not a lead byte", "\x88\x81" "b", 3, "\x88\x81"},
+      {"lead-valued trail byte at size - 2 is not a lead byte",
+       "\x88\x81"
+       "b",
+       3, "\x88\x81"},
       {"trail byte 0x5C is kept with its lead", "\x95\x5c\x95\x5c", 5, "\x95\x5c\x95\x5c"},
       {"dangling lead byte at the end is dropped", "ab\x82", 10, "ab"},
       {"size 1 gives the terminator only", "abc", 1, ""},
@@ -195,11 +199,21 @@ TEST(FindWrapPosition, BreaksBeforeTheCharacterThatDoesNotFit) {
       {"pair ending at the limit fits", "ab\x82\xa0", 4, -1},
       {"tab counts to the next stop", "ab\tc", 8, 3},
       {"field span is kept whole", "ab\x01xyz\x02", 4, 2},
-      {"field span bytes take no column", "ab\x01x\x02" "c", 4, -1},
+      {"field span bytes take no column",
+       "ab\x01x\x02"
+       "c",
+       4, -1},
       {"dangling lead byte ends the walk", "ab\x82", 2, -1},
       {"dangling lead byte inside the width", "a\x82", 10, -1},
-      {"overlong span at the start breaks after the span", "\x01" "abcdef\x02" "gh", 3, 8},
-      {"overlong span at the start that ends the text fits", "\x01" "abcdef\x02", 3, -1},
+      {"overlong span at the start breaks after the span",
+       "\x01"
+       "abcdef\x02"
+       "gh",
+       3, 8},
+      {"overlong span at the start that ends the text fits",
+       "\x01"
+       "abcdef\x02",
+       3, -1},
       {"first pair wider than one column still advances", "\x82\xa0\x82\xa0", 1, 2},
       {"width 0 advances by one character", "ab", 0, 1},
       {"empty", "", 10, -1},
@@ -262,7 +276,13 @@ TEST(SplitString, PiecesBetweenSeparators) {
       {"empty text gives nothing", "", ",", {}},
       {"no separator", "abc", ",", {"abc"}},
       {"multi-byte separator", "a\r\nb\r\n", "\r\n", {"a", "b"}},
-      {"trail byte 0x5C is not a separator", "\x95\x5c" "a\\b", "\\", {"\x95\x5c" "a", "b"}},
+      {"trail byte 0x5C is not a separator",
+       "\x95\x5c"
+       "a\\b",
+       "\\",
+       {"\x95\x5c"
+        "a",
+        "b"}},
       {"two-byte separator only at a character start", "\x88\x81\x40x\x81\x40y", "\x81\x40", {"\x88\x81\x40x", "y"}},
   };
   for (const Case& c : cases) {

@@ -29,7 +29,8 @@ intptr_t StoreRouter::OnMessage(const qv::Message& message) {
     seen_.push_back(s);
   }
   if (message.code == WM_EVENT_LOG && doc) {
-    if (std::holds_alternative<qv::TextArg>(message.payload)) doc->AddEventFormatted(static_cast<UINT>(s.value), s.text);
+    if (std::holds_alternative<qv::TextArg>(message.payload))
+      doc->AddEventFormatted(static_cast<UINT>(s.value), s.text);
     else doc->AddEvent(static_cast<UINT>(s.value));
   }
   return 0;
@@ -105,8 +106,8 @@ int AppendWithBody(CItemArray& list, int number, const std::string& body, int ki
   if (written < 0) return -1;
   int lines = 0;
   for (char c : body) lines += c == '\n';
-  CItem item(parent, -1, number, offset, "ABC01234", ("T" + std::to_string(number)).c_str(), kind, lines,
-             FILETIME{}, "", "NAME", 0, 0, 0);
+  CItem item(parent, -1, number, offset, "ABC01234", ("T" + std::to_string(number)).c_str(), kind, lines, FILETIME{},
+             "", "NAME", 0, 0, 0);
   item.m_nSize = written;
   CItemRecord rec;
   rec.m_nIndex = parent;

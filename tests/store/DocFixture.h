@@ -82,7 +82,6 @@ namespace qvtest {
 // Appends an entry with its body the way the patrol does: the body goes to
 // the end of the body file, the record gets its offset, size and lines.
 // Returns the new index, or -1 when the body could not be written.
-int AppendWithBody(CItemArray& list, int number, const std::string& body, int kind = KIND_MESSAGE,
-                   int parent = 0);
+int AppendWithBody(CItemArray& list, int number, const std::string& body, int kind = KIND_MESSAGE, int parent = 0);
 
 }  // namespace qvtest

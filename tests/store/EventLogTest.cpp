@@ -41,10 +41,14 @@ TEST_F(EventLog, ImagesStatusPaneAndPatrolStatus) {
     int image;
     bool logged, patrolStatus;
   } cases[] = {
-      {IDS_READ_FAILED, 15, true, true},     {16857, 14, true, true},
-      {IDS_CANNOT_OPEN, 15, true, false},    {IDS_NOT_DURING_PATROL, 14, true, false},
-      {IDS_RENAME_FAILED, 14, true, false},  {IDS_TRANSFER_PROGRESS, 14, false, true},
-      {18318, 15, true, true},               {16872, 15, true, true},
+      {IDS_READ_FAILED, 15, true, true},
+      {16857, 14, true, true},
+      {IDS_CANNOT_OPEN, 15, true, false},
+      {IDS_NOT_DURING_PATROL, 14, true, false},
+      {IDS_RENAME_FAILED, 14, true, false},
+      {IDS_TRANSFER_PROGRESS, 14, false, true},
+      {18318, 15, true, true},
+      {16872, 15, true, true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CNifDoc::GetEventImage(c.id), c.image) << c.id;

@@ -43,20 +43,13 @@ TEST_F(FirstRun, FourteenPlaces) {
     int kind;
   };
   const Row rows[] = {
-      {-1, "", "NIFTY-Serve", -15},
-      {0, "", "電子ﾒｰﾙ", -1},
-      {1, "MAIL", "受信ﾒｰﾙ", 9},
-      {1, "MAIL", "送信ﾒｰﾙ", 10},
-      {0, "~MSGTMPL", "ﾃﾝﾌﾟﾚｰﾄ", 11},
-      {0, "", "ﾌｫｰﾗﾑ", -1},
-      {0, "", "ﾊﾟﾃｨｵ", -1},
-      {0, "", "ﾎｰﾑ ﾊﾟｰﾃｨｰ", -1},
-      {0, "", "ｻｰﾋﾞｽ案内", -1},
-      {8, "BILL3M", "利用料金明細（過去3ヶ月）", 12},
-      {8, "NEW", "お知らせ", 13},
-      {8, "CLIP", "ｸﾘｯﾋﾟﾝｸﾞ ｻｰﾋﾞｽ", 16},
-      {0, "", "お気に入り", -24},
-      {1, "MAIL", "送信簿", 15},
+      {-1, "", "NIFTY-Serve", -15},   {0, "", "電子ﾒｰﾙ", -1},
+      {1, "MAIL", "受信ﾒｰﾙ", 9},      {1, "MAIL", "送信ﾒｰﾙ", 10},
+      {0, "~MSGTMPL", "ﾃﾝﾌﾟﾚｰﾄ", 11}, {0, "", "ﾌｫｰﾗﾑ", -1},
+      {0, "", "ﾊﾟﾃｨｵ", -1},           {0, "", "ﾎｰﾑ ﾊﾟｰﾃｨｰ", -1},
+      {0, "", "ｻｰﾋﾞｽ案内", -1},       {8, "BILL3M", "利用料金明細（過去3ヶ月）", 12},
+      {8, "NEW", "お知らせ", 13},     {8, "CLIP", "ｸﾘｯﾋﾟﾝｸﾞ ｻｰﾋﾞｽ", 16},
+      {0, "", "お気に入り", -24},     {1, "MAIL", "送信簿", 15},
   };
   ASSERT_EQ(f.doc.GetPlaceCount(), 14);
   for (int i = 0; i < 14; ++i) {
@@ -126,9 +119,9 @@ TEST_F(FirstRun, SevenTemplatesWithTheirFiles) {
     int bodyLine;
     bool quote;
   };
-  const Row rows[] = {{"ﾒｰﾙの送信用", 2, false}, {"ﾒｰﾙの返信用", 2, true},   {"ﾒｰﾙの転送用", 2, false},
-                      {"発言用", 2, false},       {"ｺﾒﾝﾄ用", 2, true},        {"ﾗｲﾌﾞﾗﾘ補足説明用", 14, false},
-                      {"発言者へのﾒｰﾙ送信用", 2, true}};
+  const Row rows[] = {
+      {"ﾒｰﾙの送信用", 2, false}, {"ﾒｰﾙの返信用", 2, true},        {"ﾒｰﾙの転送用", 2, false},       {"発言用", 2, false},
+      {"ｺﾒﾝﾄ用", 2, true},       {"ﾗｲﾌﾞﾗﾘ補足説明用", 14, false}, {"発言者へのﾒｰﾙ送信用", 2, true}};
   CItemArray* list = f.doc.OpenTemplateList();
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->GetCount(), 8);
@@ -150,8 +143,7 @@ TEST_F(FirstRun, SevenTemplatesWithTheirFiles) {
     EXPECT_EQ(bytes, want) << name;
     EXPECT_EQ(bytes.find_first_of("()"), std::string::npos) << name;
     EXPECT_LE(bytes.size(), 600u) << name;
-    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\x01'), std::count(bytes.begin(), bytes.end(), '\x02'))
-        << name;
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\x01'), std::count(bytes.begin(), bytes.end(), '\x02')) << name;
     // The body row is the first row of the footer: the header holds that many lines.
     EXPECT_GE(std::count(bytes.begin(), bytes.end(), '\n'), r.bodyLine) << name;
   }
@@ -200,8 +192,7 @@ TEST_F(FirstRun, SlotsPatternKeysAndTheWelcomeMail) {
 
   EXPECT_EQ(Listing(f.folder),
             (std::set<std::string>{"MAIL.SA0", "MAIL.TA0", "~MSGTMPL.WA0", "~T000001.MSG", "~T000002.MSG",
-                                   "~T000003.MSG", "~T000004.MSG", "~T000005.MSG", "~T000006.MSG",
-                                   "~T000007.MSG"}));
+                                   "~T000003.MSG", "~T000004.MSG", "~T000005.MSG", "~T000006.MSG", "~T000007.MSG"}));
 }
 
 TEST(FirstRunStore, PasswordKeepsTwentyFourBytesAndLaterMailsFollow) {

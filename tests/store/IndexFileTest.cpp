@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <cstdlib>
 #include <filesystem>
@@ -112,7 +112,7 @@ TEST(IndexFile, CurrentLayoutLoadsToItsRecordsAndSavesByteForByte) {
   const std::string saved = dir.file("saved.idx");
   ASSERT_EQ(list.Save(saved), 1);
   EXPECT_TRUE(ReadFileBytes(saved) == ReadFileBytes(DataPath("index-current.idx")));
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(saved.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_FALSE(list.m_bDirty);
@@ -259,7 +259,8 @@ TEST(IndexFile, MalformedFilesAnswer2LeaveTheListEmptyAndTheFileUntouched) {
     std::string bytes;
   };
   std::vector<Case> cases = {
-      {"element count above the records there", [&] {
+      {"element count above the records there",
+       [&] {
          std::string s = ListFile(good, tail);
          s[0] = 7;
          return s;
@@ -318,19 +319,16 @@ TEST(IndexFile, MalformedFilesAnswer2LeaveTheListEmptyAndTheFileUntouched) {
       {"index 0 with a parent", changed([](std::vector<Record>& r) { r[0].parent = 3; })},
       {"a previous link that disagrees", changed([](std::vector<Record>& r) { r[3].prev = 2; })},
       {"a child its parent does not list", changed([](std::vector<Record>& r) { r[4].parent = 1; })},
-      {"a record chained below two parents", changed([](std::vector<Record>& r) {
-         r[3].firstChild = 4;
-       })},
-      {"a sibling chain that loops", changed([](std::vector<Record>& r) {
-         r[5].next = 2;
-       })},
+      {"a record chained below two parents", changed([](std::vector<Record>& r) { r[3].firstChild = 4; })},
+      {"a sibling chain that loops", changed([](std::vector<Record>& r) { r[5].next = 2; })},
       {"a parentless record with siblings", changed([](std::vector<Record>& r) {
          r[3].parent = -1;
          r[1].next = -1;
          r[3].prev = -1;
          r[3].next = 0;
        })},
-      {"a parent chain that loops", [&] {
+      {"a parent chain that loops",
+       [&] {
          std::vector<Record> r(3);
          r[1].parent = 2;
          r[1].firstChild = 2;
@@ -338,22 +336,26 @@ TEST(IndexFile, MalformedFilesAnswer2LeaveTheListEmptyAndTheFileUntouched) {
          r[2].firstChild = 1;
          return ListFile(r, fixtures::Tail4{});
        }()},
-      {"a tail of version 0", [&] {
+      {"a tail of version 0",
+       [&] {
          ByteBuilder b = records();
          b.I32(-2).I32(0).I32(6);
          return b.bytes();
        }()},
-      {"a version-4 tail with five integers", [&] {
+      {"a version-4 tail with five integers",
+       [&] {
          ByteBuilder b = records();
          b.I32(-2).I32(4).I32(5).I32(1).I32(1).I32(1).I32(1).I32(1).I32(0).I32(1).U32(0).U32(0).I32(0);
          return b.bytes();
        }()},
-      {"a tail time count above the bytes left", [&] {
+      {"a tail time count above the bytes left",
+       [&] {
          ByteBuilder b = records();
          b.I32(-2).I32(4).I32(6).I32(1).I32(1).I32(1).I32(1).I32(1).I32(1).I32(0).I32(1000).U32(0).U32(0).I32(0);
          return b.bytes();
        }()},
-      {"a tail string count above the bytes left", [&] {
+      {"a tail string count above the bytes left",
+       [&] {
          ByteBuilder b = records();
          b.I32(-2).I32(3).I32(2).I32(1).I32(1).I32(500).Str("x");
          return b.bytes();
@@ -444,7 +446,7 @@ TEST(IndexFile, SaveOverTheFileSizeLimitInAChildKeepsTheOldFile) {
     CItemArray list;
     if (list.Load(path, nullptr) != 1) _exit(10);
     for (int i = 0; i < 2000; ++i) list.AddItemDefaults(0, 100 + i, 0, "ID", std::string(60, 'x').c_str(), -3, 1);
-    struct rlimit lim{};
+    struct rlimit lim {};
     lim.rlim_cur = lim.rlim_max = 32 * 1024;
     if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(11);
     _exit(list.Save(path) == 0 ? 0 : 12);
@@ -488,7 +490,10 @@ TEST(IndexFile, EveryFieldSetterMarksALoadedListDirty) {
       {"SetLineCount", [](CItemArray& l) { l.SetLineCount(1, 9); }},
       {"SetTemplate", [](CItemArray& l) { l.SetTemplate(1, 9); }},
       {"SetExtra", [](CItemArray& l) { l.SetExtra(1, 9); }},
-      {"SetTime", [](CItemArray& l) { l.SetTime(1, FILETIME{1, 2}); }},
+      {"SetTime",
+       [](CItemArray& l) {
+         l.SetTime(1, FILETIME{1, 2});
+       }},
       {"SetTitle", [](CItemArray& l) { l.SetTitle(1, "x"); }},
       {"SetId", [](CItemArray& l) { l.SetId(1, "x"); }},
       {"SetName", [](CItemArray& l) { l.SetName(1, "x"); }},
@@ -519,13 +524,13 @@ TEST(IndexFile, ShiftJisTextsAndAHomePartyKeyComeBackByteForByte) {
   const std::string texts[] = {
       "\xED\x40\xED\x41",                          // NEC-selected IBM extension
       "\xFA\x5C\xFA\x40",                          // IBM extension with a 0x5C trail byte
-      Sjis("ｱｲｳｴｵﾊﾟｿｺﾝ"),                           // half-width katakana
+      Sjis("ｱｲｳｴｵﾊﾟｿｺﾝ"),                          // half-width katakana
       "\x95\x5C\x8E\xA6\x83\x5C\x83\x74\x83\x67",  // 表示ソフト: trail bytes 0x5C
       std::string("\x80\xA0\xFD\xFE\xFF", 5),      // bytes outside any character
   };
   for (const std::string& t : texts) {
-    int i = list.AddItem(head, 1, 0, t.substr(0, 12).c_str(), t.c_str(), KIND_MESSAGE, 1, FILETIME{1, 2},
-                         "", t.c_str(), 0, 0);
+    int i = list.AddItem(head, 1, 0, t.substr(0, 12).c_str(), t.c_str(), KIND_MESSAGE, 1, FILETIME{1, 2}, "", t.c_str(),
+                         0, 0);
     list.SetUserID(i, t + "/" + t);
     list.SetFilePath(i, std::string("C:\\") + t + std::string("\0x", 2));
   }

@@ -9,9 +9,10 @@ using qvtest::Sjis;
 
 void AppendCurrentRecord(ByteBuilder& b, const Record& r, int extraInts, int extraStrings, int extraTimes) {
   b.I32(100).I32(1).I32(21 + extraInts);
-  for (int32_t v : {r.keyPart1, r.keyPart2, r.parent, r.next, r.prev, r.firstChild, r.number, r.offset, r.lines,
-                    r.kind, r.reserve, static_cast<int32_t>(r.flags), r.extra, r.extra2, r.templ, r.link, r.patrol,
-                    r.uniqueId, r.placeTemplate, r.spare, r.size})
+  for (int32_t v : {r.keyPart1,      r.keyPart2, r.parent, r.next, r.prev,    r.firstChild,
+                    r.number,        r.offset,   r.lines,  r.kind, r.reserve, static_cast<int32_t>(r.flags),
+                    r.extra,         r.extra2,   r.templ,  r.link, r.patrol,  r.uniqueId,
+                    r.placeTemplate, r.spare,    r.size})
     b.I32(v);
   for (int i = 0; i < extraInts; ++i) b.I32(0x5A5A0000 + i);
   b.I32(6 + extraStrings).Str(r.id).Str(r.title).Str(r.name).Str(r.userId).Str(r.filePath).Str(r.key);
@@ -32,7 +33,7 @@ void AppendRecords(ByteBuilder& b, const std::vector<Record>& records) {
 void AppendTail4(ByteBuilder& b, const Tail4& t) {
   b.I32(-2).I32(4).I32(6);
   b.I32(t.lastNumber).I32(t.hasUnread).I32(t.firstPending).I32(t.nextUniqueId).I32(t.marked).I32(t.outgoing);
-  b.I32(0);                                  // strings
+  b.I32(0);                                     // strings
   b.I32(1).U32(t.searchLow).U32(t.searchHigh);  // times
   b.I32(0);
 }

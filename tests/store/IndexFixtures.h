@@ -53,9 +53,9 @@ std::string Version3Count3File();
 std::vector<std::string> RecordSeeds();
 
 // The dates used in the older fixtures.
-inline constexpr double kOlderDate = 36526.5;   // 2000-01-01 12:00:00
-inline constexpr double kOlderDate2 = 36527.25; // 2000-01-02 06:00:00
-inline constexpr double kSearchDate = 36530.0;  // 2000-01-05 00:00:00
+inline constexpr double kOlderDate = 36526.5;    // 2000-01-01 12:00:00
+inline constexpr double kOlderDate2 = 36527.25;  // 2000-01-02 06:00:00
+inline constexpr double kSearchDate = 36530.0;   // 2000-01-05 00:00:00
 
 struct Named {
   const char* fileName;

@@ -14,9 +14,7 @@
 #include "support/FakeDocument.h"
 #include "support/Watchdog.h"
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(ItemListThreads, PatrolAppendsWhileTheUserReadsAndMarks) {
   qvtest::Watchdog watchdog("the test", std::chrono::seconds(120));
@@ -34,8 +32,8 @@ TEST(ItemListThreads, PatrolAppendsWhileTheUserReadsAndMarks) {
   std::atomic<bool> patrolDone{false};
   std::thread patrol([&] {
     for (int n = 1; n <= kEntries; ++n) {
-      CItem item(0, -1, n, 0, "ABC01234", ("T" + std::to_string(n)).c_str(), KIND_MESSAGE, 3, FILETIME{},
-                 "", "NAME", 0, 0, 0);
+      CItem item(0, -1, n, 0, "ABC01234", ("T" + std::to_string(n)).c_str(), KIND_MESSAGE, 3, FILETIME{}, "", "NAME", 0,
+                 0, 0);
       item.m_nReserve = n % 7 == 0 ? ENTRY_RSV_READ : -1;
       item.m_nPatrol = n;
       CItemRecord rec;

@@ -57,8 +57,8 @@ TEST(ItemRecord, ValueConstructorCutsTextsWithoutHalfPairs) {
     size_t titleLen, idLen, nameLen;
   };
   const Case cases[] = {
-      {"ASCII texts are cut at their widths", std::string(70, 'T'), std::string(20, 'I'), std::string(50, 'N'), 63,
-       12, 39},
+      {"ASCII texts are cut at their widths", std::string(70, 'T'), std::string(20, 'I'), std::string(50, 'N'), 63, 12,
+       39},
       {"a pair across the last byte of a width is left out whole", std::string(62, 'T') + kanji,
        std::string(11, 'I') + kanji, std::string(38, 'N') + kanji, 62, 11, 38},
       {"a pair that ends on the last byte is kept", std::string(61, 'T') + kanji, std::string(10, 'I') + kanji,
@@ -410,7 +410,8 @@ TEST(ItemArchive, MalformedRecordsAreRefused) {
       {"fewer than 21 integers", current(20, 6, 2)},
       {"fewer than 6 strings", current(21, 5, 2)},
       {"fewer than 2 times", current(21, 6, 1)},
-      {"an integer count larger than the bytes left", current(21, 6, 2).substr(0, 8) + std::string("\xFF\xFF\xFF\x0F", 4)},
+      {"an integer count larger than the bytes left",
+       current(21, 6, 2).substr(0, 8) + std::string("\xFF\xFF\xFF\x0F", 4)},
       {"a negative integer count", current(-5, 6, 2)},
       {"a time count larger than the bytes left",
        [&] {

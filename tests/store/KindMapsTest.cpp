@@ -17,8 +17,8 @@ TEST(KindMaps, PlaceAndReserveKindsMapBothWays) {
 }
 
 TEST(KindMaps, ImagesAndKindClasses) {
-  const int placeImages[][2] = {{0, 13}, {1, 12}, {2, 15}, {3, 16}, {4, 8},  {5, 14},  {6, 17}, {7, 18},
-                                {8, 17}, {9, 2},  {10, 3}, {11, 9}, {12, 7}, {13, 8},  {14, 4}, {15, 5},
+  const int placeImages[][2] = {{0, 13},  {1, 12},  {2, 15},  {3, 16},  {4, 8},  {5, 14}, {6, 17}, {7, 18},
+                                {8, 17},  {9, 2},   {10, 3},  {11, 9},  {12, 7}, {13, 8}, {14, 4}, {15, 5},
                                 {16, 10}, {17, 21}, {-24, 6}, {-4, 11}, {-1, 0}, {18, 0}};
   for (auto& p : placeImages) EXPECT_EQ(PlaceKindImage(p[0]), p[1]) << p[0];
   const int useImages[] = {3, 2, 2, 17, 17, 17, 17, 13, 13, 18, 0};

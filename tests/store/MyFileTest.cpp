@@ -42,10 +42,11 @@ TEST(ReadLine, TableOfFiles) {
     int len;
     std::vector<Piece> pieces;
   } cases[] = {
-      {"CR LF ends a line, a last line without one still comes back", "AB\r\nCD", 80,
-       {{2, "AB"}, {2, "CD"}, {-1, ""}}},
+      {"CR LF ends a line, a last line without one still comes back", "AB\r\nCD", 80, {{2, "AB"}, {2, "CD"}, {-1, ""}}},
       {"a long line comes in pieces of len", "0123456789\r\n", 4, {{4, "0123"}, {4, "4567"}, {2, "89"}, {-1, ""}}},
-      {"a line of exactly len leaves its line end for an empty piece", "ABCD\nE", 4,
+      {"a line of exactly len leaves its line end for an empty piece",
+       "ABCD\nE",
+       4,
        {{4, "ABCD"}, {0, ""}, {1, "E"}, {-1, ""}}},
       {"NUL comes back as a blank", std::string("A\0B\r\n", 5), 80, {{3, "A B"}, {-1, ""}}},
       {"a lone CR is dropped", "A\rB\n", 80, {{2, "AB"}, {-1, ""}}},

@@ -15,8 +15,8 @@
 #include "ArchiveFixtures.h"
 #include "UserStoreHarness.h"
 #include "platform/File.h"
-#include "store/DocumentShell.h"
 #include "platform/StringTable.h"
+#include "store/DocumentShell.h"
 #include "store/StoreTexts.h"
 #include "support/TempDir.h"
 
@@ -25,7 +25,7 @@ namespace {
 using qvtest::UserStoreHarness;
 
 unsigned ModeOf(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return 0;
   return st.st_mode & 0777;
 }
@@ -50,8 +50,7 @@ TEST(OpenUserStore, ANewIdGetsItsFolderAndArchiveAtOnce) {
   EXPECT_EQ(ModeOf(h.path), 0600u);
   archivefx::KeepInBuildTree("archive-first-run.NIF", qvtest::ReadFileBytes(h.path));
   EXPECT_TRUE(doc->GetEventCount() > 0);
-  EXPECT_EQ(doc->GetEvent(doc->GetEventCount() - 1)->m_strText,
-            CNifDoc::FormatString(IDS_USER_OPENED, "ABC12345"));
+  EXPECT_EQ(doc->GetEvent(doc->GetEventCount() - 1)->m_strText, CNifDoc::FormatString(IDS_USER_OPENED, "ABC12345"));
   // The archive written at once opens with the same password.
   auto again = h.NewDoc();
   auto same = Request(h, "Secret-1");
@@ -90,7 +89,9 @@ TEST(OpenUserStore, AWrongPasswordChangesNoFileOfTheUser) {
 // Records the after-load calls and what the document holds at each.
 class AfterLoadShell : public DocumentShell {
  public:
-  void OnAddressBookReplaced() override { calls.push_back("address book " + std::to_string(doc->m_addressBook.size())); }
+  void OnAddressBookReplaced() override {
+    calls.push_back("address book " + std::to_string(doc->m_addressBook.size()));
+  }
   void OnFontsChanged() override { calls.push_back(std::string("fonts ") + doc->m_lfText.lfFaceName); }
   void OnKeyTableChanged() override { calls.push_back("keys " + std::to_string(doc->m_accelerators.size())); }
   void OnWindowRecordsLoaded() override { calls.push_back("windows " + std::to_string(doc->m_windowRecords.size())); }
@@ -118,8 +119,7 @@ TEST(OpenUserStore, TheShellHearsOfTheLoadOnlyWhenTheOpenSucceeds) {
       EXPECT_TRUE(shell.calls.empty()) << "a refused open leaves the main window alone";
       continue;
     }
-    EXPECT_EQ(shell.calls,
-              (std::vector<std::string>{"address book 1", "fonts FixedSys", "keys 2", "windows 2"}));
+    EXPECT_EQ(shell.calls, (std::vector<std::string>{"address book 1", "fonts FixedSys", "keys 2", "windows 2"}));
   }
 }
 
@@ -221,7 +221,9 @@ TEST(SaveArchive, AProcessStoppedByTheFileSizeLimitLeavesTheArchiveLoadable) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     signal(SIGXFSZ, SIG_DFL);
-    struct rlimit limit{4096, 4096};
+    struct rlimit limit {
+      4096, 4096
+    };
     setrlimit(RLIMIT_FSIZE, &limit);
     doc->SaveArchive(h.path);
     _exit(0);

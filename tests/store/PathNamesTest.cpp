@@ -120,7 +120,10 @@ TEST(PathNames, MakeFileNameSafe) {
       {"separators and wildcards become blanks", "a/b\\c:d*e?f\"g<h>i|j", false, "a b c d e f g h i j"},
       {"kept punctuation", "a.$%'-_@~!(){}^#&+,;=[]`z", false, "a.$%'-_@~!(){}^#&+,;=[]`z"},
       {"control bytes become blanks", "a\x01\tb\x7f", false, "a  b "},
-      {"0x80 becomes a blank", "a\x80" "b", false, "a b"},
+      {"0x80 becomes a blank",
+       "a\x80"
+       "b",
+       false, "a b"},
       {"half-width katakana and high bytes stay", "\xb1\xdf\xfd", false, "\xb1\xdf\xfd"},
       {"kanji with trail byte 0x5C stays whole", kTrail5C + ".txt", false, kTrail5C + ".txt"},
       {"lead byte before a byte that cannot trail", "a\x81/b", false, "a  b"},

@@ -46,12 +46,12 @@ void GiveFiles(qvtest::DocFixture& f, int treeIndex) {
 class PlaceTree : public ::testing::Test {
  protected:
   void SetUp() override {
-    tree().AddItemDefaults(-1, 0, 0, "", "NIFTY-Serve", KIND_ROOT, 0);   // 0
-    tree().AddItemDefaults(0, 0, 0, "", "MAIL", KIND_FOLDER, 0);         // 1
-    tree().AddItemDefaults(1, 0, 0, "MAIL", "IN", KIND_RECEIVED_MAIL_PLACE, 0);  // 2
-    tree().AddItemDefaults(1, 0, 0, "MAIL", "OUT", KIND_OUTGOING_MAIL_PLACE, 0); // 3
-    tree().AddItemDefaults(0, 0, 0, "~MSGTMPL", "TEMPL", KIND_TEMPLATE_PLACE, 0); // 4
-    tree().AddItemDefaults(0, 0, 0, "", "FORUMS", KIND_FOLDER, 0);       // 5
+    tree().AddItemDefaults(-1, 0, 0, "", "NIFTY-Serve", KIND_ROOT, 0);             // 0
+    tree().AddItemDefaults(0, 0, 0, "", "MAIL", KIND_FOLDER, 0);                   // 1
+    tree().AddItemDefaults(1, 0, 0, "MAIL", "IN", KIND_RECEIVED_MAIL_PLACE, 0);    // 2
+    tree().AddItemDefaults(1, 0, 0, "MAIL", "OUT", KIND_OUTGOING_MAIL_PLACE, 0);   // 3
+    tree().AddItemDefaults(0, 0, 0, "~MSGTMPL", "TEMPL", KIND_TEMPLATE_PLACE, 0);  // 4
+    tree().AddItemDefaults(0, 0, 0, "", "FORUMS", KIND_FOLDER, 0);                 // 5
   }
   CItemArray& tree() { return f.doc.GetPlaceTree(); }
 
@@ -122,8 +122,8 @@ TEST_F(PlaceTree, HandleNameRules) {
     const char* name;
     int place;
     bool forumSet, patioSet, ownSet;
-    const char* wantHandle;     // GetHandleName
-    const char* wantForPlace;   // GetHandleNameForPlace
+    const char* wantHandle;    // GetHandleName
+    const char* wantForPlace;  // GetHandleNameForPlace
   };
   const std::vector<Case> cases = {
       {"notices: own name in the first rule, the forum's in the second", notices, true, true, true, "OWN", "FORUM"},
@@ -241,8 +241,8 @@ TEST_F(PlaceTree, DeletingAForumBranchRemovesItsFilesAndNothingElse) {
   f.doc.DeletePlace(forum);
 
   std::set<std::string> want = before;
-  for (const char* n : {"FABC.IA0", "FABC.JA0", "FABC.KA0", "FABC.LA0", "FABC.EA0", "FABC.FA0", "FABC.GA0",
-                        "FABC.HA0", "FABC.0A0", "FABC.1A0"})
+  for (const char* n : {"FABC.IA0", "FABC.JA0", "FABC.KA0", "FABC.LA0", "FABC.EA0", "FABC.FA0", "FABC.GA0", "FABC.HA0",
+                        "FABC.0A0", "FABC.1A0"})
     EXPECT_EQ(want.erase(n), 1u) << n;
   EXPECT_EQ(Listing(f.folder), want);
   EXPECT_EQ(f.doc.GetCachedListCount(), 0);

@@ -16,9 +16,7 @@
 #include "store/StoreEvents.h"
 #include "support/Watchdog.h"
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 // The user inserts forums while the patrol adds rooms and clipping folders to
 // the same tree: every new record must get an index of its own and be linked

@@ -39,8 +39,7 @@ T Load(const std::string& bytes, uint64_t* left = nullptr) {
 
 TEST(RecordForms, EachRecordWritesItsCountedForm) {
   CReserve reserve("Read", 3, 2, 0x90, 257);
-  EXPECT_EQ(Store(reserve),
-            ByteBuilder().I32(1).Str("Read").I32(4).I32(3).I32(2).U32(0x90).I32(257).I32(0).bytes());
+  EXPECT_EQ(Store(reserve), ByteBuilder().I32(1).Str("Read").I32(4).I32(3).I32(2).U32(0x90).I32(257).I32(0).bytes());
   CIDInfo entry("Nick", "ABC01234", "memo");
   EXPECT_EQ(Store(entry), ByteBuilder().I32(1).I32(0).I32(3).Str("Nick").Str("ABC01234").Str("memo").I32(0).bytes());
   CAssist rule;
@@ -48,57 +47,110 @@ TEST(RecordForms, EachRecordWritesItsCountedForm) {
   rule.m_strName = "Name";
   rule.m_strTitle = "Title";
   rule.m_nFolder = 4;
-  EXPECT_EQ(Store(rule), ByteBuilder()
-                             .I32(1).I32(3).U32(0x1830).I32(4).I32(1)
-                             .I32(3).Str("ID").Str("Name").Str("Title").I32(0)
-                             .bytes());
+  EXPECT_EQ(
+      Store(rule),
+      ByteBuilder().I32(1).I32(3).U32(0x1830).I32(4).I32(1).I32(3).Str("ID").Str("Name").Str("Title").I32(0).bytes());
   CRsrvInfo info(300, 258);
   EXPECT_EQ(Store(info), ByteBuilder().I32(300).I32(258).bytes());
   CRsrvPat pattern("Weekend");
   pattern.AddInfo(std::make_unique<CRsrvInfo>(300, 258));
   pattern.AddInfo(std::make_unique<CRsrvInfo>(301, -1));
   EXPECT_EQ(Store(pattern), ByteBuilder()
-                                .I32(1).Str("Weekend").Count(2)
-                                .NewClass("CRsrvInfo", 1).I32(300).I32(258)
-                                .ClassRef(1).I32(301).I32(-1)
+                                .I32(1)
+                                .Str("Weekend")
+                                .Count(2)
+                                .NewClass("CRsrvInfo", 1)
+                                .I32(300)
+                                .I32(258)
+                                .ClassRef(1)
+                                .I32(301)
+                                .I32(-1)
                                 .bytes());
   CReserveArray table;
   table.Add("A", 0, 2, 0x1);
   table.Add("B", 1, 2, 0x2);
   EXPECT_EQ(Store(table), ByteBuilder()
                               .Count(2)
-                              .NewClass("CReserve", 1).I32(1).Str("A").I32(4).I32(0).I32(2).U32(1).I32(257).I32(0)
-                              .ClassRef(1).I32(1).Str("B").I32(4).I32(1).I32(2).U32(2).I32(258).I32(0)
-                              .I32(258).I32(0)
+                              .NewClass("CReserve", 1)
+                              .I32(1)
+                              .Str("A")
+                              .I32(4)
+                              .I32(0)
+                              .I32(2)
+                              .U32(1)
+                              .I32(257)
+                              .I32(0)
+                              .ClassRef(1)
+                              .I32(1)
+                              .Str("B")
+                              .I32(4)
+                              .I32(1)
+                              .I32(2)
+                              .U32(2)
+                              .I32(258)
+                              .I32(0)
+                              .I32(258)
+                              .I32(0)
                               .bytes());
 }
 
 TEST(RecordForms, ANewerWritersAppendedValuesAreSkipped) {
   uint64_t left = 1;
   // 3 strings and 6 integers: the title and the first four integers.
-  const CReserve reserve = Load<CReserve>(
-      ByteBuilder().I32(3).Str("Title").Str("x").Str("y").I32(6).I32(5).I32(1).U32(0x20).I32(260).I32(8).I32(9).I32(0)
-          .bytes(),
-      &left);
+  const CReserve reserve = Load<CReserve>(ByteBuilder()
+                                              .I32(3)
+                                              .Str("Title")
+                                              .Str("x")
+                                              .Str("y")
+                                              .I32(6)
+                                              .I32(5)
+                                              .I32(1)
+                                              .U32(0x20)
+                                              .I32(260)
+                                              .I32(8)
+                                              .I32(9)
+                                              .I32(0)
+                                              .bytes(),
+                                          &left);
   EXPECT_EQ(reserve.m_strTitle, "Title");
   EXPECT_EQ(reserve.m_nImage, 5);
   EXPECT_EQ(reserve.m_dwActions, 0x20u);
   EXPECT_EQ(reserve.m_nId, 260);
   EXPECT_EQ(left, 0u);
 
-  const CIDInfo entry = Load<CIDInfo>(
-      ByteBuilder().I32(1).I32(2).I32(7).I32(8).I32(4).Str("A nickname far too long").Str("ID").Str("m").Str("new")
-          .I32(0).bytes(),
-      &left);
+  const CIDInfo entry = Load<CIDInfo>(ByteBuilder()
+                                          .I32(1)
+                                          .I32(2)
+                                          .I32(7)
+                                          .I32(8)
+                                          .I32(4)
+                                          .Str("A nickname far too long")
+                                          .Str("ID")
+                                          .Str("m")
+                                          .Str("new")
+                                          .I32(0)
+                                          .bytes(),
+                                      &left);
   EXPECT_STREQ(entry.m_szName, "A nickname far t") << "cut to 16 bytes";
   EXPECT_STREQ(entry.m_szID, "ID");
   EXPECT_EQ(entry.m_strMemo, "m");
   EXPECT_EQ(left, 0u);
 
-  const CAssist rule = Load<CAssist>(
-      ByteBuilder().I32(1).I32(4).U32(0x20).I32(3).I32(0).I32(99).I32(4).Str("i").Str("n").Str("t").Str("z").I32(0)
-          .bytes(),
-      &left);
+  const CAssist rule = Load<CAssist>(ByteBuilder()
+                                         .I32(1)
+                                         .I32(4)
+                                         .U32(0x20)
+                                         .I32(3)
+                                         .I32(0)
+                                         .I32(99)
+                                         .I32(4)
+                                         .Str("i")
+                                         .Str("n")
+                                         .Str("t")
+                                         .Str("z")
+                                         .I32(0)
+                                         .bytes(),
+                                     &left);
   EXPECT_EQ(rule.m_dwKinds, 0x20u);
   EXPECT_EQ(rule.m_nFolder, 3);
   EXPECT_EQ(rule.m_bEnabled, 0);
@@ -122,8 +174,8 @@ TEST(RecordForms, AShorterFormKeepsTheDefaultsOfWhatItLacks) {
 
 TEST(RecordForms, CountsBeyondTheBytesAndNullObjectsAreRefused) {
   const std::string cases[] = {
-      ByteBuilder().I32(1).Str("T").I32(0x7FFFFFFF).bytes(),          // integers beyond the end
-      ByteBuilder().I32(0x7FFFFFFF).Str("T").bytes(),                 // strings beyond the end
+      ByteBuilder().I32(1).Str("T").I32(0x7FFFFFFF).bytes(),         // integers beyond the end
+      ByteBuilder().I32(0x7FFFFFFF).Str("T").bytes(),                // strings beyond the end
       ByteBuilder().I32(1).I32(0).I32(0x40000000).Str("n").bytes(),  // an entry's strings
   };
   EXPECT_THROW(Load<CReserve>(cases[0]), qv::ArchiveError);

@@ -124,9 +124,7 @@ TEST(ReserveArray, IdsAndLookups) {
          return t.GetIdAfter(0);
        },
        257},
-      {"GetIdAfter in an empty table is 0",
-       [](CReserveArray& t) { return t.GetIdAfter(257); },
-       0},
+      {"GetIdAfter in an empty table is 0", [](CReserveArray& t) { return t.GetIdAfter(257); }, 0},
       {"Append keeps the definition's own id",
        [](CReserveArray& t) {
          FillThree(t);

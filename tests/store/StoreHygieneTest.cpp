@@ -54,12 +54,12 @@ TEST(AbandonedSaves, LeftoversOfEveryKindGoAtTheNextOpenAndALiveWriterKeepsItsFi
     ASSERT_TRUE(doc->OpenUserStore(h.path, request)) << h.LastBox();
   }
   const std::string leftovers[] = {
-      ".ABC12345.NIF.a1B2c3",     // the archive
-      ".MAIL.SA0.b2C3d4",         // an index file
-      ".MAIL.TA0.c3D4e5",         // a body file
-      ".MAIL.SA0.new.d4E5f6",     // the index file of a compaction
-      ".~C000001.MSG.e5F6g7",     // a composition
-      "..MF0.f6G7h8",             // a place filed under an empty id
+      ".ABC12345.NIF.a1B2c3",  // the archive
+      ".MAIL.SA0.b2C3d4",      // an index file
+      ".MAIL.TA0.c3D4e5",      // a body file
+      ".MAIL.SA0.new.d4E5f6",  // the index file of a compaction
+      ".~C000001.MSG.e5F6g7",  // a composition
+      "..MF0.f6G7h8",          // a place filed under an empty id
   };
   const std::string others[] = {".notes.txt.a1B2c3", "MAIL.SA0.a1B2c3", ".ABC12345.lock"};
   for (const std::string& name : leftovers) qvtest::WriteFileBytes(h.folder + "/" + name, "half a save");
@@ -158,8 +158,15 @@ TEST(UserIdPath, OnlyTheServiceFormBecomesAPathAndAlwaysInCapitals) {
       {"an empty ID names the data folder itself", "", nullptr},
       {"an over-long ID", "ABC123456", nullptr},
       {"a NUL cuts the path short", std::string("ABC1234\0", 8), nullptr},
-      {"a NUL in the middle", std::string("ABC\0" "1234", 8), nullptr},
-      {"a two-byte character", "\x82\xa0" "C12345", nullptr},
+      {"a NUL in the middle",
+       std::string("ABC\0"
+                   "1234",
+                   8),
+       nullptr},
+      {"a two-byte character",
+       "\x82\xa0"
+       "C12345",
+       nullptr},
       {"a lone lead byte", "ABC1234\x81", nullptr},
   };
   for (const Case& c : cases) {
@@ -176,9 +183,9 @@ TEST(UserIdPath, OnlyTheServiceFormBecomesAPathAndAlwaysInCapitals) {
 
 TEST(UserIdPath, AnOpenOfAPathOutsideTheDataFolderIsRefusedAndCreatesNothing) {
   const char* const paths[] = {
-      "/../ABC12345/ABC12345.NIF",         // beside the data folder
-      "/sub/ABC12345/ABC12345.NIF",        // a folder deeper down
-      "/XYZ99999/ABC12345.NIF",            // another user's folder
+      "/../ABC12345/ABC12345.NIF",   // beside the data folder
+      "/sub/ABC12345/ABC12345.NIF",  // a folder deeper down
+      "/XYZ99999/ABC12345.NIF",      // another user's folder
       "/ABC12345/../ABC12345/ABC12345.NIF",
   };
   for (const char* tail : paths) {
@@ -245,7 +252,7 @@ TEST(PlaceIds, ALoadedTreeWhosePlacesShareFilesGivesTheLaterOnesFreshIds) {
     CItemArray& tree = doc->GetPlaceTree();
     const int forums = 5;
     const int fabc = tree.AddForum(forums, "FABC", "ABC");
-    const int cutAbc = tree.AddForum(forums, "FABC", "ABC CUT");   // "FABC\x81" once
+    const int cutAbc = tree.AddForum(forums, "FABC", "ABC CUT");                         // "FABC\x81" once
     const int hidden = tree.AddItemDefaults(forums, 0, 0, "", "HIDDEN", KIND_PATIO, 0);  // "\x81" once
     ASSERT_EQ(doc->GetPlaceItem(fabc + 1)->m_nKind, KIND_FORUM_NOTICES);
     // The first forum's notices have files; the hidden patio an index file
@@ -273,7 +280,8 @@ TEST(PlaceIds, ALoadedTreeWhosePlacesShareFilesGivesTheLaterOnesFreshIds) {
   EXPECT_EQ(doc->GetPlaceId(fabc + 1), "FABC");
   const std::string fresh = doc->GetPlaceId(cutAbc);
   EXPECT_TRUE(fresh.starts_with("~M")) << fresh;
-  for (int sub = cutAbc + 1; sub <= cutAbc + 4; ++sub) EXPECT_EQ(doc->GetPlaceId(sub), fresh) << "its sub-places follow";
+  for (int sub = cutAbc + 1; sub <= cutAbc + 4; ++sub)
+    EXPECT_EQ(doc->GetPlaceId(sub), fresh) << "its sub-places follow";
   const std::string patio = doc->GetPlaceId(hidden);
   EXPECT_TRUE(patio.starts_with("~M")) << patio;
   EXPECT_NE(patio, fresh);

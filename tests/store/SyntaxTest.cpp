@@ -13,8 +13,8 @@ TEST(Syntax, UserIds) {
     const char* id;
     bool ok;
   } cases[] = {
-      {"ABC12345", true},  {"abc12345", false},  {"ABC1234", false}, {"ABC123456", false},
-      {"ABCD1234", false}, {"AB123456", false},  {"ABC1234X", false}, {"", false},
+      {"ABC12345", true},  {"abc12345", false}, {"ABC1234", false},  {"ABC123456", false},
+      {"ABCD1234", false}, {"AB123456", false}, {"ABC1234X", false}, {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsValidUserID(c.id) != FALSE, c.ok) << c.id;
   EXPECT_FALSE(IsValidUserID(std::string("ABC1234\0", 8))) << "a NUL is no digit";

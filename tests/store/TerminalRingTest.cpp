@@ -45,8 +45,8 @@ TEST(TerminalRing, FullRingReusesItsOldestRowAndCountsTheScroll) {
 
 struct ResizeCase {
   const char* fault;
-  int lines;        // ring size
-  int written;      // numbered lines written (L0 ..)
+  int lines;    // ring size
+  int written;  // numbered lines written (L0 ..)
   int newSize;
   int expectCurrent;
   const char* expectFirst;
@@ -73,8 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResizeCase{"growing an unwrapped ring keeps every line", 10, 4, 20, 3, "L0", "L3"},
         ResizeCase{"shrinking an unwrapped ring that still fits keeps every line", 20, 5, 10, 4, "L0", "L4"},
         ResizeCase{"shrinking an unwrapped ring below its lines keeps the last ones", 20, 15, 10, 9, "L5", "L14"},
-        ResizeCase{"shrinking a wrapped ring below its start index keeps the newest", 20, 37, 12, 11, "L25",
-                   "L36"},
+        ResizeCase{"shrinking a wrapped ring below its start index keeps the newest", 20, 37, 12, 11, "L25", "L36"},
         ResizeCase{"shrinking a wrapped ring far below its start index", 30, 55, 10, 9, "L45", "L54"},
         ResizeCase{"growing a wrapped ring keeps all of it in order", 10, 13, 30, 9, "L3", "L12"}),
     qvtest::ByFault());

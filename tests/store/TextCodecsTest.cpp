@@ -28,10 +28,11 @@ TEST(DecodeBase64, TableOfTexts) {
       {"a byte outside the alphabet fails the whole text", "TWFu*TWFu", ""},
       {"a NUL byte fails the whole text", std::string("TW\0u", 4), ""},
       {"high bytes fail the whole text", "TWFu\x82\xa0", ""},
-      {"all 256 byte values survive", "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKissLS4vMDEyMzQ1Njc4OTo7PD0+"
-                                      "P0BBQkNERUZHSElKS0xNTk9QUVJTVFVWV1hZWltcXV5fYGFiY2RlZmdoaWprbG1ub3BxcnN0dXZ3eHl6e3x9fn"
-                                      "+AgYKDhIWGh4iJiouMjY6PkJGSk5SVlpeYmZqbnJ2en6ChoqOkpaanqKmqq6ytrq+wsbKztLW2t7i5uru8vb6/"
-                                      "wMHCw8TFxsfIycrLzM3Oz9DR0tPU1dbX2Nna29zd3t/g4eLj5OXm5+jp6uvs7e7v8PHy8/T19vf4+fr7/P3+/w==",
+      {"all 256 byte values survive",
+       "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKissLS4vMDEyMzQ1Njc4OTo7PD0+"
+       "P0BBQkNERUZHSElKS0xNTk9QUVJTVFVWV1hZWltcXV5fYGFiY2RlZmdoaWprbG1ub3BxcnN0dXZ3eHl6e3x9fn"
+       "+AgYKDhIWGh4iJiouMjY6PkJGSk5SVlpeYmZqbnJ2en6ChoqOkpaanqKmqq6ytrq+wsbKztLW2t7i5uru8vb6/"
+       "wMHCw8TFxsfIycrLzM3Oz9DR0tPU1dbX2Nna29zd3t/g4eLj5OXm5+jp6uvs7e7v8PHy8/T19vf4+fr7/P3+/w==",
        [] {
          std::string all;
          for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
@@ -62,8 +63,8 @@ TEST(JisToSjis, TableOfTexts) {
       {"an unknown escape byte is dropped", "\x1bXAB", "AB"},
       {"ESC $ followed by an unknown set changes nothing", "\x1b$QAB", "AB"},
       {"an escape cut at the end gives nothing more", "AB\x1b$", "AB"},
-      {"a line end inside two-byte mode survives, breaks the pair and returns to one byte",
-       Jis("\x24\r\n\x24\x22"), "\r\n\x24\x22"},
+      {"a line end inside two-byte mode survives, breaks the pair and returns to one byte", Jis("\x24\r\n\x24\x22"),
+       "\r\n\x24\x22"},
       {"control bytes inside two-byte mode are dropped", Jis("\x24\x01\x24\x22"), Sjis("あ")},
   };
   for (const auto& c : cases) {

@@ -21,9 +21,9 @@ namespace {
 
 // The defaults of the 56 settings slots.
 constexpr std::array<DWORD, 56> kDefaultSlots = {
-    0, 0, 0, 0, 0, 0, 1, 1, 1, 70, 78, 8, 1, 1, 1, 1, 12, 12, 12, 0,  // 0-19
-    1, 0, 3000, 2, 0, 1, 0, 1, 1, 0, 1, 0, 0, 0, 0, 1, 0, 1, 1, 1,    // 20-39
-    1, 0, 1, 0, 1, 1, 0, 0, 0, 1, 0, 1, 100, 0, 0, 0};                // 40-55
+    0, 0, 0,    0, 0, 0, 1, 1, 1, 70, 78, 8, 1,   1, 1, 1, 12, 12, 12, 0,  // 0-19
+    1, 0, 3000, 2, 0, 1, 0, 1, 1, 0,  1,  0, 0,   0, 0, 1, 0,  1,  1,  1,  // 20-39
+    1, 0, 1,    0, 1, 1, 0, 0, 0, 1,  0,  1, 100, 0, 0, 0};                // 40-55
 
 SYSTEMTIME Day(int y, int m, int d) {
   SYSTEMTIME st;
@@ -313,13 +313,34 @@ TEST(UserDocument, DefaultKeyTable) {
     return 0;
   };
   const std::vector<std::pair<std::string, int>> rows = {
-      {"Ctrl+S", 57603},       {"Alt+Enter", 32829},       {"Alt+Back", 57643},       {"Ctrl+Z", 57643},
-      {"Shift+Delete", 57635}, {"Ctrl+Insert", 57634},     {"Shift+Insert", 57637},   {"Ctrl+Shift+M", 32936},
-      {"F3", 57640},           {"Alt+F7", 32996},          {"Delete", 32771},         {Sjis("Alt+Shift+↓"), 32887},
-      {"Ctrl+PageDown", 32946}, {"Ctrl+Space", 32909},     {"S", 32872},              {"F", 32883},
-      {"F4", 32790},           {"Shift+F5", 32795},        {"Ctrl+J", 32957},         {"Alt+L", 32842},
-      {"Alt+1", 32990},        {"Ctrl+Shift+B", 32945},    {"L", 32989},              {"Shift+F1", 57669},
-      {"Alt+Shift+Enter", 32926}, {"Shift+Space", 32922},  {"Shift+Tab", 32871},      {"Z", 33011},
+      {"Ctrl+S", 57603},
+      {"Alt+Enter", 32829},
+      {"Alt+Back", 57643},
+      {"Ctrl+Z", 57643},
+      {"Shift+Delete", 57635},
+      {"Ctrl+Insert", 57634},
+      {"Shift+Insert", 57637},
+      {"Ctrl+Shift+M", 32936},
+      {"F3", 57640},
+      {"Alt+F7", 32996},
+      {"Delete", 32771},
+      {Sjis("Alt+Shift+↓"), 32887},
+      {"Ctrl+PageDown", 32946},
+      {"Ctrl+Space", 32909},
+      {"S", 32872},
+      {"F", 32883},
+      {"F4", 32790},
+      {"Shift+F5", 32795},
+      {"Ctrl+J", 32957},
+      {"Alt+L", 32842},
+      {"Alt+1", 32990},
+      {"Ctrl+Shift+B", 32945},
+      {"L", 32989},
+      {"Shift+F1", 57669},
+      {"Alt+Shift+Enter", 32926},
+      {"Shift+Space", 32922},
+      {"Shift+Tab", 32871},
+      {"Z", 33011},
       {"Ctrl+N", 57600},
   };
   for (const auto& [keys, command] : rows) EXPECT_EQ(commandOf(keys), command) << keys;
@@ -465,7 +486,7 @@ TEST(UserDocument, PatrolLevelAndNewDefinitionCommands) {
     RecordingCmdUI ui(id, "X\told", true);
     f.doc.UpdateNewDefinition(&ui);
     EXPECT_EQ(ui.radio, id == 32930) << id;
-    const std::string expected = id == 32928 ? "X\t2026/12/27 9:30"
+    const std::string expected = id == 32928   ? "X\t2026/12/27 9:30"
                                  : id == 32929 ? "X\t2026/12/26 8:05"
                                  : id == 32930 ? "X\t2026/12/25 7:00"
                                                : "X\t";

@@ -15,7 +15,9 @@ SYSTEMTIME g_clock;
 }  // namespace
 
 UserStoreHarness::UserStoreHarness()
-    : dataFolder(dir.path() + "/data"), folder(dataFolder + "/ABC12345"), path(folder + "/ABC12345.NIF"),
+    : dataFolder(dir.path() + "/data"),
+      folder(dataFolder + "/ABC12345"),
+      path(folder + "/ABC12345.NIF"),
       channel(&router) {
   qv::File::CreateFolder(dataFolder);
   qv::InstallMainFrameChannel(&channel);
@@ -62,8 +64,7 @@ std::string UserStoreHarness::LastBox() const {
   return boxes.empty() ? std::string() : boxes.back().text;
 }
 
-std::unique_ptr<CNifDoc> UserStoreHarness::LoadBytes(const std::string& bytes, bool* ok,
-                                                     const std::string* password) {
+std::unique_ptr<CNifDoc> UserStoreHarness::LoadBytes(const std::string& bytes, bool* ok, const std::string* password) {
   qv::File::CreateFolder(folder);
   WriteFileBytes(path, bytes);
   auto doc = NewDoc();

@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
+#include "DocFixture.h"
 #include "platform/HeadlessUiChannel.h"
 #include "platform/Settings.h"
 #include "platform/Win32Types.h"
 #include "store/NifDoc.h"
-#include "DocFixture.h"
 #include "support/RecordingUi.h"
 #include "support/TempDir.h"
 

@@ -39,9 +39,21 @@ std::vector<std::pair<std::string, std::string>> RecordSeeds() {
     reserve(b, "Read", 257);
     seeds.emplace_back("reserve", b.bytes());
   }
-  seeds.emplace_back("reserve-newer",
-                     ByteBuilder().U8(0).I32(3).Str("Title").Str("x").Str("y").I32(6).I32(5).I32(1).U32(0x20)
-                         .I32(260).I32(8).I32(9).I32(0).bytes());
+  seeds.emplace_back("reserve-newer", ByteBuilder()
+                                          .U8(0)
+                                          .I32(3)
+                                          .Str("Title")
+                                          .Str("x")
+                                          .Str("y")
+                                          .I32(6)
+                                          .I32(5)
+                                          .I32(1)
+                                          .U32(0x20)
+                                          .I32(260)
+                                          .I32(8)
+                                          .I32(9)
+                                          .I32(0)
+                                          .bytes());
   {
     ByteBuilder b;
     b.U8(1).Count(2).NewClass("CReserve", 1);
@@ -53,23 +65,59 @@ std::vector<std::pair<std::string, std::string>> RecordSeeds() {
   }
   seeds.emplace_back("rsrv-info", ByteBuilder().U8(2).I32(300).I32(258).bytes());
   seeds.emplace_back("rsrv-pat", ByteBuilder()
-                                     .U8(3).I32(1).Str("Weekend").Count(2)
-                                     .NewClass("CRsrvInfo", 1).I32(300).I32(258)
-                                     .ClassRef(1).I32(301).I32(-1)
+                                     .U8(3)
+                                     .I32(1)
+                                     .Str("Weekend")
+                                     .Count(2)
+                                     .NewClass("CRsrvInfo", 1)
+                                     .I32(300)
+                                     .I32(258)
+                                     .ClassRef(1)
+                                     .I32(301)
+                                     .I32(-1)
                                      .bytes());
   seeds.emplace_back("id-info",
                      ByteBuilder().U8(4).I32(1).I32(0).I32(3).Str("Nick").Str("ABC01234").Str("memo").I32(0).bytes());
   seeds.emplace_back("id-info-newer", ByteBuilder()
-                                          .U8(4).I32(1).I32(2).I32(7).I32(8).I32(4)
-                                          .Str("A nickname far too long").Str("ID").Str("m").Str("new").I32(0)
+                                          .U8(4)
+                                          .I32(1)
+                                          .I32(2)
+                                          .I32(7)
+                                          .I32(8)
+                                          .I32(4)
+                                          .Str("A nickname far too long")
+                                          .Str("ID")
+                                          .Str("m")
+                                          .Str("new")
+                                          .I32(0)
                                           .bytes());
   seeds.emplace_back("assist", ByteBuilder()
-                                   .U8(5).I32(1).I32(3).U32(0x1830).I32(4).I32(1)
-                                   .I32(3).Str("ID").Str("Name").Str("Title").I32(0)
+                                   .U8(5)
+                                   .I32(1)
+                                   .I32(3)
+                                   .U32(0x1830)
+                                   .I32(4)
+                                   .I32(1)
+                                   .I32(3)
+                                   .Str("ID")
+                                   .Str("Name")
+                                   .Str("Title")
+                                   .I32(0)
                                    .bytes());
   seeds.emplace_back("assist-newer", ByteBuilder()
-                                         .U8(5).I32(1).I32(4).U32(0x20).I32(3).I32(0).I32(99)
-                                         .I32(4).Str("i").Str("n").Str("t").Str("z").I32(0)
+                                         .U8(5)
+                                         .I32(1)
+                                         .I32(4)
+                                         .U32(0x20)
+                                         .I32(3)
+                                         .I32(0)
+                                         .I32(99)
+                                         .I32(4)
+                                         .Str("i")
+                                         .Str("n")
+                                         .Str("t")
+                                         .Str("z")
+                                         .I32(0)
                                          .bytes());
   return seeds;
 }

@@ -48,7 +48,9 @@ class ByteBuilder {
     return Raw(name);
   }
   // A later object of a class already written under number n.
-  ByteBuilder& ClassRef(uint32_t n) { return n < 0x7FFF ? U16(static_cast<uint16_t>(0x8000 | n)) : U16(0x7FFF).U32(0x80000000u | n); }
+  ByteBuilder& ClassRef(uint32_t n) {
+    return n < 0x7FFF ? U16(static_cast<uint16_t>(0x8000 | n)) : U16(0x7FFF).U32(0x80000000u | n);
+  }
 
   const std::string& bytes() const { return bytes_; }
   size_t size() const { return bytes_.size(); }

@@ -31,10 +31,8 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
-  if (hadConfig_)
-    setenv("QUORVEL_CONFIG_DIR", oldConfig_.c_str(), 1);
-  else
-    unsetenv("QUORVEL_CONFIG_DIR");
+  if (hadConfig_) setenv("QUORVEL_CONFIG_DIR", oldConfig_.c_str(), 1);
+  else unsetenv("QUORVEL_CONFIG_DIR");
   qv::Settings::ResetAppForTesting();
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);

@@ -42,7 +42,8 @@ void CheckInvariants(const CComDoc& doc, const qvtest::RecordingPane& pane, std:
   }
   std::string hints;
   for (const CComDocHint& h : pane.hints)
-    hints += " {" + std::to_string(h.kind) + " row " + std::to_string(h.row) + " count " + std::to_string(h.count) + "}";
+    hints +=
+        " {" + std::to_string(h.kind) + " row " + std::to_string(h.row) + " count " + std::to_string(h.count) + "}";
   ASSERT_EQ(pane.UncoveredRow(), -1) << "hints:" << hints;
 }
 
@@ -55,10 +56,27 @@ TEST(ComDocRandomEdits, InvariantsAndHintCoverageHold) {
   qvtest::ScopedEditorSettings scoped(s);
   qvtest::RecordingUi ui;
 
-  const std::vector<std::string> alphabet = {"a",       "b",       "Z",        " ",         "\t",
-                                             Sjis("あ"), Sjis("」"), Sjis("「"), "(",         "^",
-                                             ")",       "<",       "o",        ">",         "\xA1",
-                                             Sjis("表"), "1",       ".",        "\x01" "x\x02", "\x01"};
+  const std::vector<std::string> alphabet = {"a",
+                                             "b",
+                                             "Z",
+                                             " ",
+                                             "\t",
+                                             Sjis("あ"),
+                                             Sjis("」"),
+                                             Sjis("「"),
+                                             "(",
+                                             "^",
+                                             ")",
+                                             "<",
+                                             "o",
+                                             ">",
+                                             "\xA1",
+                                             Sjis("表"),
+                                             "1",
+                                             ".",
+                                             "\x01"
+                                             "x\x02",
+                                             "\x01"};
   std::mt19937 rng(20261227);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   auto word = [&](int maxLen) {

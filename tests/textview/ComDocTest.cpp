@@ -45,7 +45,9 @@ TEST(ComDoc, PositionsMapBothWaysAndClampBadInput) {
 TEST(ComDoc, CaretMovesByCharactersRowsAndPages) {
   qvtest::ScopedEditorSettings settings;
   CComDoc doc;
-  const std::string tag = "\x01" "AB\x02";
+  const std::string tag =
+      "\x01"
+      "AB\x02";
   doc.SetLines({"a" + tag + "b", Repeat("c", 75), "d"});
   TextPosition p{1, 0};
   doc.MoveCaretHorizontal(p, CMD_CARET_RIGHT);
@@ -292,8 +294,13 @@ TEST(ComDoc, RawInsertKeepsBytesAndSplitsOnlyAtLineBreaks) {
   qvtest::RecordingUi ui;
   CComDoc doc;
   TextPosition p;
-  doc.InsertRawText(p, "a\x01" "b\x03\r\nc\rd", 0, 0);
-  EXPECT_EQ(qvtest::Paragraphs(doc), (std::vector<std::string>{"a\x01" "b\x03", "c", "d"}))
+  doc.InsertRawText(p,
+                    "a\x01"
+                    "b\x03\r\nc\rd",
+                    0, 0);
+  EXPECT_EQ(qvtest::Paragraphs(doc), (std::vector<std::string>{"a\x01"
+                                                               "b\x03",
+                                                               "c", "d"}))
       << "undo puts back what was there, control bytes and tags included, and no paragraph holds a CR";
 }
 

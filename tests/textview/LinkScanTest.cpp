@@ -60,12 +60,18 @@ const Row kRows[] = {
     {"a word of nine bytes is no ID", "to ABC123456 now", "to ABC123456 now"},
     {"INE WID and INT never start an ID", "INE12345 WID12345 INT12345", "INE12345 WID12345 INT12345"},
     {"a period after an ID continues the word", "see ABC12345. ok", "see ABC12345. ok"},
-    {"an ID starting after a letter-like trail byte is too short", "\x83\x41" "BC12345 x", "\x83\x41" "BC12345 x"},
-    {"a trail byte 0x40 between an ID and a word makes no address", "ABC12345\x83\x40" "DEF",
-     "[7:ABC12345]\x83\x40" "DEF"},
+    {"an ID starting after a letter-like trail byte is too short",
+     "\x83\x41"
+     "BC12345 x",
+     "\x83\x41"
+     "BC12345 x"},
+    {"a trail byte 0x40 between an ID and a word makes no address",
+     "ABC12345\x83\x40"
+     "DEF",
+     "[7:ABC12345]\x83\x40"
+     "DEF"},
     // Addresses.
-    {"a word, an at sign and a word are one address", "to foo.bar@example.com, ok",
-     "to [7:foo.bar@example.com], ok"},
+    {"a word, an at sign and a word are one address", "to foo.bar@example.com, ok", "to [7:foo.bar@example.com], ok"},
     {"an address at the end of the line", "mail a_b@c-d.jp", "mail [7:a_b@c-d.jp]"},
     {"an at sign ending a word gives no link", "name@ and name@", "name@ and name@"},
     // Message numbers.
@@ -86,8 +92,7 @@ const Row kRows[] = {
     {"a reference right after a reference is found too", "DL#1-2DL#3-4", "[9:DL#1-2][9:DL#3-4]"},
     {"with library links off a reference is no number either", "DL#12-3", "DL#12-3", {}, {}, false},
     // URLs.
-    {"a URL in lower case ends at a blank", "go http://example.com/a?b=1 now",
-     "go [3:http://example.com/a?b=1] now"},
+    {"a URL in lower case ends at a blank", "go http://example.com/a?b=1 now", "go [3:http://example.com/a?b=1] now"},
     {"a URL ends at a control byte", "ftp://x.jp/pub\x07rest", "[3:ftp://x.jp/pub]\x07rest"},
     {"a URL ends at a double-byte character", "gopher://a.jp/\x82\xa0", "[3:gopher://a.jp/]\x82\xa0"},
     {"the scheme alone is a URL run", "HTTP://", "[3:HTTP://]"},
@@ -101,18 +106,34 @@ const Row kRows[] = {
     {"a number right after a lower-case highlight word is no link", "key#12", "[4:key]#12", {"key"}},
     {"the first matching word in list order wins", "ABC", "[4:AB]C", {"AB", "ABC"}},
     {"empty words are skipped", "a X b", "a [4:X] b", {"", "X"}},
-    {"a double-byte word", "\x82\xb1\x8a\xbf\x8e\x9a\x82\xc5", "\x82\xb1[4:\x8a\xbf\x8e\x9a]\x82\xc5",
+    {"a double-byte word",
+     "\x82\xb1\x8a\xbf\x8e\x9a\x82\xc5",
+     "\x82\xb1[4:\x8a\xbf\x8e\x9a]\x82\xc5",
      {"\x8a\xbf\x8e\x9a"}},
-    {"a word never matches across a pair", "\x82\x41" "B", "\x82\x41" "B", {"AB"}},
+    {"a word never matches across a pair",
+     "\x82\x41"
+     "B",
+     "\x82\x41"
+     "B",
+     {"AB"}},
     {"a word longer than the line", "AB", "AB", {"ABCDEFGHIJ"}},
-    {"a highlight inside an ID leaves the ID out instead of overlapping it", "ABC12345 x", "ABC[4:123]45 x",
-     {"123"}},
+    {"a highlight inside an ID leaves the ID out instead of overlapping it", "ABC12345 x", "ABC[4:123]45 x", {"123"}},
     {"a query hit ignores case and comes before highlight words", "a key b", "a [10:key] b", {"KEY"}, "Key"},
     {"an empty query word is ignored", "a key b", "a [4:key] b", {"KEY"}, ""},
     // Template field tags.
     {"a tag is a run", "\x01NAME\x02 text", "[6:\x01NAME\x02] text"},
-    {"a tag right after a tag continues the run", "\x01" "A\x02\x01" "B\x02 x", "[6:\x01" "A\x02\x01" "B\x02] x"},
-    {"a tag at the end of the line", "x \x01" "A\x02", "x [6:\x01" "A\x02]"},
+    {"a tag right after a tag continues the run",
+     "\x01"
+     "A\x02\x01"
+     "B\x02 x",
+     "[6:\x01"
+     "A\x02\x01"
+     "B\x02] x"},
+    {"a tag at the end of the line",
+     "x \x01"
+     "A\x02",
+     "x [6:\x01"
+     "A\x02]"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Recognizer, LinkScanTable, testing::ValuesIn(kRows), qvtest::ByFault());

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "store/DbcsText.h"
 #include "support/CaseName.h"
 #include "textview/LineSourceFixture.h"
-#include "store/DbcsText.h"
 #include "textview/core/TextGrid.h"
 
 using namespace qvtext;
@@ -46,34 +46,111 @@ INSTANTIATE_TEST_SUITE_P(
         GridRow{"ascii is one cell per byte", "Ab", kNoRuns, 1, 0, -1, 0, {{0, 1, 1, U'A'}, {1, 1, 1, U'b'}}},
         GridRow{"a kanji covers two cells", Sjis("漢a"), kNoRuns, 1, 0, -1, 0, {{0, 2, 1, U'漢'}, {2, 1, 1, U'a'}}},
         GridRow{"half width katakana is one cell", Sjis("ｱ"), kNoRuns, 1, 0, -1, 0, {{0, 1, 1, U'ｱ'}}},
-        GridRow{"a tab expands to blanks up to column 8", ExpandTabs(0, "a\tb"), kNoRuns, 1, 7, -1, 0,
+        GridRow{"a tab expands to blanks up to column 8",
+                ExpandTabs(0, "a\tb"),
+                kNoRuns,
+                1,
+                7,
+                -1,
+                0,
                 {{7, 1, 1, U' '}, {8, 1, 1, U'b'}}},
         GridRow{"bell shows G swapped", "a\x07", kNoRuns, 1, 0, -1, 0, {{0, 1, 1, U'a'}, {1, 1, 1, U'G', true}}},
-        GridRow{"0x1E shows a tilde and 0x7F a question mark, swapped", Bytes({0x1E, 0x7F, 0x00}), kNoRuns, 1, 0,
-                -1, 0, {{0, 1, 1, U'~', true}, {1, 1, 1, U'?', true}, {2, 1, 1, U'@', true}}},
-        GridRow{"a field tag shows its name in brackets", "\x01na\x02", kNoRuns, 1, 0, -1, 0,
+        GridRow{"0x1E shows a tilde and 0x7F a question mark, swapped",
+                Bytes({0x1E, 0x7F, 0x00}),
+                kNoRuns,
+                1,
+                0,
+                -1,
+                0,
+                {{0, 1, 1, U'~', true}, {1, 1, 1, U'?', true}, {2, 1, 1, U'@', true}}},
+        GridRow{"a field tag shows its name in brackets",
+                "\x01na\x02",
+                kNoRuns,
+                1,
+                0,
+                -1,
+                0,
                 {{0, 1, 1, U'['}, {1, 1, 1, U'n'}, {2, 1, 1, U'a'}, {3, 1, 1, U']'}}},
-        GridRow{"a lone lead byte at the end is one question mark", "a\x88", kNoRuns, 1, 0, -1, 0,
+        GridRow{"a lone lead byte at the end is one question mark",
+                "a\x88",
+                kNoRuns,
+                1,
+                0,
+                -1,
+                0,
                 {{0, 1, 1, U'a'}, {1, 1, 1, U'?'}}},
-        GridRow{"a lead byte before a control byte does not swallow it", "\x88\x07", kNoRuns, 1, 0, -1, 0,
+        GridRow{"a lead byte before a control byte does not swallow it",
+                "\x88\x07",
+                kNoRuns,
+                1,
+                0,
+                -1,
+                0,
                 {{0, 1, 1, U'?'}, {1, 1, 1, U'G', true}}},
-        GridRow{"a pair cp932 lacks shows the geta mark over two cells", Bytes({0x85, 0x40, 'x'}), kNoRuns, 1, 0,
-                -1, 0, {{0, 2, 1, U'〓'}, {2, 1, 1, U'x'}}},
-        GridRow{"a user defined pair shows its private code point", Bytes({0xF0, 0x40}), kNoRuns, 1, 0, -1, 0,
+        GridRow{"a pair cp932 lacks shows the geta mark over two cells",
+                Bytes({0x85, 0x40, 'x'}),
+                kNoRuns,
+                1,
+                0,
+                -1,
+                0,
+                {{0, 2, 1, U'〓'}, {2, 1, 1, U'x'}}},
+        GridRow{"a user defined pair shows its private code point",
+                Bytes({0xF0, 0x40}),
+                kNoRuns,
+                1,
+                0,
+                -1,
+                0,
                 {{0, 2, 1, U'\uE000'}}},
-        GridRow{"single bytes cp932 lacks show question marks unswapped", Bytes({0x80, 0xA0, 0xFD}), kNoRuns, 1, 0,
-                -1, 0, {{0, 1, 1, U'?'}, {1, 1, 1, U'?'}, {2, 1, 1, U'?'}}},
-        GridRow{"a run starting inside a pair takes effect at its first byte", Sjis("漢字ab"),
-                {{1, 3}, {4, 1}, {0, 0}}, 1, 0, -1, 0,
+        GridRow{"single bytes cp932 lacks show question marks unswapped",
+                Bytes({0x80, 0xA0, 0xFD}),
+                kNoRuns,
+                1,
+                0,
+                -1,
+                0,
+                {{0, 1, 1, U'?'}, {1, 1, 1, U'?'}, {2, 1, 1, U'?'}}},
+        GridRow{"a run starting inside a pair takes effect at its first byte",
+                Sjis("漢字ab"),
+                {{1, 3}, {4, 1}, {0, 0}},
+                1,
+                0,
+                -1,
+                0,
                 {{0, 2, 3, U'漢'}, {2, 2, 3, U'字'}, {4, 1, 1, U'a'}, {5, 1, 1, U'b'}}},
-        GridRow{"attribute 1 in a run means the dimmed base", "abc", {{1, 4}, {2, 1}, {0, 0}}, 5, 0, -1, 0,
+        GridRow{"attribute 1 in a run means the dimmed base",
+                "abc",
+                {{1, 4}, {2, 1}, {0, 0}},
+                5,
+                0,
+                -1,
+                0,
                 {{0, 1, 5, U'a'}, {1, 1, 4, U'b'}, {2, 1, 5, U'c'}}},
-        GridRow{"runs after the end marker are ignored", "ab", {{0, 0}, {1, 3}}, 1, 0, -1, 0,
+        GridRow{"runs after the end marker are ignored",
+                "ab",
+                {{0, 0}, {1, 3}},
+                1,
+                0,
+                -1,
+                0,
                 {{0, 1, 1, U'a'}, {1, 1, 1, U'b'}}},
-        GridRow{"a start inside a pair skips the pair and an end inside one keeps it", Sjis("漢字ab"), kNoRuns, 1,
-                1, 3, 0, {{2, 2, 1, U'字'}}},
-        GridRow{"the selection pass draws every item in attribute 2", Sjis("a漢\x07"), {{0, 3}, {0, 0}}, 1, 0, -1,
-                2, {{0, 1, 2, U'a'}, {1, 2, 2, U'漢'}, {3, 1, 2, U'G', true}}}),
+        GridRow{"a start inside a pair skips the pair and an end inside one keeps it",
+                Sjis("漢字ab"),
+                kNoRuns,
+                1,
+                1,
+                3,
+                0,
+                {{2, 2, 1, U'字'}}},
+        GridRow{"the selection pass draws every item in attribute 2",
+                Sjis("a漢\x07"),
+                {{0, 3}, {0, 0}},
+                1,
+                0,
+                -1,
+                2,
+                {{0, 1, 2, U'a'}, {1, 2, 2, U'漢'}, {3, 1, 2, U'G', true}}}),
     qvtest::ByFault());
 
 TEST(GridLayoutBytes, EveryByteValueOnOneLineStaysInsideTheLine) {
@@ -90,11 +167,12 @@ TEST(GridLayoutBytes, EveryByteValueOnOneLineStaysInsideTheLine) {
 
 TEST(CellArithmetic, PixelToCellTakesTheNearerBoundary) {
   const CellMetrics m{8, 16};
-  struct Row { int x, y, h, v; TextPos want; };
-  for (const Row& r : std::vector<Row>{{0, 0, 0, 0, {0, 0}},
-                                       {11, 15, 0, 0, {0, 0}},
-                                       {12, 16, 0, 0, {1, 1}},
-                                       {12, 16, 5, 3, {6, 4}}}) {
+  struct Row {
+    int x, y, h, v;
+    TextPos want;
+  };
+  for (const Row& r :
+       std::vector<Row>{{0, 0, 0, 0, {0, 0}}, {11, 15, 0, 0, {0, 0}}, {12, 16, 0, 0, {1, 1}}, {12, 16, 5, 3, {6, 4}}}) {
     EXPECT_EQ(PixelToCell(r.x, r.y, r.h, r.v, m), r.want) << r.x << "," << r.y;
   }
   EXPECT_EQ(CellX(3, 1, m), 24);
@@ -150,11 +228,28 @@ TEST(CellArithmetic, WheelTurnsWholeNotchesAndKeepsTheRest) {
 }
 
 TEST(WordClasses, FollowTheTable) {
-  struct Row { const char* utf8; int column; int want; };
-  for (const Row& r : std::vector<Row>{{"a", 0, 3}, {"_", 0, 3}, {"7", 0, 3}, {" ", 0, 1}, {"-", 0, 2},
-                                       {"ｱ", 0, 2}, {"　", 0, 4}, {"、", 0, 5}, {"Ａ", 0, 6}, {"あ", 0, 7},
-                                       {"ア", 0, 7}, {"ヴ", 0, 7}, {"α", 0, 5}, {"─", 0, 5}, {"漢", 0, 8},
-                                       {"漢", 1, 9}, {"a", 1, 0}}) {
+  struct Row {
+    const char* utf8;
+    int column;
+    int want;
+  };
+  for (const Row& r : std::vector<Row>{{"a", 0, 3},
+                                       {"_", 0, 3},
+                                       {"7", 0, 3},
+                                       {" ", 0, 1},
+                                       {"-", 0, 2},
+                                       {"ｱ", 0, 2},
+                                       {"　", 0, 4},
+                                       {"、", 0, 5},
+                                       {"Ａ", 0, 6},
+                                       {"あ", 0, 7},
+                                       {"ア", 0, 7},
+                                       {"ヴ", 0, 7},
+                                       {"α", 0, 5},
+                                       {"─", 0, 5},
+                                       {"漢", 0, 8},
+                                       {"漢", 1, 9},
+                                       {"a", 1, 0}}) {
     EXPECT_EQ(WordClass(Sjis(r.utf8), r.column), r.want) << r.utf8 << " @" << r.column;
   }
   EXPECT_EQ(WordClass(std::string(90, 'a'), 80), 0);
@@ -162,7 +257,11 @@ TEST(WordClasses, FollowTheTable) {
 }
 
 TEST(WordClasses, WordBoundsJoinKanaAndStopAtClassChanges) {
-  struct Row { const char* utf8; int column; const char* want; };
+  struct Row {
+    const char* utf8;
+    int column;
+    const char* want;
+  };
   for (const Row& r : std::vector<Row>{{"ab漢字仮名です", 3, "漢字仮名"},
                                        {"漢字ひらがなカタカナ。", 8, "ひらがなカタカナ"},
                                        {"語　語", 2, "　"},
@@ -201,7 +300,12 @@ TEST(Selection, WordDragKeepsTheFirstWord) {
 
 TEST(CopyBuilders, SelectionPartsAndLineEnds) {
   const auto src = VectorLineSource::FromUtf8({"漢字abc", "middle", "end line"});
-  struct Row { const char* fault; Selection s; const char* quote; std::string want; };
+  struct Row {
+    const char* fault;
+    Selection s;
+    const char* quote;
+    std::string want;
+  };
   for (const Row& r : std::vector<Row>{
            {"one line has no line end", {{2, 0}, {5, 0}}, "", Sjis("字a")},
            {"an end at column 0 adds no empty last part", {{4, 0}, {0, 2}}, "", "abc\r\nmiddle\r\n"},
@@ -243,7 +347,7 @@ TEST_P(Find, StartRuleAndDirection) {
   const FindRow& r = GetParam();
   VectorLineSource src = VectorLineSource::FromUtf8({"alpha Beta", "gamma beta", "ｱ漢字", "none", "zzz"});
   src.lines[3] = std::string(75, '.') + "delta";  // the end-of-line match
-  src.lines[4] = Bytes({0x88, 0x9F, 'z', 'z'});  // a trail byte equal to a lead byte
+  src.lines[4] = Bytes({0x88, 0x9F, 'z', 'z'});   // a trail byte equal to a lead byte
   const FindResult got = FindInSource(src, {r.word, r.down, r.matchCase}, r.context);
   EXPECT_EQ(got.found, r.found);
   if (r.found && got.found) {
@@ -269,22 +373,43 @@ FindContext ScrolledBack(int first) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Find,
-    testing::Values(FindRow{"down from the top ignores ascii case", "beta", true, false, {}, true, {6, 0}},
-                    FindRow{"match case skips the capital", "beta", true, true, {}, true, {6, 1}},
-                    FindRow{"a selected match steps to the next", "beta", true, false, Selected({6, 0}, {10, 0}),
-                            true, {6, 1}},
-                    FindRow{"up from a selection finds the earlier line", "beta", false, false,
-                            Selected({6, 1}, {10, 1}), true, {6, 0}},
-                    FindRow{"up from the text start on its line moves to earlier lines", "alpha", false, false,
-                            Selected({0, 0}, {5, 0}), false, {}},
-                    FindRow{"up without a selection searches the whole last line", "zz", false, true, {}, true, {2, 4}},
-                    FindRow{"a kanji match counts", Sjis("漢字"), true, false, {}, true, {1, 2}},
-                    FindRow{"a match on a trail byte is refused", "\x9F" "z", true, true, {}, false, {}},
-                    FindRow{"a match ending at column 80 on the start line is found", "delta", true, false,
-                            Selected({70, 3}, {75, 3}), true, {75, 3}},
-                    FindRow{"scrolled back starts at the first visible line", "beta", true, false, ScrolledBack(1),
-                            true, {6, 1}},
-                    FindRow{"the search never wraps", "alpha", true, false, Selected({0, 0}, {5, 0}), false, {}}),
+    testing::Values(
+        FindRow{"down from the top ignores ascii case", "beta", true, false, {}, true, {6, 0}},
+        FindRow{"match case skips the capital", "beta", true, true, {}, true, {6, 1}},
+        FindRow{"a selected match steps to the next", "beta", true, false, Selected({6, 0}, {10, 0}), true, {6, 1}},
+        FindRow{"up from a selection finds the earlier line",
+                "beta",
+                false,
+                false,
+                Selected({6, 1}, {10, 1}),
+                true,
+                {6, 0}},
+        FindRow{"up from the text start on its line moves to earlier lines",
+                "alpha",
+                false,
+                false,
+                Selected({0, 0}, {5, 0}),
+                false,
+                {}},
+        FindRow{"up without a selection searches the whole last line", "zz", false, true, {}, true, {2, 4}},
+        FindRow{"a kanji match counts", Sjis("漢字"), true, false, {}, true, {1, 2}},
+        FindRow{"a match on a trail byte is refused",
+                "\x9F"
+                "z",
+                true,
+                true,
+                {},
+                false,
+                {}},
+        FindRow{"a match ending at column 80 on the start line is found",
+                "delta",
+                true,
+                false,
+                Selected({70, 3}, {75, 3}),
+                true,
+                {75, 3}},
+        FindRow{"scrolled back starts at the first visible line", "beta", true, false, ScrolledBack(1), true, {6, 1}},
+        FindRow{"the search never wraps", "alpha", true, false, Selected({0, 0}, {5, 0}), false, {}}),
     qvtest::ByFault());
 
 }  // namespace

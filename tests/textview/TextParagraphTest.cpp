@@ -20,7 +20,11 @@ std::string Repeat(const std::string& s, int n) {
 
 TEST(TextParagraph, CharactersStepOverPairsAndWholeTags) {
   const EditorSettings s = qvtest::Defaults();
-  const std::string text = "a" + Sjis("あ") + "\x01" "AB\x02" "b\x01" "c";
+  const std::string text = "a" + Sjis("あ") +
+                           "\x01"
+                           "AB\x02"
+                           "b\x01"
+                           "c";
   CTextParagraph p(text, 0, s);
   std::vector<int> forward;
   int offset = 0;
@@ -38,15 +42,18 @@ TEST(TextParagraph, CharactersStepOverPairsAndWholeTags) {
 TEST(TextParagraph, ColumnsAndOffsets) {
   const EditorSettings s = qvtest::Defaults();
   // a, tab to column 8, あ (8-9), tag (10-13), b (14); then a second row.
-  const std::string text = "a\t" + Sjis("あ") + "\x01" "AB\x02" "b";
+  const std::string text = "a\t" + Sjis("あ") +
+                           "\x01"
+                           "AB\x02"
+                           "b";
   CTextParagraph p(text, 0, s);
   EXPECT_EQ(p.OffsetToColumnRow(2, 8).column, 8);
   EXPECT_EQ(p.OffsetToColumnRow(4, 8).column, 10);
   EXPECT_EQ(p.OffsetToColumnRow(8, 8).column, 14);
   struct {
     int column, rounding, offset;
-  } cases[] = {{0, 0, 0}, {3, 0, 1}, {3, 1, 2}, {8, 0, 2}, {9, 0, 2}, {9, 1, 4},
-               {11, 1, 4}, {13, 0, 4}, {14, 0, 8}, {40, 0, 9}};
+  } cases[] = {{0, 0, 0}, {3, 0, 1},  {3, 1, 2},  {8, 0, 2},  {9, 0, 2},
+               {9, 1, 4}, {11, 1, 4}, {13, 0, 4}, {14, 0, 8}, {40, 0, 9}};
   for (auto c : cases) {
     SCOPED_TRACE(c.column);
     EXPECT_EQ(p.ColumnToOffset(c.column, 0, c.rounding, 8), c.offset);
@@ -91,13 +98,18 @@ TEST(TextParagraph, EditsReportTheirCodes) {
   }
   {
     SCOPED_TRACE("deleting reports a pair low byte first, a tag as 1 with its text");
-    CTextParagraph p("a" + Sjis("あ") + "\x01" "AB\x02", 0, s);
+    CTextParagraph p("a" + Sjis("あ") +
+                         "\x01"
+                         "AB\x02",
+                     0, s);
     uint32_t ch = 0;
     std::string tag;
     int offset = p.GetLength();
     p.DeleteCharBefore(ch, offset, tag, s);
     EXPECT_EQ(ch, 1u);
-    EXPECT_EQ(tag, "\x01" "AB\x02");
+    EXPECT_EQ(tag,
+              "\x01"
+              "AB\x02");
     EXPECT_EQ(offset, 3);
     p.DeleteCharAt(ch, 1, tag, s);
     EXPECT_EQ(ch, 0xA082u);

@@ -25,7 +25,8 @@ struct Recorder final : TextSendView {
 };
 
 std::vector<std::string> Pieces(const std::string& text) {
-  CTextSender sender(EditorSettings{}, [](const char*, int) { return true; }, nullptr);
+  CTextSender sender(
+      EditorSettings{}, [](const char*, int) { return true; }, nullptr);
   sender.OpenText(text, "");
   std::vector<std::string> pieces;
   std::string piece;
@@ -61,7 +62,13 @@ TEST(TextSender, EachLfSendsTheNextPieceAndTheEndCloses) {
   std::ofstream(path, std::ios::binary) << "first\r\nsecond\r\n";
   std::vector<std::string> sent;
   Recorder view;
-  CTextSender sender(EditorSettings{}, [&](const char* d, int n) { sent.emplace_back(d, n); return true; }, &view);
+  CTextSender sender(
+      EditorSettings{},
+      [&](const char* d, int n) {
+        sent.emplace_back(d, n);
+        return true;
+      },
+      &view);
   ASSERT_TRUE(sender.OpenFile(path));
   sender.SendNextPiece();
   EXPECT_EQ(sent, (std::vector<std::string>{"first\r"}));
@@ -82,7 +89,13 @@ TEST(TextSender, EachLfSendsTheNextPieceAndTheEndCloses) {
 TEST(TextSender, AFailedSendStopsAndCancelCloses) {
   int sends = 0;
   Recorder view;
-  CTextSender sender(EditorSettings{}, [&](const char*, int) { ++sends; return false; }, &view);
+  CTextSender sender(
+      EditorSettings{},
+      [&](const char*, int) {
+        ++sends;
+        return false;
+      },
+      &view);
   sender.OpenText("a\nb\n", "x");
   sender.SendNextPiece();
   sender.OnReceivedText("\n\n", 2);
@@ -92,7 +105,8 @@ TEST(TextSender, AFailedSendStopsAndCancelCloses) {
   EXPECT_TRUE(sender.IsClosed());
   // An empty text closes at once.
   Recorder empty;
-  CTextSender none(EditorSettings{}, [](const char*, int) { return true; }, &empty);
+  CTextSender none(
+      EditorSettings{}, [](const char*, int) { return true; }, &empty);
   none.OpenText("", "x");
   none.SendNextPiece();
   EXPECT_EQ(empty.closed, 1);

@@ -41,7 +41,10 @@ int RecordingPane::UncoveredRow() const {
         case 2: to = LLONG_MAX; break;
         case 4: from -= 1; break;
         case 5: from -= 2; break;
-        default: from = LLONG_MIN; to = LLONG_MAX; break;
+        default:
+          from = LLONG_MIN;
+          to = LLONG_MAX;
+          break;
       }
       if (row >= from && row <= to) covered = true;
     }

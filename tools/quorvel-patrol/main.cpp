@@ -10,8 +10,8 @@
 #include <string>
 
 #include "ConsoleUi.h"
-#include "patrol/AccessPoint.h"
 #include "line/NifLine.h"
+#include "patrol/AccessPoint.h"
 #include "platform/Cp932.h"
 #include "platform/File.h"
 #include "platform/Settings.h"
@@ -107,8 +107,7 @@ bool Parse(int argc, char** argv, Options* o) {
     } else if (arg == "--route") {
       ok = number(&o->route) && o->route >= 0 && o->route <= 7;
       o->routeGiven = true;
-    }
-    else if (arg == "--level") ok = number(&o->level) && o->level >= 0 && o->level <= 4;
+    } else if (arg == "--level") ok = number(&o->level) && o->level >= 0 && o->level <= 4;
     else if (arg == "--timeout") ok = number(&o->timeoutMs);
     else if (arg == "--idle") ok = number(&o->idleMs);
     else if (arg == "--bound") ok = number(&o->boundSeconds) && o->boundSeconds > 0;

@@ -4,11 +4,11 @@
 //
 // Input lines:   <id><TAB><text>      text escapes: \r \n \t \\ \xNN
 //                # comment, or empty
+#include <iconv.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iconv.h>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -128,8 +128,7 @@ int main(int argc, char** argv) {
      << "#include \"platform/StringTable.h\"\n\n"
      << "namespace qv::detail {\n"
      << "extern const StringEntry kStringTable[] = {\n";
-  for (auto& [id, v] : table)
-    os << "  {" << id << "u, " << CLiteral(v.first) << ", " << v.first.size() << "u},\n";
+  for (auto& [id, v] : table) os << "  {" << id << "u, " << CLiteral(v.first) << ", " << v.first.size() << "u},\n";
   os << "};\n"
      << "extern const unsigned kStringTableSize = " << table.size() << "u;\n"
      << "}  // namespace qv::detail\n";

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "patrol/areas/NavigatorPrompts.h"
-#include "patrol/areas/NavigatorStrings.h"
 #include "patrol/PatrolContext.h"
 #include "patrol/PatrolSession.h"
+#include "patrol/areas/NavigatorPrompts.h"
+#include "patrol/areas/NavigatorStrings.h"
 #include "platform/Settings.h"
 #include "store/Item.h"
 #include "store/ItemArray.h"

@@ -1,10 +1,10 @@
 #include "patrol/areas/LibraryArea.h"
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <string>
-#include <sys/stat.h>
 #include <unordered_map>
 #include <vector>
 
@@ -203,8 +203,8 @@ bool CLibraryArea::Fetch(CItemRecord* library, CItemArray* list, int entry, int 
   CItemRecord rec;
   rec.m_pItem = &item;
   rec.m_nIndex = entry;
-  rec.m_dwMask = ITEM_FIELD_TITLE | ITEM_FIELD_ID | ITEM_FIELD_TIME | ITEM_FIELD_KIND | ITEM_FIELD_EXTRA |
-                 ITEM_FIELD_EXTRA2;
+  rec.m_dwMask =
+      ITEM_FIELD_TITLE | ITEM_FIELD_ID | ITEM_FIELD_TIME | ITEM_FIELD_KIND | ITEM_FIELD_EXTRA | ITEM_FIELD_EXTRA2;
   if (list->GetSize(entry) == 0) {
     if (!*bodyOpen) {
       if (list->OpenDataFile() != 0) {

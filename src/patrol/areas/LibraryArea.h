@@ -10,8 +10,8 @@
 class CItemArray;
 
 inline constexpr UINT IDS_LIBRARY_DOWNLOAD_FAILED = 64240;  // "'%1' をダウンロードできませんでした。..."
-inline constexpr UINT IDS_LIBRARY_UPLOAD_FAILED = 64241;    // "'%1' をアップロードできませんでした。..."
-inline constexpr UINT IDS_LIBRARY_UPLOAD_MISSING = 64242;   // "アップロードするファイル '%1' が見つかりません"
+inline constexpr UINT IDS_LIBRARY_UPLOAD_FAILED = 64241;  // "'%1' をアップロードできませんでした。..."
+inline constexpr UINT IDS_LIBRARY_UPLOAD_MISSING = 64242;  // "アップロードするファイル '%1' が見つかりません"
 
 class CPatrolSession;
 class PatrolDocument;

@@ -31,14 +31,14 @@ bool StrictDecimal(std::string_view text, long long limit, long long* out) {
   return true;
 }
 
-constexpr std::string_view kTitle = "\x83\x66\x81\x5b\x83\x5e\x96\xbc\x81\x46";      // データ名：
-constexpr std::string_view kId = "\x81\x40\x81\x40\x81\x40ID\x81\x46";              // 　　　ID：
-constexpr std::string_view kDate = "\x93\x6f\x98\x5e\x93\xfa\x95\x74\x81\x46";       // 登録日付：
-constexpr std::string_view kKind = "\x81\x40\x81\x40\x91\xae\x90\xab\x81\x46";       // 　　属性：
-constexpr std::string_view kSize = "\x81\x40\x83\x6f\x83\x43\x83\x67\x81\x46";       // 　バイト：
-constexpr std::string_view kReferences = "\x81\x40\x8e\x51\x8f\xc6\x90\x94\x81\x46"; // 　参照数：
-constexpr std::string_view kText = "\x83\x65\x83\x4c\x83\x58\x83\x67";               // テキスト
-constexpr std::string_view kBinary = "\x83\x6f\x83\x43\x83\x69\x83\x8a";             // バイナリ
+constexpr std::string_view kTitle = "\x83\x66\x81\x5b\x83\x5e\x96\xbc\x81\x46";       // データ名：
+constexpr std::string_view kId = "\x81\x40\x81\x40\x81\x40ID\x81\x46";                // 　　　ID：
+constexpr std::string_view kDate = "\x93\x6f\x98\x5e\x93\xfa\x95\x74\x81\x46";        // 登録日付：
+constexpr std::string_view kKind = "\x81\x40\x81\x40\x91\xae\x90\xab\x81\x46";        // 　　属性：
+constexpr std::string_view kSize = "\x81\x40\x83\x6f\x83\x43\x83\x67\x81\x46";        // 　バイト：
+constexpr std::string_view kReferences = "\x81\x40\x8e\x51\x8f\xc6\x90\x94\x81\x46";  // 　参照数：
+constexpr std::string_view kText = "\x83\x65\x83\x4c\x83\x58\x83\x67";                // テキスト
+constexpr std::string_view kBinary = "\x83\x6f\x83\x43\x83\x69\x83\x8a";              // バイナリ
 
 void ReadLabel(std::string_view line, CLibraryRows::DataHeader* h) {
   const std::string_view label = line.substr(0, 10);
@@ -57,9 +57,11 @@ void ReadLabel(std::string_view line, CLibraryRows::DataHeader* h) {
       if (IsFileTimeSet(t)) h->time = t;
     }
   } else if (label == kKind) {
-    if (!v.empty()) h->kind = v == kText ? KIND_LIB_TEXT : v == kBinary ? KIND_LIB_BINARY
-                                   : v == "JPEG"                      ? KIND_LIB_JPEG
-                                                                      : KIND_LIB_NAPLPS;
+    if (!v.empty())
+      h->kind = v == kText     ? KIND_LIB_TEXT
+                : v == kBinary ? KIND_LIB_BINARY
+                : v == "JPEG"  ? KIND_LIB_JPEG
+                               : KIND_LIB_NAPLPS;
   } else if (label == kSize) {
     if (StrictDecimal(v, LLONG_MAX / 10, &n)) h->size = n;
   } else if (label == kReferences) {

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string_view>
 
+#include "patrol/PatrolContext.h"
+#include "patrol/PatrolSession.h"
 #include "patrol/areas/ForumTitle.h"
 #include "patrol/areas/NavigatorDocument.h"
 #include "patrol/areas/NavigatorPrompts.h"
 #include "patrol/areas/NavigatorStrings.h"
-#include "patrol/PatrolContext.h"
-#include "patrol/PatrolSession.h"
 #include "store/Item.h"
 #include "store/ItemArray.h"
 #include "store/ItemRecord.h"
@@ -123,14 +123,10 @@ int CNavigator::GoToPlace(CItemRecord* record) {
 
   int r = 0;
   switch (kind) {
-    case KIND_HOME_PARTY:
-      r = EnterHomeParty(target, current);
-      break;
+    case KIND_HOME_PARTY: r = EnterHomeParty(target, current); break;
     case KIND_LIBRARY_FOLDER:
     case KIND_CONFERENCE:
-    case KIND_LIBRARY:
-      r = MoveInForum(target, current, forumEntered);
-      break;
+    case KIND_LIBRARY: r = MoveInForum(target, current, forumEntered); break;
     case KIND_PATIO_CONFERENCE: {
       const bool sameRoom = !patioEntered && current && current->m_nKind == KIND_PATIO_CONFERENCE &&
                             current->m_nNumber == target->m_nNumber;
@@ -142,9 +138,7 @@ int CNavigator::GoToPlace(CItemRecord* record) {
       if (w == 2) return Unreachable(IDS_ROOM_UNREACHABLE, target);
       break;
     }
-    default:
-      r = MoveToService(target, current);
-      break;
+    default: r = MoveToService(target, current); break;
   }
   if (r != 0) return r;
   s_.m_pCurrent = target;
@@ -203,8 +197,7 @@ int CNavigator::MoveInForum(CItem* target, CItem* current, bool forumEntered) {
       if (w != 0) return Unreachable(IDS_LIBRARY_UNREACHABLE, target);
       return 0;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -253,8 +246,7 @@ int CNavigator::MoveToService(CItem* target, CItem* current) {
       }
       return 0;
     }
-    default:
-      return 0;  // nothing beyond the forum and patio entries
+    default: return 0;  // nothing beyond the forum and patio entries
   }
 }
 
@@ -325,8 +317,8 @@ int CNavigator::EnterHomeParty(CItem* target, CItem* current) {
   const int r = ReadHomePartyOpening(&text);
   if (r != 0 || s_.GetResult() != 0) return Unreachable(IDS_HOME_PARTY_UNREACHABLE, target);
   const size_t start = text.find_first_not_of("\r\n");
-  doc_.StoreOpeningText(start == std::string::npos ? std::string_view() : std::string_view(text).substr(start),
-                        target, 0, 0);
+  doc_.StoreOpeningText(start == std::string::npos ? std::string_view() : std::string_view(text).substr(start), target,
+                        0, 0);
   s_.ReportEventText(IDS_HOME_PARTY_ENTERED, target->m_szTitle);
   return 0;
 }
@@ -439,9 +431,7 @@ int CNavigator::ReadPatioOpening(std::string* text) {
     if (r < 0) return r;
     switch (r) {
       case 0:
-      case 1:
-        DropLeadingLf(text);
-        return r;
+      case 1: DropLeadingLf(text); return r;
       case 2:
         // Each CR is answered with the patio menu's prompt again.
         for (int n = 0;; ++n) {
@@ -456,8 +446,7 @@ int CNavigator::ReadPatioOpening(std::string* text) {
         s_.SendCommand("2\r", TRUE);
         if (const int w = s_.WaitFor(kTop, kColon); w < 0) return w;
         return PATROL_PLACE_SKIPPED;
-      default:
-        break;
+      default: break;
     }
     if (page >= kMaxPages) return PATROL_PLACE_SKIPPED;
     if (r == 4 && s_.WaitFor(kGt) < 0) return s_.GetResult();

@@ -2,16 +2,15 @@
 
 #include <string>
 
+#include "patrol/PatrolContext.h"
+#include "patrol/PatrolSession.h"
 #include "patrol/areas/NavigatorDocument.h"
 #include "patrol/areas/NavigatorPrompts.h"
 #include "patrol/areas/NavigatorStrings.h"
-#include "patrol/PatrolContext.h"
-#include "patrol/PatrolSession.h"
 
 using namespace navprompt;
 
-CPasswordChange::CPasswordChange(CPatrolSession& session, NavigatorDocument& document)
-    : s_(session), doc_(document) {}
+CPasswordChange::CPasswordChange(CPatrolSession& session, NavigatorDocument& document) : s_(session), doc_(document) {}
 
 int CPasswordChange::ChangePassword() {
   if (const int code = s_.GetResult()) return code;

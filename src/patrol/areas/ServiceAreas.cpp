@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "patrol/PatrolContext.h"
 #include "patrol/PatrolDocument.h"
 #include "patrol/PatrolSession.h"
 #include "patrol/areas/CapturedText.h"
@@ -10,12 +11,11 @@
 #include "patrol/areas/Navigator.h"
 #include "patrol/areas/NavigatorPrompts.h"
 #include "patrol/areas/ServiceRows.h"
-#include "patrol/PatrolContext.h"
 #include "store/Dates.h"
 #include "store/Item.h"
 #include "store/ItemArray.h"
-#include "store/Syntax.h"
 #include "store/ItemRecord.h"
+#include "store/Syntax.h"
 
 namespace {
 

@@ -25,7 +25,7 @@ enum class ConfigFault {
   none,
   tooLarge,
   badHeader,
-  badLine,     // no '=', a NUL or a control byte inside, an empty key
+  badLine,  // no '=', a NUL or a control byte inside, an empty key
   unknownKey,
   duplicateKey,
   badValue,

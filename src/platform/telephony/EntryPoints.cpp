@@ -66,8 +66,8 @@ QV_EXPORT LONG lineGetDevConfig(DWORD device, VarString* config, const char* dev
 QV_EXPORT LONG lineSetDevConfig(DWORD device, const void* config, DWORD size, const char* deviceClass) {
   return Guard([&] { return L().SetDevConfig(device, config, size, deviceClass); });
 }
-QV_EXPORT LONG lineConfigDialogEdit(DWORD device, uintptr_t owner, const char* deviceClass, const void* in,
-                                    DWORD size, VarString* out) {
+QV_EXPORT LONG lineConfigDialogEdit(DWORD device, uintptr_t owner, const char* deviceClass, const void* in, DWORD size,
+                                    VarString* out) {
   return Guard([&] { return L().ConfigDialogEdit(device, owner, deviceClass, in, size, out); });
 }
 QV_EXPORT LONG lineMakeCall(HLINE line, HCALL* call, const char* address, DWORD /*countryCode*/,
@@ -83,8 +83,7 @@ QV_EXPORT LONG lineDeallocateCall(HCALL call) {
 QV_EXPORT LONG lineGetCallStatus(HCALL call, LineCallStatus* status) {
   return Guard([&] { return L().GetCallStatus(call, status); });
 }
-QV_EXPORT LONG lineGetID(HLINE line, DWORD address, HCALL call, DWORD select, VarString* id,
-                         const char* deviceClass) {
+QV_EXPORT LONG lineGetID(HLINE line, DWORD address, HCALL call, DWORD select, VarString* id, const char* deviceClass) {
   return Guard([&] { return L().GetID(line, address, call, select, id, deviceClass); });
 }
 QV_EXPORT LONG lineGetTranslateCaps(HLINEAPP app, DWORD version, LineTranslateCaps* caps) {

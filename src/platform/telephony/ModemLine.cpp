@@ -1,12 +1,12 @@
 #include "platform/telephony/ModemLine.h"
 
-#include <cerrno>
-#include <chrono>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <unistd.h>
+#include <cerrno>
+#include <chrono>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 
 #include "platform/telephony/LayerClock.h"
 #include "platform/telephony/TelephonyLayer.h"
@@ -156,8 +156,14 @@ void ModemLine::RunCall(const std::shared_ptr<CallRecord>& callPtr) {
 
   DWORD state = LINECALLSTATE_DISCONNECTED, mode = LINEDISCONNECTMODE_UNAVAIL;
   switch (o.word) {
-    case ResultWord::connect: state = LINECALLSTATE_CONNECTED; mode = 0; break;
-    case ResultWord::busy: state = LINECALLSTATE_BUSY; mode = 0; break;
+    case ResultWord::connect:
+      state = LINECALLSTATE_CONNECTED;
+      mode = 0;
+      break;
+    case ResultWord::busy:
+      state = LINECALLSTATE_BUSY;
+      mode = 0;
+      break;
     case ResultWord::noCarrier:
     case ResultWord::noAnswer: mode = LINEDISCONNECTMODE_NOANSWER; break;
     case ResultWord::noDialtone: mode = LINEDISCONNECTMODE_NODIALTONE; break;
@@ -173,12 +179,8 @@ void ModemLine::RunCall(const std::shared_ptr<CallRecord>& callPtr) {
 
 void ModemLine::Finish(CallRecord& call, Outcome o, Phase phase) {
   switch (o.step) {
-    case Step::drop:
-      Drop(call, phase);
-      return;
-    case Step::close:
-      CloseQuietly(call);
-      return;
+    case Step::drop: Drop(call, phase); return;
+    case Step::close: CloseQuietly(call); return;
     case Step::gone:
     case Step::providerClose: {
       std::lock_guard lock(layer_.mutex());
@@ -192,8 +194,7 @@ void ModemLine::Finish(CallRecord& call, Outcome o, Phase phase) {
                      o.step == Step::stalled ? LINEDISCONNECTMODE_UNAVAIL : LINEDISCONNECTMODE_NORMAL);
     }
       return Finish(call, AwaitEnd(call), Phase::ended);
-    case Step::word:
-      return;
+    case Step::word: return;
   }
 }
 

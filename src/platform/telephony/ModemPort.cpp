@@ -1,11 +1,11 @@
 #include "platform/telephony/ModemPort.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include "platform/telephony/TelephonyApi.h"
 
@@ -17,16 +17,12 @@ LONG FromErrno(int err) {
     case ENOENT:
     case ENODEV:
     case ENXIO:
-    case ENOTDIR:
-      return LINEERR_NODEVICE;
+    case ENOTDIR: return LINEERR_NODEVICE;
     case EBUSY:
-    case EWOULDBLOCK:
-      return LINEERR_ALLOCATED;
+    case EWOULDBLOCK: return LINEERR_ALLOCATED;
     case EMFILE:
-    case ENFILE:
-      return LINEERR_RESOURCEUNAVAIL;
-    default:
-      return LINEERR_OPERATIONFAILED;
+    case ENFILE: return LINEERR_RESOURCEUNAVAIL;
+    default: return LINEERR_OPERATIONFAILED;
   }
 }
 

@@ -27,11 +27,11 @@ inline constexpr DWORD kTelephonyVersionHigh = 0x10004;
 // work asynchronously (lineMakeCall, lineDrop) answer a positive request id
 // and later send LINE_REPLY with the request's result.
 
-inline constexpr LONG LINEERR_ALLOCATED = -1;           // the device is in use
+inline constexpr LONG LINEERR_ALLOCATED = -1;  // the device is in use
 inline constexpr LONG LINEERR_BADDEVICEID = -2;
-inline constexpr LONG LINEERR_CALLUNAVAIL = -3;         // the line already has a call in progress
+inline constexpr LONG LINEERR_CALLUNAVAIL = -3;  // the line already has a call in progress
 inline constexpr LONG LINEERR_INCOMPATIBLEAPIVERSION = -4;
-inline constexpr LONG LINEERR_INIFILECORRUPT = -5;      // the layer's settings file cannot be read
+inline constexpr LONG LINEERR_INIFILECORRUPT = -5;  // the layer's settings file cannot be read
 inline constexpr LONG LINEERR_INVALADDRESS = -6;
 inline constexpr LONG LINEERR_INVALADDRESSID = -7;
 inline constexpr LONG LINEERR_INVALAPPHANDLE = -8;
@@ -39,18 +39,18 @@ inline constexpr LONG LINEERR_INVALCALLHANDLE = -9;
 inline constexpr LONG LINEERR_INVALCALLPARAMS = -10;
 inline constexpr LONG LINEERR_INVALCALLSELECT = -11;
 inline constexpr LONG LINEERR_INVALCALLSTATE = -12;
-inline constexpr LONG LINEERR_INVALCARD = -13;          // never answered: the layer has no calling cards
+inline constexpr LONG LINEERR_INVALCARD = -13;  // never answered: the layer has no calling cards
 inline constexpr LONG LINEERR_INVALCOUNTRYCODE = -14;
 inline constexpr LONG LINEERR_INVALDEVICECLASS = -15;
 inline constexpr LONG LINEERR_INVALLINEHANDLE = -16;
-inline constexpr LONG LINEERR_INVALLOCATION = -17;      // the current location is missing or names no country
+inline constexpr LONG LINEERR_INVALLOCATION = -17;  // the current location is missing or names no country
 inline constexpr LONG LINEERR_INVALMEDIAMODE = -18;
-inline constexpr LONG LINEERR_INVALPARAM = -19;         // e.g. a device configuration that is damaged or not the device's
+inline constexpr LONG LINEERR_INVALPARAM = -19;  // e.g. a device configuration that is damaged or not the device's
 inline constexpr LONG LINEERR_INVALPOINTER = -20;
-inline constexpr LONG LINEERR_NODEVICE = -21;           // no devices declared, or the device's path is missing
-inline constexpr LONG LINEERR_NODRIVER = -22;           // never answered by this layer
+inline constexpr LONG LINEERR_NODEVICE = -21;  // no devices declared, or the device's path is missing
+inline constexpr LONG LINEERR_NODRIVER = -22;  // never answered by this layer
 inline constexpr LONG LINEERR_NOMEM = -23;
-inline constexpr LONG LINEERR_NOMULTIPLEINSTANCE = -24; // never answered by this layer
+inline constexpr LONG LINEERR_NOMULTIPLEINSTANCE = -24;  // never answered by this layer
 inline constexpr LONG LINEERR_OPERATIONFAILED = -25;
 inline constexpr LONG LINEERR_REINIT = -26;             // the application must shut down and initialise again
 inline constexpr LONG LINEERR_RESOURCEUNAVAIL = -27;    // out of descriptors or threads for the moment
@@ -80,8 +80,8 @@ inline constexpr DWORD LINE_CLOSE = 3;
 inline constexpr DWORD LINE_LINEDEVSTATE = 4;
 inline constexpr DWORD LINE_CREATE = 5;
 
-using LINECALLBACK = void (*)(DWORD device, DWORD message, uintptr_t instance, uintptr_t param1,
-                              uintptr_t param2, uintptr_t param3);
+using LINECALLBACK = void (*)(DWORD device, DWORD message, uintptr_t instance, uintptr_t param1, uintptr_t param2,
+                              uintptr_t param3);
 
 // Call states (bits, one at a time).
 inline constexpr DWORD LINECALLSTATE_IDLE = 0x0001;
@@ -93,7 +93,7 @@ inline constexpr DWORD LINECALLSTATE_SPECIALINFO = 0x0020;
 inline constexpr DWORD LINECALLSTATE_DISCONNECTED = 0x0040;
 
 // Modes of LINECALLSTATE_DISCONNECTED.
-inline constexpr DWORD LINEDISCONNECTMODE_NORMAL = 0x0001;      // the carrier went away
+inline constexpr DWORD LINEDISCONNECTMODE_NORMAL = 0x0001;  // the carrier went away
 inline constexpr DWORD LINEDISCONNECTMODE_BUSY = 0x0002;
 inline constexpr DWORD LINEDISCONNECTMODE_NOANSWER = 0x0004;    // NO CARRIER, NO ANSWER
 inline constexpr DWORD LINEDISCONNECTMODE_NODIALTONE = 0x0008;  // NO DIALTONE
@@ -157,15 +157,15 @@ struct LineDevCaps {
   DWORD neededSize;
   DWORD usedSize;
   DWORD permanentLineId;
-  DWORD lineNameSize;    // 0: the device has no name; 1: an empty name (just the NUL)
+  DWORD lineNameSize;  // 0: the device has no name; 1: an empty name (just the NUL)
   DWORD lineNameOffset;
-  DWORD stringFormat;    // LINESTRINGFORMAT_ASCII
+  DWORD stringFormat;  // LINESTRINGFORMAT_ASCII
   DWORD numAddresses;
   DWORD maxDataRate;
   DWORD bearerModes;
   DWORD mediaModes;
   DWORD lineFeatures;
-  DWORD lineStates;      // the LINEDEVSTATE_ values the line can report
+  DWORD lineStates;  // the LINEDEVSTATE_ values the line can report
 };
 
 struct LineAddressCaps {
@@ -246,7 +246,7 @@ struct LineTranslateCaps {
   DWORD neededSize;
   DWORD usedSize;
   DWORD numLocations;
-  DWORD locationListSize;    // numLocations LineLocationEntry
+  DWORD locationListSize;  // numLocations LineLocationEntry
   DWORD locationListOffset;
   DWORD currentLocationId;
 };
@@ -338,12 +338,13 @@ struct TelephonyDialogHooks {
   // Edits a device configuration (already checked to be the device's); writes
   // the result into out (capacity bytes) and its size into *outSize. Answers
   // 0, or an error the layer passes on. The result is checked again.
-  LONG (*editConfig)(void* context, uintptr_t owner, DWORD device, const char* config, DWORD size, char* out,
-                     DWORD capacity, DWORD* outSize);
+  LONG(*editConfig)
+  (void* context, uintptr_t owner, DWORD device, const char* config, DWORD size, char* out, DWORD capacity,
+   DWORD* outSize);
   // Edits the locations in the layer's settings file; the layer reads them
   // again afterwards.
-  LONG (*translateDialog)(void* context, uintptr_t owner, DWORD device, const char* addressIn,
-                          const char* settingsPath);
+  LONG(*translateDialog)
+  (void* context, uintptr_t owner, DWORD device, const char* addressIn, const char* settingsPath);
 };
 using QvtelSetDialogHooksFn = void(const TelephonyDialogHooks* hooks);  // "qvtelSetDialogHooks"; null removes
 

@@ -1,10 +1,10 @@
 #include "platform/telephony/TelephonyLayer.h"
 
-#include <algorithm>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cstring>
 
 #include "platform/telephony/AddressTranslator.h"
 #include "platform/telephony/LayerClock.h"
@@ -226,8 +226,7 @@ LONG TelephonyLayer::GetDevCaps(HLINEAPP app, DWORD device, DWORD version, LineD
   return img.CopyTo(caps);
 }
 
-LONG TelephonyLayer::GetAddressCaps(HLINEAPP app, DWORD device, DWORD address, DWORD version,
-                                    LineAddressCaps* caps) {
+LONG TelephonyLayer::GetAddressCaps(HLINEAPP app, DWORD device, DWORD address, DWORD version, LineAddressCaps* caps) {
   if (!caps) return LINEERR_INVALPOINTER;
   std::lock_guard lock(mutex_);
   if (LONG e = CheckAppLocked(app, false)) return e;
@@ -326,8 +325,8 @@ LONG TelephonyLayer::ConfigDialogEdit(DWORD device, uintptr_t owner, const char*
 // ---------------------------------------------------------------------------
 // Lines
 
-LONG TelephonyLayer::Open(HLINEAPP app, DWORD device, HLINE* line, DWORD version, uintptr_t instance,
-                          DWORD privileges, DWORD mediaModes) {
+LONG TelephonyLayer::Open(HLINEAPP app, DWORD device, HLINE* line, DWORD version, uintptr_t instance, DWORD privileges,
+                          DWORD mediaModes) {
   if (!line) return LINEERR_INVALPOINTER;
   std::string path;
   {
@@ -446,7 +445,8 @@ LONG TelephonyLayer::MakeCall(HLINE handle, HCALL* callOut, const char* address,
     if (params->mediaMode && params->mediaMode != LINEMEDIAMODE_DATAMODEM) return LINEERR_INVALMEDIAMODE;
     if (params->bearerMode && params->bearerMode != LINEBEARERMODE_VOICE) return LINEERR_INVALCALLPARAMS;
     uint64_t end = uint64_t{params->displayableAddressOffset} + params->displayableAddressSize;
-    if (params->displayableAddressSize && (params->displayableAddressOffset < sizeof(LineCallParams) || end > params->totalSize))
+    if (params->displayableAddressSize &&
+        (params->displayableAddressOffset < sizeof(LineCallParams) || end > params->totalSize))
       return LINEERR_INVALCALLPARAMS;
   }
   auto call = std::make_shared<CallRecord>();
@@ -658,8 +658,8 @@ LONG TelephonyLayer::RescanDevices() {
   const auto& fresh = store->devices();
   bool appended = fresh.size() >= devices_.size();
   for (size_t i = 0; appended && i < devices_.size(); ++i) {
-    appended = fresh[i].defaults.permanentLineId == devices_[i].defaults.permanentLineId &&
-               fresh[i].path == devices_[i].path;
+    appended =
+        fresh[i].defaults.permanentLineId == devices_[i].defaults.permanentLineId && fresh[i].path == devices_[i].path;
   }
   store_ = std::move(store);
   if (!appended) {

@@ -20,14 +20,15 @@ struct BuiltInCountry {
 };
 
 constexpr BuiltInCountry kCountries[] = {
-    {81, 81, "010", "0"},   {1, 1, "011", "1"},     {2, 1, "011", "1"},    {44, 44, "00", "0"},
-    {33, 33, "00", "0"},    {49, 49, "00", "0"},    {82, 82, "001", "0"},  {86, 86, "00", "0"},
-    {886, 886, "002", "0"}, {852, 852, "001", ""},  {65, 65, "000", ""},   {61, 61, "0011", "0"},
+    {81, 81, "010", "0"},   {1, 1, "011", "1"},    {2, 1, "011", "1"},   {44, 44, "00", "0"},
+    {33, 33, "00", "0"},    {49, 49, "00", "0"},   {82, 82, "001", "0"}, {86, 86, "00", "0"},
+    {886, 886, "002", "0"}, {852, 852, "001", ""}, {65, 65, "000", ""},  {61, 61, "0011", "0"},
 };
 
 bool AllOf(const std::string& s, const char* allowed, size_t maxSize) {
   if (s.size() > maxSize) return false;
-  return std::all_of(s.begin(), s.end(), [&](char c) { return c && std::string_view(allowed).find(c) != std::string_view::npos; });
+  return std::all_of(s.begin(), s.end(),
+                     [&](char c) { return c && std::string_view(allowed).find(c) != std::string_view::npos; });
 }
 
 constexpr const char kDigits[] = "0123456789";
@@ -39,7 +40,8 @@ std::string TelephonyStore::DeviceSection(int index) { return "Device" + std::to
 std::string TelephonyStore::CountrySection(int index) { return "Country" + std::to_string(index); }
 std::string TelephonyStore::LocationSection(int index) { return "Location" + std::to_string(index); }
 
-TelephonyStore::TelephonyStore(std::string path) : path_(std::move(path)), settings_(std::make_unique<Settings>(path_)) {}
+TelephonyStore::TelephonyStore(std::string path)
+    : path_(std::move(path)), settings_(std::make_unique<Settings>(path_)) {}
 
 std::vector<TelephonyCountry> TelephonyStore::BuiltInCountries() {
   std::vector<TelephonyCountry> out;

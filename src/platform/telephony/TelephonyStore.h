@@ -27,11 +27,11 @@ namespace qv {
 struct TelephonyDevice {
   std::string path;
   bool hasName = false;
-  std::string lineName;     // CP932
-  DeviceConfig defaults;    // permanent id, speed, flow, init, speaker from the section
+  std::string lineName;   // CP932
+  DeviceConfig defaults;  // permanent id, speed, flow, init, speaker from the section
   bool dropByEscape = false;
   std::string escape = "+++";
-  bool valid = false;       // the section's values can be used
+  bool valid = false;  // the section's values can be used
 };
 
 struct TelephonyCountry {

@@ -33,8 +33,12 @@ std::string DesktopEntryText(const std::string& execPath, const std::string& ico
          "Type=Application\n"
          "Name=Quorvel\n"
          "Comment=Quorvel\n"
-         "Exec=" + ExecArgument(execPath) + "\n"
-         "Icon=" + EscapeEntryValue(iconPath) + "\n"
+         "Exec=" +
+         ExecArgument(execPath) +
+         "\n"
+         "Icon=" +
+         EscapeEntryValue(iconPath) +
+         "\n"
          "Categories=Network;\n"
          "Terminal=false\n";
 }

@@ -83,8 +83,7 @@ bool CopyOneFile(const PayloadFile& file, const std::string& source, const std::
   }
   if (Attempt(file, source, destination, installedVersion, false).message == 0) return true;
   if (Attempt(file, source, destination, installedVersion, true).message == 0) return true;
-  return AskFormatted(IDS_CANNOT_COPY_CONTINUE, file.name, Buttons::yesNo, BoxIcon::stop, Answer::yes) ==
-         Answer::yes;
+  return AskFormatted(IDS_CANNOT_COPY_CONTINUE, file.name, Buttons::yesNo, BoxIcon::stop, Answer::yes) == Answer::yes;
 }
 
 }  // namespace qv::setup

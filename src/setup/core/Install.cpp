@@ -173,10 +173,22 @@ std::optional<InstallRecord> ParseInstallRecord(const std::string& text) {
     };
     if (auto v = value("DisplayName=")) continue;
     if (auto v = value("UninstallString=")) continue;
-    if (auto v = value("Destination=")) { r.destination = *v; continue; }
-    if (auto v = value("Applications=")) { r.applications = *v; continue; }
-    if (auto v = value("Desktop=")) { r.desktop = *v; continue; }
-    if (auto v = value("Icons=")) { r.icons = *v; continue; }
+    if (auto v = value("Destination=")) {
+      r.destination = *v;
+      continue;
+    }
+    if (auto v = value("Applications=")) {
+      r.applications = *v;
+      continue;
+    }
+    if (auto v = value("Desktop=")) {
+      r.desktop = *v;
+      continue;
+    }
+    if (auto v = value("Icons=")) {
+      r.icons = *v;
+      continue;
+    }
     if (auto v = value("folder\t"); v && !v->empty()) {
       r.log.folders.push_back(*v);
       continue;
@@ -238,8 +250,8 @@ bool WriteModulePathAndRecord(const std::string& dest, const std::optional<Insta
   return true;
 }
 
-std::string DryRunListing(const std::vector<PayloadFile>& manifest, const std::string& source,
-                          const std::string& dest, const IconFiles& icons) {
+std::string DryRunListing(const std::vector<PayloadFile>& manifest, const std::string& source, const std::string& dest,
+                          const IconFiles& icons) {
   std::string out;
   InstallLog log;
   auto folders = [&](const std::string& folder) {

@@ -51,8 +51,8 @@ std::string RecordedVersion(const std::optional<InstallRecord>& record, const st
 bool WriteModulePathAndRecord(const std::string& dest, const std::optional<InstallRecord>& previous);
 
 // Everything a run into dest writes, one line each, changing nothing.
-std::string DryRunListing(const std::vector<PayloadFile>& manifest, const std::string& source,
-                          const std::string& dest, const IconFiles& icons);
+std::string DryRunListing(const std::vector<PayloadFile>& manifest, const std::string& source, const std::string& dest,
+                          const IconFiles& icons);
 
 // Removes what the install record lists; says on out what it removed, kept
 // and skipped. The exit status: 0 done, 1 refused or no record.

@@ -68,9 +68,9 @@ intptr_t MainFrameRouter::OnMessage(const Message& message) {
       if (querySheet_) querySheet_->OnQueryDone(WParam(message));
       return 0;
     case WM_TAPI_QUESTION:
-      return qv::Ui().MessageBox(qv::LoadString(static_cast<UINT>(WParam(message))), static_cast<UINT>(LParam(message)));
-    default:
-      break;
+      return qv::Ui().MessageBox(qv::LoadString(static_cast<UINT>(WParam(message))),
+                                 static_cast<UINT>(LParam(message)));
+    default: break;
   }
 
   if (!doc) {
@@ -91,17 +91,14 @@ intptr_t MainFrameRouter::OnMessage(const Message& message) {
 
     case WM_PORT_EVENT:
       switch (LParam(message)) {
-        case PORT_EVENT_DATA:
-          doc->ReadAndDispatch();
-          break;
+        case PORT_EVENT_DATA: doc->ReadAndDispatch(); break;
         case PORT_EVENT_CARRIER_ON:
         case PORT_EVENT_CARRIER_OFF:
           if (doc->GetLineType() == kSerialModemLine) {
             doc->OnConnectionState(LParam(message) == PORT_EVENT_CARRIER_ON);
           }
           break;
-        default:
-          break;
+        default: break;
       }
       return 1;
 
@@ -111,16 +108,11 @@ intptr_t MainFrameRouter::OnMessage(const Message& message) {
       return OnLineRequest(*doc, message);
     }
 
-    case WM_TAPI_CONNECTED:
-      doc->OnTapiConnected(LParam(message));
-      return 1;
+    case WM_TAPI_CONNECTED: doc->OnTapiConnected(LParam(message)); return 1;
 
-    case WM_TAPI_CALLSTATE:
-      doc->OnTapiDropped(LParam(message) == 1);
-      return 1;
+    case WM_TAPI_CALLSTATE: doc->OnTapiDropped(LParam(message) == 1); return 1;
 
-    case WM_TAPI_DEVICES_CHANGED:
-      return 1;
+    case WM_TAPI_DEVICES_CHANGED: return 1;
 
     case WM_ENTRY_CHANGED:
     case WM_ENTRY_RENAMED:
@@ -129,8 +121,7 @@ intptr_t MainFrameRouter::OnMessage(const Message& message) {
     case WM_ENTRY_STATE_EDITED:
     case WM_ENTRY_CONTENT_EDITED:
     case WM_ENTRY_ADDED:
-    case WM_ENTRY_DOWNLOADED:
-      return OnEntryNotice(*doc, message);
+    case WM_ENTRY_DOWNLOADED: return OnEntryNotice(*doc, message);
 
     case WM_PLACE_LIST_RESET:
     case WM_PLACE_REBUILD_BEGIN:
@@ -138,24 +129,15 @@ intptr_t MainFrameRouter::OnMessage(const Message& message) {
     case WM_REFRESH_NEW_MARKS:
     case WM_PLACE_REBUILD_END:
     case WM_PLACE_ADDED:
-    case WM_PLACE_CHANGED:
-      return OnPlaceNotice(*doc, message);
+    case WM_PLACE_CHANGED: return OnPlaceNotice(*doc, message);
 
-    case WM_SOCKET_EVENT:
-      OnSocketEvent(*doc, message);
-      return 1;
+    case WM_SOCKET_EVENT: OnSocketEvent(*doc, message); return 1;
 
-    case WM_REOPEN_BROWSER:
-      ReopenBrowser();
-      return 0;
+    case WM_REOPEN_BROWSER: ReopenBrowser(); return 0;
 
-    case WM_EVENT_LOG:
-      OnEventLog(*doc, message);
-      return 0;
+    case WM_EVENT_LOG: OnEventLog(*doc, message); return 0;
 
-    case WM_STAY_ONLINE:
-      doc->ActivateTerminal();
-      return 0;
+    case WM_STAY_ONLINE: doc->ActivateTerminal(); return 0;
 
     case WM_RESOLVE_DESTINATIONS: {
       const auto* request = std::get_if<qv::DestinationsRequest>(&message.payload);
@@ -164,9 +146,7 @@ intptr_t MainFrameRouter::OnMessage(const Message& message) {
       return doc->ResolveDestinations(request->list, request->out);
     }
 
-    case WM_NEW_MAIL_FETCHED:
-      doc->SortReceivedMail(true);
-      return 0;
+    case WM_NEW_MAIL_FETCHED: doc->SortReceivedMail(true); return 0;
 
     case WM_PATROL_STATE:
       if (IsPatrolState(WParam(message))) frame_.SetPatrolState(static_cast<int>(WParam(message)));
@@ -183,12 +163,9 @@ intptr_t MainFrameRouter::OnMessage(const Message& message) {
       return 0;
     }
 
-    case WM_TAPI_REINIT:
-      frame_.RestartTelephony();
-      return 0;
+    case WM_TAPI_REINIT: frame_.RestartTelephony(); return 0;
 
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -196,43 +173,25 @@ intptr_t MainFrameRouter::OnLineRequest(MainFrameDocument& doc, const Message& m
   if (const auto* req = std::get_if<qv::LineRecordRequest>(&message.payload)) {
     if (!req->record) return 0;
     switch (req->subCode) {
-      case LINE_POSTED:
-        doc.OnItemPosted(req->record);
-        return 0;
-      case LINE_DELETE_ITEM:
-        doc.OnDeleteItemRequest(req->record);
-        return 0;
-      case LINE_BEGIN_BODY:
-        return doc.BeginSendItem(req->record);
-      default:
-        return 0;
+      case LINE_POSTED: doc.OnItemPosted(req->record); return 0;
+      case LINE_DELETE_ITEM: doc.OnDeleteItemRequest(req->record); return 0;
+      case LINE_BEGIN_BODY: return doc.BeginSendItem(req->record);
+      default: return 0;
     }
   }
   const auto* req = std::get_if<qv::LineRequest>(&message.payload);
   if (!req) return 0;
   switch (req->subCode) {
-    case LINE_SEND_TEXT:
-      doc.SendString(req->text);
-      return 0;
-    case LINE_OPEN_MODEM:
-      return doc.OpenComLine();
-    case LINE_TAPI_DIAL:
-      return doc.DialTapi();
-    case LINE_TELNET_CONNECT:
-      return doc.OpenTelnetLine();
-    case LINE_NEXT_REDIAL:
-      return doc.NextAccessPoint();
-    case LINE_HANG_UP:
-      doc.HangUp(false);
-      return 0;
-    case LINE_OPEN_SENT_LOG:
-      return doc.OpenMailTextFile(static_cast<int>(req->argument));
-    case LINE_NEXT_BODY_LINE:
-      return doc.NextSendLine();
-    case LINE_PASSWORD_CHANGED:
-      return doc.TakeChangedPassword(req->text);
-    default:
-      return 0;  // unknown, or a request that needs a request record
+    case LINE_SEND_TEXT: doc.SendString(req->text); return 0;
+    case LINE_OPEN_MODEM: return doc.OpenComLine();
+    case LINE_TAPI_DIAL: return doc.DialTapi();
+    case LINE_TELNET_CONNECT: return doc.OpenTelnetLine();
+    case LINE_NEXT_REDIAL: return doc.NextAccessPoint();
+    case LINE_HANG_UP: doc.HangUp(false); return 0;
+    case LINE_OPEN_SENT_LOG: return doc.OpenMailTextFile(static_cast<int>(req->argument));
+    case LINE_NEXT_BODY_LINE: return doc.NextSendLine();
+    case LINE_PASSWORD_CHANGED: return doc.TakeChangedPassword(req->text);
+    default: return 0;  // unknown, or a request that needs a request record
   }
 }
 
@@ -251,9 +210,18 @@ intptr_t MainFrameRouter::OnEntryNotice(MainFrameDocument& doc, const Message& m
     case WM_ENTRY_CHANGED: hint = HINT_ENTRY_CHANGED; break;
     case WM_ENTRY_RENAMED: hint = HINT_ENTRY_TITLE; break;
     case WM_ENTRY_STATE_CHANGED: hint = HINT_ENTRY_STATE; break;
-    case WM_ENTRY_EDITED: hint = HINT_ENTRY_TITLE; keep = TRUE; break;
-    case WM_ENTRY_STATE_EDITED: hint = HINT_ENTRY_STATE; keep = TRUE; break;
-    case WM_ENTRY_CONTENT_EDITED: hint = HINT_ENTRY_CONTENT; keep = TRUE; break;
+    case WM_ENTRY_EDITED:
+      hint = HINT_ENTRY_TITLE;
+      keep = TRUE;
+      break;
+    case WM_ENTRY_STATE_EDITED:
+      hint = HINT_ENTRY_STATE;
+      keep = TRUE;
+      break;
+    case WM_ENTRY_CONTENT_EDITED:
+      hint = HINT_ENTRY_CONTENT;
+      keep = TRUE;
+      break;
     case WM_ENTRY_ADDED: hint = HINT_ENTRY_ADDED; break;
     case WM_ENTRY_DOWNLOADED: hint = HINT_ENTRY_DOWNLOADED; break;
     default: return 0;
@@ -285,23 +253,12 @@ intptr_t MainFrameRouter::OnPlaceNotice(MainFrameDocument& doc, const Message& m
   auto place = doc.Places().FindPlace(ref->placeUid);
   if (!place) return 0;
   switch (message.code) {
-    case WM_PLACE_LIST_RESET:
-      doc.UpdateAllViews(HINT_PLACE_LIST_RESET, HintPlace{place->record});
-      break;
-    case WM_PLACE_REBUILD_BEGIN:
-      doc.UpdateAllViews(HINT_PLACE_REBUILD_BEGIN, HintPlace{place->record});
-      break;
-    case WM_PLACE_NEW_CHANGED:
-      doc.UpdateAllViews(HINT_PLACE_NEW_MARK, HintTreeIndex{place->treeIndex});
-      break;
-    case WM_PLACE_ADDED:
-      doc.UpdateAllViews(HINT_PLACE_ADDED, HintTreeIndex{place->treeIndex});
-      break;
-    case WM_PLACE_CHANGED:
-      doc.UpdateAllViews(HINT_PLACE_CHANGED, HintTreeIndex{place->treeIndex});
-      break;
-    default:
-      break;
+    case WM_PLACE_LIST_RESET: doc.UpdateAllViews(HINT_PLACE_LIST_RESET, HintPlace{place->record}); break;
+    case WM_PLACE_REBUILD_BEGIN: doc.UpdateAllViews(HINT_PLACE_REBUILD_BEGIN, HintPlace{place->record}); break;
+    case WM_PLACE_NEW_CHANGED: doc.UpdateAllViews(HINT_PLACE_NEW_MARK, HintTreeIndex{place->treeIndex}); break;
+    case WM_PLACE_ADDED: doc.UpdateAllViews(HINT_PLACE_ADDED, HintTreeIndex{place->treeIndex}); break;
+    case WM_PLACE_CHANGED: doc.UpdateAllViews(HINT_PLACE_CHANGED, HintTreeIndex{place->treeIndex}); break;
+    default: break;
   }
   return 0;
 }
@@ -337,14 +294,9 @@ void MainFrameRouter::OnSocketEvent(MainFrameDocument& doc, const Message& messa
       // Data ignored now is announced again by the line.
       if (frame_.IsConnected()) doc.ReadAndDispatch();
       break;
-    case FD_CONNECT:
-      doc.OnTelnetConnected(event->socket, static_cast<int>(event->event >> 16));
-      break;
-    case FD_CLOSE:
-      doc.OnLineLost();
-      break;
-    default:
-      break;
+    case FD_CONNECT: doc.OnTelnetConnected(event->socket, static_cast<int>(event->event >> 16)); break;
+    case FD_CLOSE: doc.OnLineLost(); break;
+    default: break;
   }
 }
 

@@ -13,10 +13,10 @@ struct MainMenuItem {
   enum Kind : int { kPopup, kCommand, kSeparator };
   int depth;
   Kind kind;
-  UINT id;      // 0 for pop-ups and separators
-  UINT textId;  // 0 for separators
+  UINT id;           // 0 for pop-ups and separators
+  UINT textId;       // 0 for separators
   const char* keys;  // "Ctrl+S", "Alt+Backspace, Ctrl+Z"; empty when none
-  bool grayed;  // the placeholder of a dynamic menu
+  bool grayed;       // the placeholder of a dynamic menu
 };
 
 std::span<const MainMenuItem> MainMenuTable();

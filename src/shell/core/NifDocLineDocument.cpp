@@ -13,13 +13,9 @@ uint32_t NifDocLineDocument::GetDocumentSerial() const { return doc_.GetDocument
 
 void NifDocLineDocument::AddEvent(UINT id) { doc_.AddEvent(id); }
 
-void NifDocLineDocument::AddEventFormatted(UINT id, std::string_view argument) {
-  doc_.AddEventFormatted(id, argument);
-}
+void NifDocLineDocument::AddEventFormatted(UINT id, std::string_view argument) { doc_.AddEventFormatted(id, argument); }
 
-void NifDocLineDocument::UpdateAllViews(uint32_t hint, const HintObject& object) {
-  doc_.UpdateAllViews(hint, object);
-}
+void NifDocLineDocument::UpdateAllViews(uint32_t hint, const HintObject& object) { doc_.UpdateAllViews(hint, object); }
 
 int NifDocLineDocument::MessageBox(UINT id, std::string_view argument, UINT type) {
   return qv::Ui().MessageBox(CNifDoc::FormatString(id, argument), type);

@@ -114,4 +114,3 @@ bool NifDocPatrolDocument::OnServicePasswordChanged(const std::string& password)
   return channel_.send(qv::Message(WM_LINE_REQUEST, doc_.GetDocumentSerial(),
                                    qv::LineRequest{LINE_PASSWORD_CHANGED, 0, password})) != 0;
 }
-

@@ -18,8 +18,8 @@ class TextSendSession final : public TextSendView {
 
   // A file (path) or, with an empty path, the memory text; false when one
   // runs already or the source cannot be read (its message shown).
-  bool StartTextSend(const std::string& path, std::string text, bool fromClipboard,
-                     const EditorSettings& settings, TextSendView* view = nullptr);
+  bool StartTextSend(const std::string& path, std::string text, bool fromClipboard, const EditorSettings& settings,
+                     TextSendView* view = nullptr);
   bool IsRunning() const { return sender_ && !sender_->IsClosed(); }
   CTextSender* Sender() { return sender_.get(); }
 

@@ -34,8 +34,7 @@ void IdleDriver::Step() {
 }
 
 void IdleDriver::RunPass() {
-  for (long n = 0; idle_(n); ++n) {
-  }
+  for (long n = 0; idle_(n); ++n) {}
 }
 
 bool IdleDriver::eventFilter(QObject* watched, QEvent* event) {
@@ -63,8 +62,7 @@ bool IdleDriver::eventFilter(QObject* watched, QEvent* event) {
         count_ = 0;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return false;
 }

@@ -22,8 +22,8 @@
 #include "platform/StringTable.h"
 #include "shell/core/MainMenu.h"
 #include "shell/core/NifDocPatrolDocument.h"
-#include "shell/core/UserLineBlock.h"
 #include "shell/core/Placement.h"
+#include "shell/core/UserLineBlock.h"
 #include "shell/gui/QuorvelApp.h"
 #include "shell/gui/base/AcceleratorTranslator.h"
 #include "shell/gui/base/CaretSource.h"
@@ -91,8 +91,10 @@ CMainFrame::CMainFrame(CQuorvelApp& app) : app_(app) {
   paneClock_ = new QLabel(this);
   paneClock_->setObjectName(QStringLiteral("pane2565"));
   const QFontMetrics fm(paneCaret_->font());
-  paneCaret_->setMinimumWidth(fm.horizontalAdvance(FormatId(kPaneCaret, 99999, 99).replace(QLatin1Char('9'), QLatin1Char('0'))) + 8);
-  paneClock_->setMinimumWidth(fm.horizontalAdvance(FormatId(kPaneConnectTime, 0u, 0u).replace(QLatin1Char(' '), QLatin1Char('0'))) + 8);
+  paneCaret_->setMinimumWidth(
+      fm.horizontalAdvance(FormatId(kPaneCaret, 99999, 99).replace(QLatin1Char('9'), QLatin1Char('0'))) + 8);
+  paneClock_->setMinimumWidth(
+      fm.horizontalAdvance(FormatId(kPaneConnectTime, 0u, 0u).replace(QLatin1Char(' '), QLatin1Char('0'))) + 8);
   paneCaret_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   paneClock_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   statusBar()->addPermanentWidget(paneCaret_);
@@ -136,7 +138,8 @@ CMainFrame::~CMainFrame() {
 gui::CommandTarget& CMainFrame::Target() { return *target_; }
 
 QMenu* CMainFrame::MenuOf(int topIndex) const {
-  return topIndex >= 0 && topIndex < static_cast<int>(topMenus_.size()) ? topMenus_[static_cast<size_t>(topIndex)] : nullptr;
+  return topIndex >= 0 && topIndex < static_cast<int>(topMenus_.size()) ? topMenus_[static_cast<size_t>(topIndex)]
+                                                                        : nullptr;
 }
 
 void CMainFrame::BuildMenus() {
@@ -234,7 +237,8 @@ void CMainFrame::UpdatePanes() {
   if (connected_) {
     const qint64 now = clockForTests_ ? clockForTests_() : clock_.elapsed();
     const auto elapsed = static_cast<unsigned long long>(now - connectStart_);
-    clock = FormatId(kPaneConnectTime, static_cast<unsigned>(elapsed / 60000), static_cast<unsigned>((elapsed / 1000) % 60));
+    clock = FormatId(kPaneConnectTime, static_cast<unsigned>(elapsed / 60000),
+                     static_cast<unsigned>((elapsed / 1000) % 60));
   }
   if (paneClock_->text() != clock) paneClock_->setText(clock);
   QString caret;
@@ -462,10 +466,8 @@ bool CMainFrame::HasFrameCommand(UINT id) const {
     case kCmdCascade:
     case kCmdTileHorz:
     case kCmdTileVert:
-    case kCmdArrange:
-      return true;
-    default:
-      return false;
+    case kCmdArrange: return true;
+    default: return false;
   }
 }
 
@@ -476,28 +478,19 @@ bool CMainFrame::OnUpdateFrameCommand(gui::CmdUI& ui) const {
       ui.Enable(line && line->IsCommLogCommandEnabled());
       ui.SetCheck(line && line->IsCommLogOpen());
       return true;
-    case kCmdAutoPatrol:
-      ui.Enable(line && line->CanStartSession());
-      return true;
-    case kCmdSkipAccessPoint:
-      ui.Enable(line && line->IsConnecting());
-      return true;
-    case kCmdAbortPatrol:
-      ui.Enable(line && line->HasSessionThread());
-      return true;
+    case kCmdAutoPatrol: ui.Enable(line && line->CanStartSession()); return true;
+    case kCmdSkipAccessPoint: ui.Enable(line && line->IsConnecting()); return true;
+    case kCmdAbortPatrol: ui.Enable(line && line->HasSessionThread()); return true;
     case kCmdLoginOnly:
       ui.Enable(line && line->IsLoginOnlyEnabled());
       ui.SetCheck(line && line->IsLoginOnlyChecked());
       return true;
-    case kCmdSendBreak:
-      ui.Enable(line && line->CanSendBreak());
-      return true;
+    case kCmdSendBreak: ui.Enable(line && line->CanSendBreak()); return true;
     case kCmdStatusBar:
       ui.Enable(true);
       ui.SetCheck(statusBar()->isVisible());
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -530,33 +523,16 @@ void CMainFrame::OnFrameCommand(UINT id) {
       // The properties window comes with its own issue; the request is consumed.
       app_.Idle().openPropertiesAtIdle = false;
       break;
-    case kCmdAppExit:
-      close();
-      break;
-    case kCmdHelp:
-      commands_->Execute(kCmdHelpIndex);
-      break;
-    case kCmdHelpIndex:
-      app_.WinHelp(0, HELP_INDEX);
-      break;
+    case kCmdAppExit: close(); break;
+    case kCmdHelp: commands_->Execute(kCmdHelpIndex); break;
+    case kCmdHelpIndex: app_.WinHelp(0, HELP_INDEX); break;
     case kCmdHelpFinder:
-    case kCmdDefaultHelp:
-      app_.WinHelp(0, HELP_FINDER);
-      break;
-    case kCmdContextHelp:
-      QWhatsThis::enterWhatsThisMode();
-      break;
-    case kCmdStatusBar:
-      statusBar()->setVisible(!statusBar()->isVisible());
-      break;
-    case kCmdCascade:
-      mdi_->cascadeSubWindows();
-      break;
+    case kCmdDefaultHelp: app_.WinHelp(0, HELP_FINDER); break;
+    case kCmdContextHelp: QWhatsThis::enterWhatsThisMode(); break;
+    case kCmdStatusBar: statusBar()->setVisible(!statusBar()->isVisible()); break;
+    case kCmdCascade: mdi_->cascadeSubWindows(); break;
     case kCmdTileHorz:
-    case kCmdTileVert:
-      mdi_->tileSubWindows();
-      break;
-    default:
-      break;
+    case kCmdTileVert: mdi_->tileSubWindows(); break;
+    default: break;
   }
 }

@@ -131,7 +131,8 @@ bool QtUiChannel::ServeWhile(const std::function<bool()>& waiting, std::chrono::
 }
 
 void QtUiChannel::Wake() {
-  QMetaObject::invokeMethod(this, [this] { CheckServing(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { CheckServing(); }, Qt::QueuedConnection);
 }
 
 void QtUiChannel::Close() {

@@ -51,6 +51,6 @@ class QtUiChannel final : public QObject, public qv::UiChannel {
   mutable std::mutex mutex_;
   bool closed_ = false;
   uint64_t nextTicket_ = 0;
-  std::map<uint64_t, Waiter*> waiting_;  // sends queued and not yet running
+  std::map<uint64_t, Waiter*> waiting_;          // sends queued and not yet running
   std::vector<std::function<void()>*> serving_;  // checks of the ServeWhile loops, innermost last
 };

@@ -6,14 +6,14 @@
 
 #include <QApplication>
 #include <QFont>
-#include <QIcon>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
-#include <QTimer>
 #include <QStyle>
 #include <QStyleHints>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +35,6 @@
 #include "shell/gui/base/GuiText.h"
 #include "shell/gui/base/QtDesktopOpener.h"
 #include "shell/gui/base/QtUiServices.h"
-#include "textview/gui/TextView.h"
 #include "store/DbcsText.h"
 #include "store/NifDoc.h"
 #include "store/PathNames.h"
@@ -43,6 +42,7 @@
 #include "store/UiHelpers.h"
 #include "store/ViewHints.h"
 #include "textview/core/ComDoc.h"
+#include "textview/gui/TextView.h"
 
 namespace {
 
@@ -250,8 +250,9 @@ void CQuorvelApp::ReadOleSetting() {
 
 BOOL CQuorvelApp::RunLogin(const std::string*) {
   // The login dialog comes with its own issue; until then a user must be named.
-  std::fprintf(stderr, "usage: quorvel [-r|-x] [-a..-e] [-rp PATTERN] [-z] ID;PASSWORD\n"
-                       "       (or ID with the password in QUORVEL_PASSWORD)\n");
+  std::fprintf(stderr,
+               "usage: quorvel [-r|-x] [-a..-e] [-rp PATTERN] [-z] ID;PASSWORD\n"
+               "       (or ID with the password in QUORVEL_PASSWORD)\n");
   m_nFailureStatus = 2;
   m_bQuitWithoutSaving = TRUE;
   return FALSE;
@@ -272,8 +273,7 @@ BOOL CQuorvelApp::OpenUserDocument(const std::string& path) {
       case InstanceLock::Result::refused:
         qv::Ui().MessageBox(Replace1(qv::LoadString(kIdsLockRefused), refused), MB_OK | MB_ICONSTOP);
         return FALSE;
-      case InstanceLock::Result::taken:
-        break;
+      case InstanceLock::Result::taken: break;
     }
   }
   auto doc = std::make_unique<CNifDoc>();
@@ -350,7 +350,9 @@ int CQuorvelApp::Run() {
       if (QMenu* m = m_pMainFrame->MenuOf(menu)) m_pMainFrame->menuBar()->setActiveAction(m->menuAction());
       QTimer::singleShot(700, m_qapp.get(), [this, file] {
         const QRect area = m_pMainFrame->frameGeometry();
-        QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(file, "PNG");
+        QGuiApplication::primaryScreen()
+            ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+            .save(file, "PNG");
         QApplication::closeAllWindows();
         m_pMainFrame->close();
       });
@@ -438,10 +440,8 @@ bool CQuorvelApp::HasCommand(UINT id) const {
     case kCmdNewEventLog:
     case kCmdActivateBrowser:
     case kCmdTerminal:
-    case kCmdEventLog:
-      return true;
-    default:
-      return false;
+    case kCmdEventLog: return true;
+    default: return false;
   }
 }
 

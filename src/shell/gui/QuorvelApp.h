@@ -129,8 +129,8 @@ class CQuorvelApp final : public IdleActions, public gui::CommandTarget {
   Options options_;
   std::unique_ptr<QApplication> m_qapp;
   std::unique_ptr<gui::QtUiServices> m_ui;
-  std::unique_ptr<qv::DesktopOpener> m_opener;      // files handed to the desktop
-  std::unique_ptr<qv::LaunchedFiles> m_launched;    // their private folder (cleaned at start)
+  std::unique_ptr<qv::DesktopOpener> m_opener;    // files handed to the desktop
+  std::unique_ptr<qv::LaunchedFiles> m_launched;  // their private folder (cleaned at start)
   std::unique_ptr<CMainFrame> m_pMainFrame;
   std::unique_ptr<CNifDoc> m_doc;
   std::unique_ptr<IdleDriver> m_idleDriver;

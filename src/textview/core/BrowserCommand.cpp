@@ -53,10 +53,8 @@ BrowserArgv BuildBrowserArgv(std::string_view commandLine, std::string_view url)
   bool inQuotes = false;
   for (char c : commandLine) {
     if (inQuotes) {
-      if (c == '"')
-        inQuotes = false;
-      else
-        current += c;
+      if (c == '"') inQuotes = false;
+      else current += c;
     } else if (c == '"') {
       inQuotes = true;
       inArgument = true;  // "" is an argument, empty

@@ -74,8 +74,8 @@ CTextParagraph* CComDoc::InsertEmptyParagraph(int index) {
     return nullptr;
   }
   index = std::clamp(index, 0, GetParagraphCount());
-  auto it = paragraphs_.insert(paragraphs_.begin() + index,
-                               std::make_unique<CTextParagraph>(std::string(), 0, Settings()));
+  auto it =
+      paragraphs_.insert(paragraphs_.begin() + index, std::make_unique<CTextParagraph>(std::string(), 0, Settings()));
   Renumber(index < 2 ? 0 : index - 1);
   return it->get();
 }
@@ -113,9 +113,7 @@ const std::string& CComDoc::GetParagraphText(int index) const {
   return paragraphs_[static_cast<size_t>(index)]->GetText();
 }
 
-void CComDoc::TellRowLimit() {
-  qv::Ui().MessageBox(qv::LoadString(IDS_TOO_MANY_ROWS), MB_OK | MB_ICONEXCLAMATION);
-}
+void CComDoc::TellRowLimit() { qv::Ui().MessageBox(qv::LoadString(IDS_TOO_MANY_ROWS), MB_OK | MB_ICONEXCLAMATION); }
 
 // ---------------------------------------------------------------------------
 // Positions
@@ -189,14 +187,13 @@ DisplayPosition CComDoc::MoveCaretHorizontal(TextPosition& position, UINT comman
     case CMD_SELECT_END:
       position.offset = p.GetRowEnd(p.OffsetToColumnRow(position.offset, Settings().tabSpace).row);
       break;
-    default:
-      break;
+    default: break;
   }
   return TextToDisplay(position);
 }
 
-DisplayPosition CComDoc::MoveCaretVertical(TextPosition& position, int column, int row, int pageColumns,
-                                           int pageLines, UINT command) const {
+DisplayPosition CComDoc::MoveCaretVertical(TextPosition& position, int column, int row, int pageColumns, int pageLines,
+                                           UINT command) const {
   (void)pageColumns;
   if (rowTotal_ <= 0) return {};
   const int page = std::max(pageLines, 1);

@@ -44,12 +44,26 @@ struct TemplateBlock {
 
 // Caret commands.
 enum CaretCommand : UINT {
-  CMD_CARET_DOWN = 32772, CMD_CARET_UP = 32773, CMD_CARET_RIGHT = 32774, CMD_CARET_LEFT = 32775,
-  CMD_CARET_PAGE_DOWN = 32776, CMD_CARET_PAGE_UP = 32777, CMD_CARET_HOME = 32778, CMD_CARET_END = 32779,
-  CMD_CARET_DOC_START = 32798, CMD_CARET_DOC_END = 32799,
-  CMD_SELECT_RIGHT = 32802, CMD_SELECT_LEFT = 32803, CMD_SELECT_UP = 32804, CMD_SELECT_DOWN = 32805,
-  CMD_SELECT_PAGE_UP = 32806, CMD_SELECT_PAGE_DOWN = 32807, CMD_SELECT_HOME = 32808, CMD_SELECT_END = 32809,
-  CMD_SELECT_DOC_START = 32810, CMD_SELECT_DOC_END = 32811,
+  CMD_CARET_DOWN = 32772,
+  CMD_CARET_UP = 32773,
+  CMD_CARET_RIGHT = 32774,
+  CMD_CARET_LEFT = 32775,
+  CMD_CARET_PAGE_DOWN = 32776,
+  CMD_CARET_PAGE_UP = 32777,
+  CMD_CARET_HOME = 32778,
+  CMD_CARET_END = 32779,
+  CMD_CARET_DOC_START = 32798,
+  CMD_CARET_DOC_END = 32799,
+  CMD_SELECT_RIGHT = 32802,
+  CMD_SELECT_LEFT = 32803,
+  CMD_SELECT_UP = 32804,
+  CMD_SELECT_DOWN = 32805,
+  CMD_SELECT_PAGE_UP = 32806,
+  CMD_SELECT_PAGE_DOWN = 32807,
+  CMD_SELECT_HOME = 32808,
+  CMD_SELECT_END = 32809,
+  CMD_SELECT_DOC_START = 32810,
+  CMD_SELECT_DOC_END = 32811,
 };
 
 enum PositionMode : int { MAP_CHARACTER = 0, MAP_CARET = 1 };
@@ -226,7 +240,7 @@ class CComDoc : public ComposedDocument {
   BOOL WriteFile(const std::string& path);
 
   std::vector<std::unique_ptr<qvtext::CTextParagraph>> paragraphs_;
-  std::vector<int> firstRows_;  // the paragraphs' first rows, kept by Renumber for the row search
+  std::vector<int> firstRows_;    // the paragraphs' first rows, kept by Renumber for the row search
   std::deque<CUndoRecord> undo_;  // newest first
   std::deque<CUndoRecord> redo_;  // newest first
   int rowTotal_ = 0;

@@ -8,8 +8,8 @@
 #include "textview/core/ComDoc.h"
 #include "textview/core/TextChars.h"
 
-using qvtext::CTextParagraph;
 using qv::IsDBCSLeadByte;
+using qvtext::CTextParagraph;
 
 namespace {
 
@@ -156,8 +156,8 @@ CComDoc::InsertResult CComDoc::InsertPieces(TextPosition at, const std::vector<s
   }
   result.changed = true;
   result.split = insertedParagraphs > 0;
-  result.code = qvtext::CompareRowStarts(oldStarts, paragraphs_[static_cast<size_t>(at.paragraph)]->GetRowStarts(),
-                                         oldRow);
+  result.code =
+      qvtext::CompareRowStarts(oldStarts, paragraphs_[static_cast<size_t>(at.paragraph)]->GetRowStarts(), oldRow);
   result.end = end;
   return result;
 }
@@ -345,10 +345,8 @@ DisplayPosition CComDoc::Backspace(TextPosition& position, int column, int row) 
   hint.kind = p.DeleteCharBefore(character, offset, tagText, Settings());
   Renumber(position.paragraph);
   position.offset = offset;
-  if (character == 1 && !tagText.empty())
-    PushUndo(ToUndoPosition(position), {}, {}, UNDO_DELETED_TEXT, 0, {}, tagText);
-  else
-    PushUndo(ToUndoPosition(position), {}, {}, UNDO_BACKSPACE, character, {}, {});
+  if (character == 1 && !tagText.empty()) PushUndo(ToUndoPosition(position), {}, {}, UNDO_DELETED_TEXT, 0, {}, tagText);
+  else PushUndo(ToUndoPosition(position), {}, {}, UNDO_BACKSPACE, character, {}, {});
   MarkChanged();
   const DisplayPosition at = TextToDisplay(position);
   hint.column = at.column;
@@ -394,8 +392,7 @@ DisplayPosition CComDoc::DeleteChar(TextPosition& position, int column, int row)
     Renumber(position.paragraph);
     if (character == 1 && !tagText.empty())
       PushUndo(ToUndoPosition(position), {}, {}, UNDO_DELETED_TEXT, 0, {}, tagText);
-    else
-      PushUndo(ToUndoPosition(position), {}, {}, UNDO_DELETE, character, {}, {});
+    else PushUndo(ToUndoPosition(position), {}, {}, UNDO_DELETE, character, {}, {});
   }
   MarkChanged();
   const DisplayPosition at = TextToDisplay(position);
@@ -408,8 +405,7 @@ DisplayPosition CComDoc::DeleteChar(TextPosition& position, int column, int row)
   return at;
 }
 
-DisplayPosition CComDoc::DeleteRange(TextPosition& position, int startColumn, int startRow, int endColumn,
-                                     int endRow) {
+DisplayPosition CComDoc::DeleteRange(TextPosition& position, int startColumn, int startRow, int endColumn, int endRow) {
   UseCurrentSettings();
   EnsureParagraph();
   position = ValidatePosition(position, startColumn, startRow);
@@ -423,7 +419,8 @@ DisplayPosition CComDoc::DeleteRange(TextPosition& position, int startColumn, in
   if (endRow >= rowTotal_) {
     end = {paragraphs_.back()->GetLength(), GetParagraphCount() - 1};
     // To the end of the text, the last line break included.
-    if (start.offset == 0 && start.paragraph > 0) start = {paragraphs_[static_cast<size_t>(start.paragraph) - 1]->GetLength(), start.paragraph - 1};
+    if (start.offset == 0 && start.paragraph > 0)
+      start = {paragraphs_[static_cast<size_t>(start.paragraph) - 1]->GetLength(), start.paragraph - 1};
   } else {
     end = PositionMap(endColumn, endRow, MAP_CARET);
   }
@@ -467,8 +464,7 @@ DisplayPosition CComDoc::DoDeleteRange(TextPosition& position, TextPosition star
   }
   if (removed.size() >= kUndoBlockBytes)
     PushUndo(ToUndoPosition(start), {}, {}, UNDO_DELETED_BLOCK, 0, std::move(removed), {});
-  else
-    PushUndo(ToUndoPosition(start), {}, {}, UNDO_DELETED_TEXT, 0, {}, std::move(removed));
+  else PushUndo(ToUndoPosition(start), {}, {}, UNDO_DELETED_TEXT, 0, {}, std::move(removed));
   MarkChanged();
   position = start;
   const DisplayPosition at = TextToDisplay(start);

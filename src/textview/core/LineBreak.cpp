@@ -85,9 +85,7 @@ class Breaker {
     return 0;
   }
   std::string_view CharAt(size_t pos) { return text_.substr(pos, End(pos) - pos); }
-  bool IsAlnumAt(size_t pos) {
-    return End(pos) == pos + 1 && IsAsciiAlnum(static_cast<unsigned char>(text_[pos]));
-  }
+  bool IsAlnumAt(size_t pos) { return End(pos) == pos + 1 && IsAsciiAlnum(static_cast<unsigned char>(text_[pos])); }
 
   // The first character that would end beyond width columns, or the tag's
   // 0x01 when the width is exceeded inside a tag; the text size when the

@@ -76,10 +76,8 @@ class RunWriter {
       }
     }
     if (out_.count + (replace ? 0 : 1) + after > LineRuns::kMaxRuns) return false;
-    if (replace)
-      out_.runs[out_.count - 1].attribute = attribute;
-    else
-      Append(start, attribute);
+    if (replace) out_.runs[out_.count - 1].attribute = attribute;
+    else Append(start, attribute);
     return true;
   }
   void Append(size_t offset, int attribute) { out_.runs[out_.count++] = {static_cast<int>(offset), attribute}; }
@@ -97,10 +95,8 @@ std::string UpperCaseAscii(std::string_view text) {
   const size_t n = out.size();
   for (size_t i = 0; i < n; ++i) {
     const unsigned char c = static_cast<unsigned char>(p[i]);
-    if (IsDBCSLeadByte(c))
-      ++i;  // its trail byte stays
-    else if (c >= 'a' && c <= 'z')
-      p[i] = static_cast<char>(c - ('a' - 'A'));
+    if (IsDBCSLeadByte(c)) ++i;  // its trail byte stays
+    else if (c >= 'a' && c <= 'z') p[i] = static_cast<char>(c - ('a' - 'A'));
   }
   return out;
 }
@@ -174,10 +170,8 @@ LineRuns GetLineAttributes(std::string_view line, const LinkScanOptions& options
       size_t length = 0;
       int attribute = 0;
       int last = kNoCharacter;
-      if (queryHits && (length = options.queryWord.MatchAt(u, i, &last)) != 0)
-        attribute = ATTR_QUERY_HIT;
-      else if (highlights && (length = options.highlightList.MatchAt(u, i, &last)) != 0)
-        attribute = ATTR_HIGHLIGHT;
+      if (queryHits && (length = options.queryWord.MatchAt(u, i, &last)) != 0) attribute = ATTR_QUERY_HIT;
+      else if (highlights && (length = options.highlightList.MatchAt(u, i, &last)) != 0) attribute = ATTR_HIGHLIGHT;
       if (attribute) {
         size_t j = i + length;
         while (HasAt(u, j, u.substr(i, length))) j += length;
@@ -190,10 +184,8 @@ LineRuns GetLineAttributes(std::string_view line, const LinkScanOptions& options
       // A URL or a tag starts here; its run goes in after the runs that end here.
       const size_t here = i;
       int opens = 0;
-      if (options.urls && StartsUrl(u, i))
-        opens = ATTR_URL;
-      else if (c == 0x01)
-        opens = ATTR_FIELD_TAG;
+      if (options.urls && StartsUrl(u, i)) opens = ATTR_URL;
+      else if (c == 0x01) opens = ATTR_FIELD_TAG;
 
       if (options.libraryFiles) {
         const bool digit = IsDigit(c);

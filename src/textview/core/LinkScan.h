@@ -38,8 +38,8 @@ class WordList {
 
  private:
   struct Candidate {
-    unsigned index;       // into words_
-    int second;           // the word's second byte, -1 for a word of one byte
+    unsigned index;  // into words_
+    int second;      // the word's second byte, -1 for a word of one byte
   };
   size_t MatchCandidates(std::string_view upper, size_t pos, int* lastCharacter) const;
 
@@ -60,7 +60,7 @@ struct LinkScanOptions {
   bool highlightWords = true;
   WordList highlightList;
   bool queryHits = false;
-  WordList queryWord;          // the query's word (one entry, or none)
+  WordList queryWord;  // the query's word (one entry, or none)
 
   bool AnyLinkOption() const { return urls || mailAddresses || messageNumbers || libraryFiles; }
 };

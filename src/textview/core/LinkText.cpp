@@ -49,12 +49,9 @@ std::optional<LinkHit> LinkAt(std::string_view line, const LineRuns& runs, int c
 }
 
 std::optional<LibraryReference> ParseLibraryReference(std::string_view text) {
-  if (StartsNoCase(text, "DL#"))
-    text.remove_prefix(3);
-  else if (StartsNoCase(text, "LIB#"))
-    text.remove_prefix(4);
-  else
-    return std::nullopt;
+  if (StartsNoCase(text, "DL#")) text.remove_prefix(3);
+  else if (StartsNoCase(text, "LIB#")) text.remove_prefix(4);
+  else return std::nullopt;
   const size_t dash = text.find('-');
   if (dash == std::string_view::npos) return std::nullopt;
   const std::optional<int> library = ParsePositive(text.substr(0, dash));

@@ -4,11 +4,11 @@
 #pragma once
 
 enum TEXT_ATTRIBUTE : int {
-  ATTR_END = 0,             // ends a run list
-  ATTR_NORMAL = 1,          // the line's base attribute (normal, or dimmed)
+  ATTR_END = 0,     // ends a run list
+  ATTR_NORMAL = 1,  // the line's base attribute (normal, or dimmed)
   ATTR_SELECTION = 2,
-  ATTR_URL = 3,             // link
-  ATTR_HIGHLIGHT = 4,       // highlighted word
+  ATTR_URL = 3,        // link
+  ATTR_HIGHLIGHT = 4,  // highlighted word
   ATTR_DIMMED = 5,
   ATTR_FIELD_TAG = 6,       // template field tag 0x01 ... 0x02
   ATTR_MAIL_ADDRESS = 7,    // link: a user ID or a mail address

@@ -35,9 +35,7 @@ class CharWalker {
     if (IsDBCSLeadByte(c) && pos + 1 < text_.size()) return pos + 2;
     return pos + 1;
   }
-  bool IsTagAt(size_t pos) {
-    return text_[pos] == kTagOpen && NextClose(pos + 1) != std::string_view::npos;
-  }
+  bool IsTagAt(size_t pos) { return text_[pos] == kTagOpen && NextClose(pos + 1) != std::string_view::npos; }
   // The start of the character that holds pos (pos <= size), walking from
   // from, a known character start at or before pos.
   size_t StartAtOrBefore(size_t pos, size_t from = 0) {

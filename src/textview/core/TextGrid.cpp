@@ -384,10 +384,8 @@ FindResult FindInSource(const TextLineSource& source, const FindRequest& request
   if (!fromSelection) {
     if (context.scrolledBack)
       startLine = request.down ? context.firstVisibleLine : context.firstVisibleLine + context.pageLines;
-    else if (!request.down)
-      startLine = count - 1;
-    else
-      startLine = context.verticalBar ? context.firstVisibleLine : 0;
+    else if (!request.down) startLine = count - 1;
+    else startLine = context.verticalBar ? context.firstVisibleLine : 0;
     startLine = std::clamp(startLine, 0, count - 1);
     // Upwards the whole start line is searched from its last position.
     startColumn = request.down ? 0 : kMaxColumns - length;

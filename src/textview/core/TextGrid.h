@@ -45,8 +45,8 @@ struct AttributeRun {
 inline constexpr int kMaxAttributeRuns = 80;
 
 struct GridItem {
-  int column = 0;        // first cell
-  int cells = 1;         // 1 or 2
+  int column = 0;  // first cell
+  int cells = 1;   // 1 or 2
   int attribute = ATTR_NORMAL;
   char32_t ch = U' ';    // what to show
   bool swapped = false;  // a control byte: text and background swapped
@@ -60,8 +60,7 @@ struct GridItem {
 // the attributes over baseAttribute. A character whose first byte lies before
 // startColumn is left out; one that starts before endColumn is kept whole.
 std::vector<GridItem> LayoutGridLine(std::string_view expanded, const std::vector<AttributeRun>& runs,
-                                     int baseAttribute, int startColumn, int endColumn,
-                                     int uniformAttribute = 0);
+                                     int baseAttribute, int startColumn, int endColumn, int uniformAttribute = 0);
 
 // The byte roles of a line, by position from its start: 0 single, 1 lead,
 // 2 trail. A lead byte at the end, or before a control byte, is single.
@@ -91,15 +90,13 @@ struct ScrollLayout {
 };
 // From the client size without bars and the bars' thickness: which bars show
 // (each allowing for the other) and the pages and maxima.
-ScrollLayout ComputeScrollLayout(int clientWidth, int clientHeight, int verticalBarWidth,
-                                 int horizontalBarHeight, const CellMetrics& m, int scrollWidth,
-                                 int lineCount);
+ScrollLayout ComputeScrollLayout(int clientWidth, int clientHeight, int verticalBarWidth, int horizontalBarHeight,
+                                 const CellMetrics& m, int scrollWidth, int lineCount);
 
 // The positions that bring the caret cell into the page: a caret below the
 // page becomes its last line, above it the first; a horizontal move rounds to
 // a multiple of 8 columns (up moving right, down moving left), limited.
-void EnsureVisiblePositions(const TextPos& caret, const ScrollLayout& layout, int* horizontalPos,
-                            int* verticalPos);
+void EnsureVisiblePositions(const TextPos& caret, const ScrollLayout& layout, int* horizontalPos, int* verticalPos);
 
 // The wheel: adds delta to *remainder and returns the change of the vertical
 // position (lines x whole notches, negative = up); the remainder keeps what is

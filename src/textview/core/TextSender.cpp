@@ -50,10 +50,11 @@ bool CTextSender::ReadLine(std::string* line) {
     ++consumed;
     if (c == '\n') break;
     if (c == '\r') {
-      const int next = fromFile_ ? file_.peek()
-                                 : (textPos_ < text_.size() ? static_cast<unsigned char>(text_[textPos_]) : -1);
+      const int next =
+          fromFile_ ? file_.peek() : (textPos_ < text_.size() ? static_cast<unsigned char>(text_[textPos_]) : -1);
       if (next == '\n') {
-        if (fromFile_) file_.get(); else ++textPos_;
+        if (fromFile_) file_.get();
+        else ++textPos_;
         ++consumed;
       }
       break;

@@ -18,8 +18,8 @@
 #include <QPixmap>
 #include <QScrollBar>
 #include <QStyle>
-#include <QStyleOptionSlider>
 #include <QStyleHints>
+#include <QStyleOptionSlider>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -74,11 +74,15 @@ QCursor MakeLineSelectCursor() {
 
 bool IsHorizontalCommand(UINT id) {
   switch (id) {
-    case ID_CARET_RIGHT: case ID_CARET_LEFT: case ID_CARET_HOME: case ID_CARET_END:
-    case ID_SELECT_RIGHT: case ID_SELECT_LEFT: case ID_SELECT_HOME: case ID_SELECT_END:
-      return true;
-    default:
-      return false;
+    case ID_CARET_RIGHT:
+    case ID_CARET_LEFT:
+    case ID_CARET_HOME:
+    case ID_CARET_END:
+    case ID_SELECT_RIGHT:
+    case ID_SELECT_LEFT:
+    case ID_SELECT_HOME:
+    case ID_SELECT_END: return true;
+    default: return false;
   }
 }
 bool IsSelectCommand(UINT id) { return id >= ID_SELECT_RIGHT && id <= ID_SELECT_TEXT_END; }
@@ -274,9 +278,7 @@ QRect CTextView::CellRect(int column, int line, int cells) const {
                qvtext::CellY(line, vpos_, {s.cellWidth, s.lineHeight}), cells * s.cellWidth, s.lineHeight);
 }
 
-bool CTextView::IsDrawable(int line) const {
-  return line >= vpos_ && line <= vpos_ + layout_.pageLines + 1;
-}
+bool CTextView::IsDrawable(int line) const { return line >= vpos_ && line <= vpos_ + layout_.pageLines + 1; }
 
 void CTextView::DrawItems(QPainter& painter, int line, const std::vector<GridItem>& items) {
   const Shared& s = Statics();
@@ -287,8 +289,7 @@ void CTextView::DrawItems(QPainter& painter, int line, const std::vector<GridIte
   // One pass per run of items with the same attribute and the same swap.
   while (i < items.size()) {
     size_t j = i;
-    while (j < items.size() && items[j].attribute == items[i].attribute && items[j].swapped == items[i].swapped)
-      ++j;
+    while (j < items.size() && items[j].attribute == items[i].attribute && items[j].swapped == items[i].swapped) ++j;
     const GridItem& first = items[i];
     const int attribute = std::clamp(first.attribute, 1, 10);
     const QColor fg = first.swapped ? s.back[attribute] : s.text[attribute];
@@ -302,7 +303,8 @@ void CTextView::DrawItems(QPainter& painter, int line, const std::vector<GridIte
       chars.reserve(static_cast<int>(j - i));
       for (size_t k = i; k < j; ++k) {
         const char32_t ch = items[k].ch;
-        if (ch > 0xFFFF) chars += QChar(0xFFFD); else chars += QChar(static_cast<char16_t>(ch));
+        if (ch > 0xFFFF) chars += QChar(0xFFFD);
+        else chars += QChar(static_cast<char16_t>(ch));
       }
       QList<quint32> glyphs = s.rawNormal.isValid() ? s.rawNormal.glyphIndexesForString(chars) : QList<quint32>();
       QList<QPointF> advances;
@@ -436,17 +438,14 @@ void CTextView::SetPreedit(const QString& text, const QList<QInputMethodEvent::A
 QVariant CTextView::inputMethodQuery(Qt::InputMethodQuery query) const {
   switch (query) {
     case Qt::ImCursorRectangle: {
-      const QRect r = IsDrawable(caret_.line) ? CellRect(caret_.column, caret_.line)
-                                              : QRect(-2 * Statics().cellWidth, 0, Statics().cellWidth,
-                                                      Statics().lineHeight);
+      const QRect r = IsDrawable(caret_.line)
+                          ? CellRect(caret_.column, caret_.line)
+                          : QRect(-2 * Statics().cellWidth, 0, Statics().cellWidth, Statics().lineHeight);
       return QRect(viewport()->mapTo(this, r.topLeft()), r.size());
     }
-    case Qt::ImFont:
-      return Statics().normal;
-    case Qt::ImEnabled:
-      return false;
-    default:
-      return QAbstractScrollArea::inputMethodQuery(query);
+    case Qt::ImFont: return Statics().normal;
+    case Qt::ImEnabled: return false;
+    default: return QAbstractScrollArea::inputMethodQuery(query);
   }
 }
 
@@ -520,8 +519,8 @@ void CTextView::UpdateScrollBars() {
   const int vExtent = verticalScrollBar()->sizeHint().width();
   const int hExtent = horizontalScrollBar()->sizeHint().height();
   scrollHeight_ = GetLineCount();
-  layout_ = qvtext::ComputeScrollLayout(client.width(), client.height(), vExtent, hExtent,
-                                        {s.cellWidth, s.lineHeight}, scrollWidth_, scrollHeight_);
+  layout_ = qvtext::ComputeScrollLayout(client.width(), client.height(), vExtent, hExtent, {s.cellWidth, s.lineHeight},
+                                        scrollWidth_, scrollHeight_);
   setHorizontalScrollBarPolicy(layout_.horizontalBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(layout_.verticalBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
   horizontalScrollBar()->setRange(0, layout_.maxHorizontal);
@@ -550,12 +549,14 @@ void CTextView::scrollContentsBy(int dx, int dy) {
   hpos_ = horizontalScrollBar()->value();
   vpos_ = verticalScrollBar()->value();
   if (dy != 0) scrolledBack_ = vpos_ < layout_.maxVertical;
-  const bool withinPage = std::abs(dx) < std::max(layout_.pageColumns, 1) && std::abs(dy) < std::max(layout_.pageLines, 1);
+  const bool withinPage =
+      std::abs(dx) < std::max(layout_.pageColumns, 1) && std::abs(dy) < std::max(layout_.pageLines, 1);
   if (!withinPage || !preedit_.isEmpty()) {
     viewport()->update();
   } else {
     const QRect all = viewport()->rect();
-    if (dx != 0) viewport()->scroll(dx * s.cellWidth, 0, QRect(s.cellWidth, 0, all.width() - s.cellWidth, all.height()));
+    if (dx != 0)
+      viewport()->scroll(dx * s.cellWidth, 0, QRect(s.cellWidth, 0, all.width() - s.cellWidth, all.height()));
     if (dy != 0) viewport()->scroll(0, dy * s.lineHeight);
   }
   UpdateCaretPos();
@@ -749,7 +750,10 @@ void CTextView::AutoScrollTick() {
   const Shared& s = Statics();
   if (lastPoint_.y() < 0) ScrollVertical(-1);
   else if (lastPoint_.y() >= layout_.pageLines * s.lineHeight) ScrollVertical(1);
-  else { autoScroll_.stop(); return; }
+  else {
+    autoScroll_.stop();
+    return;
+  }
   TrackPointer(lastPoint_);
 }
 
@@ -799,8 +803,12 @@ void CTextView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Left: id = ctrl ? 0 : shift ? ID_SELECT_LEFT : ID_CARET_LEFT; break;
     case Qt::Key_PageDown: id = shift ? ID_SELECT_PAGE_DOWN : ID_CARET_PAGE_DOWN; break;
     case Qt::Key_PageUp: id = shift ? ID_SELECT_PAGE_UP : ID_CARET_PAGE_UP; break;
-    case Qt::Key_Home: id = ctrl ? (shift ? ID_SELECT_TEXT_START : ID_CARET_TEXT_START) : (shift ? ID_SELECT_HOME : ID_CARET_HOME); break;
-    case Qt::Key_End: id = ctrl ? (shift ? ID_SELECT_TEXT_END : ID_CARET_TEXT_END) : (shift ? ID_SELECT_END : ID_CARET_END); break;
+    case Qt::Key_Home:
+      id = ctrl ? (shift ? ID_SELECT_TEXT_START : ID_CARET_TEXT_START) : (shift ? ID_SELECT_HOME : ID_CARET_HOME);
+      break;
+    case Qt::Key_End:
+      id = ctrl ? (shift ? ID_SELECT_TEXT_END : ID_CARET_TEXT_END) : (shift ? ID_SELECT_END : ID_CARET_END);
+      break;
     default: break;
   }
   if (id) {

@@ -90,8 +90,8 @@ class CTextView : public QAbstractScrollArea,
   static const Shared& Statics();
 
   // ---- The operations a derived view gives (base behaviour as noted) ----
-  std::string GetLine(int line) const override;  // empty
-  int GetLineCount() const override;              // 0
+  std::string GetLine(int line) const override;                                            // empty
+  int GetLineCount() const override;                                                       // 0
   virtual TextPos MoveCaret(TextPos caret, int pageColumns, int pageLines, UINT command);  // (0, 0)
   virtual bool IsCaretLocked(int line);
   virtual TextPos ClampPosition(TextPos p);

@@ -33,21 +33,20 @@ const std::string kStatus = Sjis("リアルタイム会議ステータスチャ�
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CutText,
-    ::testing::Values(
-        CutCase{"plain", "a\r\nb\r\n", false, 0, 0, "a\r\nb\r\n"},
-        CutCase{"no line end stays whole", "abc", false, 1, 1, "abc"},
-        CutCase{"too few lines stay whole", "a\r\nb\r\n", false, 1, 1, "a\r\nb\r\n"},
-        CutCase{"head cuts one line only", "a\r\nb\r\nc\r\n", false, 2, 0, "b\r\nc\r\n"},
-        CutCase{"tail prompt cut", "a\r\nb\r\nprompt", false, 0, 1, "a\r\nb\r\n"},
-        CutCase{"tail full lines cut", "a\r\nb\r\nc\r\n", false, 0, 2, "a\r\n"},
-        CutCase{"head and tail", "h\r\na\r\nb\r\nt", false, 1, 1, "a\r\nb\r\n"},
-        CutCase{"forum leading line ends", "\r\n\r\n\r\nx\r\n", true, 0, 0, "\r\nx\r\n"},
-        CutCase{"not a forum keeps them", "\r\nx\r\n", false, 0, 0, "\r\nx\r\n"},
-        CutCase{"forum status block cut", "a\r\n" + kStatus + " 12 3\r\nb\r\n", true, 0, 0, "a\r\nb\r\n"},
-        CutCase{"status block at the end", "\r\na\r\n" + kStatus + " 12", true, 0, 0, "a\r\n"},
-        CutCase{"status kept outside forums", kStatus + "x\r\n", false, 0, 0, kStatus + "x\r\n"},
-        CutCase{"negative skips", "a\r\nb", false, -3, -1, "a\r\nb"},
-        CutCase{"empty", "", true, 1, 1, ""}),
+    ::testing::Values(CutCase{"plain", "a\r\nb\r\n", false, 0, 0, "a\r\nb\r\n"},
+                      CutCase{"no line end stays whole", "abc", false, 1, 1, "abc"},
+                      CutCase{"too few lines stay whole", "a\r\nb\r\n", false, 1, 1, "a\r\nb\r\n"},
+                      CutCase{"head cuts one line only", "a\r\nb\r\nc\r\n", false, 2, 0, "b\r\nc\r\n"},
+                      CutCase{"tail prompt cut", "a\r\nb\r\nprompt", false, 0, 1, "a\r\nb\r\n"},
+                      CutCase{"tail full lines cut", "a\r\nb\r\nc\r\n", false, 0, 2, "a\r\n"},
+                      CutCase{"head and tail", "h\r\na\r\nb\r\nt", false, 1, 1, "a\r\nb\r\n"},
+                      CutCase{"forum leading line ends", "\r\n\r\n\r\nx\r\n", true, 0, 0, "\r\nx\r\n"},
+                      CutCase{"not a forum keeps them", "\r\nx\r\n", false, 0, 0, "\r\nx\r\n"},
+                      CutCase{"forum status block cut", "a\r\n" + kStatus + " 12 3\r\nb\r\n", true, 0, 0, "a\r\nb\r\n"},
+                      CutCase{"status block at the end", "\r\na\r\n" + kStatus + " 12", true, 0, 0, "a\r\n"},
+                      CutCase{"status kept outside forums", kStatus + "x\r\n", false, 0, 0, kStatus + "x\r\n"},
+                      CutCase{"negative skips", "a\r\nb", false, -3, -1, "a\r\nb"},
+                      CutCase{"empty", "", true, 1, 1, ""}),
     qvtest::ByFault());
 
 class StoreText : public ::testing::Test {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "HostSession.h"
+#include "patrol/PatrolSession.h"
 #include "patrol/areas/ForumListFetch.h"
 #include "patrol/areas/NavigatorStrings.h"
-#include "patrol/PatrolSession.h"
 #include "platform/Settings.h"
 #include "store/Item.h"
 #include "store/ItemArray.h"
@@ -121,7 +121,8 @@ TEST(ForumList, AWriteErrorHalfwayIsReportedAndKeepsTheOldList) {
   const std::string old = "[old]\r\n";
   qvtest::WriteFileBytes(t.dir.file("FORUM.USR"), old);
   // Files may grow to 4 KiB while the list is fetched: the write fails halfway.
-  struct sigaction ignore {}, before {};
+  struct sigaction ignore {
+  }, before{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGXFSZ, &ignore, &before);
   rlimit saved{};

@@ -41,8 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "FPCUG", Sjis("案内")},
         TitleCase{"the fourth line from the end before the menu prompt", Sjis("案内\r\n") + kTitle + kMenu, 2, true,
                   Sjis("パソコン通信"), "FPCUG", Sjis("案内")},
-        TitleCase{"exactly four lines make a title line with no opening", kTitle + kMenu, 2, true,
-                  Sjis("パソコン通信"), "FPCUG", ""},
+        TitleCase{"exactly four lines make a title line with no opening", kTitle + kMenu, 2, true, Sjis("パソコン通信"),
+                  "FPCUG", ""},
         TitleCase{"fewer than four lines before the menu prompt", kTitle + "\r\n1:a\r\n2:b", 2, false, "", "", ""},
         TitleCase{"trailing blanks of the short name are trimmed", kTitle + "  ", 0, true, Sjis("パソコン通信"),
                   "FPCUG", ""},
@@ -54,8 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{"a short name in lower case", Sjis("＜パソコン＞    fpcug"), 0, false, "", "", ""},
         TitleCase{"a short name holding a CR-free control byte", Sjis("＜パソコン＞    FP") + "\x1b" + "X", 0, false,
                   "", "", ""},
-        TitleCase{"the closing bracket only across a pair is not one",
-                  Sjis("＜") + "\x88\x81\x84    FPCUG", 0, false, "", "", ""},
+        TitleCase{"the closing bracket only across a pair is not one", Sjis("＜") + "\x88\x81\x84    FPCUG", 0, false,
+                  "", "", ""},
         TitleCase{"an unknown end", kTitle, 5, false, "", "", ""}),
     qvtest::ByFault());
 

@@ -130,8 +130,8 @@ int HostSession::Forum(const std::string& name, const char* shortName, const cha
 
 int HostSession::Place(const std::string& name, const std::string& parent, int kind, int number, const char* id,
                        const char* title, const char* password) {
-  const int index = h.doc.tree.AddItem(Index(parent), number, 0, id, qvtest::Sjis(title).c_str(), kind, 0,
-                                       FILETIME{}, password, "", 0, 0);
+  const int index = h.doc.tree.AddItem(Index(parent), number, 0, id, qvtest::Sjis(title).c_str(), kind, 0, FILETIME{},
+                                       password, "", 0, 0);
   names_[name] = index;
   return index;
 }

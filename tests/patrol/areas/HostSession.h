@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "LineHarness.h"
-#include "patrol/areas/NavigatorDocument.h"
 #include "nifsim/Sim.h"
+#include "patrol/areas/NavigatorDocument.h"
 #include "support/TempDir.h"
 
 namespace linetest {
@@ -58,8 +58,8 @@ class HostSession {
   // A place under parent (a name given before; "" is the root); titles are
   // UTF-8 and stored as CP932. The tree index.
   int Forum(const std::string& name, const char* shortName, const char* title);
-  int Place(const std::string& name, const std::string& parent, int kind, int number, const char* id,
-            const char* title, const char* password = "");
+  int Place(const std::string& name, const std::string& parent, int kind, int number, const char* id, const char* title,
+            const char* password = "");
   int Index(const std::string& name) const;
   CItem* Item(const std::string& name);
 

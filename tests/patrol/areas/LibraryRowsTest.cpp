@@ -36,10 +36,15 @@ FILETIME Day(int y, int m, int d, int h = 0) {
   return ft;
 }
 
-std::string FileRow(const std::string& number, char star, const std::string& date, char type,
-                    const std::string& name) {
-  return At({{0, number}, {4, std::string(1, star)}, {6, "ABC01234"}, {15, date}, {24, "  12345"},
-             {32, "  17"}, {37, std::string(1, type)}, {39, name}});
+std::string FileRow(const std::string& number, char star, const std::string& date, char type, const std::string& name) {
+  return At({{0, number},
+             {4, std::string(1, star)},
+             {6, "ABC01234"},
+             {15, date},
+             {24, "  12345"},
+             {32, "  17"},
+             {37, std::string(1, type)},
+             {39, name}});
 }
 
 struct FileCase {
@@ -73,23 +78,22 @@ TEST_P(FileLineRule, ReadsTheColumns) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, FileLineRule,
     ::testing::Values(
-        FileCase{"a text file with a star", FileRow("  12", '*', "26/12/20", 'T', Sjis("説明書.TXT  ")), true, 12,
-                 true, "261220", KIND_LIB_TEXT, Sjis("説明書.TXT")},
-        FileCase{"no date", FileRow("   3", ' ', "  /  /  ", 'J', "PIC.JPG\r"), true, 3, false, "",
-                 KIND_LIB_JPEG, "PIC.JPG"},
-        FileCase{"N mark", FileRow("9999", ' ', "99/01/02", 'N', "A"), true, 9999, false, "990102",
-                 KIND_LIB_NAPLPS, "A"},
+        FileCase{"a text file with a star", FileRow("  12", '*', "26/12/20", 'T', Sjis("説明書.TXT  ")), true, 12, true,
+                 "261220", KIND_LIB_TEXT, Sjis("説明書.TXT")},
+        FileCase{"no date", FileRow("   3", ' ', "  /  /  ", 'J', "PIC.JPG\r"), true, 3, false, "", KIND_LIB_JPEG,
+                 "PIC.JPG"},
+        FileCase{"N mark", FileRow("9999", ' ', "99/01/02", 'N', "A"), true, 9999, false, "990102", KIND_LIB_NAPLPS,
+                 "A"},
         FileCase{"other letters are binary", FileRow("   1", ' ', "26/01/31", 'B', "TOOL.LZH"), true, 1, false,
                  "260131", KIND_LIB_BINARY, "TOOL.LZH"},
-        FileCase{"an empty data name at exactly 39 bytes", FileRow("   5", ' ', "26/01/31", 'T', "").substr(0, 38) + " ",
-                 true, 5, false, "260131", KIND_LIB_TEXT, ""},
+        FileCase{"an empty data name at exactly 39 bytes",
+                 FileRow("   5", ' ', "26/01/31", 'T', "").substr(0, 38) + " ", true, 5, false, "260131", KIND_LIB_TEXT,
+                 ""},
         FileCase{"a blank line", "", false, 0, false, "", 0, ""},
         FileCase{"a footer", Sjis("  以上　３件です。                         "), false, 0, false, "", 0, ""},
         FileCase{"number 0", FileRow("   0", ' ', "26/01/31", 'T', "X"), false, 0, false, "", 0, ""},
-        FileCase{"a number with letters", FileRow(" 1a2", ' ', "26/01/31", 'T', "X"), false, 0, false, "", 0,
-                 ""},
-        FileCase{"38 bytes", FileRow("   7", ' ', "26/01/31", 'T', "").substr(0, 38), false, 0, false, "", 0,
-                 ""}));
+        FileCase{"a number with letters", FileRow(" 1a2", ' ', "26/01/31", 'T', "X"), false, 0, false, "", 0, ""},
+        FileCase{"38 bytes", FileRow("   7", ' ', "26/01/31", 'T', "").substr(0, 38), false, 0, false, "", 0, ""}));
 
 TEST(DataHeaderRule, FillsEachLabelledField) {
   const std::string text = Sjis(
@@ -128,11 +132,11 @@ TEST(DataHeaderRule, LeavesFieldsWhoseLineIsShortEmptyOrNotDecimal) {
   h.references = 6;
   h.kind = KIND_LIB_JPEG;
   const std::string text = Sjis(
-      "\nデータ名：\r\n"         // no value
-      "　　　ID：A\r\n"          // 11 bytes after the newline, plus the CR: 12, read
-      "　　属性：\n"             // a label alone
-      "　バイト：12x4\r\n"       // not decimal
-      "　参照数：");             // the text ends in the label
+      "\nデータ名：\r\n"    // no value
+      "　　　ID：A\r\n"     // 11 bytes after the newline, plus the CR: 12, read
+      "　　属性：\n"        // a label alone
+      "　バイト：12x4\r\n"  // not decimal
+      "　参照数：");        // the text ends in the label
   CLibraryRows::ParseDataHeader(text, &h);
   EXPECT_EQ(h.title, "OLD");
   EXPECT_EQ(h.id, "A");

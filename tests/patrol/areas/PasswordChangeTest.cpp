@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "HostSession.h"
+#include "patrol/PatrolSession.h"
 #include "patrol/areas/Navigator.h"
 #include "patrol/areas/NavigatorStrings.h"
 #include "patrol/areas/PasswordChange.h"
-#include "patrol/PatrolSession.h"
 #include "store/Item.h"
 #include "store/ItemRecord.h"
 #include "support/CaseName.h"
@@ -74,20 +74,50 @@ TEST_P(PasswordChange, EndsAsTheHostSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Host, PasswordChange,
-    ::testing::Values(
-        PasswordCase{"a change the host confirms reaches the context and the document", nullptr, kPassword, nullptr,
-                     0, IDS_PASSWORD_CHANGED, kNew, "", kNew, {kNew}},
-        PasswordCase{"a current password refused at once does not wait for the time-out", nullptr, "wrong-9",
-                     nullptr, 0, IDS_PASSWORD_CHANGE_FAILED, kPassword, "", "wrong-9", {}},
-        PasswordCase{"a current password refused after the confirmation",
-                     [](nifsim::World& w) { w.service.refuseAtEnd = true; }, "wrong-9", nullptr, 0,
-                     IDS_PASSWORD_CHANGE_FAILED, kPassword, "", "wrong-9", {}},
-        PasswordCase{"a line lost after the new password keeps the change pending", nullptr, kPassword,
-                     [](nifsim::Sim& sim) {
-                       sim.faults().add(nifsim::FaultRule::OnCommand(std::string("^") + kNew + "$", 2).drop());
-                     },
-                     // The host took the new password before the line went.
-                     PATROL_LINE_LOST, IDS_PASSWORD_CHANGE_FAILED, kNew, kNew, kPassword, {}}),
+    ::testing::Values(PasswordCase{"a change the host confirms reaches the context and the document",
+                                   nullptr,
+                                   kPassword,
+                                   nullptr,
+                                   0,
+                                   IDS_PASSWORD_CHANGED,
+                                   kNew,
+                                   "",
+                                   kNew,
+                                   {kNew}},
+                      PasswordCase{"a current password refused at once does not wait for the time-out",
+                                   nullptr,
+                                   "wrong-9",
+                                   nullptr,
+                                   0,
+                                   IDS_PASSWORD_CHANGE_FAILED,
+                                   kPassword,
+                                   "",
+                                   "wrong-9",
+                                   {}},
+                      PasswordCase{"a current password refused after the confirmation",
+                                   [](nifsim::World& w) { w.service.refuseAtEnd = true; },
+                                   "wrong-9",
+                                   nullptr,
+                                   0,
+                                   IDS_PASSWORD_CHANGE_FAILED,
+                                   kPassword,
+                                   "",
+                                   "wrong-9",
+                                   {}},
+                      PasswordCase{"a line lost after the new password keeps the change pending",
+                                   nullptr,
+                                   kPassword,
+                                   [](nifsim::Sim& sim) {
+                                     sim.faults().add(
+                                         nifsim::FaultRule::OnCommand(std::string("^") + kNew + "$", 2).drop());
+                                   },
+                                   // The host took the new password before the line went.
+                                   PATROL_LINE_LOST,
+                                   IDS_PASSWORD_CHANGE_FAILED,
+                                   kNew,
+                                   kNew,
+                                   kPassword,
+                                   {}}),
     qvtest::ByFault());
 
 }  // namespace

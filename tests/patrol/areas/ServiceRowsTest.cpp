@@ -60,20 +60,20 @@ TEST_P(CategoryRow, TakesNumberNameAndCount) {
   EXPECT_EQ(out.name, c.name);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, CategoryRow,
-    ::testing::Values(CategoryCase{"number and count", "3. " + Sjis("経済ニュース") + " (12)", true, 3, 12,
-                                   Sjis("経済ニュース")},
-                      CategoryCase{"line end and blanks", "1. Sports (4)  \r\n", true, 1, 4, "Sports"},
-                      CategoryCase{"no count", "2. Weather", true, 2, 0, "Weather"},
-                      CategoryCase{"open without digits", "2. Odd (x)", true, 2, 0, "Odd (x)"},
-                      CategoryCase{"open without close", "2. Odd (7", true, 2, 7, "Odd"},
-                      CategoryCase{"only the count", "4. (9)", true, 4, 0, "(9)"},
-                      CategoryCase{"no dot", "5Name", true, 5, 0, "me"},
-                      CategoryCase{"number 0 skipped", "0. Gone (1)", false, 0, 0, ""},
-                      CategoryCase{"no number skipped", "\x81\x9f", false, 0, 0, ""},
-                      CategoryCase{"empty", "", false, 0, 0, ""}),
-    qvtest::ByFault());
+INSTANTIATE_TEST_SUITE_P(Rows, CategoryRow,
+                         ::testing::Values(CategoryCase{"number and count", "3. " + Sjis("経済ニュース") + " (12)",
+                                                        true, 3, 12, Sjis("経済ニュース")},
+                                           CategoryCase{"line end and blanks", "1. Sports (4)  \r\n", true, 1, 4,
+                                                        "Sports"},
+                                           CategoryCase{"no count", "2. Weather", true, 2, 0, "Weather"},
+                                           CategoryCase{"open without digits", "2. Odd (x)", true, 2, 0, "Odd (x)"},
+                                           CategoryCase{"open without close", "2. Odd (7", true, 2, 7, "Odd"},
+                                           CategoryCase{"only the count", "4. (9)", true, 4, 0, "(9)"},
+                                           CategoryCase{"no dot", "5Name", true, 5, 0, "me"},
+                                           CategoryCase{"number 0 skipped", "0. Gone (1)", false, 0, 0, ""},
+                                           CategoryCase{"no number skipped", "\x81\x9f", false, 0, 0, ""},
+                                           CategoryCase{"empty", "", false, 0, 0, ""}),
+                         qvtest::ByFault());
 
 struct ArticleCase {
   const char* fault;
@@ -128,14 +128,13 @@ TEST_P(NoticeRow, TakesNumberAndTitle) {
   EXPECT_EQ(out.title, c.title);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, NoticeRow,
-                         ::testing::Values(NoticeCase{"one digit", "  1  " + Sjis("料金改定") + "   \r\n", true, 1,
-                                                      Sjis("料金改定")},
-                                           NoticeCase{"two digits", " 12  Two", true, 12, "Two"},
-                                           NoticeCase{"number 0", "  0  End", true, 0, "End"},
-                                           NoticeCase{"no title", "  3", true, 3, ""},
-                                           NoticeCase{"short row", " 1", false, 0, ""}),
-                         qvtest::ByFault());
+INSTANTIATE_TEST_SUITE_P(
+    Rows, NoticeRow,
+    ::testing::Values(NoticeCase{"one digit", "  1  " + Sjis("料金改定") + "   \r\n", true, 1, Sjis("料金改定")},
+                      NoticeCase{"two digits", " 12  Two", true, 12, "Two"},
+                      NoticeCase{"number 0", "  0  End", true, 0, "End"}, NoticeCase{"no title", "  3", true, 3, ""},
+                      NoticeCase{"short row", " 1", false, 0, ""}),
+    qvtest::ByFault());
 
 TEST(NoticeText, DateFromBytesSixToThirteen) {
   EXPECT_EQ(Ymdhm(CServiceRows::NoticeTextDate("No. 1 26/06/10 text")), "2026-06-10 00:00");

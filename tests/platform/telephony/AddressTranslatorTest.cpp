@@ -46,8 +46,8 @@ TEST(AddressTranslator, DialableNumberFromTheLocation) {
        qv::LINETRANSLATERESULT_LOCAL},
       {"an area written with its trunk zero gets one zero, not two", "+81 (06) 1234", Tokyo(), "061234",
        qv::LINETRANSLATERESULT_LONGDISTANCE},
-      {"another country takes the international prefix and the code", "+44 (20) 7946 0000", Tokyo(),
-       "010442079460000", qv::LINETRANSLATERESULT_INTERNATIONAL},
+      {"another country takes the international prefix and the code", "+44 (20) 7946 0000", Tokyo(), "010442079460000",
+       qv::LINETRANSLATERESULT_INTERNATIONAL},
       {"the outside-line prefix comes first", "+81 (6) 1234", Tokyo("0,"), "0,061234",
        qv::LINETRANSLATERESULT_LONGDISTANCE},
       {"a country missing from the table is still dialled abroad", "+61 (2) 9999", Tokyo(), "0106129999",
@@ -64,19 +64,19 @@ TEST(AddressTranslator, DialableNumberFromTheLocation) {
 
 TEST(AddressTranslator, AnythingElseIsNoAddress) {
   const char* bad[] = {
-      "",                        // an empty phone number gives an empty canonical number
-      "0312345678",              // not canonical
-      "+ 81 1234",               // no code
-      "+081 1234",               // a code cannot start with 0
-      "+81234 1234",             // a code of five digits
-      "+81",                     // no number
-      "+81 (3)",                 // an area but no number
-      "+81 (3 1234",             // no ")"
-      "+81 (3a) 1234",           // letters in the area
-      "+81 (3) 12;34",           // ";" would leave the modem in command mode
-      "+81 (3) 1234\rATZ",       // a CR would start another command
-      "+81 (3) ---",             // no digit at all
-      "+81(3) 1234",             // no blank after the code
+      "",                   // an empty phone number gives an empty canonical number
+      "0312345678",         // not canonical
+      "+ 81 1234",          // no code
+      "+081 1234",          // a code cannot start with 0
+      "+81234 1234",        // a code of five digits
+      "+81",                // no number
+      "+81 (3)",            // an area but no number
+      "+81 (3 1234",        // no ")"
+      "+81 (3a) 1234",      // letters in the area
+      "+81 (3) 12;34",      // ";" would leave the modem in command mode
+      "+81 (3) 1234\rATZ",  // a CR would start another command
+      "+81 (3) ---",        // no digit at all
+      "+81(3) 1234",        // no blank after the code
   };
   TelephonyLocation here = Tokyo();
   for (const char* a : bad) {

@@ -10,8 +10,7 @@ using qv::ConfigFault;
 using qv::DeviceConfig;
 using qv::FlowControl;
 
-const std::string kGood =
-    "quorvel-modem-config 1\nline=3\nspeed=57600\nflow=xonxoff\ninit=ATZ&F\nspeaker=0\n";
+const std::string kGood = "quorvel-modem-config 1\nline=3\nspeed=57600\nflow=xonxoff\ninit=ATZ&F\nspeaker=0\n";
 
 TEST(DeviceConfig, ParsesWhatItFormats) {
   auto c = DeviceConfig::Parse(kGood.data(), kGood.size());

@@ -1,14 +1,14 @@
 #include "platform/telephony/HayesPeer.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <poll.h>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace qvtest {
 namespace {
@@ -50,7 +50,8 @@ HayesPeer::Answer HayesPeer::Answer::Raw(std::vector<Piece> pieces, bool goesOnl
 
 HayesPeer::HayesPeer() {
   master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) throw std::runtime_error("no pseudo-terminal");
+  if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+    throw std::runtime_error("no pseudo-terminal");
   char name[128];
   if (::ptsname_r(master_, name, sizeof name) != 0) throw std::runtime_error("no slave name");
   slavePath_ = name;
@@ -246,8 +247,7 @@ void HayesPeer::Run() {
     ::poll(p, master_ >= 0 ? 2 : 1, timeout);
     if (p[0].revents) {
       char buf[64];
-      while (::read(wakeRead_, buf, sizeof buf) > 0) {
-      }
+      while (::read(wakeRead_, buf, sizeof buf) > 0) {}
     }
     lock.lock();
     if (stop_) break;

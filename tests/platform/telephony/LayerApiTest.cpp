@@ -119,7 +119,8 @@ TEST_F(LayerApi, DeviceCapsGiveNamesAndRefuseUnusableDevices) {
       {b.slavePath(), std::nullopt},
       {c.slavePath(), std::string()},
       {"/dev/quorvel-no-such-modem"},
-      {d.slavePath(), std::string("Too fast"), [](Settings& s, const std::string& sec) { s.WriteInt(sec, "Speed", 12345); }},
+      {d.slavePath(), std::string("Too fast"),
+       [](Settings& s, const std::string& sec) { s.WriteInt(sec, "Speed", 12345); }},
   });
   HLINEAPP app = Init();
   TelephonyStore store(settingsPath());
@@ -188,17 +189,15 @@ TEST_F(LayerApi, TrialOpenSeesADeviceInUse) {
   ASSERT_GE(holder, 0);
   ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
   HLINE line = 0;
-  EXPECT_EQ(lib.lineOpen(app, 0, &line, 0x10004, 0, LINECALLPRIVILEGE_NONE, LINEMEDIAMODE_DATAMODEM),
-            LINEERR_ALLOCATED)
+  EXPECT_EQ(lib.lineOpen(app, 0, &line, 0x10004, 0, LINECALLPRIVILEGE_NONE, LINEMEDIAMODE_DATAMODEM), LINEERR_ALLOCATED)
       << "another program holds the tty";
   ::close(holder);
-  EXPECT_EQ(lib.lineOpen(app, 1, &line, 0x10004, 0, LINECALLPRIVILEGE_NONE, LINEMEDIAMODE_DATAMODEM),
-            LINEERR_NODEVICE);
+  EXPECT_EQ(lib.lineOpen(app, 1, &line, 0x10004, 0, LINECALLPRIVILEGE_NONE, LINEMEDIAMODE_DATAMODEM), LINEERR_NODEVICE);
   line = Open(app, 0);
   ASSERT_NE(line, 0u);
 
   // The line's "comm/datamodem" without a call: no descriptor, the device's name.
-  int before = qvtest::OpenDescriptors();
+  ASSERT_EQ(qvtest::DescriptorsOn(peer.slavePath()), 0);
   auto tiny = Block<VarString>(sizeof(VarString));
   auto* v = reinterpret_cast<VarString*>(tiny.data());
   ASSERT_EQ(lib.lineGetID(line, 0, 0, LINECALLSELECT_LINE, v, "comm/datamodem"), 0);
@@ -209,7 +208,7 @@ TEST_F(LayerApi, TrialOpenSeesADeviceInUse) {
   EXPECT_EQ(v->stringFormat, LINESTRINGFORMAT_BINARY);
   EXPECT_EQ(CommDescriptorOf(v), -1);
   EXPECT_STREQ(CommDeviceNameOf(v), peer.slavePath().c_str());
-  EXPECT_EQ(qvtest::OpenDescriptors(), before);
+  EXPECT_EQ(qvtest::DescriptorsOn(peer.slavePath()), 0);
   EXPECT_EQ(lib.lineGetID(line, 0, 0, LINECALLSELECT_LINE, v, "wave/out"), LINEERR_INVALDEVICECLASS);
   EXPECT_EQ(lib.lineGetID(line, 0, 12345, LINECALLSELECT_CALL, v, "comm/datamodem"), LINEERR_INVALCALLHANDLE);
 
@@ -348,7 +347,8 @@ TEST_F(LayerApi, TranslationFollowsTheCurrentLocation) {
   EXPECT_EQ(d, "0612345678");
 
   HLINEAPP app = Init();
-  auto caps = GrowAndAsk<LineTranslateCaps>([&](LineTranslateCaps* c) { return lib.lineGetTranslateCaps(app, 0x10004, c); });
+  auto caps =
+      GrowAndAsk<LineTranslateCaps>([&](LineTranslateCaps* c) { return lib.lineGetTranslateCaps(app, 0x10004, c); });
   auto* tc = reinterpret_cast<LineTranslateCaps*>(caps.data());
   ASSERT_EQ(tc->numLocations, 2u);
   EXPECT_EQ(tc->currentLocationId, 1u);
@@ -430,8 +430,8 @@ TEST_F(LayerApi, ReinitHoldsRequestsUntilTheApplicationShutsDown) {
   EXPECT_NE(line, 0u) << "such a REINIT asks for no shutdown";
 
   ASSERT_EQ(lib.injectReinit(0, 0), 0);
-  ASSERT_TRUE(recorder.WaitFor(
-      [](const CallbackMessage& x) { return x.message == LINE_LINEDEVSTATE && x.param2 == 0; }, kWait, &m));
+  ASSERT_TRUE(recorder.WaitFor([](const CallbackMessage& x) { return x.message == LINE_LINEDEVSTATE && x.param2 == 0; },
+                               kWait, &m));
   EXPECT_EQ(m.device, 0u);
   HLINE other = 0;
   EXPECT_EQ(lib.lineOpen(app, 0, &other, 0x10004, 0, LINECALLPRIVILEGE_NONE, LINEMEDIAMODE_DATAMODEM), LINEERR_REINIT);
@@ -479,7 +479,8 @@ TEST_F(LayerApi, RescanAnnouncesAppendedDevicesAndRestartsOnOtherChanges) {
   Declare({{b.slavePath(), std::string("Second")}});  // the first device went away
   ASSERT_EQ(lib.rescanDevices(), 0);
   ASSERT_TRUE(recorder.WaitFor(
-      [](const CallbackMessage& x) { return x.message == LINE_LINEDEVSTATE && x.param1 == LINEDEVSTATE_REINIT; }, kWait));
+      [](const CallbackMessage& x) { return x.message == LINE_LINEDEVSTATE && x.param1 == LINEDEVSTATE_REINIT; },
+      kWait));
 }
 
 TEST_F(LayerApi, LineDeviceStatesFollowTheMask) {

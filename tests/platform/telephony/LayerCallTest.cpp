@@ -178,7 +178,8 @@ TEST_F(LayerCall, ConnectHandsTheTtyOverAndTheDropHangsUp) {
 
   ::close(fd);  // the program's reader ends first, then the call is dropped
   DropAndFree(call);
-  EXPECT_TRUE(Eventually([&] { return peer->slaveCloses() == 1; })) << "the DTR drop reaches the modem as the tty closing";
+  EXPECT_TRUE(Eventually([&] { return peer->slaveCloses() == 1; }))
+      << "the DTR drop reaches the modem as the tty closing";
   EXPECT_EQ(lib.lineDrop(call), LINEERR_INVALCALLHANDLE);
   Status(call, &rc);
   EXPECT_EQ(rc, LINEERR_INVALCALLHANDLE);
@@ -234,8 +235,8 @@ TEST_F(LayerCall, InitialisationErrorEndsTheCallBeforeTheDial) {
 }
 
 TEST_F(LayerCall, SplitAndNoisyAnswersStillCount) {
-  peer->SetDialAnswer("77", Answer::Raw({{5, "\r\n\x13\x80\xff garbage\r\n\r\nCON"}, {40, "NEC"}, {40, "T 9600\r"}, {40, "\n"}},
-                                        true));
+  peer->SetDialAnswer(
+      "77", Answer::Raw({{5, "\r\n\x13\x80\xff garbage\r\n\r\nCON"}, {40, "NEC"}, {40, "T 9600\r"}, {40, "\n"}}, true));
   Start();
   HCALL call = Dial("77");
   AwaitState(call, LINECALLSTATE_CONNECTED);
@@ -290,7 +291,8 @@ TEST_F(LayerCall, DeviceFailingWhileDiallingClosesTheLine) {
   peer->HangUpRemote();  // the tty fails under the service (EIO)
   CallbackMessage m = AwaitState(call, LINECALLSTATE_DISCONNECTED);
   EXPECT_EQ(m.param2, LINEDISCONNECTMODE_UNAVAIL);
-  ASSERT_TRUE(recorder.WaitFor([&](const CallbackMessage& x) { return x.message == LINE_CLOSE && x.device == line; }, kWait));
+  ASSERT_TRUE(
+      recorder.WaitFor([&](const CallbackMessage& x) { return x.message == LINE_CLOSE && x.device == line; }, kWait));
   auto all = recorder.Messages();
   auto close = std::find_if(all.begin(), all.end(), [](const auto& x) { return x.message == LINE_CLOSE; });
   auto disc = std::find_if(all.begin(), all.end(), [](const auto& x) {
@@ -433,7 +435,8 @@ TEST_F(LayerCall, InjectedCloseEndsTheLineAndReleasesTheDevice) {
   HCALL call = Dial("8");
   AwaitState(call, LINECALLSTATE_CONNECTED);
   ASSERT_EQ(lib.injectClose(line), 0);
-  ASSERT_TRUE(recorder.WaitFor([&](const CallbackMessage& x) { return x.message == LINE_CLOSE && x.device == line; }, kWait));
+  ASSERT_TRUE(
+      recorder.WaitFor([&](const CallbackMessage& x) { return x.message == LINE_CLOSE && x.device == line; }, kWait));
   EXPECT_EQ(lib.lineDrop(call), LINEERR_INVALCALLHANDLE);
   EXPECT_TRUE(Eventually([&] { return peer->slaveCloses() == 1; }));
   EXPECT_NE(Open(app, 0), 0u) << "the device is free again";

@@ -62,9 +62,8 @@ void LayerFixture::Shutdown(qv::HLINEAPP app) {
 
 qv::HLINE LayerFixture::Open(qv::HLINEAPP app, DWORD device, uintptr_t instance) {
   qv::HLINE line = 0;
-  EXPECT_EQ(lib.lineOpen(app, device, &line, 0x10004, instance, qv::LINECALLPRIVILEGE_NONE,
-                         qv::LINEMEDIAMODE_DATAMODEM),
-            0);
+  EXPECT_EQ(
+      lib.lineOpen(app, device, &line, 0x10004, instance, qv::LINECALLPRIVILEGE_NONE, qv::LINEMEDIAMODE_DATAMODEM), 0);
   return line;
 }
 
@@ -84,9 +83,15 @@ int LayerFixture::Count(DWORD message) {
   return static_cast<int>(std::count_if(all.begin(), all.end(), [&](const auto& m) { return m.message == message; }));
 }
 
-int OpenDescriptors() {
+int DescriptorsOn(const std::string& path) {
+  // Only descriptors naming the device count: other threads of the process
+  // may open and close unrelated ones meanwhile.
   int n = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code linkError;
+    if (std::filesystem::read_symlink(e.path(), linkError) == path) ++n;
+  }
   return n;
 }
 

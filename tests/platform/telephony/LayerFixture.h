@@ -67,7 +67,7 @@ class LayerFixture : public ::testing::Test {
   std::unique_ptr<qvtest::Watchdog> watchdog_;
 };
 
-// The descriptors this process has open.
-int OpenDescriptors();
+// Open descriptors of this process on the file at path.
+int DescriptorsOn(const std::string& path);
 
 }  // namespace qvtest

@@ -60,7 +60,9 @@ class LayerNifsim : public qvtest::LayerFixture {
     return false;
   }
 
-  static void Send(int fd, const std::string& s) { ASSERT_EQ(::write(fd, s.data(), s.size()), static_cast<ssize_t>(s.size())); }
+  static void Send(int fd, const std::string& s) {
+    ASSERT_EQ(::write(fd, s.data(), s.size()), static_cast<ssize_t>(s.size()));
+  }
 
   void LogIn(int fd) {
     ASSERT_TRUE(Expect(fd, "n-ID  --->"));

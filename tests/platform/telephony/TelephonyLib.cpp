@@ -1,7 +1,7 @@
 #include "platform/telephony/TelephonyLib.h"
 
-#include <atomic>
 #include <dlfcn.h>
+#include <atomic>
 
 namespace qvtest {
 namespace {

@@ -15,8 +15,8 @@
 class FixtureTextView : public CTextView {
  public:
   using CTextView::CTextView;
-  std::vector<std::string> lines;                                 // CP932
-  std::map<int, std::vector<qvtext::AttributeRun>> runsByLine;    // on the expanded text
+  std::vector<std::string> lines;                               // CP932
+  std::map<int, std::vector<qvtext::AttributeRun>> runsByLine;  // on the expanded text
   std::map<std::string, std::vector<qvtext::AttributeRun>> runsByText;
   std::vector<int> dimmed;
 
@@ -39,17 +39,28 @@ class FixtureTextView : public CTextView {
       return col < static_cast<int>(t.size()) && roles[col] == 1 ? col + 2 : col + 1;
     };
     switch (command) {
-      case ID_CARET_RIGHT: case ID_SELECT_RIGHT: c.column = std::min(next(c.line, c.column), length(c.line)); break;
-      case ID_CARET_LEFT: case ID_SELECT_LEFT:
-        c.column = qvtext::StepOffTrail(ExpandTabs(0, GetLine(c.line)), std::max(c.column - 1, 0)); break;
-      case ID_CARET_DOWN: case ID_SELECT_DOWN: c.line = std::min(c.line + 1, count - 1); break;
-      case ID_CARET_UP: case ID_SELECT_UP: c.line = std::max(c.line - 1, 0); break;
-      case ID_CARET_PAGE_DOWN: case ID_SELECT_PAGE_DOWN: c.line = std::min(c.line + pageLines, count - 1); break;
-      case ID_CARET_PAGE_UP: case ID_SELECT_PAGE_UP: c.line = std::max(c.line - pageLines, 0); break;
-      case ID_CARET_HOME: case ID_SELECT_HOME: c.column = 0; break;
-      case ID_CARET_END: case ID_SELECT_END: c.column = length(c.line); break;
-      case ID_CARET_TEXT_START: case ID_SELECT_TEXT_START: c = {0, 0}; break;
-      case ID_CARET_TEXT_END: case ID_SELECT_TEXT_END: c = {length(count - 1), count - 1}; break;
+      case ID_CARET_RIGHT:
+      case ID_SELECT_RIGHT: c.column = std::min(next(c.line, c.column), length(c.line)); break;
+      case ID_CARET_LEFT:
+      case ID_SELECT_LEFT:
+        c.column = qvtext::StepOffTrail(ExpandTabs(0, GetLine(c.line)), std::max(c.column - 1, 0));
+        break;
+      case ID_CARET_DOWN:
+      case ID_SELECT_DOWN: c.line = std::min(c.line + 1, count - 1); break;
+      case ID_CARET_UP:
+      case ID_SELECT_UP: c.line = std::max(c.line - 1, 0); break;
+      case ID_CARET_PAGE_DOWN:
+      case ID_SELECT_PAGE_DOWN: c.line = std::min(c.line + pageLines, count - 1); break;
+      case ID_CARET_PAGE_UP:
+      case ID_SELECT_PAGE_UP: c.line = std::max(c.line - pageLines, 0); break;
+      case ID_CARET_HOME:
+      case ID_SELECT_HOME: c.column = 0; break;
+      case ID_CARET_END:
+      case ID_SELECT_END: c.column = length(c.line); break;
+      case ID_CARET_TEXT_START:
+      case ID_SELECT_TEXT_START: c = {0, 0}; break;
+      case ID_CARET_TEXT_END:
+      case ID_SELECT_TEXT_END: c = {length(count - 1), count - 1}; break;
       default: break;
     }
     c.column = std::min(c.column, length(c.line));

@@ -83,8 +83,13 @@ bool HasColour(const QImage& image, QRect r, QColor want) {
 
 TEST_F(TextViewTest, GlyphsSitInTheirCellsAndColoursFollowTheAttributes) {
   ASSERT_EQ(cw(), 8);
-  view->lines = {Sjis("ASCII 漢字 ｱｲｳ"), "\tTab", "bell\x07", "\x01name\x02",
-                 "MMMM MMMM MMMM MMMM MMMM MMMM MMMM MMMM", "dimmed", "selected"};
+  view->lines = {Sjis("ASCII 漢字 ｱｲｳ"),
+                 "\tTab",
+                 "bell\x07",
+                 "\x01name\x02",
+                 "MMMM MMMM MMMM MMMM MMMM MMMM MMMM MMMM",
+                 "dimmed",
+                 "selected"};
   std::vector<qvtext::AttributeRun> runs;
   for (int a = 3; a <= 10; ++a) {
     runs.push_back({5 * (a - 3), a});
@@ -118,7 +123,9 @@ TEST_F(TextViewTest, GlyphsSitInTheirCellsAndColoursFollowTheAttributes) {
   EXPECT_TRUE(sawBrackets);
   const auto& s = CTextView::Statics();
   auto cell = [&](int column, int line) { return QRect((column + 1) * cw(), line * lh(), cw(), lh()); };
-  auto backAt = [&](int column, int line) { return image.pixelColor(cell(column, line).right(), cell(column, line).top() + 1); };
+  auto backAt = [&](int column, int line) {
+    return image.pixelColor(cell(column, line).right(), cell(column, line).top() + 1);
+  };
   EXPECT_EQ(backAt(0, 0), s.back[ATTR_NORMAL]);
   EXPECT_EQ(backAt(4, 2), s.text[ATTR_NORMAL]) << "a control cell swaps its colours";
   EXPECT_TRUE(HasColour(image, cell(4, 2), s.back[ATTR_NORMAL]));
@@ -154,7 +161,10 @@ TEST_F(TextViewTest, MarginPressSelectsALineOnlyAtHorizontalPositionZero) {
 TEST_F(TextViewTest, DoubleClicksSelectWordsByClass) {
   view->lines = {Sjis("漢字漢字かなカナ　語")};
   Show(700, 150);
-  struct Row { int column; const char* want; };
+  struct Row {
+    int column;
+    const char* want;
+  };
   for (const Row& r : std::vector<Row>{{2, "漢字漢字"}, {9, "かなカナ"}, {16, "　"}, {13, "かなカナ"}}) {
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, CellLeft(r.column, 0));
     EXPECT_EQ(view->GetSelectionText(), Sjis(r.want)) << r.want;
@@ -185,8 +195,8 @@ TEST_F(TextViewTest, WheelHalfNotchesScrollEverySecondStepAndCtrlDoesNothing) {
   Show(700, 200);
   SetWheelScrollLines(3);
   auto wheel = [&](int delta, Qt::KeyboardModifiers keys) {
-    QWheelEvent e(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, delta), Qt::NoButton, keys,
-                  Qt::NoScrollPhase, false);
+    QWheelEvent e(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, delta), Qt::NoButton, keys, Qt::NoScrollPhase,
+                  false);
     QApplication::sendEvent(view->viewport(), &e);
   };
   std::vector<int> positions;
@@ -269,7 +279,6 @@ TEST_F(TextViewTest, FindNextSelectsOrReportsTheWordNotFound) {
   EXPECT_EQ(view->GetSelectionText(), Sjis("目印")) << "a failed search keeps the selection";
 }
 
-
 TEST_F(TextViewTest, InputMethodGetsTheCaretCellAndTheTextFont) {
   for (int i = 0; i < 100; ++i) view->lines.push_back("line " + std::to_string(i));
   Show(400, 200);
@@ -283,7 +292,6 @@ TEST_F(TextViewTest, InputMethodGetsTheCaretCellAndTheTextFont) {
   EXPECT_EQ(view->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), origin.x() - 2 * cw())
       << "a caret line off the page puts the composition left of the view";
 }
-
 
 TEST_F(TextViewTest, ADragBelowThePageScrollsALineATickAndExtendsTheSelection) {
   for (int i = 0; i < 100; ++i) view->lines.push_back("line " + std::to_string(i));
@@ -306,7 +314,6 @@ TEST_F(TextViewTest, ADragBelowThePageScrollsALineATickAndExtendsTheSelection) {
   QTest::qWait(120);
   EXPECT_EQ(view->VerticalPos(), scrolled) << "the release ends the scrolling";
 }
-
 
 TEST_F(TextViewTest, ANewTextFontRemeasuresTheCellsAndTheOpenViews) {
   for (int i = 0; i < 30; ++i) view->lines.push_back("line " + std::to_string(i));

@@ -36,7 +36,8 @@ class BPlusFrame {
 
   // The framed packet. `checked` is the data the check covers (normally the
   // same as `data`; a corrupted packet differs). Check bytes are quoted like data.
-  static std::string Frame(char digit, std::string_view data, std::string_view checked, bool crc, const QuoteSet& quote);
+  static std::string Frame(char digit, std::string_view data, std::string_view checked, bool crc,
+                           const QuoteSet& quote);
   static std::string Frame(char digit, std::string_view data, bool crc, const QuoteSet& quote) {
     return Frame(digit, data, data, crc, quote);
   }

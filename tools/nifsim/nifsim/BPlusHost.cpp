@@ -56,7 +56,8 @@ BPlusHost::BPlusHost(Wire& wire, const BPlusParams& params, const std::vector<BP
 
 std::string BPlusHost::PlusData(const BPlusParams& p) {
   std::string d;
-  for (int v : {static_cast<int>('+'), p.windowSend, p.windowReceive, p.blockSize, p.checkMethod, p.quoteLevel, p.transport})
+  for (int v :
+       {static_cast<int>('+'), p.windowSend, p.windowReceive, p.blockSize, p.checkMethod, p.quoteLevel, p.transport})
     d += static_cast<char>(v & 0xFF);
   for (uint8_t m : p.quoteMask) d += static_cast<char>(m);
   for (int v : {p.downloadResume, p.uploadResume, p.fileInfo}) d += static_cast<char>(v & 0xFF);
@@ -218,17 +219,13 @@ void BPlusHost::resendAll() {
 void BPlusHost::handle(const Event& e, bool packetsWelcome) {
   if (e.kind != Event::Wait) waiting_ = false;
   switch (e.kind) {
-    case Event::Ack:
-      onAck(e.digit);
-      return;
+    case Event::Ack: onAck(e.digit); return;
     case Event::Nak:
       if (ring_.empty()) return;
       countError("NAK from the client");
       if (!resyncing_) resync();
       return;
-    case Event::Enq:
-      answerDigit(lastTaken_);
-      return;
+    case Event::Enq: answerDigit(lastTaken_); return;
     case Event::Wait:
       // Free for one byte time-out; each wait after that counts.
       if (!waiting_) {
@@ -251,9 +248,7 @@ void BPlusHost::handle(const Event& e, bool packetsWelcome) {
       countError(e.why);
       wire_.sendNow(std::string(1, static_cast<char>(F::kNak)));
       return;
-    case Event::Packet:
-      onPacket(e, packetsWelcome);
-      return;
+    case Event::Packet: onPacket(e, packetsWelcome); return;
   }
 }
 
@@ -307,8 +302,8 @@ void BPlusHost::onPacket(const Event& e, bool packetsWelcome) {
     resyncing_ = false;
   }
   if (Armed* a = fault(BPlusFaultKind::FailAck, ordinal))
-    failWith(a->fault.data, "the host's F in place of the acknowledgement of client packet " + std::to_string(ordinal) +
-                                " (fault)");
+    failWith(a->fault.data,
+             "the host's F in place of the acknowledgement of client packet " + std::to_string(ordinal) + " (fault)");
   if (Armed* a = fault(BPlusFaultKind::InjectAck, ordinal))
     for (int i = 0; i < a->fault.count; ++i) {
       wire_.sendNow(a->fault.data);
@@ -328,7 +323,8 @@ void BPlusHost::onPacket(const Event& e, bool packetsWelcome) {
     note("F from the client: " + Transcript::Readable(rec_.clientFailure));
     throw Stop{};
   }
-  if (!packetsWelcome) failWith("NUnexpected packet type", "unexpected packet " + Transcript::Readable(e.data.substr(0, 2)));
+  if (!packetsWelcome)
+    failWith("NUnexpected packet type", "unexpected packet " + Transcript::Readable(e.data.substr(0, 2)));
   taken_.push_back(e.data);
 }
 
@@ -379,7 +375,8 @@ std::string BPlusHost::send(std::string data, bool last) {
   rec_.hostPackets = ordinal;
   std::string tag = "packet " + std::to_string(ordinal);
   if (Armed* a = fault(BPlusFaultKind::Replace, ordinal)) data = a->fault.data;
-  if (Armed* a = fault(BPlusFaultKind::Fail, ordinal)) failWith(a->fault.data, "the host's F in place of " + tag + " (fault)");
+  if (Armed* a = fault(BPlusFaultKind::Fail, ordinal))
+    failWith(a->fault.data, "the host's F in place of " + tag + " (fault)");
   if (Armed* a = fault(BPlusFaultKind::Silence, ordinal)) {
     note("silent for " + std::to_string(a->fault.ms) + " ms before " + tag + " (fault)");
     wire_.pause(a->fault.ms);
@@ -484,7 +481,8 @@ void BPlusHost::exchange() {
   std::string mine = send(PlusData(p_));
   std::string theirs = takePacket();  // it acknowledges ours
   if (theirs.empty() || theirs[0] != '+')
-    failWith("NUnexpected packet type", "the client answered the \"+\" with " + Transcript::Readable(theirs.substr(0, 2)));
+    failWith("NUnexpected packet type",
+             "the client answered the \"+\" with " + Transcript::Readable(theirs.substr(0, 2)));
   BPlusNegotiated n = Negotiate(ParsePlus(mine), ParsePlus(theirs));
   n.clientPlus = theirs;
   window_ = static_cast<size_t>(n.sendWindow);
@@ -547,8 +545,7 @@ const BPlusRecord& BPlusHost::download(const std::string& name, const std::strin
     send("TC", true);
     drainTo(0, false);
     rec_.ok = true;
-  } catch (const Stop&) {
-  }
+  } catch (const Stop&) {}
   finish();
   return rec_;
 }
@@ -573,8 +570,7 @@ const BPlusRecord& BPlusHost::upload(const std::string& name) {
         failWith("NUnexpected packet type", "unexpected packet " + Transcript::Readable(d.substr(0, 2)));
       }
     }
-  } catch (const Stop&) {
-  }
+  } catch (const Stop&) {}
   finish();
   return rec_;
 }

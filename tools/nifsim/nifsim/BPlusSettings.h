@@ -18,7 +18,7 @@ struct BPlusParams {
   // The host's "+" packet, field by field. Values go out as given (255 included).
   int windowSend = 2;
   int windowReceive = 2;
-  int blockSize = 8;  // in units of 128 bytes; 0 stands for 4
+  int blockSize = 8;    // in units of 128 bytes; 0 stands for 4
   int checkMethod = 1;  // 0 checksum, anything else CRC
   int quoteLevel = 1;   // the default quoting level byte
   int transport = 0;
@@ -36,7 +36,7 @@ struct BPlusParams {
   bool askIdentification = false;
 
   int enqTries = 5;
-  long enqWaitMs = 3000;  // for DLE '+' '+' DLE '0' after each ENQ
+  long enqWaitMs = 3000;       // for DLE '+' '+' DLE '0' after each ENQ
   long byteTimeoutMs = 30000;  // per byte, and for an acknowledgement
   int errorLimit = 10;
   // The area's prompt goes out in the same write as the last packet of the
@@ -110,7 +110,9 @@ inline BPlusFault MakeBPlusFault(BPlusFaultKind kind, int packet, std::string da
   return f;
 }
 
-inline BPlusFault BPlusFault::Corrupt(int p, size_t b) { return MakeBPlusFault(BPlusFaultKind::Corrupt, p, {}, 1, 0, b); }
+inline BPlusFault BPlusFault::Corrupt(int p, size_t b) {
+  return MakeBPlusFault(BPlusFaultKind::Corrupt, p, {}, 1, 0, b);
+}
 inline BPlusFault BPlusFault::WrongDigit(int p) { return MakeBPlusFault(BPlusFaultKind::WrongDigit, p); }
 inline BPlusFault BPlusFault::Truncate(int p, size_t keep) {
   return MakeBPlusFault(BPlusFaultKind::Truncate, p, {}, 1, 0, keep);
@@ -119,7 +121,9 @@ inline BPlusFault BPlusFault::Duplicate(int p) { return MakeBPlusFault(BPlusFaul
 inline BPlusFault BPlusFault::Replace(int p, std::string d) {
   return MakeBPlusFault(BPlusFaultKind::Replace, p, std::move(d));
 }
-inline BPlusFault BPlusFault::Fail(int p, std::string d) { return MakeBPlusFault(BPlusFaultKind::Fail, p, std::move(d)); }
+inline BPlusFault BPlusFault::Fail(int p, std::string d) {
+  return MakeBPlusFault(BPlusFaultKind::Fail, p, std::move(d));
+}
 inline BPlusFault BPlusFault::Inject(int p, std::string bytes, int times, long gap) {
   return MakeBPlusFault(BPlusFaultKind::Inject, p, std::move(bytes), times, gap);
 }
@@ -155,8 +159,8 @@ enum class BPlusResume { None, Accepted, RefusedTf, RefusedF };
 struct BPlusRecord {
   enum class Direction { Download, Upload };
   Direction direction = Direction::Download;
-  std::string name;  // the name the host sent in "TD"/"TU"
-  bool ok = false;   // "TC" sent and acknowledged, or taken
+  std::string name;           // the name the host sent in "TD"/"TU"
+  bool ok = false;            // "TC" sent and acknowledged, or taken
   std::string failure;        // why not, in the host's words
   std::string clientFailure;  // the client's 'F' packet after the 'F': its code and text
   bool negotiatedDone = false;

@@ -52,8 +52,7 @@ std::string Clock::Format(const DateTime& t, DateStyle style) {
   char buf[32];
   if (style == DateStyle::Long)
     std::snprintf(buf, sizeof buf, "%04d/%02d/%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
-  else
-    std::snprintf(buf, sizeof buf, "%02d/%02d/%02d %02d:%02d", t.year % 100, t.month, t.day, t.hour, t.minute);
+  else std::snprintf(buf, sizeof buf, "%02d/%02d/%02d %02d:%02d", t.year % 100, t.month, t.day, t.hour, t.minute);
   return buf;
 }
 
@@ -62,8 +61,8 @@ std::optional<DateTime> Clock::Parse(std::string_view text) {
   t.second = 0;
   char tail = 0;
   std::string s(text);
-  int n = std::sscanf(s.c_str(), "%4d/%2d/%2d %2d:%2d:%2d%c", &t.year, &t.month, &t.day, &t.hour, &t.minute,
-                      &t.second, &tail);
+  int n = std::sscanf(s.c_str(), "%4d/%2d/%2d %2d:%2d:%2d%c", &t.year, &t.month, &t.day, &t.hour, &t.minute, &t.second,
+                      &tail);
   if (n != 5 && n != 6) return std::nullopt;
   if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 || t.hour > 23 || t.minute > 59 || t.second > 59 ||
       t.hour < 0 || t.minute < 0 || t.second < 0 || t.year < 1900)

@@ -71,7 +71,8 @@ std::optional<std::string> Cp932::FromUtf8(std::string_view utf8, size_t* badOff
 std::string Cp932::FromUtf8OrThrow(std::string_view utf8) {
   size_t bad = 0;
   auto r = FromUtf8(utf8, &bad);
-  if (!r) throw std::runtime_error("no CP932 form for the text \"" + std::string(utf8) + "\" at byte " + std::to_string(bad));
+  if (!r)
+    throw std::runtime_error("no CP932 form for the text \"" + std::string(utf8) + "\" at byte " + std::to_string(bad));
   return *r;
 }
 

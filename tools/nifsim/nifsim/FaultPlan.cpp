@@ -19,7 +19,8 @@ void FaultHandle::release() {
 FaultHandle FaultPlan::add(FaultRule rule) {
   auto s = std::make_shared<RuleState>();
   // A bad expression is the test's mistake: it throws std::regex_error here.
-  if (rule.trigger == TriggerKind::Command || rule.trigger == TriggerKind::Output) s->trigger = std::regex(rule.pattern);
+  if (rule.trigger == TriggerKind::Command || rule.trigger == TriggerKind::Output)
+    s->trigger = std::regex(rule.pattern);
   if (rule.action == ActionKind::Replace) (void)std::regex(rule.regex);
   s->rule = std::move(rule);
   std::function<void()> waker;

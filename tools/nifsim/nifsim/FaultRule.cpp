@@ -102,9 +102,10 @@ FaultRule& FaultRule::hold() {
 
 std::string FaultRule::describe() const {
   static const char* triggers[] = {"command", "output", "phase", "after-connect", "api"};
-  static const char* actions[] = {"drop", "stall", "slow", "pause_after", "inject", "replace", "split", "garbage", "hold"};
-  std::string s = std::string("fault ") + actions[static_cast<int>(action)] + " on " +
-                  triggers[static_cast<int>(trigger)];
+  static const char* actions[] = {"drop",    "stall", "slow",    "pause_after", "inject",
+                                  "replace", "split", "garbage", "hold"};
+  std::string s =
+      std::string("fault ") + actions[static_cast<int>(action)] + " on " + triggers[static_cast<int>(trigger)];
   if (trigger == TriggerKind::Command || trigger == TriggerKind::Output) s += " /" + pattern + "/";
   if (trigger == TriggerKind::Phase) s += std::string(" ") + std::string(PhaseName(phase));
   if (trigger == TriggerKind::AfterConnect) s += " " + std::to_string(afterMs) + " ms";

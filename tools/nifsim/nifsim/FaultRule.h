@@ -26,14 +26,14 @@ struct FaultRule {
   long afterMs = 0;
 
   ActionKind action = ActionKind::Drop;
-  long bytes = 0;      // Drop: after this many more bytes; Garbage: how many bytes
-  long ms = 0;         // Stall (-1 = until release), PauseAfter pause, Split gap
-  int chunk = 1;       // Slow: bytes per write
-  long gapMs = 0;      // Slow: pause between writes
-  int answers = 1;     // how many answers Slow, PauseAfter, Replace and Split last
-  std::string data;    // Inject: raw bytes; PauseAfter, Split: CP932 text; Replace: CP932 replacement
-  std::string regex;   // Replace: expression (UTF-8 source) matched on the answer's bytes
-  size_t offset = 1;   // Split: write boundary after this many bytes of `data`
+  long bytes = 0;     // Drop: after this many more bytes; Garbage: how many bytes
+  long ms = 0;        // Stall (-1 = until release), PauseAfter pause, Split gap
+  int chunk = 1;      // Slow: bytes per write
+  long gapMs = 0;     // Slow: pause between writes
+  int answers = 1;    // how many answers Slow, PauseAfter, Replace and Split last
+  std::string data;   // Inject: raw bytes; PauseAfter, Split: CP932 text; Replace: CP932 replacement
+  std::string regex;  // Replace: expression (UTF-8 source) matched on the answer's bytes
+  size_t offset = 1;  // Split: write boundary after this many bytes of `data`
   Where where = Where::Before;
   uint32_t seed = 1;
 

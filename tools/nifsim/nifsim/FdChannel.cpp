@@ -42,8 +42,7 @@ ReadStatus FdChannel::read(std::string& out, SteadyClock::time_point until) {
     if (fds[2].revents) return ReadStatus::Closed;
     if (fds[1].revents) {
       char buf[64];
-      while (::read(wake_[0], buf, sizeof buf) > 0) {
-      }
+      while (::read(wake_[0], buf, sizeof buf) > 0) {}
       return ReadStatus::Woken;
     }
     if (r == 0) {

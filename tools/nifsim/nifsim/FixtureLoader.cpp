@@ -47,8 +47,7 @@ class Obj {
     if (!v) return fallback;
     if (!v->is_number_integer()) throw FixtureError(at(key), "expected an integer");
     long n = v->get<long>();
-    if (n < lo || n > hi)
-      throw FixtureError(at(key), "out of range " + std::to_string(lo) + ".." + std::to_string(hi));
+    if (n < lo || n > hi) throw FixtureError(at(key), "out of range " + std::to_string(lo) + ".." + std::to_string(hi));
     return n;
   }
 
@@ -195,7 +194,7 @@ std::string ShortDate(Obj& o, std::string_view key) {
 }
 
 DialResult Dial(Obj& o) {
-  static const std::set<std::string> known = {"CONNECT",  "BUSY",      "NO CARRIER", "NO DIALTONE",
+  static const std::set<std::string> known = {"CONNECT",   "BUSY",      "NO CARRIER", "NO DIALTONE",
                                               "NO ANSWER", "FORBIDDEN", "DELAYED",    "ERROR"};
   DialResult r;
   r.result = o.ascii("result", "CONNECT");
@@ -263,13 +262,16 @@ void Load(Obj& root, World& w) {
     auto& v = w.service;
     v.welcome = s.boolean("welcome", v.welcome);
     v.dateStyle = Choice(s, "date_style", v.dateStyle, {{"long", DateStyle::Long}, {"short", DateStyle::Short}});
-    v.crowded = Choice(s, "crowded", v.crowded,
-                       {{"none", Crowded::None}, {"before_password", Crowded::BeforePassword}, {"banner", Crowded::Banner}});
+    v.crowded =
+        Choice(s, "crowded", v.crowded,
+               {{"none", Crowded::None}, {"before_password", Crowded::BeforePassword}, {"banner", Crowded::Banner}});
     v.svcTwice = s.boolean("svc_twice", v.svcTwice);
     v.menus = s.boolean("menus", v.menus);
     v.afterLogout = Choice(s, "after_logout", v.afterLogout,
-                           {{"close", AfterLogout::Close}, {"*", AfterLogout::NetPrompt},
-                            {"01+", AfterLogout::FenicsPrompt}, {"stay", AfterLogout::Stay}});
+                           {{"close", AfterLogout::Close},
+                            {"*", AfterLogout::NetPrompt},
+                            {"01+", AfterLogout::FenicsPrompt},
+                            {"stay", AfterLogout::Stay}});
     v.refuseAtEnd = Choice(s, "refuse_at", v.refuseAtEnd, {{"current", false}, {"end", true}});
     v.passwordTries = static_cast<int>(s.integer("password_tries", v.passwordTries, 1, 10));
   });
@@ -347,9 +349,7 @@ void Load(Obj& root, World& w) {
       mail.internet = m.boolean("internet", false);
       mail.forwarded = m.boolean("forwarded", false);
       mail.body = m.texts("body");
-      m.child("attachment", [&](Obj& a) {
-        mail.attach(a.ascii("name", "", true), a.text("bytes", "", true));
-      });
+      m.child("attachment", [&](Obj& a) { mail.attach(a.ascii("name", "", true), a.text("bytes", "", true)); });
     });
   });
 
@@ -371,7 +371,8 @@ void Load(Obj& root, World& w) {
     Rooms(f, forum.rooms);
     f.each("libraries", [&](Obj& l) {
       if (!l.has("number")) throw FixtureError(l.at("number"), "missing");
-      Library& lib = forum.library(static_cast<int>(l.integer("number", 0, 1, 99)), WText::Raw(l.text("name", "", true)));
+      Library& lib =
+          forum.library(static_cast<int>(l.integer("number", 0, 1, 99)), WText::Raw(l.text("name", "", true)));
       lib.files = static_cast<int>(l.integer("files", 0, 0, 99999));
       lib.fresh = static_cast<int>(l.integer("new", 0, 0, 9999));
       lib.date = ShortDate(l, "date");
@@ -386,9 +387,9 @@ void Load(Obj& root, World& w) {
         if (!e.has("number")) throw FixtureError(e.at("number"), "missing");
         const std::string type = e.ascii("type", "T");
         if (type.size() != 1) throw FixtureError(e.at("type"), "expected one letter");
-        LibraryFile& file = lib.file(static_cast<int>(e.integer("number", 0, 1, 9999)),
-                                     WText::Raw(e.text("name", "", true)), e.ascii("uploader", ""),
-                                     e.ascii("date", ""), type[0]);
+        LibraryFile& file =
+            lib.file(static_cast<int>(e.integer("number", 0, 1, 9999)), WText::Raw(e.text("name", "", true)),
+                     e.ascii("uploader", ""), e.ascii("date", ""), type[0]);
         file.star = e.boolean("star", false);
         file.description = e.texts("description");
         file.content = e.text("content");
@@ -462,7 +463,8 @@ void Load(Obj& root, World& w) {
 
   root.each("clipping", [&](Obj& c) {
     if (!c.has("number")) throw FixtureError(c.at("number"), "missing");
-    ClipCategory& cat = w.clipCategory(static_cast<int>(c.integer("number", 0, 1, 9)), WText::Raw(c.text("name", "", true)));
+    ClipCategory& cat =
+        w.clipCategory(static_cast<int>(c.integer("number", 0, 1, 9)), WText::Raw(c.text("name", "", true)));
     cat.askDelete = c.boolean("ask_delete", false);
     cat.text = c.texts("text");
   });

@@ -107,7 +107,8 @@ void ModemEmulator::serve() {
 void ModemEmulator::dial(const std::string& command, const std::string& dialString) {
   host_.addDial(command);
   std::string s = dialString;
-  if (!s.empty() && (std::toupper(static_cast<unsigned char>(s[0])) == 'T' || std::toupper(static_cast<unsigned char>(s[0])) == 'P'))
+  if (!s.empty() &&
+      (std::toupper(static_cast<unsigned char>(s[0])) == 'T' || std::toupper(static_cast<unsigned char>(s[0])) == 'P'))
     s.erase(0, 1);
   std::string digits = DialDigits(s);
   DialResult r;

@@ -22,8 +22,8 @@ constexpr std::string_view PhaseName(Phase p) {
 }
 
 inline std::optional<Phase> PhaseFromName(std::string_view name) {
-  for (Phase p : {Phase::Modem, Phase::Network, Phase::Login, Phase::Banner, Phase::Service, Phase::Transfer,
-                  Phase::Logout})
+  for (Phase p :
+       {Phase::Modem, Phase::Network, Phase::Login, Phase::Banner, Phase::Service, Phase::Transfer, Phase::Logout})
     if (PhaseName(p) == name) return p;
   return std::nullopt;
 }

@@ -117,8 +117,7 @@ void PtyLine::run() {
       wire.setPhase(Phase::Modem);
       try {
         ModemEmulator(host_, wire).serve();
-      } catch (const LineClosed&) {
-      }
+      } catch (const LineClosed&) {}
       host_.removeLive(&channel);
       t.record(connection, Direction::Note, wire.phase(), life.elapsedMs(),
                dropped_ ? "line dropped: a fresh pseudo-terminal follows" : "port closed");

@@ -131,8 +131,7 @@ Session::End Session::run(int route) {
       } catch (const Relogin&) {
         relogin = true;
         continue;
-      } catch (const LoggedOut&) {
-      }
+      } catch (const LoggedOut&) {}
       End end = afterLogout();
       if (end == End::NetworkAway) return end;
       relogin = true;  // "stay" or the network prompt's "C NIF" come back here
@@ -164,8 +163,7 @@ void Session::network(int route) {
       serviceSelection();
       return;
     case 1:
-      while (UpperAscii(wire_.readLine().bytes) != "@P") {
-      }
+      while (UpperAscii(wire_.readLine().bytes) != "@P") {}
       line(T(Text::NetPrompt));
       [[fallthrough]];
     case 2: {
@@ -198,12 +196,8 @@ void Session::network(int route) {
       serviceSelection();
       return;
     case 6:
-    case 7:
-      scriptedNetwork();
-      return;
-    default:
-      serviceSelection();
-      return;
+    case 7: scriptedNetwork(); return;
+    default: serviceSelection(); return;
   }
 }
 
@@ -376,8 +370,7 @@ void Session::logOut() {
 Session::End Session::afterLogout() {
   AfterLogout after = world()->service.afterLogout;
   switch (after) {
-    case AfterLogout::Close:
-      closeLine("log-out");
+    case AfterLogout::Close: closeLine("log-out");
     case AfterLogout::NetPrompt:
       while (true) {
         line(T(Text::NetPrompt));
@@ -395,8 +388,7 @@ Session::End Session::afterLogout() {
         wire_.readLine();
       }
     case AfterLogout::Stay:
-      while (UpperAscii(wire_.readLine().bytes) != "LOG") {
-      }
+      while (UpperAscii(wire_.readLine().bytes) != "LOG") {}
       return End::Gone;
   }
   return End::Gone;

@@ -9,7 +9,8 @@ Sim::Sim(World world, SimOptions options)
     : host_(std::make_unique<HostState>(std::move(world), options.bound, options.transcriptLimit)) {
   try {
     if (options.telnet)
-      telnet_ = std::make_unique<TcpFront>(*host_, options.listen, options.telnetPort, TcpFront::Mode::Telnet, options.utf8);
+      telnet_ =
+          std::make_unique<TcpFront>(*host_, options.listen, options.telnetPort, TcpFront::Mode::Telnet, options.utf8);
     if (options.modemTcp)
       modem_ = std::make_unique<TcpFront>(*host_, options.listen, options.modemPort, TcpFront::Mode::Modem, false);
     for (int i = 0; i < options.ptyLines; ++i) lines_.push_back(std::make_unique<PtyLine>(*host_, i));

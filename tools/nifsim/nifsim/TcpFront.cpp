@@ -142,8 +142,7 @@ void TcpFront::serve(int fd) {
       Session session(host_, wire, false);
       session.run(route);
     }
-  } catch (const LineClosed&) {
-  }
+  } catch (const LineClosed&) {}
   t.record(connection, Direction::Note, wire.phase(), life.elapsedMs(), "connection ended");
   host_.removeLive(top);
   top->close();

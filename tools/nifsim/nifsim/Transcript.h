@@ -17,11 +17,11 @@ namespace nifsim {
 enum class Direction { In, Out, Note };
 
 struct TranscriptEvent {
-  long ms = 0;          // since the host started
-  int connection = 0;   // 1, 2, ... in order of arrival
+  long ms = 0;         // since the host started
+  int connection = 0;  // 1, 2, ... in order of arrival
   Direction dir = Direction::Note;
   Phase phase = Phase::Network;
-  std::string bytes;    // CP932 data (In/Out) or an ASCII/UTF-8 note
+  std::string bytes;  // CP932 data (In/Out) or an ASCII/UTF-8 note
 };
 
 struct CommandRecord {

@@ -81,8 +81,7 @@ void Wire::arm(const std::vector<std::shared_ptr<RuleState>>& rules) {
         note("hold released");
         break;
       }
-      default:
-        armed_.push_back({r, r->rule.answers});
+      default: armed_.push_back({r, r->rule.answers});
     }
   }
 }
@@ -172,17 +171,14 @@ std::vector<Wire::Piece> Wire::shape(std::string answer) {
         pieces = std::move(out);
         break;
       }
-      case ActionKind::Slow:
-        slows.push_back(a);
-        break;
+      case ActionKind::Slow: slows.push_back(a); break;
       case ActionKind::Stall:
         stallRule = a.rule;
         if (r.ms < 0) stallRelease = true;
         else stallMs = std::max(stallMs, r.ms);
         a.answersLeft = 0;
         break;
-      default:
-        break;
+      default: break;
     }
     if (used && r.action != ActionKind::Stall) --a.answersLeft;
   }
@@ -197,7 +193,8 @@ std::vector<Wire::Piece> Wire::shape(std::string answer) {
     for (const auto& p : pieces) {
       for (size_t i = 0; i < p.bytes.size(); i += k) {
         bool last = i + k >= p.bytes.size();
-        out.push_back({p.bytes.substr(i, k), p.raw, last ? std::max(p.pauseAfter, s.rule->rule.gapMs) : s.rule->rule.gapMs});
+        out.push_back(
+            {p.bytes.substr(i, k), p.raw, last ? std::max(p.pauseAfter, s.rule->rule.gapMs) : s.rule->rule.gapMs});
       }
     }
     pieces = std::move(out);

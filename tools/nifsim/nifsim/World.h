@@ -57,7 +57,10 @@ struct Post {
   int to = 0;                           // the message it comments on
   std::vector<std::string> body;
 
-  Post& line(const WText& text) { body.push_back(text.bytes()); return *this; }
+  Post& line(const WText& text) {
+    body.push_back(text.bytes());
+    return *this;
+  }
 };
 
 struct Room {
@@ -70,10 +73,23 @@ struct Room {
   int unread = 0;
   std::string date = "04/30";
 
-  Room& setReadOnly(bool on = true) { readOnly = on; return *this; }
-  Room& setMode(char m) { mode = m; return *this; }
-  Room& openingLine(const WText& line) { opening.push_back(line.bytes()); return *this; }
-  Room& counts(int total, int fresh) { messages = total; unread = fresh; return *this; }
+  Room& setReadOnly(bool on = true) {
+    readOnly = on;
+    return *this;
+  }
+  Room& setMode(char m) {
+    mode = m;
+    return *this;
+  }
+  Room& openingLine(const WText& line) {
+    opening.push_back(line.bytes());
+    return *this;
+  }
+  Room& counts(int total, int fresh) {
+    messages = total;
+    unread = fresh;
+    return *this;
+  }
 
   // Messages, and each member's read pointer (the last number read; 0 none).
   std::deque<Post> posts;
@@ -110,7 +126,10 @@ struct LibraryFile {
   std::string content;
   int references = 0;
 
-  LibraryFile& line(const WText& text) { description.push_back(text.bytes()); return *this; }
+  LibraryFile& line(const WText& text) {
+    description.push_back(text.bytes());
+    return *this;
+  }
 };
 
 struct Library {
@@ -121,8 +140,15 @@ struct Library {
   std::string date = "04/30";
   char mark = ' ';
 
-  Library& counts(int total, int added) { files = total; fresh = added; return *this; }
-  Library& setMark(char m) { mark = m; return *this; }
+  Library& counts(int total, int added) {
+    files = total;
+    fresh = added;
+    return *this;
+  }
+  Library& setMark(char m) {
+    mark = m;
+    return *this;
+  }
 
   std::vector<LibraryFile> entries;
   int listPage = 0;         // file lines per "more>" page; 0 none
@@ -168,8 +194,8 @@ struct Forum {
   std::vector<Announcement> announcements;
   bool announcementMenu = false;  // "ANN" shows a menu first, "1" the list with categories
   std::vector<BoardArticle> board;
-  bool boardError = false;        // "BUL" answers "◆" and stays in the forum
-  bool boardRefuses = false;      // the board refuses every range of numbers
+  bool boardError = false;    // "BUL" answers "◆" and stays in the forum
+  bool boardRefuses = false;  // the board refuses every range of numbers
 
   Forum& announcement(int number, std::string_view date, const WText& title, std::vector<WText> lines = {},
                       const WText& category = "");
@@ -177,9 +203,18 @@ struct Forum {
                       std::vector<WText> lines = {});
   Forum& member(std::string_view id, const WText& handle = "");
   Forum& oldShort(std::string_view shortName);
-  Forum& menuAtEntry(bool on) { menu = on; return *this; }
-  Forum& openingLine(const WText& line) { opening.push_back(line.bytes()); return *this; }
-  Forum& guestLine(const WText& line) { guestOpening.push_back(line.bytes()); return *this; }
+  Forum& menuAtEntry(bool on) {
+    menu = on;
+    return *this;
+  }
+  Forum& openingLine(const WText& line) {
+    opening.push_back(line.bytes());
+    return *this;
+  }
+  Forum& guestLine(const WText& line) {
+    guestOpening.push_back(line.bytes());
+    return *this;
+  }
   Forum& paging(PagerStyle style, int lines, bool forced = false);
   Room& room(int number, const WText& name);
   Library& library(int number, const WText& name);
@@ -204,9 +239,18 @@ struct Patio {
   std::vector<Member> members;
   PagerSpec pager;
 
-  Patio& needsAgreement(bool on = true) { agreement = on; return *this; }
-  Patio& notSetUp() { setUp = false; return *this; }
-  Patio& openingLine(const WText& line) { opening.push_back(line.bytes()); return *this; }
+  Patio& needsAgreement(bool on = true) {
+    agreement = on;
+    return *this;
+  }
+  Patio& notSetUp() {
+    setUp = false;
+    return *this;
+  }
+  Patio& openingLine(const WText& line) {
+    opening.push_back(line.bytes());
+    return *this;
+  }
   Patio& member(std::string_view id, const WText& handle = "");
   Patio& paging(PagerStyle style, int lines, bool forced = false);
   Room& room(int number, const WText& name);
@@ -238,10 +282,16 @@ struct HomeParty {
   int lineLimit = 0;                        // a post of more lines is refused; 0 no limit
   int silentAfter = 0;                      // a reading goes silent after this many messages; 0 never
 
-  HomeParty& notSetUp() { setUp = false; return *this; }
+  HomeParty& notSetUp() {
+    setUp = false;
+    return *this;
+  }
   HomeParty& message(int number, std::string_view date, std::string_view id, const WText& subject,
                      std::vector<WText> lines = {});
-  HomeParty& openingLine(const WText& line) { opening.push_back(line.bytes()); return *this; }
+  HomeParty& openingLine(const WText& line) {
+    opening.push_back(line.bytes());
+    return *this;
+  }
 };
 
 struct MailAttachment {
@@ -253,18 +303,27 @@ struct Mail {
   std::string from;
   std::string subject;
   bool unread = true;
-  std::string key;                // 8 of '0'-'9', 'A'-'Z'; made from the position when empty
+  std::string key;  // 8 of '0'-'9', 'A'-'Z'; made from the position when empty
   std::string senderId;
-  std::string date = "98/04/30 12:00";  // "yy/MM/dd HH:mm"
-  char type = ' ';                // ' ' text, 'B' binary, 'N' NAP
-  bool internet = false;          // listed and read as from "INET GATE"
-  bool forwarded = false;         // a "回送" line before the header when read
-  std::vector<std::string> body;  // lines
+  std::string date = "98/04/30 12:00";       // "yy/MM/dd HH:mm"
+  char type = ' ';                           // ' ' text, 'B' binary, 'N' NAP
+  bool internet = false;                     // listed and read as from "INET GATE"
+  bool forwarded = false;                    // a "回送" line before the header when read
+  std::vector<std::string> body;             // lines
   std::optional<MailAttachment> attachment;  // served by "DOW" over B Plus
 
-  Mail& setKey(std::string_view k) { key = std::string(k); return *this; }
-  Mail& fromId(std::string_view id) { senderId = std::string(id); return *this; }
-  Mail& line(const WText& text) { body.push_back(text.bytes()); return *this; }
+  Mail& setKey(std::string_view k) {
+    key = std::string(k);
+    return *this;
+  }
+  Mail& fromId(std::string_view id) {
+    senderId = std::string(id);
+    return *this;
+  }
+  Mail& line(const WText& text) {
+    body.push_back(text.bytes());
+    return *this;
+  }
   Mail& attach(std::string_view name, std::string bytes);
 };
 
@@ -277,16 +336,28 @@ struct User {
   bool doubleLogin = false;    // marked as logged in elsewhere
   std::vector<Mail> mailbox;
 
-  User& setHandle(const WText& h) { handle = h.bytes(); return *this; }
-  User& loggedOutAt(const DateTime& t) { lastLogout = t; return *this; }
+  User& setHandle(const WText& h) {
+    handle = h.bytes();
+    return *this;
+  }
+  User& loggedOutAt(const DateTime& t) {
+    lastLogout = t;
+    return *this;
+  }
   User& mail(const WText& from, const WText& subject, bool unread = true);
   // The mail just added by mail(), to fill in.
   Mail& lastMail() { return mailbox.back(); }
   Mail* findMail(std::string_view key);
-  int mailPageLines = 10;  // list and text lines per "more>" page (while paging is on)
+  int mailPageLines = 10;        // list and text lines per "more>" page (while paging is on)
   bool mailPagerForced = false;  // the mail pages even after "SET PAG OFF"
-  User& refusePassword(bool on = true) { wrongPassword = on; return *this; }
-  User& loggedInElsewhere(bool on = true) { doubleLogin = on; return *this; }
+  User& refusePassword(bool on = true) {
+    wrongPassword = on;
+    return *this;
+  }
+  User& loggedInElsewhere(bool on = true) {
+    doubleLogin = on;
+    return *this;
+  }
 };
 
 struct WeeklyNotice {
@@ -335,8 +406,8 @@ struct ServiceSettings {
   bool svcTwice = false;
   bool menus = true;  // top-level menus until "SET MEN OFF"
   AfterLogout afterLogout = AfterLogout::Close;
-  bool refuseAtEnd = false;  // a wrong current password is refused after the confirmation
-  int passwordTries = 3;     // wrong log-in passwords before the line is closed
+  bool refuseAtEnd = false;            // a wrong current password is refused after the confirmation
+  int passwordTries = 3;               // wrong log-in passwords before the line is closed
   std::vector<std::string> statement;  // the usage statement's lines (CP932) behind the bill menu's "2"
 };
 
@@ -348,7 +419,7 @@ struct NetworkSettings {
 };
 
 struct ModemSettings {
-  std::vector<std::string> bad;  // a command holding one of these (case-insensitive) answers ERROR
+  std::vector<std::string> bad;               // a command holding one of these (case-insensitive) answers ERROR
   std::map<std::string, DialResult> numbers;  // digits only
   DialResult fallback;
 };

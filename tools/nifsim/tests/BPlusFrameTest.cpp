@@ -62,7 +62,8 @@ TEST(BPlusFrame, EveryByteValueSurvivesQuotingInEachSet) {
   const Row rows[] = {
       {"quote everything", F::Everything(), P::QuoteAll()},
       {"the start set", F::FromMask(F::LevelMask(1)), P::QuoteOnly("\x03\x05\x10\x11\x13\x15")},
-      {"the start set with 0x1E, 0x91 and 0x93", F::FromMask(extra), P::QuoteOnly("\x03\x05\x10\x11\x13\x15\x1E\x91\x93")},
+      {"the start set with 0x1E, 0x91 and 0x93", F::FromMask(extra),
+       P::QuoteOnly("\x03\x05\x10\x11\x13\x15\x1E\x91\x93")},
   };
   const std::string all = AllBytes();
   for (const auto& r : rows) {
@@ -127,17 +128,18 @@ TEST(BPlusFrame, NegotiationTable) {
        [](BPlusParams& p) { p.windowSend = 1; }, client, 1, 1025, true, 2, true, "14 00 D4 00 00 00 00 00"},
       {"window 0 waits for each acknowledgement", [](BPlusParams& p) { p.windowSend = 0; }, client, 0, 1025, true, 2,
        true, "14 00 D4 00 00 00 00 00"},
-      {"the client's receive window 0 holds the host back",
-       nullptr, Bytes({0x2B, 2, 0, 8, 1, 1, 0, 0x14, 0, 0xD4, 0, 0, 0, 0, 0, 2, 0, 1}), 0, 1025, true, 2, true,
+      {"the client's receive window 0 holds the host back", nullptr,
+       Bytes({0x2B, 2, 0, 8, 1, 1, 0, 0x14, 0, 0xD4, 0, 0, 0, 0, 0, 2, 0, 1}), 0, 1025, true, 2, true,
        "14 00 D4 00 00 00 00 00"},
       {"block size 0 stands for 512", [](BPlusParams& p) { p.blockSize = 0; }, client, 2, 513, true, 2, true,
        "14 00 D4 00 00 00 00 00"},
-      {"block size 4", [](BPlusParams& p) { p.blockSize = 4; }, client, 2, 513, true, 2, true, "14 00 D4 00 00 00 00 00"},
+      {"block size 4", [](BPlusParams& p) { p.blockSize = 4; }, client, 2, 513, true, 2, true,
+       "14 00 D4 00 00 00 00 00"},
       {"block size 16 is cut to the client's 8", [](BPlusParams& p) { p.blockSize = 16; }, client, 2, 1025, true, 2,
        true, "14 00 D4 00 00 00 00 00"},
-      {"block size 16 on both sides",
-       [](BPlusParams& p) { p.blockSize = 16; }, Bytes({0x2B, 2, 2, 16, 1, 1, 0, 0x14, 0, 0xD4, 0, 0, 0, 0, 0, 2, 0, 1}),
-       2, 2049, true, 2, true, "14 00 D4 00 00 00 00 00"},
+      {"block size 16 on both sides", [](BPlusParams& p) { p.blockSize = 16; },
+       Bytes({0x2B, 2, 2, 16, 1, 1, 0, 0x14, 0, 0xD4, 0, 0, 0, 0, 0, 2, 0, 1}), 2, 2049, true, 2, true,
+       "14 00 D4 00 00 00 00 00"},
       {"check method 0 keeps the checksum", [](BPlusParams& p) { p.checkMethod = 0; }, client, 2, 1025, false, 2, true,
        "14 00 D4 00 00 00 00 00"},
       {"the host's quote bytes add 0x1E, 0x91 and 0x93",
@@ -151,23 +153,24 @@ TEST(BPlusFrame, NegotiationTable) {
        "14 00 D4 00 00 00 00 00"},
       {"a 6-byte \"+\" leaves resume and file information at 0 and takes quoting from its level",
        [](BPlusParams& p) { p.plusLength = 6; }, client, 2, 1025, true, 0, false, "14 00 D4 00 00 00 00 00"},
-      {"a 1-byte \"+\": window 0, 512 bytes, checksum, NUL quoted by level 0",
-       [](BPlusParams& p) { p.plusLength = 1; }, client, 0, 513, false, 0, false, "94 00 D4 00 00 00 00 00"},
+      {"a 1-byte \"+\": window 0, 512 bytes, checksum, NUL quoted by level 0", [](BPlusParams& p) { p.plusLength = 1; },
+       client, 0, 513, false, 0, false, "94 00 D4 00 00 00 00 00"},
       {"parameter bytes of 255 are clamped",
        [](BPlusParams& p) {
          p.windowSend = p.windowReceive = p.blockSize = p.checkMethod = p.transport = 255;
          p.downloadResume = p.uploadResume = p.fileInfo = 255;
        },
        client, 2, 1025, true, 2, true, "14 00 D4 00 00 00 00 00"},
-      {"a window above the five slots is cut to four",
-       [](BPlusParams& p) { p.windowSend = 9; }, Bytes({0x2B, 9, 9, 8, 1, 1, 0, 0x14, 0, 0xD4, 0, 0, 0, 0, 0, 2, 0, 1}),
-       4, 1025, true, 2, true, "14 00 D4 00 00 00 00 00"},
+      {"a window above the five slots is cut to four", [](BPlusParams& p) { p.windowSend = 9; },
+       Bytes({0x2B, 9, 9, 8, 1, 1, 0, 0x14, 0, 0xD4, 0, 0, 0, 0, 0, 2, 0, 1}), 4, 1025, true, 2, true,
+       "14 00 D4 00 00 00 00 00"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     BPlusParams p;
     if (r.host) r.host(p);
-    BPlusNegotiated n = BPlusHost::Negotiate(BPlusHost::ParsePlus(BPlusHost::PlusData(p)), BPlusHost::ParsePlus(r.client));
+    BPlusNegotiated n =
+        BPlusHost::Negotiate(BPlusHost::ParsePlus(BPlusHost::PlusData(p)), BPlusHost::ParsePlus(r.client));
     EXPECT_EQ(n.sendWindow, r.window);
     EXPECT_EQ(n.blockSize, r.block);
     EXPECT_EQ(n.crc, r.crc);

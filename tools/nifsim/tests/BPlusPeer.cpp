@@ -47,7 +47,9 @@ std::string BPlusPeer::Frame(char digit, std::string_view data, bool crc, const 
     }
   };
   std::string covered = std::string(1, digit) + std::string(data) + "\x03";
-  std::string out = "\x10" "B";
+  std::string out =
+      "\x10"
+      "B";
   out += digit;
   for (unsigned char c : data) put(out, c);
   out += '\x03';

@@ -115,7 +115,9 @@ class Line {
   // DLE + + DLE 0, the host's "+" (digit 1, checksum, everything quoted), the
   // client's "+" (digit 2) and its acknowledgement.
   void handshake(const std::string& hostPlus = kStartPlus, const std::string& clientPlus = kStartPlus) {
-    peer_->send("\x10++\x10" "0");
+    peer_->send(
+        "\x10++\x10"
+        "0");
     expectExactly(P::Frame('1', hostPlus, false, P::QuoteAll()));
     peer_->send(P::Frame('2', clientPlus, false, P::QuoteAll()));
     expectExactly(Ack('2'));
@@ -172,15 +174,12 @@ Got Receive(BPlusPeer& p, char last, int idleMs = 3000) {
   while (true) {
     Unit u = p.read(idleMs);
     switch (u.kind) {
-      case Unit::Nothing:
-        return g;
+      case Unit::Nothing: return g;
       case Unit::Enq:
         ++g.enqs;
         p.ack(last);
         break;
-      case Unit::Wait:
-        ++g.waits;
-        break;
+      case Unit::Wait: ++g.waits; break;
       case Unit::Broken:
         ++g.naks;
         p.send(kNak);
@@ -210,8 +209,7 @@ Got Receive(BPlusPeer& p, char last, int idleMs = 3000) {
           p.send(kNak);
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
 }
@@ -240,20 +238,22 @@ std::vector<SizeRow> SizeRows() {
       {"a block and one byte", Random(1025, 3), nullptr, kStartPlus, kStartPlus, 1024, true, kStartSet, true},
       {"every byte value, quoted by the start set", AllByteValues(5), nullptr, kStartPlus, kStartPlus, 1024, true,
        kStartSet, true},
-      {"the digit wraps past 9", Random(12 * 1024 + 7, 4), nullptr, kStartPlus, kStartPlus, 1024, true, kStartSet, true},
+      {"the digit wraps past 9", Random(12 * 1024 + 7, 4), nullptr, kStartPlus, kStartPlus, 1024, true, kStartSet,
+       true},
       {"block size 0 sends 512-byte packets", Random(1025, 5), [](BPlusParams& p) { p.blockSize = 0; },
        Bytes({0x2B, 2, 2, 0, 1, 1, 0, 0x14, 0, 0xD4, 0, 0, 0, 0, 0, 2, 0, 1}), kStartPlus, 512, true, kStartSet, true},
       {"block size 16 when the client offers 16", Random(4097, 6), [](BPlusParams& p) { p.blockSize = 16; },
        Bytes({0x2B, 2, 2, 16, 1, 1, 0, 0x14, 0, 0xD4, 0, 0, 0, 0, 0, 2, 0, 1}),
        Bytes({0x2B, 2, 2, 16, 1, 1, 0, 0x14, 0, 0xD4, 0, 0, 0, 0, 0, 2, 0, 1}), 2048, true, kStartSet, true},
       {"check method 0 keeps the checksum", AllByteValues(2), [](BPlusParams& p) { p.checkMethod = 0; },
-       Bytes({0x2B, 2, 2, 8, 0, 1, 0, 0x14, 0, 0xD4, 0, 0, 0, 0, 0, 2, 0, 1}), kStartPlus, 1024, false, kStartSet, true},
+       Bytes({0x2B, 2, 2, 8, 0, 1, 0, 0x14, 0, 0xD4, 0, 0, 0, 0, 0, 2, 0, 1}), kStartPlus, 1024, false, kStartSet,
+       true},
       {"the host's quote bytes add 0x1E, 0x91 and 0x93", AllByteValues(2),
        [](BPlusParams& p) { p.quoteMask = {0x14, 0x00, 0xD4, 0x02, 0x00, 0x00, 0x50, 0x00}; },
        Bytes({0x2B, 2, 2, 8, 1, 1, 0, 0x14, 0, 0xD4, 0x02, 0, 0, 0x50, 0, 2, 0, 1}), kStartPlus, 1024, true,
        kStartSet + "\x1E\x91\x93", true},
-      {"file information 0 sends no TI", Random(100, 7), [](BPlusParams& p) { p.fileInfo = 0; }, noInfoPlus,
-       kStartPlus, 1024, true, kStartSet, false},
+      {"file information 0 sends no TI", Random(100, 7), [](BPlusParams& p) { p.fileInfo = 0; }, noInfoPlus, kStartPlus,
+       1024, true, kStartSet, false},
       {"a 6-byte plus leaves out TI", Random(100, 8), [](BPlusParams& p) { p.plusLength = 6; },
        Bytes({0x2B, 2, 2, 8, 1, 1}), kStartPlus, 1024, true, kStartSet, false},
       {"a 1-byte plus: 512 bytes, checksum, NUL quoted", AllByteValues(3), [](BPlusParams& p) { p.plusLength = 1; },
@@ -504,7 +504,8 @@ void WindowZero(BPlusParams& p) {
 TEST(BPlusDialogue, DownloadFaults) {
   const FaultRow rows[] = {
       {"a corrupted byte: NAK, ENQ ENQ, and the good packet again",
-       {BPlusFault::Corrupt(4, 7)}, WindowZero,
+       {BPlusFault::Corrupt(4, 7)},
+       WindowZero,
        [](Line& l) {
          Unit u = l.peer().read();
          EXPECT_EQ(u.kind, Unit::Packet);
@@ -523,7 +524,8 @@ TEST(BPlusDialogue, DownloadFaults) {
          EXPECT_EQ(r.errors, 1);
        }},
       {"a wrong digit: NAK, ENQ ENQ, and the packet again with its digit",
-       {BPlusFault::WrongDigit(4)}, WindowZero,
+       {BPlusFault::WrongDigit(4)},
+       WindowZero,
        [](Line& l) {
          l.expectExactly(P::Frame('6', Chunk(0), true, l.peer().quote));
          l.peer().send(kNak);
@@ -534,7 +536,8 @@ TEST(BPlusDialogue, DownloadFaults) {
        },
        [](const BPlusRecord& r) { EXPECT_EQ(r.resent, 1); }},
       {"a cut packet: the host's time-out, ENQ ENQ, the packet again",
-       {BPlusFault::Truncate(4, 10)}, WindowZero,
+       {BPlusFault::Truncate(4, 10)},
+       WindowZero,
        [](Line& l) {
          l.expectExactly(P::Frame('5', Chunk(0), true, l.peer().quote).substr(0, 10));
          l.expectExactly(kEnqEnq, 2000);
@@ -547,7 +550,8 @@ TEST(BPlusDialogue, DownloadFaults) {
          EXPECT_EQ(r.errors, 1);
        }},
       {"a duplicated packet is acknowledged again and not sent a third time",
-       {BPlusFault::Duplicate(4)}, WindowZero,
+       {BPlusFault::Duplicate(4)},
+       WindowZero,
        [](Line& l) {
          l.expectPacket('5', Chunk(0));
          l.expectPacket('5', Chunk(0));
@@ -559,7 +563,8 @@ TEST(BPlusDialogue, DownloadFaults) {
          EXPECT_EQ(r.errors, 0);
        }},
       {"a lost acknowledgement: ENQ ENQ after the time-out, then the next packet",
-       {BPlusFault::IgnoreAck(4)}, WindowZero,
+       {BPlusFault::IgnoreAck(4)},
+       WindowZero,
        [](Line& l) {
          l.expectPacket('5', Chunk(0));
          l.expectExactly(kEnqEnq, 2000);
@@ -572,7 +577,8 @@ TEST(BPlusDialogue, DownloadFaults) {
          EXPECT_EQ(r.errors, 1);
        }},
       {"the client's NAK of a good packet: ENQ ENQ and the packet again",
-       {}, WindowZero,
+       {},
+       WindowZero,
        [](Line& l) {
          l.expectPacket('5', Chunk(0), false);
          l.peer().send(kNak);
@@ -582,14 +588,18 @@ TEST(BPlusDialogue, DownloadFaults) {
          return '5';
        },
        [](const BPlusRecord& r) { EXPECT_EQ(r.resent, 1); }},
-      {"waits go out before the packet", {BPlusFault::Wait(4, 3, 20)}, WindowZero,
+      {"waits go out before the packet",
+       {BPlusFault::Wait(4, 3, 20)},
+       WindowZero,
        [](Line& l) {
          l.expectExactly("\x10;\x10;\x10;");
          l.expectPacket('5', Chunk(0));
          return '5';
        },
        nullptr},
-      {"ENQs from the host are answered and change nothing", {BPlusFault::Inject(5, kEnq, 2, 0)}, WindowZero,
+      {"ENQs from the host are answered and change nothing",
+       {BPlusFault::Inject(5, kEnq, 2, 0)},
+       WindowZero,
        [](Line& l) {
          l.expectPacket('5', Chunk(0));
          l.expectExactly(kEnq + kEnq);
@@ -598,7 +608,9 @@ TEST(BPlusDialogue, DownloadFaults) {
          return '6';
        },
        [](const BPlusRecord& r) { EXPECT_EQ(r.resent, 0); }},
-      {"a pause before a packet", {BPlusFault::Pause(4, 400)}, WindowZero,
+      {"a pause before a packet",
+       {BPlusFault::Pause(4, 400)},
+       WindowZero,
        [](Line& l) {
          EXPECT_TRUE(l.client().quiet(300));
          l.expectPacket('5', Chunk(0));
@@ -606,7 +618,8 @@ TEST(BPlusDialogue, DownloadFaults) {
        },
        nullptr},
       {"an F from the host ends the transfer; the prompt follows its acknowledgement",
-       {BPlusFault::Fail(5, "EHost disk failure")}, WindowZero,
+       {BPlusFault::Fail(5, "EHost disk failure")},
+       WindowZero,
        [](Line& l) {
          l.expectPacket('5', Chunk(0));
          l.expectPacket('6', "FEHost disk failure");
@@ -617,14 +630,18 @@ TEST(BPlusDialogue, DownloadFaults) {
          EXPECT_FALSE(r.ok);
          EXPECT_NE(r.failure.find("F in place of packet 5"), std::string::npos) << r.failure;
        }},
-      {"an F with no text", {BPlusFault::Fail(4, "")}, WindowZero,
+      {"an F with no text",
+       {BPlusFault::Fail(4, "")},
+       WindowZero,
        [](Line& l) {
          l.expectPacket('5', "F");
          l.expectExactly(Prompt());
          return '\0';
        },
        [](const BPlusRecord& r) { EXPECT_FALSE(r.ok); }},
-      {"silence: nothing for its time, then the prompt", {BPlusFault::Silence(4, 600)}, WindowZero,
+      {"silence: nothing for its time, then the prompt",
+       {BPlusFault::Silence(4, 600)},
+       WindowZero,
        [](Line& l) {
          EXPECT_TRUE(l.client().quiet(450));
          l.peer().send(kNak);  // thrown away with the rest of the transfer
@@ -635,7 +652,9 @@ TEST(BPlusDialogue, DownloadFaults) {
          EXPECT_FALSE(r.ok);
          EXPECT_NE(r.failure.find("silent"), std::string::npos) << r.failure;
        }},
-      {"the client's F in place of an acknowledgement ends the transfer", {}, WindowZero,
+      {"the client's F in place of an acknowledgement ends the transfer",
+       {},
+       WindowZero,
        [](Line& l) {
          l.expectPacket('5', Chunk(0), false);
          l.peer().sendPacket('6', "FATransfer cancelled");
@@ -646,7 +665,9 @@ TEST(BPlusDialogue, DownloadFaults) {
          EXPECT_FALSE(r.ok);
          EXPECT_EQ(r.clientFailure, "ATransfer cancelled");
        }},
-      {"an F with any digit is taken", {}, WindowZero,
+      {"an F with any digit is taken",
+       {},
+       WindowZero,
        [](Line& l) {
          l.expectPacket('5', Chunk(0), false);
          l.peer().sendPacket('1', "FATransfer cancelled");
@@ -654,7 +675,9 @@ TEST(BPlusDialogue, DownloadFaults) {
          return '\0';
        },
        [](const BPlusRecord& r) { EXPECT_EQ(r.clientFailure, "ATransfer cancelled"); }},
-      {"endless NAKs end in the host's F after the error limit", {}, WindowZero,
+      {"endless NAKs end in the host's F after the error limit",
+       {},
+       WindowZero,
        [](Line& l) {
          for (int naks = 0; naks < 40; ++naks) {
            Unit u = l.peer().read(2000);
@@ -674,14 +697,17 @@ TEST(BPlusDialogue, DownloadFaults) {
          EXPECT_EQ(r.errors, 10);
        }},
       {"a packet longer than the block goes out as the fault gives it",
-       {BPlusFault::Replace(4, "N" + std::string(1025, 'z'))}, WindowZero,
+       {BPlusFault::Replace(4, "N" + std::string(1025, 'z'))},
+       WindowZero,
        [](Line& l) {
          l.expectPacket('5', "N" + std::string(1025, 'z'));
          l.expectPacket('6', Chunk(1));
          return '6';
        },
        nullptr},
-      {"the prompt goes out right behind TC", {}, [](BPlusParams& p) { p.promptBehindLastPacket = true; },
+      {"the prompt goes out right behind TC",
+       {},
+       [](BPlusParams& p) { p.promptBehindLastPacket = true; },
        [](Line& l) {
          l.expectPacket('5', Chunk(0));
          l.expectPacket('6', Chunk(1));
@@ -746,7 +772,8 @@ TEST(BPlusDialogue, UploadFaultsAndBadClientPackets) {
          l.expectExactly(Ack('4'));
          return '5';
        },
-       both, nullptr},
+       both,
+       nullptr},
       {"a NAK from the host: ENQ ENQ gets the last good digit twice, the packet comes again",
        {BPlusFault::Nak(2)},
        [&](Line& l) {
@@ -758,8 +785,10 @@ TEST(BPlusDialogue, UploadFaultsAndBadClientPackets) {
          l.expectExactly(Ack('4'));
          return '5';
        },
-       both, nullptr},
-      {"NAKs from the host as long as the fault lasts, until the client gives up", {BPlusFault::Nak(2, 1000)},
+       both,
+       nullptr},
+      {"NAKs from the host as long as the fault lasts, until the client gives up",
+       {BPlusFault::Nak(2, 1000)},
        [&](Line& l) {
          for (int i = 0; i < 10; ++i) {
            l.peer().send(good('4', kUpA));
@@ -769,15 +798,19 @@ TEST(BPlusDialogue, UploadFaultsAndBadClientPackets) {
          l.expectExactly(Ack('4') + Prompt());
          return '\0';
        },
-       "", [](const BPlusRecord& r) { EXPECT_EQ(r.clientFailure, "EToo many errors"); }},
-      {"waits before the acknowledgement", {BPlusFault::WaitAck(2, 2, 10)},
+       "",
+       [](const BPlusRecord& r) { EXPECT_EQ(r.clientFailure, "EToo many errors"); }},
+      {"waits before the acknowledgement",
+       {BPlusFault::WaitAck(2, 2, 10)},
        [&](Line& l) {
          l.peer().send(good('4', kUpA));
          l.expectExactly("\x10;\x10;" + Ack('4'));
          return '5';
        },
-       both, nullptr},
-      {"an F from the host in place of an acknowledgement ends the upload", {BPlusFault::FailAck(3, "EHost disk full")},
+       both,
+       nullptr},
+      {"an F from the host in place of an acknowledgement ends the upload",
+       {BPlusFault::FailAck(3, "EHost disk full")},
        [&](Line& l) {
          l.peer().send(good('4', kUpA));
          l.expectExactly(Ack('4'));
@@ -789,7 +822,8 @@ TEST(BPlusDialogue, UploadFaultsAndBadClientPackets) {
        },
        std::string(1024, 'a'),
        [](const BPlusRecord& r) { EXPECT_FALSE(r.ok); }},
-      {"the client's F ends the upload", {},
+      {"the client's F ends the upload",
+       {},
        [&](Line& l) {
          l.peer().send(good('4', kUpA));
          l.expectExactly(Ack('4'));
@@ -799,14 +833,17 @@ TEST(BPlusDialogue, UploadFaultsAndBadClientPackets) {
        },
        std::string(1024, 'a'),
        [](const BPlusRecord& r) { EXPECT_EQ(r.clientFailure, "ATransfer cancelled"); }},
-      {"packets sent ahead are acknowledged in order", {},
+      {"packets sent ahead are acknowledged in order",
+       {},
        [&](Line& l) {
          l.peer().send(good('4', kUpA) + good('5', kUpB));
          l.expectExactly(Ack('4') + Ack('5'));
          return '6';
        },
-       both, nullptr},
-      {"a repeat is acknowledged again and kept once", {},
+       both,
+       nullptr},
+      {"a repeat is acknowledged again and kept once",
+       {},
        [&](Line& l) {
          l.peer().send(good('4', kUpA));
          l.expectExactly(Ack('4'));
@@ -814,8 +851,10 @@ TEST(BPlusDialogue, UploadFaultsAndBadClientPackets) {
          l.expectExactly(Ack('4'));
          return '5';
        },
-       both, nullptr},
-      {"an out-of-sequence digit is answered NAK", {},
+       both,
+       nullptr},
+      {"an out-of-sequence digit is answered NAK",
+       {},
        [&](Line& l) {
          l.peer().send(good('5', kUpA));
          l.expectExactly(kNak);
@@ -823,8 +862,10 @@ TEST(BPlusDialogue, UploadFaultsAndBadClientPackets) {
          l.expectExactly(Ack('4'));
          return '5';
        },
-       both, [](const BPlusRecord& r) { EXPECT_EQ(r.errors, 1); }},
-      {"a bad CRC is answered NAK", {},
+       both,
+       [](const BPlusRecord& r) { EXPECT_EQ(r.errors, 1); }},
+      {"a bad CRC is answered NAK",
+       {},
        [&](Line& l) {
          std::string bad = good('4', kUpA);
          bad[10] ^= 0x01;
@@ -834,8 +875,10 @@ TEST(BPlusDialogue, UploadFaultsAndBadClientPackets) {
          l.expectExactly(Ack('4'));
          return '5';
        },
-       both, nullptr},
-      {"a packet longer than the block size is answered NAK", {},
+       both,
+       nullptr},
+      {"a packet longer than the block size is answered NAK",
+       {},
        [&](Line& l) {
          l.peer().send(good('4', "N" + std::string(1025, 'a')));
          l.expectExactly(kNak);
@@ -843,26 +886,38 @@ TEST(BPlusDialogue, UploadFaultsAndBadClientPackets) {
          l.expectExactly(Ack('4'));
          return '5';
        },
-       both, nullptr},
-      {"DLE and a byte that is no quoted value is answered NAK", {},
+       both,
+       nullptr},
+      {"DLE and a byte that is no quoted value is answered NAK",
+       {},
        [&](Line& l) {
-         l.peer().send(std::string("\x10" "B4N\x10\x31" "a\x03\x00\x00", 10));
+         l.peer().send(
+             std::string("\x10"
+                         "B4N\x10\x31"
+                         "a\x03\x00\x00",
+                         10));
          l.expectExactly(kNak);
          l.peer().send(good('4', kUpA));
          l.expectExactly(Ack('4'));
          return '5';
        },
-       both, nullptr},
-      {"no ETX before the time-out is answered NAK", {},
+       both,
+       nullptr},
+      {"no ETX before the time-out is answered NAK",
+       {},
        [&](Line& l) {
-         l.peer().send("\x10" "B4Nabc");
+         l.peer().send(
+             "\x10"
+             "B4Nabc");
          l.expectExactly(kNak, 2000);
          l.peer().send(good('4', kUpA));
          l.expectExactly(Ack('4'));
          return '5';
        },
-       both, nullptr},
-      {"a missing check byte is answered NAK after the time-out", {},
+       both,
+       nullptr},
+      {"a missing check byte is answered NAK after the time-out",
+       {},
        [&](Line& l) {
          std::string cut = good('4', kUpA);
          l.peer().send(cut.substr(0, cut.size() - 1));
@@ -871,24 +926,32 @@ TEST(BPlusDialogue, UploadFaultsAndBadClientPackets) {
          l.expectExactly(Ack('4'));
          return '5';
        },
-       both, nullptr},
-      {"ETX outside a packet is answered NAK", {},
+       both,
+       nullptr},
+      {"ETX outside a packet is answered NAK",
+       {},
        [&](Line& l) {
          l.peer().send("\x03");
          l.expectExactly(kNak);
          return '4';
        },
-       both, nullptr},
-      {"an unexpected packet type ends the upload with F N", {},
+       both,
+       nullptr},
+      {"an unexpected packet type ends the upload with F N",
+       {},
        [&](Line& l) {
-         l.peer().send(good('4', "TI\0\0" "5"));
+         l.peer().send(good('4',
+                            "TI\0\0"
+                            "5"));
          l.expectExactly(Ack('4') + good('5', "FNUnexpected packet type"));
          l.peer().ack('5');
          l.expectExactly(Prompt());
          return '\0';
        },
-       "", [](const BPlusRecord& r) { EXPECT_FALSE(r.ok); }},
-      {"the prompt goes out right behind the acknowledgement of TC", {},
+       "",
+       [](const BPlusRecord& r) { EXPECT_FALSE(r.ok); }},
+      {"the prompt goes out right behind the acknowledgement of TC",
+       {},
        [&](Line& l) {
          l.peer().send(good('4', kUpA));
          l.expectExactly(Ack('4'));
@@ -898,15 +961,19 @@ TEST(BPlusDialogue, UploadFaultsAndBadClientPackets) {
          l.expectExactly(Ack('6') + Prompt());
          return '\0';
        },
-       both, [](const BPlusRecord& r) { EXPECT_TRUE(r.ok); }},
+       both,
+       [](const BPlusRecord& r) { EXPECT_TRUE(r.ok); }},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     bool behind = std::string(r.name).find("right behind") != std::string::npos;
-    Line l(WorldWith("", [&](BPlusParams& p) {
-      Quick(p);
-      p.promptBehindLastPacket = behind;
-    }, r.faults));
+    Line l(WorldWith(
+        "",
+        [&](BPlusParams& p) {
+          Quick(p);
+          p.promptBehindLastPacket = behind;
+        },
+        r.faults));
     l.startUpload();
     l.handshake();
     l.peer().crc = true;

@@ -68,7 +68,9 @@ std::vector<Row> Rows() {
                       {"", "1997/05/01 21:00:00\r"},
                       {"", "ご利用誠にありがとうございました。\r\n"}}),
        End::HostCloses, Fronts::Both,
-       [](const World& w) { EXPECT_EQ(w.findUser("ABC12345")->lastLogout, (DateTime{1997, 5, 1, 21, 0, 0})); }});
+       [](const World& w) {
+         EXPECT_EQ(w.findUser("ABC12345")->lastLogout, (DateTime{1997, 5, 1, 21, 0, 0}));
+       }});
 
   add({"banner_without_welcome_needs_go_nif_and_short_dates",
        [](World& w) {
@@ -76,18 +78,33 @@ std::vector<Row> Rows() {
          w.service.dateStyle = DateStyle::Short;
          w.findUser("ABC12345")->mail("事務局", "一", false).mail("事務局", "二", false).mail("事務局", "三", false);
        },
-       Session({{"GO NIF\r", "1. サービスに入る"}, {"", "\n＞"}, {"1\r", "\n＞"}, {"GO NEW\r", "－現在情報はありません－"}, {"", "＞"}})});
+       Session({{"GO NIF\r", "1. サービスに入る"},
+                {"", "\n＞"},
+                {"1\r", "\n＞"},
+                {"GO NEW\r", "－現在情報はありません－"},
+                {"", "＞"}})});
 
   add({"svc_twice_answers_the_first_svc_with_service_selection",
        [](World& w) { w.service.svcTwice = true; },
-       {{"", "n-ID  --->"}, {"SVC\r", "n-ID  --->"}, {"SVC\r", "r-ID  --->"}, {"ABC12345\r", "d --->"},
-        {"pw-1\r", "＞"}, kBye}});
+       {{"", "n-ID  --->"},
+        {"SVC\r", "n-ID  --->"},
+        {"SVC\r", "r-ID  --->"},
+        {"ABC12345\r", "d --->"},
+        {"pw-1\r", "＞"},
+        kBye}});
 
   add({"wrong_password_repeats_the_user_id_prompt_and_closes_after_three",
        [](World& w) { w.findUser("ABC12345")->refusePassword(); },
-       {{"", "n-ID  --->"}, {"SVC\r", "r-ID  --->"}, {"ABC12345\r", "d --->"}, {"pw-1\r", " Password ERROR"},
-        {"", "r-ID  --->"}, {"ABC12345\r", "d --->"}, {"pw-1\r", " Password ERROR"}, {"", "r-ID  --->"},
-        {"ABC12345\r", "d --->"}, {"pw-1\r", " Password ERROR"}}});
+       {{"", "n-ID  --->"},
+        {"SVC\r", "r-ID  --->"},
+        {"ABC12345\r", "d --->"},
+        {"pw-1\r", " Password ERROR"},
+        {"", "r-ID  --->"},
+        {"ABC12345\r", "d --->"},
+        {"pw-1\r", " Password ERROR"},
+        {"", "r-ID  --->"},
+        {"ABC12345\r", "d --->"},
+        {"pw-1\r", " Password ERROR"}}});
 
   add({"double_login_closes_the_line_after_its_text",
        [](World& w) { w.findUser("ABC12345")->loggedInElsewhere(); },
@@ -95,36 +112,49 @@ std::vector<Row> Rows() {
 
   add({"crowded_before_the_password_closes_the_line",
        [](World& w) { w.service.crowded = Crowded::BeforePassword; },
-       {{"", "n-ID  --->"}, {"SVC\r", "r-ID  --->"},
+       {{"", "n-ID  --->"},
+        {"SVC\r", "r-ID  --->"},
         {"ABC12345\r", "現在、サービスは大変混雑しています。後ほどのご利用をお願いします。"}}});
 
   add({"crowded_in_the_banner_closes_the_line",
        [](World& w) { w.service.crowded = Crowded::Banner; },
-       {{"", "n-ID  --->"}, {"SVC\r", "r-ID  --->"}, {"ABC12345\r", "d --->"},
+       {{"", "n-ID  --->"},
+        {"SVC\r", "r-ID  --->"},
+        {"ABC12345\r", "d --->"},
         {"pw-1\r", "現在、サービスは大変混雑しています。後ほどのご利用をお願いします。"}}});
 
-  add({"forum_with_menu_has_its_title_four_lines_up",
-       nullptr,
-       Session({{"GO FPCUG\r", "＜パソコン通信フォーラム＞    FPCUG\r\n"}, {"", "\r\n＞"}, {"SEND OFF\r", "\n＞"},
-                {"SET MEN OFF\r", "\nFORUM>"}, {"SET PAG OFF\r", "\nFORUM>"}, {"TT\r", "\n＞"}})});
+  add({"forum_with_menu_has_its_title_four_lines_up", nullptr,
+       Session({{"GO FPCUG\r", "＜パソコン通信フォーラム＞    FPCUG\r\n"},
+                {"", "\r\n＞"},
+                {"SEND OFF\r", "\n＞"},
+                {"SET MEN OFF\r", "\nFORUM>"},
+                {"SET PAG OFF\r", "\nFORUM>"},
+                {"TT\r", "\n＞"}})});
 
-  add({"forum_with_menu_off_ends_in_forum_prompt",
-       nullptr, Session({{"SET MEN OFF\r", "\n＞"}, {"GO FQUIET\r", "\r\nFORUM>"}, {"SEND OFF\r", "\nFORUM>"}})});
+  add({"forum_with_menu_off_ends_in_forum_prompt", nullptr,
+       Session({{"SET MEN OFF\r", "\n＞"}, {"GO FQUIET\r", "\r\nFORUM>"}, {"SEND OFF\r", "\nFORUM>"}})});
 
-  add({"old_short_name_enters_the_renamed_forum_with_the_new_short_name",
-       nullptr,
-       Session({{"SET MEN OFF\r", "\n＞"}, {"GO OLDSHORT\r", "＞    NEWSHORT\r\nFORUM>"}, {"TT\r", "\n＞"},
+  add({"old_short_name_enters_the_renamed_forum_with_the_new_short_name", nullptr,
+       Session({{"SET MEN OFF\r", "\n＞"},
+                {"GO OLDSHORT\r", "＞    NEWSHORT\r\nFORUM>"},
+                {"TT\r", "\n＞"},
                 {"GO NEWSHORT\r", "\r\nFORUM>"}})});
 
-  add({"unknown_forum_gives_no_title_line",
-       nullptr, Session({{"SET MEN OFF\r", "\n＞"}, {"GO NOSUCH\r", "◆指定されたフォーラムはありません◆\r\n＞"}})});
+  add({"unknown_forum_gives_no_title_line", nullptr,
+       Session({{"SET MEN OFF\r", "\n＞"}, {"GO NOSUCH\r", "◆指定されたフォーラムはありません◆\r\n＞"}})});
 
-  add({"join_registers_the_member_with_the_handle_name",
-       nullptr,
-       Session({{"SET MEN OFF\r", "\n＞"}, {"GO FNEW\r", "3:入会手続き\r\n＞"}, {"3\r", "氏名"}, {"", "\n："},
-                {"新人\r", "確認"}, {"", "\n："}, {"1\r", "登録"}, {"", "\n："}, {"1\r", "－登録完了－"}, {"", "\r\n＞"}}),
-       End::HostCloses, Fronts::Both,
-       [](const World& w) {
+  add({"join_registers_the_member_with_the_handle_name", nullptr,
+       Session({{"SET MEN OFF\r", "\n＞"},
+                {"GO FNEW\r", "3:入会手続き\r\n＞"},
+                {"3\r", "氏名"},
+                {"", "\n："},
+                {"新人\r", "確認"},
+                {"", "\n："},
+                {"1\r", "登録"},
+                {"", "\n："},
+                {"1\r", "－登録完了－"},
+                {"", "\r\n＞"}}),
+       End::HostCloses, Fronts::Both, [](const World& w) {
          const Member* m = w.findForum("FNEW")->findMember("ABC12345");
          ASSERT_NE(m, nullptr);
          EXPECT_EQ(m->handle, S("新人"));
@@ -136,13 +166,18 @@ std::vector<Row> Rows() {
   add({"paged_opening_waits_at_tsuzuki", nullptr,
        Session({{"GO FTSUZU\r", "\r\n続き (改行で表示　E:終了)"}, {"", "＞"}, {"\r", "\r\nFORUM>"}})});
 
-  add({"rooms_by_mes_number_rx_and_folder_number",
-       nullptr,
-       Session({{"SET MEN OFF\r", "\n＞"}, {"GO FPCUG\r", "\n＞"}, {"SET MEN OFF\r", "\nFORUM>"},
-                {"MES 1\r", "MES 1\r\n"}, {"", "\nCCS(N)>"},
+  add({"rooms_by_mes_number_rx_and_folder_number", nullptr,
+       Session({{"SET MEN OFF\r", "\n＞"},
+                {"GO FPCUG\r", "\n＞"},
+                {"SET MEN OFF\r", "\nFORUM>"},
+                {"MES 1\r", "MES 1\r\n"},
+                {"", "\nCCS(N)>"},
                 {"RX 2\r", "\n－この会議室はリードオンリーです－\r\nCCS(P)>"},
-                {"MES 9\r", "◆該当する会議室はありません◆"}, {"", "\n＞"},
-                {"MES\r", "会議室名\r\n"}, {"", "\r\n＞"}, {"12\r", "\nCCS(N)>"}})});
+                {"MES 9\r", "◆該当する会議室はありません◆"},
+                {"", "\n＞"},
+                {"MES\r", "会議室名\r\n"},
+                {"", "\r\n＞"},
+                {"12\r", "\nCCS(N)>"}})});
 
   add({"room_titles_pointer_reads_posts_deletes_and_the_common_read",
        [](World& w) {
@@ -150,14 +185,34 @@ std::vector<Row> Rows() {
          r.post(1, "はじめまして").line("こんにちは");
          r.post(2, "Re: はじめまして", "返信者", 1).line("よろしく");
        },
-       Session({{"SET MEN OFF\r", "\n＞"}, {"GO FPCUG\r", "\n＞"}, {"SET MEN OFF\r", "\nFORUM>"},
-                {"MES 1\r", "\nCCS(N)>"}, {"RTN\r", "\nCCS(N)>"}, {"E\r", "\nCCS(N)>"}, {"RM 1\r", "\nCCS(N)>"},
-                {"RC 0\r", "\nCCS(N)>"}, {"MRE ROOM:1\r", "\nCCS(N)>"}, {"RC 9\r", "にセットしました"},
-                {"", "\nCCS(N)>"}, {"#1\r", "next>"}, {"E\r", "\nCCS(N)>"}, {"#7\r", "◆該当する発言はありません◆"},
-                {"", "\nCCS(N)>"}, {"SAY\r", "\n："}, {"1\r", "送信は/POST)\r\n"}, {"SUB:題\r", "SUB:題\r\n"},
-                {"本文\r", "本文\r\n"}, {"/POST\r", "\nCCS(N)>"}, {"RD 3\r", "\n："}, {"\r", "\n："},
-                {"1\r", "\nCCS(N)>"}, {"RX 2\r", "\nCCS(P)>"}, {"SAY\r", "\n："}, {"1\r", "送信は/POST)\r\n"},
-                {"/POST\r", "◆発言できませんでした◆"}, {"", "\nCCS(P)>"}}),
+       Session({{"SET MEN OFF\r", "\n＞"},
+                {"GO FPCUG\r", "\n＞"},
+                {"SET MEN OFF\r", "\nFORUM>"},
+                {"MES 1\r", "\nCCS(N)>"},
+                {"RTN\r", "\nCCS(N)>"},
+                {"E\r", "\nCCS(N)>"},
+                {"RM 1\r", "\nCCS(N)>"},
+                {"RC 0\r", "\nCCS(N)>"},
+                {"MRE ROOM:1\r", "\nCCS(N)>"},
+                {"RC 9\r", "にセットしました"},
+                {"", "\nCCS(N)>"},
+                {"#1\r", "next>"},
+                {"E\r", "\nCCS(N)>"},
+                {"#7\r", "◆該当する発言はありません◆"},
+                {"", "\nCCS(N)>"},
+                {"SAY\r", "\n："},
+                {"1\r", "送信は/POST)\r\n"},
+                {"SUB:題\r", "SUB:題\r\n"},
+                {"本文\r", "本文\r\n"},
+                {"/POST\r", "\nCCS(N)>"},
+                {"RD 3\r", "\n："},
+                {"\r", "\n："},
+                {"1\r", "\nCCS(N)>"},
+                {"RX 2\r", "\nCCS(P)>"},
+                {"SAY\r", "\n："},
+                {"1\r", "送信は/POST)\r\n"},
+                {"/POST\r", "◆発言できませんでした◆"},
+                {"", "\nCCS(P)>"}}),
        End::HostCloses, Fronts::Both,
        [](const World& w) {
          const Room* r = w.findForum("FPCUG")->findRoom(1);
@@ -166,16 +221,29 @@ std::vector<Row> Rows() {
          EXPECT_EQ(w.findForum("FPCUG")->findRoom(2)->posts.size(), 0u);
        }});
 
-  add({"libraries_by_lib_and_number_and_a_forum_without_them",
-       nullptr,
-       Session({{"SET MEN OFF\r", "\n＞"}, {"GO FPCUG\r", "\n＞"}, {"LIB\r", "ライブラリ名\r\n"}, {"", "\r\n＞"},
-                {"1\r", "\nLIB>"}, {"LIB 2\r", "\nLIB>"}, {"LIB 7\r", "◆該当するライブラリはありません◆"},
-                {"", "\n＞"}, {"GO FQUIET\r", "\nFORUM>"}, {"LIB\r", "◆ライブラリはありません◆"}, {"", "\nFORUM>"}})});
+  add({"libraries_by_lib_and_number_and_a_forum_without_them", nullptr,
+       Session({{"SET MEN OFF\r", "\n＞"},
+                {"GO FPCUG\r", "\n＞"},
+                {"LIB\r", "ライブラリ名\r\n"},
+                {"", "\r\n＞"},
+                {"1\r", "\nLIB>"},
+                {"LIB 2\r", "\nLIB>"},
+                {"LIB 7\r", "◆該当するライブラリはありません◆"},
+                {"", "\n＞"},
+                {"GO FQUIET\r", "\nFORUM>"},
+                {"LIB\r", "◆ライブラリはありません◆"},
+                {"", "\nFORUM>"}})});
 
-  add({"mail_bill_and_clipping_with_and_without_the_delete_question",
-       nullptr,
-       Session({{"SET MEN OFF\r", "\n＞"}, {"MAIL\r", "\nMAIL>"}, {"GO BILL\r", "\n＞"}, {"GO CLIP\r", "\n＞"},
-                {"1\r", "\n＞"}, {"E\r", "\n＞"}, {"2\r", "\n＞"}, {"E\r", "\n記事削除"}, {"", "："},
+  add({"mail_bill_and_clipping_with_and_without_the_delete_question", nullptr,
+       Session({{"SET MEN OFF\r", "\n＞"},
+                {"MAIL\r", "\nMAIL>"},
+                {"GO BILL\r", "\n＞"},
+                {"GO CLIP\r", "\n＞"},
+                {"1\r", "\n＞"},
+                {"E\r", "\n＞"},
+                {"2\r", "\n＞"},
+                {"E\r", "\n記事削除"},
+                {"", "："},
                 {"\r", "\n＞"}})});
 
   add({"mail_list_pages_reads_forwarded_and_internet_mail_and_deletes",
@@ -189,71 +257,124 @@ std::vector<Row> Rows() {
          u.lastMail().internet = true;
          u.mail("佐藤", "設定").lastMail().setKey("BIN00003").fromId("STO00003").attach("A.INI", "x");
        },
-       Session({{"SET MEN OFF\r", "\n＞"}, {"MAIL\r", "\nMAIL>"}, {"LIS\r", "\nmore>"}, {"\r", "\nMAIL>"},
-                {"REA RKI00001\r", "action:"}, {"SAV\r", "\nMAIL>"}, {"REA INT00002\r", "action:"},
-                {"SAV\r", "\nMAIL>"}, {"REA NONE0000\r", "\nMAIL>"}, {"DEL BIN00003\r", "："}, {"1\r", "\nMAIL>"},
-                {"DEL BIN00003\r", "◆番号の選択に誤りがあります◆"}, {"", "\nMAIL>"}, {"LIS\r", "\nMAIL>"},
+       Session({{"SET MEN OFF\r", "\n＞"},
+                {"MAIL\r", "\nMAIL>"},
+                {"LIS\r", "\nmore>"},
+                {"\r", "\nMAIL>"},
+                {"REA RKI00001\r", "action:"},
+                {"SAV\r", "\nMAIL>"},
+                {"REA INT00002\r", "action:"},
+                {"SAV\r", "\nMAIL>"},
+                {"REA NONE0000\r", "\nMAIL>"},
+                {"DEL BIN00003\r", "："},
+                {"1\r", "\nMAIL>"},
+                {"DEL BIN00003\r", "◆番号の選択に誤りがあります◆"},
+                {"", "\nMAIL>"},
+                {"LIS\r", "\nMAIL>"},
                 {"TT\r", "\n＞"}}),
-       End::HostCloses, Fronts::Both, [](const World& w) {
+       End::HostCloses, Fronts::Both,
+       [](const World& w) {
          const User& u = *w.findUser("ABC12345");
          ASSERT_EQ(u.mailbox.size(), 2u);
          EXPECT_FALSE(u.mailbox[0].unread);
          EXPECT_FALSE(u.mailbox[1].unread);
        }});
 
-  add({"own_patio_lists_its_rooms_and_enters_one",
-       nullptr,
-       Session({{"SET MEN OFF\r", "\n＞"}, {"GO PATIO\r", "\n＞"}, {"2\r", "\n："}, {"\r", "\n番号　発言 (未読)"},
-                {"", "\r\n＞"}, {"1\r", "\nPATIO(N)>"}, {"RX 9\r", "◆該当する会議室はありません◆"}, {"", "\n＞"}})});
+  add({"own_patio_lists_its_rooms_and_enters_one", nullptr,
+       Session({{"SET MEN OFF\r", "\n＞"},
+                {"GO PATIO\r", "\n＞"},
+                {"2\r", "\n："},
+                {"\r", "\n番号　発言 (未読)"},
+                {"", "\r\n＞"},
+                {"1\r", "\nPATIO(N)>"},
+                {"RX 9\r", "◆該当する会議室はありません◆"},
+                {"", "\n＞"}})});
 
-  add({"other_patio_takes_its_password",
-       nullptr,
-       Session({{"SET MEN OFF\r", "\n＞"}, {"GO PATIO\r", "\n＞"}, {"2\r", "\n："},
-                {"XYZ00001\r", "パスワード\r\n："}, {"ppw\r", "\n番号　発言 (未読)"}, {"", "\r\n＞"},
+  add({"other_patio_takes_its_password", nullptr,
+       Session({{"SET MEN OFF\r", "\n＞"},
+                {"GO PATIO\r", "\n＞"},
+                {"2\r", "\n："},
+                {"XYZ00001\r", "パスワード\r\n："},
+                {"ppw\r", "\n番号　発言 (未読)"},
+                {"", "\r\n＞"},
                 {"1\r", "\nPATIO(P)>"}})});
 
-  add({"wrong_patio_password_answers_each_cr_with_the_prompt",
-       nullptr,
-       Session({{"SET MEN OFF\r", "\n＞"}, {"GO PATIO\r", "\n＞"}, {"2\r", "\n："},
-                {"XYZ00001\r", "パスワード\r\n："}, {"bad\r", "\n◆パスワードが間違っています◆"}, {"", "\r\n＞"},
-                {"\r", "\n＞"}, {"\r", "\n＞"}, {"\r", "\n＞"}, {"\r", "\n＞"}, {"\r", "\n＞"}})});
+  add({"wrong_patio_password_answers_each_cr_with_the_prompt", nullptr,
+       Session({{"SET MEN OFF\r", "\n＞"},
+                {"GO PATIO\r", "\n＞"},
+                {"2\r", "\n："},
+                {"XYZ00001\r", "パスワード\r\n："},
+                {"bad\r", "\n◆パスワードが間違っています◆"},
+                {"", "\r\n＞"},
+                {"\r", "\n＞"},
+                {"\r", "\n＞"},
+                {"\r", "\n＞"},
+                {"\r", "\n＞"},
+                {"\r", "\n＞"}})});
 
-  add({"unknown_patio_owner_answers_with_the_prompt",
-       nullptr,
-       Session({{"SET MEN OFF\r", "\n＞"}, {"GO PATIO\r", "\n＞"}, {"2\r", "\n："},
-                {"NOBODY\r", "◆パティオがありません◆"}, {"", "\n＞"}})});
+  add({"unknown_patio_owner_answers_with_the_prompt", nullptr,
+       Session({{"SET MEN OFF\r", "\n＞"},
+                {"GO PATIO\r", "\n＞"},
+                {"2\r", "\n："},
+                {"NOBODY\r", "◆パティオがありません◆"},
+                {"", "\n＞"}})});
 
-  add({"own_patio_not_set_up_asks_to_set_one_up",
-       [](World& w) { w.patios.pop_front(); },
-       Session({{"SET MEN OFF\r", "\n＞"}, {"GO PATIO\r", "\n＞"}, {"2\r", "\n："},
-                {"\r", "\nあなたはパティオを設定していません (1: 設定する  2: しない)"}, {"", "\n："},
+  add({"own_patio_not_set_up_asks_to_set_one_up", [](World& w) { w.patios.pop_front(); },
+       Session({{"SET MEN OFF\r", "\n＞"},
+                {"GO PATIO\r", "\n＞"},
+                {"2\r", "\n："},
+                {"\r", "\nあなたはパティオを設定していません (1: 設定する  2: しない)"},
+                {"", "\n："},
                 {"2\r", "\n＞"}})});
 
-  add({"patio_agreement_takes_the_handle_name_first",
-       nullptr,
-       Session({{"SET MEN OFF\r", "\n＞"}, {"GO PATIO\r", "\n＞"}, {"2\r", "\n："},
-                {"AGR00001\r", "パスワード\r\n："}, {"apw\r", "\n同意しますか (1: 同意する  2: しない)"}, {"", "："},
-                {"1\r", "氏名"}, {"", "："}, {"ハンドル\r", "確認"}, {"", "："}, {"1\r", "\n番号　発言 (未読)"},
+  add({"patio_agreement_takes_the_handle_name_first", nullptr,
+       Session({{"SET MEN OFF\r", "\n＞"},
+                {"GO PATIO\r", "\n＞"},
+                {"2\r", "\n："},
+                {"AGR00001\r", "パスワード\r\n："},
+                {"apw\r", "\n同意しますか (1: 同意する  2: しない)"},
+                {"", "："},
+                {"1\r", "氏名"},
+                {"", "："},
+                {"ハンドル\r", "確認"},
+                {"", "："},
+                {"1\r", "\n番号　発言 (未読)"},
                 {"", "\r\n＞"}}),
-       End::HostCloses, Fronts::Both,
-       [](const World& w) { EXPECT_NE(const_cast<World&>(w).findPatio("AGR00001")->findMember("ABC12345"), nullptr); }});
+       End::HostCloses, Fronts::Both, [](const World& w) {
+         EXPECT_NE(const_cast<World&>(w).findPatio("AGR00001")->findMember("ABC12345"), nullptr);
+       }});
 
-  add({"own_home_party_needs_no_password_and_mov_moves",
-       nullptr,
-       Session({{"SET MEN OFF\r", "\n＞"}, {"GO HP\r", "\n＞"}, {"1\r", "\n："}, {"\r", "\nHP>"},
-                {"MOV XYZ00001\r", "パスワード\r\n："}, {"hpw\r", "\r"}, {"", "\nHP>"}})});
+  add({"own_home_party_needs_no_password_and_mov_moves", nullptr,
+       Session({{"SET MEN OFF\r", "\n＞"},
+                {"GO HP\r", "\n＞"},
+                {"1\r", "\n："},
+                {"\r", "\nHP>"},
+                {"MOV XYZ00001\r", "パスワード\r\n："},
+                {"hpw\r", "\r"},
+                {"", "\nHP>"}})});
 
-  add({"wrong_home_party_password_asks_again_five_times",
-       nullptr,
-       Session({{"SET MEN OFF\r", "\n＞"}, {"GO HP\r", "\n＞"}, {"1\r", "\n："}, {"XYZ00001\r", "パスワード\r\n："},
-                {"bad\r", "\n◆パスワードが間違っています◆"}, {"", "\n："}, {"\r", "\n："}, {"\r", "\n："},
-                {"\r", "\n："}, {"\r", "\n："}, {"\r", "\n＞"}})});
+  add({"wrong_home_party_password_asks_again_five_times", nullptr,
+       Session({{"SET MEN OFF\r", "\n＞"},
+                {"GO HP\r", "\n＞"},
+                {"1\r", "\n："},
+                {"XYZ00001\r", "パスワード\r\n："},
+                {"bad\r", "\n◆パスワードが間違っています◆"},
+                {"", "\n："},
+                {"\r", "\n："},
+                {"\r", "\n："},
+                {"\r", "\n："},
+                {"\r", "\n："},
+                {"\r", "\n＞"}})});
 
-  add({"unknown_and_not_set_up_home_parties",
-       [](World& w) { w.homeParties.pop_front(); },
-       Session({{"SET MEN OFF\r", "\n＞"}, {"GO HP\r", "\n＞"}, {"1\r", "\n："},
-                {"NOBODY\r", "◆ホームパーティがありません◆"}, {"", "\n＞"}, {"1\r", "\n："},
-                {"\r", "\nあなたはまだHome Partyを設定していません。 (1:設定する  2:しない)"}, {"", "\n："},
+  add({"unknown_and_not_set_up_home_parties", [](World& w) { w.homeParties.pop_front(); },
+       Session({{"SET MEN OFF\r", "\n＞"},
+                {"GO HP\r", "\n＞"},
+                {"1\r", "\n："},
+                {"NOBODY\r", "◆ホームパーティがありません◆"},
+                {"", "\n＞"},
+                {"1\r", "\n："},
+                {"\r", "\nあなたはまだHome Partyを設定していません。 (1:設定する  2:しない)"},
+                {"", "\n："},
                 {"2\r", "\n＞"}})});
 
   add({"announcements_list_then_ranges_with_next_between_articles",
@@ -262,8 +383,13 @@ std::vector<Row> Rows() {
          f.announcement(1, "97/04/28", "総会のお知らせ", {"五月の総会は", "十日です。"});
          f.announcement(2, "97/04/30", "休止のお知らせ", {"休みます。"});
        },
-       Session({{"SET MEN OFF\r", "\n＞"}, {"GO FQUIET\r", "\r\nFORUM>"}, {"ANN\r", "題名\r\n"}, {"", "＞"},
-                {"1-2\r", "next>"}, {"\r", "＞"}, {"E\r", "\nFORUM>"}})});
+       Session({{"SET MEN OFF\r", "\n＞"},
+                {"GO FQUIET\r", "\r\nFORUM>"},
+                {"ANN\r", "題名\r\n"},
+                {"", "＞"},
+                {"1-2\r", "next>"},
+                {"\r", "＞"},
+                {"E\r", "\nFORUM>"}})});
 
   add({"announcement_menu_and_the_category_column",
        [](World& w) {
@@ -271,8 +397,12 @@ std::vector<Row> Rows() {
          f.announcementMenu = true;
          f.announcement(3, "97/04/28", "総会", {"本文"}, "■会");
        },
-       Session({{"SET MEN OFF\r", "\n＞"}, {"GO FQUIET\r", "\r\nFORUM>"}, {"ANN\r", "\nお知らせ"}, {"", "＞"},
-                {"1\r", "＞"}, {"E\r", "\nFORUM>"}})});
+       Session({{"SET MEN OFF\r", "\n＞"},
+                {"GO FQUIET\r", "\r\nFORUM>"},
+                {"ANN\r", "\nお知らせ"},
+                {"", "＞"},
+                {"1\r", "＞"},
+                {"E\r", "\nFORUM>"}})});
 
   add({"board_refuses_an_unknown_number_and_takes_commands_after",
        [](World& w) {
@@ -280,12 +410,19 @@ std::vector<Row> Rows() {
          f.boardArticle(1, "XYZ00001", "04/29", "売ります", {"中古の本"});
          f.boardArticle(2, "XYZ00002", "12/24", "買います", {"古い雑誌", "を探しています"});
        },
-       Session({{"SET MEN OFF\r", "\n＞"}, {"GO FQUIET\r", "\r\nFORUM>"}, {"BUL\r", "\nBBS>"},
-                {"REA\r", "題名\r\n"}, {"", "＞"}, {"7\r", "◆番号又はコマンドを入力してください◆"}, {"", "＞"},
-                {"REA\r", "題名\r\n"}, {"", "＞"}, {"2\r", "＞"}, {"\r", "\nBBS>"}})});
+       Session({{"SET MEN OFF\r", "\n＞"},
+                {"GO FQUIET\r", "\r\nFORUM>"},
+                {"BUL\r", "\nBBS>"},
+                {"REA\r", "題名\r\n"},
+                {"", "＞"},
+                {"7\r", "◆番号又はコマンドを入力してください◆"},
+                {"", "＞"},
+                {"REA\r", "題名\r\n"},
+                {"", "＞"},
+                {"2\r", "＞"},
+                {"\r", "\nBBS>"}})});
 
-  add({"board_error_after_bul_stays_in_the_forum",
-       [](World& w) { w.findForum("FQUIET")->boardError = true; },
+  add({"board_error_after_bul_stays_in_the_forum", [](World& w) { w.findForum("FQUIET")->boardError = true; },
        Session({{"SET MEN OFF\r", "\n＞"}, {"GO FQUIET\r", "\r\nFORUM>"}, {"BUL\r", "\n◆"}, {"", "\nFORUM>"}})});
 
   add({"home_party_reads_posts_and_deletes",
@@ -294,11 +431,24 @@ std::vector<Row> Rows() {
          hp.message(1, "97/04/30 20:15", "XYZ00001", "こんにちは", {"はじめまして。"});
          hp.message(2, "97/05/01 08:00", "XYZ00002", "RE:1 どうも", {"よろしく。"});
        },
-       Session({{"SET MEN OFF\r", "\n＞"}, {"GO HP\r", "\n＞"}, {"1\r", "\n："}, {"\r", "\nHP>"},
-                {"REA NEW\r", "\nHP>"}, {"COM\r", "ハンドルネームとタイトル"}, {"", "\n："},
-                {"太郎/RE:2 こちらこそ\r", "確認"}, {"", "\n："}, {"1\r", "終了は行頭で/E)"}, {"本文です\r", "\n"},
-                {"/POST\r", "\nHP>"}, {"DEL 9\r", "\n◆番号の選択に誤りがあります◆"}, {"", "\nHP>"},
-                {"DEL 1\r", "\n："}, {"1\r", "\nHP>"}, {"REA NEW\r", "\nHP>"}, {"REA 1\r", "\nHP>"}}),
+       Session({{"SET MEN OFF\r", "\n＞"},
+                {"GO HP\r", "\n＞"},
+                {"1\r", "\n："},
+                {"\r", "\nHP>"},
+                {"REA NEW\r", "\nHP>"},
+                {"COM\r", "ハンドルネームとタイトル"},
+                {"", "\n："},
+                {"太郎/RE:2 こちらこそ\r", "確認"},
+                {"", "\n："},
+                {"1\r", "終了は行頭で/E)"},
+                {"本文です\r", "\n"},
+                {"/POST\r", "\nHP>"},
+                {"DEL 9\r", "\n◆番号の選択に誤りがあります◆"},
+                {"", "\nHP>"},
+                {"DEL 1\r", "\n："},
+                {"1\r", "\nHP>"},
+                {"REA NEW\r", "\nHP>"},
+                {"REA 1\r", "\nHP>"}}),
        End::HostCloses, Fronts::Both,
        [](const World& w) {
          const auto& messages = const_cast<World&>(w).findHomeParty("ABC12345")->messages;
@@ -307,80 +457,121 @@ std::vector<Row> Rows() {
          EXPECT_EQ(messages[1].id, "ABC12345");
        }});
 
-  add({"home_party_post_over_the_line_limit_is_refused",
-       [](World& w) { w.findHomeParty("ABC12345")->lineLimit = 1; },
-       Session({{"SET MEN OFF\r", "\n＞"}, {"GO HP\r", "\n＞"}, {"1\r", "\n："}, {"\r", "\nHP>"},
-                {"COM\r", "ハンドルネームとタイトル"}, {"", "\n："}, {"長い話\r", "確認"}, {"", "\n："},
-                {"1\r", "終了は行頭で/E)"}, {"一\r", "\n"}, {"二\r", "\n"}, {"/POST\r", "◆行数が超過しています◆"},
+  add({"home_party_post_over_the_line_limit_is_refused", [](World& w) { w.findHomeParty("ABC12345")->lineLimit = 1; },
+       Session({{"SET MEN OFF\r", "\n＞"},
+                {"GO HP\r", "\n＞"},
+                {"1\r", "\n："},
+                {"\r", "\nHP>"},
+                {"COM\r", "ハンドルネームとタイトル"},
+                {"", "\n："},
+                {"長い話\r", "確認"},
+                {"", "\n："},
+                {"1\r", "終了は行頭で/E)"},
+                {"一\r", "\n"},
+                {"二\r", "\n"},
+                {"/POST\r", "◆行数が超過しています◆"},
                 {"", "\nHP>"}})});
 
-  add({"password_change_is_recorded_in_the_world",
-       nullptr,
-       Session({{"GO PASSWORD\r", "現パスワード"}, {"", "\n："}, {"pw-1\r", "新パスワード"}, {"", "\n："},
-                {"pw-2\r", "新パスワード"}, {"", "\n："}, {"pw-2\r", "パスワードは変更されました"}, {"", "\n＞"}}),
+  add({"password_change_is_recorded_in_the_world", nullptr,
+       Session({{"GO PASSWORD\r", "現パスワード"},
+                {"", "\n："},
+                {"pw-1\r", "新パスワード"},
+                {"", "\n："},
+                {"pw-2\r", "新パスワード"},
+                {"", "\n："},
+                {"pw-2\r", "パスワードは変更されました"},
+                {"", "\n＞"}}),
        End::HostCloses, Fronts::Both, [](const World& w) { EXPECT_EQ(w.findUser("ABC12345")->password, "pw-2"); }});
 
-  add({"wrong_current_password_is_refused_at_once",
-       nullptr,
+  add({"wrong_current_password_is_refused_at_once", nullptr,
        Session({{"GO PASSWORD\r", "現パスワード"}, {"", "\n："}, {"bad\r", "◆パスワードが違います◆"}, {"", "\n＞"}}),
        End::HostCloses, Fronts::Both, [](const World& w) { EXPECT_EQ(w.findUser("ABC12345")->password, "pw-1"); }});
 
-  add({"wrong_current_password_is_refused_after_the_confirmation",
-       [](World& w) { w.service.refuseAtEnd = true; },
-       Session({{"GO PASSWORD\r", "現パスワード"}, {"", "\n："}, {"bad\r", "新パスワード"}, {"", "\n："},
-                {"pw-2\r", "新パスワード"}, {"", "\n："}, {"pw-2\r", "◆パスワードを変更できませんでした◆"},
+  add({"wrong_current_password_is_refused_after_the_confirmation", [](World& w) { w.service.refuseAtEnd = true; },
+       Session({{"GO PASSWORD\r", "現パスワード"},
+                {"", "\n："},
+                {"bad\r", "新パスワード"},
+                {"", "\n："},
+                {"pw-2\r", "新パスワード"},
+                {"", "\n："},
+                {"pw-2\r", "◆パスワードを変更できませんでした◆"},
                 {"", "\n＞"}}),
        End::HostCloses, Fronts::Both, [](const World& w) { EXPECT_EQ(w.findUser("ABC12345")->password, "pw-1"); }});
 
-  add({"different_new_passwords_change_nothing",
-       nullptr,
-       Session({{"GO PASSWORD\r", "現パスワード"}, {"", "\n："}, {"pw-1\r", "新パスワード"}, {"", "\n："},
-                {"pw-2\r", "新パスワード"}, {"", "\n："}, {"pw-3\r", "◆パスワードを変更できませんでした◆"},
+  add({"different_new_passwords_change_nothing", nullptr,
+       Session({{"GO PASSWORD\r", "現パスワード"},
+                {"", "\n："},
+                {"pw-1\r", "新パスワード"},
+                {"", "\n："},
+                {"pw-2\r", "新パスワード"},
+                {"", "\n："},
+                {"pw-3\r", "◆パスワードを変更できませんでした◆"},
                 {"", "\n＞"}}),
        End::HostCloses, Fronts::Both, [](const World& w) { EXPECT_EQ(w.findUser("ABC12345")->password, "pw-1"); }});
 
-  add({"forum_list_pages_long_entries_and_ends_in_the_prompt",
-       nullptr,
-       Session({{"SET MEN OFF\r", "\n＞"}, {"GO FLIST\r", "GO FLIST\r\n"}, {"", "1. "}, {"", "2. "}, {"", "\n＞"},
-                {"2\r", "－現在情報はありません－"}, {"", "\n＞"}, {"1\r", "情報数"}, {"", "＞"},
-                {"ALL\r", "掲載数："}, {"", "\n"}, {"", "\nmore>"}, {"\r", "\r\n"}, {"", "\nnext>"},
-                {"\r", "\r\n"}, {"", "掲載数："}, {"", "\n＞"}, {"\r", "\n＞"}})});
+  add({"forum_list_pages_long_entries_and_ends_in_the_prompt", nullptr,
+       Session({{"SET MEN OFF\r", "\n＞"},
+                {"GO FLIST\r", "GO FLIST\r\n"},
+                {"", "1. "},
+                {"", "2. "},
+                {"", "\n＞"},
+                {"2\r", "－現在情報はありません－"},
+                {"", "\n＞"},
+                {"1\r", "情報数"},
+                {"", "＞"},
+                {"ALL\r", "掲載数："},
+                {"", "\n"},
+                {"", "\nmore>"},
+                {"\r", "\r\n"},
+                {"", "\nnext>"},
+                {"\r", "\r\n"},
+                {"", "掲載数："},
+                {"", "\n＞"},
+                {"\r", "\n＞"}})});
 
-  add({"forum_list_can_end_in_maru",
-       [](World& w) { w.forumList.endWithMaru = true; },
-       Session({{"SET MEN OFF\r", "\n＞"}, {"GO FLIST\r", "GO FLIST\r\n"}, {"", "\n＞"}, {"1\r", "情報数"},
-                {"", "＞"}, {"ALL\r", "\nmore>"}, {"\r", "\nnext>"}, {"\r", "。＞"}, {"\r", "\n＞"}})});
+  add({"forum_list_can_end_in_maru", [](World& w) { w.forumList.endWithMaru = true; },
+       Session({{"SET MEN OFF\r", "\n＞"},
+                {"GO FLIST\r", "GO FLIST\r\n"},
+                {"", "\n＞"},
+                {"1\r", "情報数"},
+                {"", "＞"},
+                {"ALL\r", "\nmore>"},
+                {"\r", "\nnext>"},
+                {"\r", "。＞"},
+                {"\r", "\n＞"}})});
 
-  add({"log_out_to_the_network_prompt_and_off",
-       [](World& w) { w.service.afterLogout = AfterLogout::NetPrompt; },
-       Join(Login(), {{"BYE\r", "ご利用誠にありがとうございました。"}, {"", "\n*"}, {"off", "off"}, {"\r", "DISCONNECTED\r\n"}}),
+  add({"log_out_to_the_network_prompt_and_off", [](World& w) { w.service.afterLogout = AfterLogout::NetPrompt; },
+       Join(Login(),
+            {{"BYE\r", "ご利用誠にありがとうございました。"}, {"", "\n*"}, {"off", "off"}, {"\r", "DISCONNECTED\r\n"}}),
        End::NetworkAway});
 
-  add({"log_out_to_the_fenics_prompt",
-       [](World& w) { w.service.afterLogout = AfterLogout::FenicsPrompt; },
+  add({"log_out_to_the_fenics_prompt", [](World& w) { w.service.afterLogout = AfterLogout::FenicsPrompt; },
        Join(Login(), {{"BYE\r", "ご利用誠にありがとうございました。"}, {"", "\n01+"}}), End::ClientCloses});
 
-  add({"log_out_that_stays_logs_in_again_with_log",
-       [](World& w) { w.service.afterLogout = AfterLogout::Stay; },
-       Join(Login(), {{"BYE\r", "ご利用誠にありがとうございました。"}, {"LOG\r", "r-ID  --->"},
-                      {"ABC12345\r", "d --->"}, {"pw-1\r", "前回LOG OUT 1997/05/01 21:00:00"}, {"", "＞"}}),
+  add({"log_out_that_stays_logs_in_again_with_log", [](World& w) { w.service.afterLogout = AfterLogout::Stay; },
+       Join(Login(), {{"BYE\r", "ご利用誠にありがとうございました。"},
+                      {"LOG\r", "r-ID  --->"},
+                      {"ABC12345\r", "d --->"},
+                      {"pw-1\r", "前回LOG OUT 1997/05/01 21:00:00"},
+                      {"", "＞"}}),
        End::ClientCloses});
 
-  add({"log_at_a_service_prompt_logs_in_again",
-       nullptr, Session({{"LOG\r", "r-ID  --->"}, {"ABC12345\r", "d --->"}, {"pw-1\r", "＞"}})});
+  add({"log_at_a_service_prompt_logs_in_again", nullptr,
+       Session({{"LOG\r", "r-ID  --->"}, {"ABC12345\r", "d --->"}, {"pw-1\r", "＞"}})});
 
-  add({"unknown_command_answers_with_the_current_prompt",
-       nullptr,
-       Session({{"SET MEN OFF\r", "\n＞"}, {"XYZZY\r", "◆コマンドが正しくありません◆"}, {"", "\n＞"},
-                {"\r", "\n＞"}, {"GO FQUIET\r", "\nFORUM>"}, {"XYZZY\r", "\nFORUM>"}})});
+  add({"unknown_command_answers_with_the_current_prompt", nullptr,
+       Session({{"SET MEN OFF\r", "\n＞"},
+                {"XYZZY\r", "◆コマンドが正しくありません◆"},
+                {"", "\n＞"},
+                {"\r", "\n＞"},
+                {"GO FQUIET\r", "\nFORUM>"},
+                {"XYZZY\r", "\nFORUM>"}})});
 
   // The access networks in front of the service (after CONNECT on a modem line).
-  add({"route_0_answers_dot_00_plus_with_service_selection",
-       [](World& w) { w.network.route = 0; },
+  add({"route_0_answers_dot_00_plus_with_service_selection", [](World& w) { w.network.route = 0; },
        Join({{".00+", "n-ID  --->"}}, Join(LoginNoWait(), {kBye})), End::HostCloses, Fronts::PtyOnly});
 
-  add({"route_1_answers_at_p_with_star_then_c_nif",
-       [](World& w) { w.network.route = 1; },
+  add({"route_1_answers_at_p_with_star_then_c_nif", [](World& w) { w.network.route = 1; },
        Join({{"@P\r", "*"}, {"C NIF\r", "n-ID  --->"}}, Join(LoginNoWait(), {kBye})), End::HostCloses,
        Fronts::PtyOnly});
 
@@ -397,19 +588,20 @@ std::vector<Row> Rows() {
          w.network.route = 2;
          w.network.cNifRefusals = 11;
        },
-       {{"C NIF\r", "*"}, {"off\r", "DISCONNECTED\r\n"}}, End::NetworkAway, Fronts::PtyOnly});
+       {{"C NIF\r", "*"}, {"off\r", "DISCONNECTED\r\n"}},
+       End::NetworkAway,
+       Fronts::PtyOnly});
 
-  add({"route_3_asks_login_and_password",
-       [](World& w) { w.network.route = 3; },
+  add({"route_3_asks_login_and_password", [](World& w) { w.network.route = 3; },
        Join({{"", "n: "}, {"NIFTY\r", "d: "}, {"\r", "n-ID  --->"}}, Join(LoginNoWait(), {kBye})), End::HostCloses,
        Fronts::PtyOnly});
 
-  add({"route_4_asks_the_host_name",
-       [](World& w) { w.network.route = 4; },
+  add({"route_4_asks_the_host_name", [](World& w) { w.network.route = 4; },
        Join({{"\r", "e"}, {"NIFTY\r", "n-ID  --->"}}, Join(LoginNoWait(), {kBye})), End::HostCloses, Fronts::PtyOnly});
 
   for (Fronts f : {Fronts::PtyOnly, Fronts::TelnetOnly}) {
-    add({f == Fronts::PtyOnly ? "route_6_script_expects_its_bytes_in_order" : "route_7_script_expects_its_bytes_in_order",
+    add({f == Fronts::PtyOnly ? "route_6_script_expects_its_bytes_in_order"
+                              : "route_7_script_expects_its_bytes_in_order",
          [](World& w) {
            w.network.route = 6;
            w.network.telnetRoute = 7;
@@ -455,7 +647,8 @@ TEST_P(Catalogue, RowMatchesItsGoldenTranscript) {
 
   auto client = pty ? ScriptedClient::Pty(sim.ptyPath(0)) : ScriptedClient::Tcp(sim.telnetPort());
   if (pty) {
-    for (Step s : std::vector<Step>{{"ATZ\r", "\nOK"}, {"ATE1Q0V1&C1&D2&S1S0=0\r", "\nOK"}, {"ATDT0312345678\r", "CONNECT"}}) {
+    for (Step s :
+         std::vector<Step>{{"ATZ\r", "\nOK"}, {"ATE1Q0V1&C1&D2&S1S0=0\r", "\nOK"}, {"ATDT0312345678\r", "CONNECT"}}) {
       client->send(s.send);
       ASSERT_TRUE(client->expect(s.expect)) << "modem: " << s.send;
     }
@@ -464,8 +657,8 @@ TEST_P(Catalogue, RowMatchesItsGoldenTranscript) {
     const Step& s = row.steps[i];
     if (!s.send.empty()) client->send(S(s.send));
     if (s.expect.empty()) continue;
-    ASSERT_TRUE(client->expect(S(s.expect))) << "step " << i << " waits for " << s.expect
-                                             << "; unconsumed: " << Transcript::Readable(client->unconsumed());
+    ASSERT_TRUE(client->expect(S(s.expect)))
+        << "step " << i << " waits for " << s.expect << "; unconsumed: " << Transcript::Readable(client->unconsumed());
   }
   switch (row.end) {
     case End::HostCloses:

@@ -19,7 +19,8 @@ TEST(ColumnWriter, PlacesFieldsAtByteColumnsWithoutCuttingAPair) {
   };
   Row rows[] = {
       {"pads_with_blanks_up_to_the_column", ColumnWriter().put(0, "A").put(5, "B"), "A    B"},
-      {"a_cut_stops_before_a_pair_that_does_not_fit", ColumnWriter().put(0, S("あいう"), 5).put(5, "|"), S("あい") + " |"},
+      {"a_cut_stops_before_a_pair_that_does_not_fit", ColumnWriter().put(0, S("あいう"), 5).put(5, "|"),
+       S("あい") + " |"},
       {"right_aligned_numbers", ColumnWriter().number(3, 42, 5).put(8, "x"), "      42x"},
       {"a_line_past_the_column_continues_right_behind", ColumnWriter().put(0, "ABCDEF").put(3, "G"), "ABCDEFG"},
       {"pad_to_a_minimum_length", ColumnWriter().put(0, "A").padTo(4), "A   "},
@@ -71,8 +72,13 @@ TEST(TextEntry, TakesHeaderLinesThenBodyUntilPostOrAbandon) {
     std::vector<std::string> body;
   };
   const Row rows[] = {
-      {"headers_then_body_then_post", S("SUB:件名\rRE:12\rFROM:送り主\r本文一\rRE:本文\r/POST\r"), true, S("件名"), S("送り主"),
-       "12", {S("本文一"), S("RE:本文")}},
+      {"headers_then_body_then_post",
+       S("SUB:件名\rRE:12\rFROM:送り主\r本文一\rRE:本文\r/POST\r"),
+       true,
+       S("件名"),
+       S("送り主"),
+       "12",
+       {S("本文一"), S("RE:本文")}},
       {"abandoned_with_e", "text\r/e\r", false, "", "", "", {"text"}},
       {"an_empty_post", "/post\r", true, "", "", "", {}},
   };

@@ -15,20 +15,48 @@ namespace {
 
 using List = std::vector<std::string>;
 
-const List kBanner = {"＞", " Password ERROR", "◆二重ログインです◆", "現在、サービスは大変混雑しています。後ほどのご利用をお願いします。",
-                      "通届いています", "ようこそNIFTY-Serveへ", "前回LOG OUT", "今週のお知らせ    NEW"};
-const List kLogin = {"r-ID  --->", "n-ID  --->", "d --->", "*", "現在、サービスは大変混雑しています。後ほどのご利用をお願いします。"};
+const List kBanner = {"＞",
+                      " Password ERROR",
+                      "◆二重ログインです◆",
+                      "現在、サービスは大変混雑しています。後ほどのご利用をお願いします。",
+                      "通届いています",
+                      "ようこそNIFTY-Serveへ",
+                      "前回LOG OUT",
+                      "今週のお知らせ    NEW"};
+const List kLogin = {"r-ID  --->", "n-ID  --->", "d --->", "*",
+                     "現在、サービスは大変混雑しています。後ほどのご利用をお願いします。"};
 const List kNetwork = {"n-ID  --->", "*", "n: ", "d: ", "r-ID  --->"};
 const List kLogout = {"\n        LOG OUT －－－ ", "ご利用誠にありがとうございました。", "\n*", "\n01+"};
 const List kTop = {"\n＞", "＞", "1. "};
-const List kOpening = {"\r\nFORUM>", "3:入会手続き\r\n＞", "\r\n＞", "\r\nmore>", "\r\n続き (改行で表示　E:終了)", "\nFORUM>", "\n＞", "＞", "＜"};
-const List kPlaces = {"＞", "FORUM>", "CCS(N)>", "CCS(P)>", "LIB>", "MAIL>", "HP>", "PATIO(N)>", "PATIO(P)>", "：",
-                      "more>", "next>", "パスワード", "番号　発言 (未読)", "記事削除", "－この会議室はリードオンリーです－"};
-const List kPatioOpening = {"\n番号　発言 (未読)", "同意しますか", "◆パスワードが間違っています◆", "more>", "続き", "あなたはパティオ", "＞", "："};
+const List kOpening = {"\r\nFORUM>",
+                       "3:入会手続き\r\n＞",
+                       "\r\n＞",
+                       "\r\nmore>",
+                       "\r\n続き (改行で表示　E:終了)",
+                       "\nFORUM>",
+                       "\n＞",
+                       "＞",
+                       "＜"};
+const List kPlaces = {"＞",         "FORUM>",
+                      "CCS(N)>",    "CCS(P)>",
+                      "LIB>",       "MAIL>",
+                      "HP>",        "PATIO(N)>",
+                      "PATIO(P)>",  "：",
+                      "more>",      "next>",
+                      "パスワード", "番号　発言 (未読)",
+                      "記事削除",   "－この会議室はリードオンリーです－"};
+const List kPatioOpening = {"\n番号　発言 (未読)",
+                            "同意しますか",
+                            "◆パスワードが間違っています◆",
+                            "more>",
+                            "続き",
+                            "あなたはパティオ",
+                            "＞",
+                            "："};
 const List kList = {"\n＞", "。＞", "more>", "next>", "掲載数：", "情報数"};
 
 struct Hygiene {
-  List waits;      // what the client waits for here, in this order
+  List waits;  // what the client waits for here, in this order
   bool endsWithLast;
   List forbidden;  // other prompts of the step
 };
@@ -40,7 +68,8 @@ List Plus(List a, const List& b) {
 
 const std::map<Text, Hygiene>& Table() {
   static const std::map<Text, Hygiene> t = {
-      {Text::Welcome, {{"ようこそNIFTY-Serveへ"}, true, {"＞", " Password ERROR", "通届いています", "前回LOG OUT", "今週のお知らせ"}}},
+      {Text::Welcome,
+       {{"ようこそNIFTY-Serveへ"}, true, {"＞", " Password ERROR", "通届いています", "前回LOG OUT", "今週のお知らせ"}}},
       {Text::ServiceSelection, {{"n-ID  --->"}, true, {"r-ID  --->", "d --->", "*", "n: ", "d: "}}},
       {Text::UserIdPrompt, {{"r-ID  --->"}, true, {"n-ID  --->", "d --->", "*"}}},
       {Text::PasswordPrompt, {{"d --->"}, true, {"r-ID  --->", "n-ID  --->", "現在、サービス"}}},
@@ -50,8 +79,10 @@ const std::map<Text, Hygiene>& Table() {
       {Text::NetPrompt, {{"*"}, true, {"n-ID  --->", "01+"}}},
       {Text::FenicsPrompt, {{"01+"}, true, {"n-ID  --->", "*"}}},
       {Text::Disconnected, {{}, false, Plus(kNetwork, {"01+", "NO CARRIER"})}},
-      {Text::MailCount, {{"通届いています"}, false, {"（未読分", "＞", " Password ERROR", "ようこそ", "前回LOG OUT", "今週のお知らせ"}}},
-      {Text::MailUnread, {{"通届いています（未読分"}, false, {"＞", " Password ERROR", "ようこそ", "前回LOG OUT", "今週のお知らせ"}}},
+      {Text::MailCount,
+       {{"通届いています"}, false, {"（未読分", "＞", " Password ERROR", "ようこそ", "前回LOG OUT", "今週のお知らせ"}}},
+      {Text::MailUnread,
+       {{"通届いています（未読分"}, false, {"＞", " Password ERROR", "ようこそ", "前回LOG OUT", "今週のお知らせ"}}},
       {Text::TopMenu, {{}, false, Plus(kBanner, kTop)}},
       {Text::GateMenuHead, {{}, false, kTop}},
       {Text::GateMenuTail, {{}, false, kTop}},
@@ -145,8 +176,7 @@ TEST(HostText, OwnTextsKeepOutOfThePromptsOfTheirStep) {
     for (size_t at; (at = text.find("%s")) != std::string::npos;) text.replace(at, 2, "3");
     // As sent: the host puts a line end before each of these texts.
     std::string sent = "\r\n" + text;
-    for (const auto& f : rule.forbidden)
-      EXPECT_EQ(Count(sent, S(f)), 0u) << "holds \"" << f << "\"";
+    for (const auto& f : rule.forbidden) EXPECT_EQ(Count(sent, S(f)), 0u) << "holds \"" << f << "\"";
     size_t from = 0;
     for (const auto& w : rule.waits) {
       size_t at = sent.find(S(w), from);

@@ -22,8 +22,8 @@ struct AddressRow {
 };
 
 TEST(Lifetime, OnlyLoopbackAddressesAreServed) {
-  const AddressRow rows[] = {{"127.0.0.1", true}, {"127.3.2.1", true}, {"::1", true},       {"[::1]", true},
-                             {"0.0.0.0", false},  {"10.0.0.1", false}, {"::", false},       {"localhost", false},
+  const AddressRow rows[] = {{"127.0.0.1", true}, {"127.3.2.1", true},        {"::1", true}, {"[::1]", true},
+                             {"0.0.0.0", false},  {"10.0.0.1", false},        {"::", false}, {"localhost", false},
                              {"", false},         {"::ffff:127.0.0.1", false}};
   for (const auto& r : rows) EXPECT_EQ(TcpFront::IsLoopback(r.address), r.loopback) << r.address;
   SimOptions o;

@@ -47,11 +47,16 @@ TEST_P(ModemTable, AnswersByteForByte) {
 }
 
 const ModemRow kModemRows[] = {
-    {"init_string_is_echoed_then_ok", nullptr, {{"ATZ\r", "ATZ\r\r\nOK\r\n"}, {"ATE1Q0V1&C1&D2&S1S0=0\r", "ATE1Q0V1&C1&D2&S1S0=0\r\r\nOK\r\n"}}},
-    {"a_token_the_fixture_marks_bad_answers_error", [](World& w) { w.modem.bad = {"&K9"}; },
+    {"init_string_is_echoed_then_ok",
+     nullptr,
+     {{"ATZ\r", "ATZ\r\r\nOK\r\n"}, {"ATE1Q0V1&C1&D2&S1S0=0\r", "ATE1Q0V1&C1&D2&S1S0=0\r\r\nOK\r\n"}}},
+    {"a_token_the_fixture_marks_bad_answers_error",
+     [](World& w) { w.modem.bad = {"&K9"}; },
      {{"AT&K9\r", "AT&K9\r\r\nERROR\r\n"}, {"ATZ\r", "ATZ\r\r\nOK\r\n"}}},
     {"a_malformed_command_answers_error", nullptr, {{"AT&\r", "AT&\r\r\nERROR\r\n"}}},
-    {"e0_turns_the_echo_off", nullptr, {{"ATE0\r", "ATE0\r\r\nOK\r\n"}, {"ATZ\r", "\r\nOK\r\n"}, {"ATE1\r", "\r\nOK\r\n"}, {"AT\r", "AT\r\r\nOK\r\n"}}},
+    {"e0_turns_the_echo_off",
+     nullptr,
+     {{"ATE0\r", "ATE0\r\r\nOK\r\n"}, {"ATZ\r", "\r\nOK\r\n"}, {"ATE1\r", "\r\nOK\r\n"}, {"AT\r", "AT\r\r\nOK\r\n"}}},
     {"text_that_is_no_command_is_ignored", nullptr, {{"HELLO\r", "HELLO\r"}, {"ATZ\r", "ATZ\r\r\nOK\r\n"}}},
     {"busy", [](World& w) { w.dial("123", "BUSY"); }, {{"ATDT123\r", "ATDT123\r\r\nBUSY\r\n"}}},
     {"no_carrier", [](World& w) { w.dial("123", "NO CARRIER"); }, {{"ATDT123\r", "ATDT123\r\r\nNO CARRIER\r\n"}}},
@@ -60,12 +65,15 @@ const ModemRow kModemRows[] = {
     {"forbidden", [](World& w) { w.dial("123", "FORBIDDEN"); }, {{"ATDT123\r", "ATDT123\r\r\nFORBIDDEN\r\n"}}},
     {"delayed", [](World& w) { w.dial("123", "DELAYED"); }, {{"ATDT123\r", "ATDT123\r\r\nDELAYED\r\n"}}},
     {"error_to_the_dial_command", [](World& w) { w.dial("123", "ERROR"); }, {{"ATDT123\r", "ATDT123\r\r\nERROR\r\n"}}},
-    {"pulse_dialling_with_blanks_finds_the_number", [](World& w) { w.dial("0312345678", "BUSY"); },
+    {"pulse_dialling_with_blanks_finds_the_number",
+     [](World& w) { w.dial("0312345678", "BUSY"); },
      {{"ATX3DP 03 1234 5678\r", "ATX3DP 03 1234 5678\r\r\nBUSY\r\n"}}},
-    {"a_dial_without_t_or_p_finds_the_number", [](World& w) { w.dial("0312345678", "BUSY"); },
+    {"a_dial_without_t_or_p_finds_the_number",
+     [](World& w) { w.dial("0312345678", "BUSY"); },
      {{"AT\\N3%C0D0312345678\r", "AT\\N3%C0D0312345678\r\r\nBUSY\r\n"}}},
     {"a_number_the_fixture_does_not_know_connects",
-     nullptr, {{"ATDT999\r", "ATDT999\r\r\nCONNECT 9600\r\n\r\nService-Selection-ID  --->"}}},
+     nullptr,
+     {{"ATDT999\r", "ATDT999\r\r\nCONNECT 9600\r\n\r\nService-Selection-ID  --->"}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, ModemTable, ::testing::ValuesIn(kModemRows), [](const auto& i) { return i.param.name; });

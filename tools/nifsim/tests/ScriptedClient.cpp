@@ -57,7 +57,8 @@ std::unique_ptr<ScriptedClient> ScriptedClient::Pty(const std::string& path) {
   return std::unique_ptr<ScriptedClient>(new ScriptedClient(fd, false, true));
 }
 
-ScriptedClient::ScriptedClient(int fd, bool telnet, bool pty) : fd_(fd), telnet_(telnet), pty_(pty), started_(NowMs()) {}
+ScriptedClient::ScriptedClient(int fd, bool telnet, bool pty)
+    : fd_(fd), telnet_(telnet), pty_(pty), started_(NowMs()) {}
 
 ScriptedClient::~ScriptedClient() { close(); }
 

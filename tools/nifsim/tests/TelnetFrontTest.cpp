@@ -100,7 +100,8 @@ const SwitchRow kSwitchRows[] = {
      Cmd(WILL, 1) + kPrompt + Cmd(WILL, 3) + Cmd(DO, 24) + kTtypeSend + Cmd(DO, 3)},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, TelnetSwitches, ::testing::ValuesIn(kSwitchRows), [](const auto& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(Rows, TelnetSwitches, ::testing::ValuesIn(kSwitchRows),
+                         [](const auto& i) { return i.param.name; });
 
 }  // namespace
 }  // namespace nifsim::test

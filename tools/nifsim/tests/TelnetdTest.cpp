@@ -44,14 +44,16 @@ TEST(Telnetd, Route5ThroughARealTelnetServer) {
   int conn = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
   close(listener);
   ASSERT_GE(conn, 0);
-  std::string host = std::string(NIFSIM_PROGRAM) + " --stdio --fixture " NIFSIM_FIXTURE_DIR "/demo.json --bound 20 --transcript " + transcript;
+  std::string host = std::string(NIFSIM_PROGRAM) +
+                     " --stdio --fixture " NIFSIM_FIXTURE_DIR "/demo.json --bound 20 --transcript " + transcript;
   std::unique_ptr<Child> telnetd(new Child({kTelnetd, "-h", "-E", host}, conn, conn));
   close(conn);
 
   if (!client->waitAnything(3000))
     GTEST_SKIP() << "telnetd accepted the connection but sent nothing: it cannot run in this environment";
-  ASSERT_TRUE(client->expect("n-ID  --->", 10000)) << "telnet commands so far: " << Transcript::Readable(client->telnetBytes())
-                                                     << "\ndata: " << Transcript::Readable(client->received());
+  ASSERT_TRUE(client->expect("n-ID  --->", 10000))
+      << "telnet commands so far: " << Transcript::Readable(client->telnetBytes())
+      << "\ndata: " << Transcript::Readable(client->received());
   client->send("SVC\r");
   ASSERT_TRUE(client->expect("r-ID  --->"));
   client->send("ABC12345\rpw-1\r");
@@ -69,8 +71,11 @@ TEST(Telnetd, Route5ThroughARealTelnetServer) {
   std::ifstream in(transcript);
   std::ostringstream text;
   text << in.rdbuf();
-  if (HasFailure()) std::cerr << "host transcript:\n" << text.str() << "client received: " << Transcript::Readable(client->raw()) << "\n";
-  EXPECT_NE(text.str().find("TERM=unknown"), std::string::npos) << "the server passes the terminal type on:\n" << text.str();
+  if (HasFailure())
+    std::cerr << "host transcript:\n"
+              << text.str() << "client received: " << Transcript::Readable(client->raw()) << "\n";
+  EXPECT_NE(text.str().find("TERM=unknown"), std::string::npos) << "the server passes the terminal type on:\n"
+                                                                << text.str();
   std::remove(transcript.c_str());
   rmdir(dir.data());
 }

@@ -28,9 +28,7 @@ QAction* CommandRouter::Action(UINT id) {
   return action;
 }
 
-UINT CommandRouter::IdOf(const QAction* action) {
-  return action ? action->data().value<UINT>() : 0;
-}
+UINT CommandRouter::IdOf(const QAction* action) { return action ? action->data().value<UINT>() : 0; }
 
 CmdUI CommandRouter::Query(UINT id) const {
   CmdUI ui;

@@ -25,10 +25,10 @@ QString LoadText(UINT id);
 QString MenuText(std::string_view cp932);
 
 // Project string ids of the GUI's own texts.
-inline constexpr UINT kIdsAppName = 57344;         // "Quorvel"
-inline constexpr UINT kIdsNoCp932Form = 61001;     // a typed character is refused
-inline constexpr UINT kIdsBadFileName = 61023;   // a chosen file name without a CP932 form
-inline constexpr UINT kIdsButtonOk = 61010;        // the message boxes' buttons, 61010-61016
+inline constexpr UINT kIdsAppName = 57344;      // "Quorvel"
+inline constexpr UINT kIdsNoCp932Form = 61001;  // a typed character is refused
+inline constexpr UINT kIdsBadFileName = 61023;  // a chosen file name without a CP932 form
+inline constexpr UINT kIdsButtonOk = 61010;     // the message boxes' buttons, 61010-61016
 inline constexpr UINT kIdsButtonCancel = 61011;
 inline constexpr UINT kIdsButtonYes = 61012;
 inline constexpr UINT kIdsButtonNo = 61013;

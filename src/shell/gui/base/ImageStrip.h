@@ -31,8 +31,8 @@ class ImageStrip {
 
 // The five image lists of the program, from the strips in its images folder.
 struct ImageLists {
-  ImageStrip subjectTree;        // overlays 1-4 = images 17-20
-  ImageStrip placeTree;          // overlays 1-2 = images 22-23
+  ImageStrip subjectTree;  // overlays 1-4 = images 17-20
+  ImageStrip placeTree;    // overlays 1-2 = images 22-23
   ImageStrip smallList;
   ImageStrip reservationState;
   ImageStrip subjectState;

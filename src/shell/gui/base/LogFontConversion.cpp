@@ -28,10 +28,8 @@ QFont FontFromLogFont(const LOGFONT& lf) {
     families += QFont::substitutes(face);
     font.setFamilies(families);
   }
-  if (lf.lfHeight < 0)
-    font.setPixelSize(static_cast<int>(std::min<LONG>(-lf.lfHeight, 1000)));
-  else if (lf.lfHeight > 0)
-    font.setPixelSize(static_cast<int>(std::min<LONG>(lf.lfHeight, 1000)));
+  if (lf.lfHeight < 0) font.setPixelSize(static_cast<int>(std::min<LONG>(-lf.lfHeight, 1000)));
+  else if (lf.lfHeight > 0) font.setPixelSize(static_cast<int>(std::min<LONG>(lf.lfHeight, 1000)));
   if (lf.lfWeight > 0) font.setWeight(static_cast<QFont::Weight>(std::clamp<LONG>(lf.lfWeight, 1, 1000)));
   font.setItalic(lf.lfItalic != 0);
   font.setUnderline(lf.lfUnderline != 0);

@@ -37,7 +37,8 @@ struct ButtonDef {
 std::vector<ButtonDef> ButtonsOf(UINT type) {
   switch (type & kTypeMask) {
     case MB_OKCANCEL: return {{IDOK, kIdsButtonOk}, {IDCANCEL, kIdsButtonCancel}};
-    case kAbortRetryIgnore: return {{kIdAbort, kIdsButtonAbort}, {IDRETRY, kIdsButtonRetry}, {kIdIgnore, kIdsButtonIgnore}};
+    case kAbortRetryIgnore:
+      return {{kIdAbort, kIdsButtonAbort}, {IDRETRY, kIdsButtonRetry}, {kIdIgnore, kIdsButtonIgnore}};
     case MB_YESNOCANCEL: return {{IDYES, kIdsButtonYes}, {IDNO, kIdsButtonNo}, {IDCANCEL, kIdsButtonCancel}};
     case MB_YESNO: return {{IDYES, kIdsButtonYes}, {IDNO, kIdsButtonNo}};
     case MB_RETRYCANCEL: return {{IDRETRY, kIdsButtonRetry}, {IDCANCEL, kIdsButtonCancel}};
@@ -49,7 +50,6 @@ size_t DefaultIndex(UINT type, size_t count) {
   const size_t n = (type & kDefMask) >> 8;
   return n < count ? n : 0;
 }
-
 
 std::function<void(QFileDialog&)>& FileDialogHook() {
   static std::function<void(QFileDialog&)> hook;
@@ -112,7 +112,8 @@ std::optional<qv::FileChoice> QtUiServices::ChooseFile(const qv::FileChoiceReque
   if (!ToCp932(name)) {
     // The name is shown with its characters that have no form replaced.
     const QByteArray utf8 = name.toUtf8();
-    const QString shown = FromCp932(qv::Utf8ToCp932(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size()))));
+    const QString shown =
+        FromCp932(qv::Utf8ToCp932(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size()))));
     const std::string text = ToCp932(LoadText(kIdsBadFileName).arg(shown)).value_or(std::string());
     MessageBox(text, MB_OK | MB_ICONEXCLAMATION);
     return std::nullopt;

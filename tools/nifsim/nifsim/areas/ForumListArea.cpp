@@ -95,7 +95,8 @@ void ForumListArea::list(Session& s, int first, int last) {
         ends.push_back(text.size());
       }
     }
-    for (size_t k = 0, start = 0; k < ends.size(); start = ends[k++]) lines.emplace_back(text.data() + start, ends[k] - start);
+    for (size_t k = 0, start = 0; k < ends.size(); start = ends[k++])
+      lines.emplace_back(text.data() + start, ends[k] - start);
     s.send(HostText::Fill(Text::Keisai, {std::to_string(i + 1), std::to_string(count)}));
     s.send("\r\n");
     s.page(lines, spec);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 #include "nifsim/BPlusHost.h"
 #include "nifsim/ColumnWriter.h"
 #include "nifsim/Cp932.h"
@@ -140,7 +139,10 @@ void LibraryArea::Dow(Session& s, const std::string& arg) {
     }
   }
   if (!found) return s.prompt();
-  const char* kind = file.type == 'T' ? "テキスト" : file.type == 'J' ? "JPEG" : file.type == 'N' ? "NAPLPS" : "バイナリ";
+  const char* kind = file.type == 'T'   ? "テキスト"
+                     : file.type == 'J' ? "JPEG"
+                     : file.type == 'N' ? "NAPLPS"
+                                        : "バイナリ";
   std::string date = file.date;
   s.line(HostText::Fill(Text::DataHeader, {file.name, file.uploader, date, Cp932::FromUtf8OrThrow(kind),
                                            std::to_string(file.content.size()), std::to_string(file.references)}));
