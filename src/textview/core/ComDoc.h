@@ -222,6 +222,14 @@ class CComDoc : public ComposedDocument {
   void SendRedrawAll();
   void ProtectTemplate(int row);
   void MarkChanged();
+  // The undo record of one removed character (kind UNDO_BACKSPACE or
+  // UNDO_DELETE); a removed field tag is kept as the deleted text instead.
+  void PushRemovedCharUndo(TextPosition position, uint32_t kind, uint32_t character, std::string tagText);
+  // Marks the change and sends the hint of a removal inside paragraph p that
+  // left the caret at position: a row-only redraw only when the caret stays
+  // on the caller's row and on the row the removal began in.
+  DisplayPosition SendRemovalHint(CComDocHint hint, const qvtext::CTextParagraph& p, TextPosition position,
+                                  int callerRow, int beginRow);
   std::string TextBetween(TextPosition start, TextPosition end) const;
   // The cores of the operations, on text positions.
   InsertResult InsertPieces(TextPosition at, const std::vector<std::string>& pieces);

@@ -345,16 +345,8 @@ DisplayPosition CComDoc::Backspace(TextPosition& position, int column, int row) 
   hint.kind = p.DeleteCharBefore(character, offset, tagText, Settings());
   Renumber(position.paragraph);
   position.offset = offset;
-  if (character == 1 && !tagText.empty()) PushUndo(ToUndoPosition(position), {}, {}, UNDO_DELETED_TEXT, 0, {}, tagText);
-  else PushUndo(ToUndoPosition(position), {}, {}, UNDO_BACKSPACE, character, {}, {});
-  MarkChanged();
-  const DisplayPosition at = TextToDisplay(position);
-  hint.column = at.column;
-  hint.row = at.row;
-  hint.count = p.GetFirstRow() + p.GetRowCount() - 1 - at.row;
-  if (at.row != row || at.row != before.row) hint.kind = 0;
-  Send(hint);
-  return at;
+  PushRemovedCharUndo(position, UNDO_BACKSPACE, character, std::move(tagText));
+  return SendRemovalHint(hint, p, position, row, before.row);
 }
 
 DisplayPosition CComDoc::DeleteChar(TextPosition& position, int column, int row) {
@@ -390,17 +382,26 @@ DisplayPosition CComDoc::DeleteChar(TextPosition& position, int column, int row)
     std::string tagText;
     hint.kind = p.DeleteCharAt(character, position.offset, tagText, Settings());
     Renumber(position.paragraph);
-    if (character == 1 && !tagText.empty())
-      PushUndo(ToUndoPosition(position), {}, {}, UNDO_DELETED_TEXT, 0, {}, tagText);
-    else PushUndo(ToUndoPosition(position), {}, {}, UNDO_DELETE, character, {}, {});
+    PushRemovedCharUndo(position, UNDO_DELETE, character, std::move(tagText));
   }
+  if (hint.kind == 2 && !SameRowsBefore(oldStarts, p.GetRowStarts(), before.row - firstRow)) hint.kind = 0;
+  return SendRemovalHint(hint, p, position, row, before.row);
+}
+
+void CComDoc::PushRemovedCharUndo(TextPosition position, uint32_t kind, uint32_t character, std::string tagText) {
+  if (character == 1 && !tagText.empty())
+    PushUndo(ToUndoPosition(position), {}, {}, UNDO_DELETED_TEXT, 0, {}, std::move(tagText));
+  else PushUndo(ToUndoPosition(position), {}, {}, kind, character, {}, {});
+}
+
+DisplayPosition CComDoc::SendRemovalHint(CComDocHint hint, const CTextParagraph& p, TextPosition position,
+                                         int callerRow, int beginRow) {
   MarkChanged();
   const DisplayPosition at = TextToDisplay(position);
   hint.column = at.column;
   hint.row = at.row;
   hint.count = p.GetFirstRow() + p.GetRowCount() - 1 - at.row;
-  if (at.row != row || at.row != before.row) hint.kind = 0;
-  if (hint.kind == 2 && !SameRowsBefore(oldStarts, p.GetRowStarts(), before.row - firstRow)) hint.kind = 0;
+  if (at.row != callerRow || at.row != beginRow) hint.kind = 0;
   Send(hint);
   return at;
 }
