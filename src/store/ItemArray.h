@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -304,6 +305,16 @@ class CItemArray : public qv::CObject {
   int m_nDeleteBatch = 0;
   std::vector<std::pair<int64_t, int64_t>> m_batchCuts;
   void ApplyBatchCuts(std::vector<std::pair<int64_t, int64_t>> cuts);
+  // One compaction: the writer opened, work given the body file's length
+  // (it notes each record whose offset it moves), and on a failure the
+  // offsets put back, the ".new" files removed and the failure reported.
+  using Moves = std::vector<std::pair<CItem*, int32_t>>;
+  void RunCompaction(const std::function<void(int64_t length, Moves& moved)>& work);
+  // Writes the body file without the sorted, disjoint ranges beside the old
+  // one, then the index, and moves both over the old pair (kill points named
+  // after points). Callers hold m_csBody with the writer open; throws FileError.
+  void WriteCompactedPair(const std::vector<std::pair<int64_t, int64_t>>& ranges, int64_t length,
+                          const std::string& points);
   void ClearRecords();
   bool RefuseIfHeldElsewhere() const;
   // Callers hold m_csBody (and for the repair also m_csItems).

@@ -462,6 +462,72 @@ CItemArray::BodyCut CItemArray::PlanBodyCut(int index) const {
 }
 
 void CItemArray::ApplyBodyCut(const BodyCut& cut) {
+  RunCompaction([&](int64_t length, Moves& moved) {
+    const int64_t end = std::min(cut.end, length);
+    if (cut.offset >= length) return;
+    const int32_t shift = static_cast<int32_t>(end - cut.offset);
+    moved.reserve(cut.later.size());
+    for (CItem* r : cut.later) {
+      moved.emplace_back(r, r->m_nOffset);
+      r->m_nOffset -= shift;
+    }
+    if (end == length) {
+      // The last body: the index file goes first, then the file is cut.
+      // A crash in between leaves only unused bytes at the end.
+      const std::string indexPath = GetIndexPath();
+      if (Save(indexPath) != 1) throw qv::FileError(qv::FileCause::generic, 0, indexPath);
+      qv::FilePoint("compaction.last.index-saved");
+      m_fileWriter.SetLength(static_cast<uint64_t>(cut.offset));
+      m_fileWriter.SeekToEnd();
+      return;
+    }
+    WriteCompactedPair({{cut.offset, end}}, length, "compaction");
+  });
+}
+
+// Callers hold m_csBody with the writer open.
+void CItemArray::WriteCompactedPair(const std::vector<std::pair<int64_t, int64_t>>& ranges, int64_t length,
+                                    const std::string& points) {
+  const std::string path = GetDataFilePath(), indexPath = GetIndexPath();
+  const std::string bodyNew = path + kNewSuffix, indexNew = indexPath + kNewSuffix;
+  auto point = [&](const char* name) { qv::FilePoint((points + "." + name).c_str()); };
+  File::Remove(bodyNew);
+  File compacted;
+  qv::FileError error(qv::FileCause::none, 0, bodyNew);
+  if (!compacted.Open(bodyNew, File::modeCreate | File::modeReadWrite | File::shareExclusive, &error)) throw error;
+  int64_t largest = 0, from = 0;
+  for (const auto& range : ranges) {
+    largest = std::max(largest, range.first - from);
+    from = range.second;
+  }
+  largest = std::max(largest, length - from);
+  std::vector<char> block(static_cast<size_t>(std::clamp<int64_t>(largest, 1, kCopyBlock)));
+  from = 0;
+  for (size_t i = 0; i < ranges.size(); ++i) {
+    if (ranges[i].first > from) CopyRange(m_fileWriter, compacted, from, ranges[i].first, block);
+    if (i == 0) point("body-head-copied");
+    from = ranges[i].second;
+  }
+  if (length > from) CopyRange(m_fileWriter, compacted, from, length, block);
+  compacted.Flush();
+  compacted.Close();
+  point("body-written");
+  File::Remove(indexNew);
+  if (Save(indexNew) != 1 || !File::Exists(indexNew)) throw qv::FileError(qv::FileCause::generic, 0, indexNew);
+  point("index-written");
+  if (!File::Replace(bodyNew, path)) throw qv::FileError(qv::FileCause::generic, errno, path);
+  point("body-replaced");
+  File::Replace(indexNew, indexPath);
+  File::SyncFolder(FolderOf(indexPath));
+  point("index-replaced");
+  // The handles still name the old file.
+  m_fileReader.Abort();
+  m_fileWriter.Abort();
+  bool tooLong = false;
+  OpenWriterLocked(path, &tooLong);
+}
+
+void CItemArray::RunCompaction(const std::function<void(int64_t length, Moves& moved)>& work) {
   const std::string path = GetDataFilePath();
   const std::string indexPath = GetIndexPath();
   if (path.empty()) return;
@@ -475,54 +541,9 @@ void CItemArray::ApplyBodyCut(const BodyCut& cut) {
       if (StoreDocument* doc = GetOpenDocument()) doc->AlertUser(IDS_CANNOT_OPEN, path);
       return;
     }
-    const std::string bodyNew = path + kNewSuffix, indexNew = indexPath + kNewSuffix;
-    std::vector<std::pair<CItem*, int32_t>> moved;
+    Moves moved;
     try {
-      const int64_t length = static_cast<int64_t>(m_fileWriter.GetLength());
-      const int64_t end = std::min(cut.end, length);
-      if (cut.offset < length) {
-        const int32_t shift = static_cast<int32_t>(end - cut.offset);
-        moved.reserve(cut.later.size());
-        for (CItem* r : cut.later) {
-          moved.emplace_back(r, r->m_nOffset);
-          r->m_nOffset -= shift;
-        }
-        if (end == length) {
-          // The last body: the index file goes first, then the file is cut.
-          // A crash in between leaves only unused bytes at the end.
-          if (Save(indexPath) != 1) throw qv::FileError(qv::FileCause::generic, 0, indexPath);
-          qv::FilePoint("compaction.last.index-saved");
-          m_fileWriter.SetLength(static_cast<uint64_t>(cut.offset));
-          m_fileWriter.SeekToEnd();
-        } else {
-          File::Remove(bodyNew);
-          File compacted;
-          qv::FileError error(qv::FileCause::none, 0, bodyNew);
-          if (!compacted.Open(bodyNew, File::modeCreate | File::modeReadWrite | File::shareExclusive, &error))
-            throw error;
-          std::vector<char> block(
-              static_cast<size_t>(std::min<int64_t>(kCopyBlock, std::max(cut.offset, length - end))));
-          if (block.empty()) block.resize(1);
-          CopyRange(m_fileWriter, compacted, 0, cut.offset, block);
-          qv::FilePoint("compaction.body-head-copied");
-          CopyRange(m_fileWriter, compacted, end, length, block);
-          compacted.Flush();
-          compacted.Close();
-          qv::FilePoint("compaction.body-written");
-          File::Remove(indexNew);
-          if (Save(indexNew) != 1 || !File::Exists(indexNew)) throw qv::FileError(qv::FileCause::generic, 0, indexNew);
-          qv::FilePoint("compaction.index-written");
-          if (!File::Replace(bodyNew, path)) throw qv::FileError(qv::FileCause::generic, errno, path);
-          qv::FilePoint("compaction.body-replaced");
-          File::Replace(indexNew, indexPath);
-          File::SyncFolder(FolderOf(indexPath));
-          qv::FilePoint("compaction.index-replaced");
-          // The handles still name the old file.
-          m_fileReader.Abort();
-          m_fileWriter.Abort();
-          if (writerWasOpen) OpenWriterLocked(path, &tooLong);
-        }
-      }
+      work(static_cast<int64_t>(m_fileWriter.GetLength()), moved);
     } catch (const qv::FileError&) {
       failed = true;
     } catch (const std::bad_alloc&) {
@@ -530,8 +551,8 @@ void CItemArray::ApplyBodyCut(const BodyCut& cut) {
     }
     if (failed) {
       for (auto& [record, offset] : moved) record->m_nOffset = offset;
-      File::Remove(indexNew);
-      File::Remove(bodyNew);
+      File::Remove(indexPath + kNewSuffix);
+      File::Remove(path + kNewSuffix);
       try {
         if (m_fileWriter.IsOpen()) m_fileWriter.SeekToEnd();
       } catch (const qv::FileError&) {
@@ -561,9 +582,7 @@ void CItemArray::EndDeleteBatch() {
 
 // Callers hold m_csItems.
 void CItemArray::ApplyBatchCuts(std::vector<std::pair<int64_t, int64_t>> cuts) {
-  const std::string path = GetDataFilePath();
-  const std::string indexPath = GetIndexPath();
-  if (path.empty()) return;
+  if (GetDataFilePath().empty()) return;
   // The gone bodies as sorted ranges, neighbours joined.
   std::sort(cuts.begin(), cuts.end());
   std::vector<std::pair<int64_t, int64_t>> merged;
@@ -596,79 +615,26 @@ void CItemArray::ApplyBatchCuts(std::vector<std::pair<int64_t, int64_t>> cuts) {
     if (!keep[i]) ranges.push_back(merged[i]);
   if (ranges.empty()) return;
 
-  bool failed = false;
-  {
-    CriticalSectionLock body(m_csBody);
-    const bool writerWasOpen = m_fileWriter.IsOpen();
-    bool tooLong = false;
-    if (!OpenWriterLocked(path, &tooLong)) {
-      if (StoreDocument* doc = GetOpenDocument()) doc->AlertUser(IDS_CANNOT_OPEN, path);
-      return;
+  RunCompaction([&](int64_t length, Moves& moved) {
+    while (!ranges.empty() && ranges.back().first >= length) ranges.pop_back();
+    if (ranges.empty()) return;
+    ranges.back().second = std::min(ranges.back().second, length);
+    // Each kept body moves down by the cut bytes before it.
+    std::vector<int64_t> before(ranges.size() + 1, 0);
+    for (size_t i = 0; i < ranges.size(); ++i) before[i + 1] = before[i] + (ranges[i].second - ranges[i].first);
+    for (auto& item : m_items) {
+      CItem& r = *item;
+      if (r.m_nKind == KIND_MESSAGE_SHORTCUT || r.m_nOffset < 0) continue;
+      auto it =
+          std::upper_bound(ranges.begin(), ranges.end(), std::make_pair(static_cast<int64_t>(r.m_nOffset), INT64_MAX));
+      size_t wholly = static_cast<size_t>(it - ranges.begin());
+      // Only ranges that end before the record move it (an empty body may lie inside one).
+      if (wholly > 0 && ranges[wholly - 1].second > r.m_nOffset) --wholly;
+      const int64_t shift = before[wholly];
+      if (shift == 0) continue;
+      moved.emplace_back(&r, r.m_nOffset);
+      r.m_nOffset = static_cast<int32_t>(r.m_nOffset - shift);
     }
-    const std::string bodyNew = path + kNewSuffix, indexNew = indexPath + kNewSuffix;
-    std::vector<std::pair<CItem*, int32_t>> moved;
-    try {
-      const int64_t length = static_cast<int64_t>(m_fileWriter.GetLength());
-      while (!ranges.empty() && ranges.back().first >= length) ranges.pop_back();
-      if (!ranges.empty()) {
-        ranges.back().second = std::min(ranges.back().second, length);
-        // Each kept body moves down by the cut bytes before it.
-        std::vector<int64_t> before(ranges.size() + 1, 0);
-        for (size_t i = 0; i < ranges.size(); ++i) before[i + 1] = before[i] + (ranges[i].second - ranges[i].first);
-        for (auto& item : m_items) {
-          CItem& r = *item;
-          if (r.m_nKind == KIND_MESSAGE_SHORTCUT || r.m_nOffset < 0) continue;
-          auto it = std::upper_bound(ranges.begin(), ranges.end(),
-                                     std::make_pair(static_cast<int64_t>(r.m_nOffset), INT64_MAX));
-          size_t wholly = static_cast<size_t>(it - ranges.begin());
-          // Only ranges that end before the record move it (an empty body may lie inside one).
-          if (wholly > 0 && ranges[wholly - 1].second > r.m_nOffset) --wholly;
-          const int64_t shift = before[wholly];
-          if (shift == 0) continue;
-          moved.emplace_back(&r, r.m_nOffset);
-          r.m_nOffset = static_cast<int32_t>(r.m_nOffset - shift);
-        }
-        File::Remove(bodyNew);
-        File compacted;
-        qv::FileError error(qv::FileCause::none, 0, bodyNew);
-        if (!compacted.Open(bodyNew, File::modeCreate | File::modeReadWrite | File::shareExclusive, &error))
-          throw error;
-        std::vector<char> block(kCopyBlock);
-        int64_t from = 0;
-        for (const auto& range : ranges) {
-          if (range.first > from) CopyRange(m_fileWriter, compacted, from, range.first, block);
-          from = range.second;
-        }
-        if (length > from) CopyRange(m_fileWriter, compacted, from, length, block);
-        compacted.Flush();
-        compacted.Close();
-        qv::FilePoint("batch.body-written");
-        File::Remove(indexNew);
-        if (Save(indexNew) != 1 || !File::Exists(indexNew)) throw qv::FileError(qv::FileCause::generic, 0, indexNew);
-        qv::FilePoint("batch.index-written");
-        if (!File::Replace(bodyNew, path)) throw qv::FileError(qv::FileCause::generic, errno, path);
-        File::Replace(indexNew, indexPath);
-        File::SyncFolder(FolderOf(indexPath));
-        m_fileReader.Abort();
-        m_fileWriter.Abort();
-        if (writerWasOpen) OpenWriterLocked(path, &tooLong);
-      }
-    } catch (const qv::FileError&) {
-      failed = true;
-    } catch (const std::bad_alloc&) {
-      failed = true;
-    }
-    if (failed) {
-      for (auto& [record, offset] : moved) record->m_nOffset = offset;
-      File::Remove(indexNew);
-      File::Remove(bodyNew);
-      try {
-        if (m_fileWriter.IsOpen()) m_fileWriter.SeekToEnd();
-      } catch (const qv::FileError&) {
-        m_fileWriter.Abort();
-      }
-    }
-    if (!writerWasOpen && m_fileWriter.IsOpen()) m_fileWriter.Abort();
-  }
-  if (failed) Report(IDS_WRITE_FAILED, path);
+    WriteCompactedPair(ranges, length, "batch");
+  });
 }
