@@ -231,7 +231,7 @@ CTextView::PrintOutcome CTextView::OnFilePrint() {
   // 7. Lines per page; none: the job does not start.
   const qvtext::Pagination pages = qvtext::Paginate(geometry);
   if (!pages.fits) return failed();
-  printer.setFromTo(1, static_cast<int>(std::min<int64_t>(pages.pages, INT32_MAX)));
+  if (pages.pages > 0) printer.setFromTo(1, static_cast<int>(std::min<int64_t>(pages.pages, INT32_MAX)));
 
   // 3. Start the document.
   progress.setRange(0, static_cast<int>(std::min<int64_t>(pages.pages, INT32_MAX)));

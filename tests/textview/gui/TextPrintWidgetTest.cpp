@@ -208,20 +208,24 @@ TEST_F(TextPrintTest, ACancelledDialogPrintsNothing) {
 
 TEST_F(TextPrintTest, JobsThatCannotGoOnEndAndGiveTheWindowBack) {
   FillLines(300);  // more than three pages
+  const QString good = pdf, unwritable = pdf + QStringLiteral(".missing/out.pdf");
   struct Row {
     const char* fault;
     int margin;
+    const QString& output;
     int failNewPageAt, cancelAtPage;
     Outcome outcome;
     int pagesDone;
     size_t boxes;
   } rows[] = {
-      {"200 mm top and bottom leave no line", 200, 0, 0, Outcome::failedToStart, 0, 1},
-      {"a cancel after page 2 aborts the job", 12, 0, 2, Outcome::aborted, 2, 0},
-      {"a failing new page ends the job", 12, 3, 0, Outcome::aborted, 2, 0},
+      {"200 mm top and bottom leave no line", 200, good, 0, 0, Outcome::failedToStart, 0, 1},
+      {"a printer that cannot start", 12, unwritable, 0, 0, Outcome::failedToStart, 0, 1},
+      {"a cancel after page 2 aborts the job", 12, good, 0, 2, Outcome::aborted, 2, 0},
+      {"a failing new page ends the job", 12, good, 3, 0, Outcome::aborted, 2, 0},
   };
   for (const Row& r : rows) {
     doc->m_nPrintMarginTop = doc->m_nPrintMarginBottom = r.margin;
+    pdf = r.output;
     failNewPageAt = r.failNewPageAt;
     cancelAtPage = r.cancelAtPage;
     newPages = pagesDone = 0;
