@@ -101,6 +101,7 @@ class TextPrintTest : public testing::Test {
       pagesDone = page;
       windowDisabledWhilePrinting = windowDisabledWhilePrinting && !main.isEnabled();
       progressShown = progressShown && progress.isVisible() && progress.isEnabled();
+      if (page == 2) secondPageLabel = progress.labelText();
       if (page == cancelAtPage) progress.cancel();
     };
     CTextView::SetPrintHooks(hooks);
@@ -138,6 +139,7 @@ class TextPrintTest : public testing::Test {
   bool offeredSelection = false, preselected = false, offeredFile = true, offeredRange = true;
   int newPages = 0, failNewPageAt = 0, cancelAtPage = 0, pagesDone = 0;
   bool windowDisabledWhilePrinting = true, progressShown = true;
+  QString secondPageLabel;
 };
 
 TEST_F(TextPrintTest, EveryPageCarriesItsNumberAndTheLinesFollowInOrder) {
@@ -156,6 +158,8 @@ TEST_F(TextPrintTest, EveryPageCarriesItsNumberAndTheLinesFollowInOrder) {
   EXPECT_EQ(pages, (130 + perPage - 1) / perPage);
   EXPECT_TRUE(windowDisabledWhilePrinting);
   EXPECT_TRUE(progressShown);
+  EXPECT_TRUE(secondPageLabel.contains(pdf)) << "the output file stands for the printer";
+  EXPECT_TRUE(secondPageLabel.contains(QStringLiteral("2 ﾍﾟｰｼﾞ目"))) << secondPageLabel.toStdString();
   EXPECT_TRUE(main.isEnabled());
   const QString all = PdfText();
   qsizetype at = 0;
