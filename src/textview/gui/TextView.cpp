@@ -861,12 +861,15 @@ void CTextView::OnCaretCommand(UINT command) {
 }
 
 bool CTextView::HasCommand(UINT id) const {
-  return id == ID_TEXT_COPY || id == ID_TEXT_COPY_QUOTED || id == ID_TEXT_FIND || IsCaretCommand(id);
+  return id == ID_TEXT_COPY || id == ID_TEXT_COPY_QUOTED || id == ID_TEXT_FIND || id == ID_FILE_PAGE_SETUP ||
+         id == ID_FILE_PRINT || IsCaretCommand(id);
 }
 
 void CTextView::OnCommand(UINT id) {
   if (id == ID_TEXT_COPY) Copy(false);
   else if (id == ID_TEXT_COPY_QUOTED) Copy(true);
+  else if (id == ID_FILE_PAGE_SETUP) OnPageSetup();
+  else if (id == ID_FILE_PRINT) OnFilePrint();
   else if (IsCaretCommand(id)) OnCaretCommand(id);
 }
 
@@ -874,6 +877,10 @@ bool CTextView::OnUpdateCommand(gui::CmdUI& ui) {
   TextPos a, b;
   if (ui.id == ID_TEXT_COPY || ui.id == ID_TEXT_COPY_QUOTED) {
     ui.Enable(GetSelectionRange(&a, &b));
+    return true;
+  }
+  if (ui.id == ID_FILE_PAGE_SETUP) {
+    ui.Enable(GetDocument() != nullptr);  // the document keeps the page setup
     return true;
   }
   if (ui.id == ID_TEXT_FIND) {

@@ -26,7 +26,11 @@
 #include "textview/core/TextGrid.h"
 
 class CNifDoc;
+class CTextPageSetupDialog;
 class QMimeData;
+class QPrintDialog;
+class QPrinter;
+class QProgressDialog;
 class QUrl;
 
 // Caret commands the derived views raise from their keys.
@@ -53,6 +57,8 @@ inline constexpr UINT ID_SELECT_TEXT_END = 32811;
 inline constexpr UINT ID_TEXT_COPY = 57634;
 inline constexpr UINT ID_TEXT_COPY_QUOTED = 32825;
 inline constexpr UINT ID_TEXT_FIND = 57636;
+inline constexpr UINT ID_FILE_PAGE_SETUP = 57605;
+inline constexpr UINT ID_FILE_PRINT = 57607;
 
 // The private clipboard type holding the exact CP932 bytes of a copy.
 inline constexpr const char* kCp932MimeType = "application/x-quorvel-cp932";
@@ -135,13 +141,33 @@ class CTextView : public QAbstractScrollArea,
   void HideCaret();
   void ShowCaret();
 
+  // ---- Printing (TextViewPrint.cpp) ----
+  // The page-setup dialog on the document's margins and page-number flag.
+  void OnPageSetup();
+  // The print dialog on the printer; false when it was cancelled.
+  bool OnPreparePrinting(QPrinter& printer);
+  enum class PrintOutcome { cancelled, printed, failedToStart, aborted };
+  // The print loop: the dialog, then every page of the lines or the selection.
+  PrintOutcome OnFilePrint();
+  // The name of the next print job (CP932; empty = none).
+  void SetPrintTitle(std::string title) { printTitle_ = std::move(title); }
+  // Steps a test answers in place of the user and the printer; empty ones
+  // run as in use: the dialog's exec(), QPrinter::newPage, nothing.
+  struct PrintHooks {
+    std::function<bool(QPrintDialog&, QPrinter&)> answerDialog;  // true = print
+    std::function<bool(QPrinter&)> newPage;
+    std::function<void(QProgressDialog&, int page)> pagePrinted;
+    std::function<int(CTextPageSetupDialog&)> answerPageSetup;  // QDialog::Accepted = OK
+  };
+  static void SetPrintHooks(PrintHooks hooks);
+
   int HorizontalPos() const { return hpos_; }
   int VerticalPos() const { return vpos_; }
   const qvtext::ScrollLayout& Layout() const { return layout_; }
   bool IsScrolledBack() const { return scrolledBack_; }
   void SetScrollWidth(int width);
 
-  // CommandTarget: copy, quoted copy, find and the caret commands.
+  // CommandTarget: copy, quoted copy, find, page setup, print and the caret commands.
   bool HasCommand(UINT id) const override;
   void OnCommand(UINT id) override;
   bool OnUpdateCommand(gui::CmdUI& ui) override;
