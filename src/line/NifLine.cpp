@@ -155,6 +155,11 @@ int CNifLine::GetLineType() const { return context_.accessPoint ? context_.acces
 
 bool CNifLine::IsTelnet() const { return context_.accessPoint && context_.accessPoint->IsTelnet(); }
 
+CNifLine::LinePath& CNifLine::Path() {
+  if (IsTelnet()) return socketPath_;
+  return portPath_;
+}
+
 void CNifLine::WaitServing(const std::function<bool()>& stillWaiting, int ms,
                            const std::function<void(int)>& fallback) {
   const auto start = Clock::now();
@@ -253,18 +258,14 @@ void CNifLine::WaitForOutputEmpty(int ms) {
 
 BOOL CNifLine::SendByte(BYTE byte) {
   if (IsTapiBusy()) return FALSE;
-  const bool telnet = IsTelnet();
-  if (!telnet && !line_.IsPortOpen()) return FALSE;
+  LinePath& path = Path();
+  if (!path.CanSend()) return FALSE;
   // On Telnet a data byte 0xFF goes out as IAC IAC, or the host would read
   // what follows as a command; commands of the line itself go out as they are.
-  const bool doubled = telnet && byte == kIac && !rawSend_;
+  const bool doubled = path.DoublesIac() && byte == kIac && !rawSend_;
   const char pair[2] = {static_cast<char>(byte), static_cast<char>(byte)};
   if (batching_) return AppendToBatch(pair, doubled ? 2 : 1);
-  const char c = static_cast<char>(byte);
-  if (telnet) return SendOnSocket(pair, doubled ? 2 : 1);
-  if (breakInProgress_) return FALSE;
-  WaitForOutputRoom(1);
-  return WriteToPort(&c, 1);
+  return path.Write(pair, doubled ? 2 : 1);
 }
 
 BOOL CNifLine::AppendToBatch(const char* data, int length) {
@@ -301,10 +302,7 @@ BOOL CNifLine::WriteBatch() {
   const int n = batchCount_;
   if (n == 0) return TRUE;
   batchCount_ = 0;
-  if (IsTelnet()) return SendOnSocket(batch_, n);
-  if (IsTapiBusy() || !line_.IsPortOpen() || breakInProgress_) return FALSE;
-  WaitForOutputRoom(n);
-  return WriteToPort(batch_, n);
+  return Path().Write(batch_, n);
 }
 
 BOOL CNifLine::FlushBatch() {
@@ -416,16 +414,7 @@ void CNifLine::CloseSocket() {
 }
 
 BOOL CNifLine::SendBreak() {
-  if (!IsConnected()) return FALSE;
-  if (IsTelnet()) {
-    static constexpr char kBreak[] = {static_cast<char>(0xFF), static_cast<char>(0xF3)};
-    SendRawBytes(kBreak, 2);
-  } else {
-    if (!line_.IsPortOpen()) return FALSE;
-    line_.port->SetBreak(true);
-    breakInProgress_ = true;
-    doc_.SetTimer(ID_TIMER_BREAK, kBreakMs);
-  }
+  if (!IsConnected() || !Path().Break()) return FALSE;
   doc_.AddEvent(IDS_BREAK_SENT);
   return TRUE;
 }
@@ -449,29 +438,15 @@ void CNifLine::OnTimer(UINT id) {
 void CNifLine::HangUp(BOOL declare) {
   // A transfer on the line cancels at once instead of waiting for the carrier to drop.
   if (IsTransferRunning()) line_.Abort();
-  const int type = GetLineType();
   if (IsConnected()) {
     doc_.AddEvent(IDS_HANGING_UP);
-  } else if (type == ACCESS_LINE_SERIAL) {
+  } else if (IsSerial()) {
     // A CR stops the modem's dialling; nothing was connected, so nothing is lost.
     if (context_.connecting.load() && line_.IsPortOpen() && SendByte('\r')) WaitForOutputEmpty(kDrainMs);
     StopReader();
     return;
   }
-  if (IsTelnet()) {
-    MarkLineLost();
-    CloseSocket();
-  } else if (type == ACCESS_LINE_SERIAL) {
-    if (line_.IsPortOpen()) line_.port->SetDtr(false);
-    // Without a carrier line to report the drop, the loss is declared now.
-    if (declare || (context_.accessPoint && context_.accessPoint->m_nCdAlwaysOn)) {
-      MarkLineLost();
-      doc_.AddEvent(IDS_LINE_LOST);
-    }
-  } else if (type == ACCESS_LINE_TAPI) {
-    MarkLineLost();
-    StartTapiHangUp();
-  }
+  Path().HangUp(declare);
 }
 
 void CNifLine::MarkLineLost() {
@@ -486,7 +461,7 @@ void CNifLine::MarkLineLost() {
   context_.result.compare_exchange_strong(none, PATROL_LINE_LOST);
   CloseCommLog();
   doc_.StopConnectTime();
-  if (!IsTelnet()) StopReader();
+  Path().OnMarkedLost();
   disconnectTime_ = GetLocalFileTimeNow();
   if (IsFileTimeSet(connectTime_) && qv::CompareFileTime(disconnectTime_, connectTime_) > 0) {
     connectedTotal_ += qv::ToTicks(disconnectTime_) - qv::ToTicks(connectTime_);
@@ -508,7 +483,7 @@ void CNifLine::OnLineLost() {
   lossPending_ = false;        // a notice served meanwhile is this one
   if (!IsConnected()) return;  // an answer to the host failed meanwhile
   MarkLineLost();
-  if (IsTelnet()) CloseSocket();
+  Path().OnEndedByPeer();
   doc_.AddEvent(IDS_LINE_LOST);
 }
 

@@ -4,7 +4,8 @@
 // the patrol queue, and the main frame's line timers. Everything here runs on
 // the UI thread except the reader, patrol and B Plus transfer threads it
 // owns. The Telnet line (CTelnetLine) runs on a socket whose notices come as
-// WM_SOCKET_EVENT. The receive path is in NifLineReceive.cpp, the transfers'
+// WM_SOCKET_EVENT. What differs between the serial and the Telnet line is in
+// NifLinePaths.cpp, the receive path in NifLineReceive.cpp, the transfers'
 // start and end in NifLineTransfer.cpp, the patrol session's in
 // NifLineSession.cpp.
 #pragma once
@@ -297,6 +298,58 @@ class CNifLine final : public SessionState, private ReceiveFilterSink, private T
   BOOL AppendToBatch(const char* data, int length);
 
   bool IsTelnet() const;
+
+  // What differs between the kinds of line while one is in use: the Telnet
+  // socket (SocketPath) and the serial handle of a modem or telephony line
+  // (PortPath). The coordinator picks the one in use (Path()) and leaves the
+  // rest to it.
+  class LinePath {
+   public:
+    explicit LinePath(CNifLine& line) : line_(line) {}
+    virtual ~LinePath() = default;
+    // Whether bytes may go out at all now.
+    virtual bool CanSend() const = 0;
+    // Whether a data byte 0xFF goes out doubled (IAC IAC).
+    virtual bool DoublesIac() const = 0;
+    // Bytes out now, waiting for room as the line needs; FALSE when they
+    // could not go.
+    virtual BOOL Write(const char* data, int length) = 0;
+    // The break; FALSE when the line has nothing to send it on.
+    virtual BOOL Break() = 0;
+    // The hang-up of a line that is up (or dialling on telephony).
+    virtual void HangUp(BOOL declare) = 0;
+    // The line was declared lost: what of it stops at once.
+    virtual void OnMarkedLost() = 0;
+    // The host or the carrier ended the line: what of it closes.
+    virtual void OnEndedByPeer() = 0;
+
+   protected:
+    CNifLine& line_;
+  };
+  class PortPath final : public LinePath {
+   public:
+    using LinePath::LinePath;
+    bool CanSend() const override;
+    bool DoublesIac() const override { return false; }
+    BOOL Write(const char* data, int length) override;
+    BOOL Break() override;
+    void HangUp(BOOL declare) override;
+    void OnMarkedLost() override;
+    void OnEndedByPeer() override {}
+  };
+  class SocketPath final : public LinePath {
+   public:
+    using LinePath::LinePath;
+    bool CanSend() const override { return true; }  // a closed socket fails the write
+    bool DoublesIac() const override { return true; }
+    BOOL Write(const char* data, int length) override;
+    BOOL Break() override;
+    void HangUp(BOOL declare) override;
+    void OnMarkedLost() override {}
+    void OnEndedByPeer() override;
+  };
+  LinePath& Path();
+
   // Appends to the patrol queue; with setWake false the wake is owed and
   // set by SetOwedWake.
   void QueueForSession(const char* text, int length, bool setWake);
@@ -383,4 +436,6 @@ class CNifLine final : public SessionState, private ReceiveFilterSink, private T
   // The Telnet line; its answers to the host go out through this line's sends.
   CTelnetLine telnet_{*this};
   bool rawSend_ = false;
+  PortPath portPath_{*this};
+  SocketPath socketPath_{*this};
 };

@@ -178,16 +178,7 @@ void CArchive::ReadString(std::string& out) {
   if (n) Read(out.data(), n);
 }
 
-std::string_view CArchive::ReadStringView(std::string& spill) {
-  // A short string that lies in the buffer whole with its length byte.
-  if (mode_ == Mode::load && file_ && bufPos_ < bufLen_) {
-    const uint8_t length = static_cast<uint8_t>(buf_[bufPos_]);
-    if (length < 0xFF && bufLen_ - bufPos_ - 1 >= length) {
-      const std::string_view view(buf_.data() + bufPos_ + 1, length);
-      bufPos_ += 1 + static_cast<size_t>(length);
-      return view;
-    }
-  }
+std::string_view CArchive::ReadStringViewSlow(std::string& spill) {
   const uint32_t n = ReadStringLength();
   if (mode_ == Mode::load && file_ && bufLen_ - bufPos_ >= n) {
     const std::string_view view(buf_.data() + bufPos_, n);

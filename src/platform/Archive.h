@@ -156,7 +156,18 @@ class CArchive {
   void ReadString(std::string& out);
   // The same as a view: into the archive's buffer when the string lies there
   // whole, else into spill. Valid until the next read.
-  std::string_view ReadStringView(std::string& spill);
+  std::string_view ReadStringView(std::string& spill) {
+    // A short string that lies in the buffer whole with its length byte.
+    if (file_ && mode_ == Mode::load && bufPos_ < bufLen_) {
+      const uint8_t length = static_cast<uint8_t>(buf_[bufPos_]);
+      if (length < 0xFF && bufLen_ - bufPos_ - 1 >= length) {
+        const std::string_view view(buf_.data() + bufPos_ + 1, length);
+        bufPos_ += 1 + static_cast<size_t>(length);
+        return view;
+      }
+    }
+    return ReadStringViewSlow(spill);
+  }
   // Passes over one counted string without keeping it.
   void SkipString();
 
@@ -188,6 +199,7 @@ class CArchive {
   void FillTo(size_t n);
   void ReadSlow(void* data, size_t size);
   void WriteSlow(const void* data, size_t size);
+  std::string_view ReadStringViewSlow(std::string& spill);
   uint32_t ReadStringLength();
   void FlushBuffer();
   void WriteClassRef(const CRuntimeClass* cls);

@@ -1,6 +1,7 @@
 #include "store/Item.h"
 
 #include <atomic>
+#include <bit>
 #include <cstring>
 
 #include "platform/FileTime.h"
@@ -257,9 +258,13 @@ void CItem::LoadCurrentLayout(qv::CArchive& ar) {
   uint8_t raw[4 * kIntCount];
   ar.Read(raw, sizeof raw);
   int32_t v[kIntCount];
-  for (int i = 0; i < kIntCount; ++i)
-    v[i] = static_cast<int32_t>(raw[4 * i] | (raw[4 * i + 1] << 8) | (raw[4 * i + 2] << 16) |
-                                (static_cast<uint32_t>(raw[4 * i + 3]) << 24));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(v, raw, sizeof v);  // the stored order is the machine's
+  } else {
+    for (int i = 0; i < kIntCount; ++i)
+      v[i] = static_cast<int32_t>(raw[4 * i] | (raw[4 * i + 1] << 8) | (raw[4 * i + 2] << 16) |
+                                  (static_cast<uint32_t>(raw[4 * i + 3]) << 24));
+  }
   SkipValues(ar, n - kIntCount, 4);
   DWORD part1 = static_cast<DWORD>(v[kKeyPart1]), part2 = static_cast<DWORD>(v[kKeyPart2]);
   m_nParent = v[kParent];

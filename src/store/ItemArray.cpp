@@ -698,9 +698,10 @@ void CItemArray::NoteLoaded(int i, const CItem& r, LoadedCounts* counts, std::ve
   counts->highestId = std::max(counts->highestId, r.m_nUniqueId);
   counts->missingLinkNumbers |= r.m_nLink == -1;
   counts->unknownSizes |= r.m_nSize == -1;
+  counts->parentsFirst &= r.m_nParent < i;
 }
 
-bool CItemArray::CheckLoadedList(const std::vector<LoadedLinks>& links) {
+bool CItemArray::CheckLoadedList(const std::vector<LoadedLinks>& links, bool parentsFirst) {
   const int n = static_cast<int>(m_items.size());
   auto ok = [n](int link) { return link >= -1 && link < n; };
   for (const LoadedLinks& l : links)
@@ -732,6 +733,7 @@ bool CItemArray::CheckLoadedList(const std::vector<LoadedLinks>& links) {
   }
 
   // No parent chain comes back to itself.
+  if (parentsFirst) return true;
   std::vector<uint8_t> state(n, 0);  // 1 on the current path, 2 known to end
   std::vector<int> path;
   for (int i = 0; i < n; ++i) {
@@ -804,7 +806,7 @@ void CItemArray::Serialize(qv::CArchive& ar) {
   }
   loadedMissingLinks_ = counts.missingLinkNumbers;
   loadedUnknownSizes_ = counts.unknownSizes;
-  if (!CheckLoadedList(links)) {
+  if (!CheckLoadedList(links, counts.parentsFirst)) {
     ClearRecords();
     BadList("list links do not form one tree");
   }

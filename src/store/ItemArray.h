@@ -340,6 +340,7 @@ class CItemArray : public qv::CObject {
     int32_t highestId = 0;
     bool missingLinkNumbers = false;  // a record whose link is -1
     bool unknownSizes = false;        // a record whose size is -1
+    bool parentsFirst = true;         // every parent before its child
   };
   struct LoadedLinks {
     int32_t parent, next, prev, first;
@@ -347,7 +348,9 @@ class CItemArray : public qv::CObject {
   // Takes the loaded record i into the counts and links, while it is fresh.
   void NoteLoaded(int i, const CItem& r, LoadedCounts* counts, std::vector<LoadedLinks>* links) const;
   // FALSE unless the links form one consistent tree; fills the last children.
-  bool CheckLoadedList(const std::vector<LoadedLinks>& links);
+  // parentsFirst: every parent stands before its child, so no parent chain
+  // can come back to itself and that walk is left out.
+  bool CheckLoadedList(const std::vector<LoadedLinks>& links, bool parentsFirst);
   void RepairCounts(const LoadedCounts& counts);
   void RepairLinkNumbers();
   void RepairUnknownSizes();

@@ -43,6 +43,7 @@
 #include "store/RsrvPat.h"
 #include "store/SessionState.h"
 #include "store/StoreDocument.h"
+#include "store/UserArchive.h"
 #include "store/WindowRecord.h"
 
 class CNifDoc : public StoreDocument {
@@ -684,13 +685,11 @@ class CNifDoc : public StoreDocument {
 
  private:
   // The archive's groups.
+  UserArchiveObjects ArchiveObjects();
   void StoreArchive(qv::CArchive& ar);
+  std::vector<CWindowRecord> WindowsToStore() const;
   void LoadArchiveGroups(qv::CArchive& ar);
-  void StoreTerminal(qv::CArchive& ar, std::array<DWORD, kSettingSlots>* slots) const;
-  void LoadTerminal(qv::CArchive& ar);
-  void StoreWindowList(qv::CArchive& ar) const;
-  void LoadWindowList(qv::CArchive& ar);
-  void LoadEventLog(qv::CArchive& ar);
+  void TakeLoadedValues(UserArchiveValues& v);
   void CheckLoadedPlaceTree() const;
   void ClampLoadedValues();
   // Removes the files an open of a new ID made (the folder was new).

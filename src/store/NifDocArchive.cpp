@@ -20,12 +20,13 @@
 
 namespace {
 
-constexpr uint32_t kMagic = CNifDoc::kNifMagic;
 constexpr uint32_t kTimes = user_archive::kTimeCount;
 constexpr uint32_t kStrings = user_archive::kStringCount;
 constexpr uint32_t kPatrolTimes = user_archive::kPatrolTimeCount;
+static_assert(CNifDoc::kNifMagic == user_archive::kMagic);
 static_assert(CNifDoc::kArchiveVersion == user_archive::kVersion);
 static_assert(CNifDoc::kOldestArchiveVersion == user_archive::kOldestVersion);
+static_assert(CNifDoc::kTermColumns == UserArchiveValues::kTerminalColumns);
 constexpr size_t kColumns = CNifDoc::kTermColumns;
 constexpr int kTimeoutMin = 10 * 1000;
 constexpr int kTimeoutMax = 10000 * 1000;
@@ -39,80 +40,12 @@ constexpr int kNewDefinitionMax = 7;
 // received and outgoing mail and the templates.
 constexpr int kFixedPlaceKinds[] = {-15, -1, 9, 10, 11};
 
-void WriteTime(qv::CArchive& ar, const FILETIME& ft) {
-  ar.WriteU32(ft.dwLowDateTime);
-  ar.WriteU32(ft.dwHighDateTime);
-}
-
-FILETIME ReadTime(qv::CArchive& ar) {
-  FILETIME ft;
-  ft.dwLowDateTime = ar.ReadU32();
-  ft.dwHighDateTime = ar.ReadU32();
-  return ft;
-}
-
-void WriteFont(qv::CArchive& ar, const LOGFONT& lf) {
-  ar.WriteI32(lf.lfHeight);
-  ar.WriteI32(lf.lfWidth);
-  ar.WriteI32(lf.lfEscapement);
-  ar.WriteI32(lf.lfOrientation);
-  ar.WriteI32(lf.lfWeight);
-  const BYTE bytes[8] = {lf.lfItalic,       lf.lfUnderline,     lf.lfStrikeOut, lf.lfCharSet,
-                         lf.lfOutPrecision, lf.lfClipPrecision, lf.lfQuality,   lf.lfPitchAndFamily};
-  ar.Write(bytes, sizeof bytes);
-  ar.Write(lf.lfFaceName, LF_FACESIZE);
-}
-
-LOGFONT ReadFont(qv::CArchive& ar) {
-  LOGFONT lf;
-  lf.lfHeight = ar.ReadI32();
-  lf.lfWidth = ar.ReadI32();
-  lf.lfEscapement = ar.ReadI32();
-  lf.lfOrientation = ar.ReadI32();
-  lf.lfWeight = ar.ReadI32();
-  BYTE bytes[8];
-  ar.Read(bytes, sizeof bytes);
-  lf.lfItalic = bytes[0];
-  lf.lfUnderline = bytes[1];
-  lf.lfStrikeOut = bytes[2];
-  lf.lfCharSet = bytes[3];
-  lf.lfOutPrecision = bytes[4];
-  lf.lfClipPrecision = bytes[5];
-  lf.lfQuality = bytes[6];
-  lf.lfPitchAndFamily = bytes[7];
-  ar.Read(lf.lfFaceName, LF_FACESIZE);
-  lf.lfFaceName[LF_FACESIZE - 1] = '\0';  // a face without its terminator
-  return lf;
-}
-
-void WritePlacement(qv::CArchive& ar, const WINDOWPLACEMENT& wp) {
-  ar.WriteU32(wp.length);
-  ar.WriteU32(wp.flags);
-  ar.WriteU32(wp.showCmd);
-  ar.WriteI32(wp.ptMinPosition.x);
-  ar.WriteI32(wp.ptMinPosition.y);
-  ar.WriteI32(wp.ptMaxPosition.x);
-  ar.WriteI32(wp.ptMaxPosition.y);
-  ar.WriteI32(wp.rcNormalPosition.left);
-  ar.WriteI32(wp.rcNormalPosition.top);
-  ar.WriteI32(wp.rcNormalPosition.right);
-  ar.WriteI32(wp.rcNormalPosition.bottom);
-}
-
-WINDOWPLACEMENT ReadPlacement(qv::CArchive& ar) {
-  WINDOWPLACEMENT wp;
-  wp.length = ar.ReadU32();
-  wp.flags = ar.ReadU32();
-  wp.showCmd = ar.ReadU32();
-  wp.ptMinPosition.x = ar.ReadI32();
-  wp.ptMinPosition.y = ar.ReadI32();
-  wp.ptMaxPosition.x = ar.ReadI32();
-  wp.ptMaxPosition.y = ar.ReadI32();
-  wp.rcNormalPosition.left = ar.ReadI32();
-  wp.rcNormalPosition.top = ar.ReadI32();
-  wp.rcNormalPosition.right = ar.ReadI32();
-  wp.rcNormalPosition.bottom = ar.ReadI32();
-  return wp;
+// The first of values that the archive held over the known ones; those it
+// did not reach keep theirs.
+template <typename Known, typename Stored>
+void TakeStored(Known& known, const std::vector<Stored>& stored) {
+  const size_t n = std::min(std::size(known), stored.size());
+  std::copy_n(stored.begin(), n, std::begin(known));
 }
 
 // A load refused after its message was shown.
@@ -142,60 +75,43 @@ void CNifDoc::Serialize(qv::CArchive& ar) {
 // ---------------------------------------------------------------------------
 // Storing
 
-void CNifDoc::StoreArchive(qv::CArchive& ar) {
-  ar.WriteU32(kMagic);
-  ar.WriteI32(kArchiveVersion);
+UserArchiveObjects CNifDoc::ArchiveObjects() {
+  return UserArchiveObjects{m_addressBook, m_placeTree, m_reserveTables, m_assistRules, m_patterns};
+}
 
+void CNifDoc::StoreArchive(qv::CArchive& ar) {
+  UserArchiveValues v;
   m_timeSaved = GetLocalFileTimeNow();
-  ar.WriteU32(kTimes);
-  WriteTime(ar, m_timeSaved);
-  WriteTime(ar, m_timeLineHungUp);
-  WriteTime(ar, m_timeLastLogout);
-  WriteTime(ar, m_timeReserved[0]);
-  WriteTime(ar, m_timeReserved[1]);
+  v.times = {m_timeSaved, m_timeLineHungUp, m_timeLastLogout, m_timeReserved[0], m_timeReserved[1]};
 
   std::array<DWORD, kSettingSlots> slots;
   GetSettingSlots(&slots);
-  // The terminal's lines in use decide its current line (slot 4).
+  // The terminal's lines in use decide its current line (slot 4), and go out
+  // the oldest first.
   const size_t rows = m_terminalBuffer.size() / kColumns;
   const size_t lines = rows ? std::min(rows, static_cast<size_t>(std::max(m_nTermCurrentLine, 0)) + 1) : 0;
   slots[4] = lines ? static_cast<DWORD>(lines - 1) : 0;
-  ar.WriteU32(kSettingSlots);
-  for (DWORD v : slots) ar.WriteU32(v);
+  v.settingSlots.assign(slots.begin(), slots.end());
+  v.password = ScramblePassword(m_strPassword);
+  v.strings = {m_editor.prefix, m_editor.kinsokuBegin, m_editor.kinsokuEnd, m_strLogFileName,
+               m_strLogPrefix,  std::string(),         m_strLastSearchWord};
 
-  for (DWORD v : ScramblePassword(m_strPassword)) ar.WriteU32(v);
-
-  ar.WriteU32(kStrings);
-  ar.WriteString(m_editor.prefix);
-  ar.WriteString(m_editor.kinsokuBegin);
-  ar.WriteString(m_editor.kinsokuEnd);
-  ar.WriteString(m_strLogFileName);
-  ar.WriteString(m_strLogPrefix);
-  ar.WriteString("");
-  ar.WriteString(m_strLastSearchWord);
-
-  ar.WriteU32(0);
-  ar.WriteU32(kMagic);
-  ar.WriteU32(static_cast<uint32_t>(lines));
   const size_t start = rows ? static_cast<size_t>(std::clamp(m_nTermRingStart, 0, static_cast<int>(rows) - 1)) : 0;
-  for (size_t i = 0; i < lines; ++i) ar.Write(m_terminalBuffer.data() + ((start + i) % rows) * kColumns, kColumns);
-  ar.WriteU32(0);
-  WriteFont(ar, m_lfText);
-  WriteFont(ar, m_lfPrint);
-  WriteFont(ar, m_lfTree);
-
-  ar.WriteU32(kMagic);
-  ar.WriteU32(kTemplatePurposes);
-  for (int i = 0; i < kTemplatePurposes; ++i) {
-    ar.WriteI32(m_nDefaultTemplates[static_cast<size_t>(i)]);
-    ar.WriteI32(m_bOpenProperties[static_cast<size_t>(i)]);
+  v.terminal.reserve(lines * kColumns);
+  for (size_t i = 0; i < lines; ++i) {
+    const char* line = m_terminalBuffer.data() + ((start + i) % rows) * kColumns;
+    v.terminal.append(line, kColumns);
   }
-  ar.WriteU32(kBrowserDefaults);
-  for (DWORD v : m_dwBrowserDefaults) ar.WriteU32(v);
-  ar.WriteU32(kPatrolTimes);
-  for (const FILETIME& ft : m_timePatrols) WriteTime(ar, ft);
+  v.textFont = m_lfText;
+  v.printFont = m_lfPrint;
+  v.treeFont = m_lfTree;
 
-  StoreWindowList(ar);
+  for (int i = 0; i < kTemplatePurposes; ++i)
+    v.templates.push_back({m_nDefaultTemplates[static_cast<size_t>(i)], m_bOpenProperties[static_cast<size_t>(i)]});
+  v.browserDefaults.assign(m_dwBrowserDefaults.begin(), m_dwBrowserDefaults.end());
+  v.patrolTimes.assign(m_timePatrols.begin(), m_timePatrols.end());
+
+  v.windows = WindowsToStore();
 
   if (m_pShell) {
     BOOL shown = FALSE;
@@ -205,30 +121,15 @@ void CNifDoc::StoreArchive(qv::CArchive& ar) {
       m_ptProperties = position;
     }
   }
-  ar.WriteU32(m_nPropertiesShown == 1 ? 1 : 0);
-  ar.WriteI32(m_ptProperties.x);
-  ar.WriteI32(m_ptProperties.y);
-  ar.WriteU32(0);
-  ar.WriteU32(kMagic);
+  v.propertiesShown = m_nPropertiesShown == 1;
+  v.propertiesPosition = m_ptProperties;
 
-  ar.WriteU32(static_cast<uint32_t>(m_accelerators.size()));
-  for (const ACCEL& a : m_accelerators) {
-    ar.WriteU32(a.fVirt);
-    ar.WriteU32(a.key);
-    ar.WriteU32(a.cmd);
-  }
+  v.keys = m_accelerators;
+  v.events.reserve(m_events.size());
+  for (const auto& e : m_events) v.events.push_back(*e);
 
-  ar.WriteU32(static_cast<uint32_t>(m_events.size()));
-  for (const auto& e : m_events) {
-    ar.WriteString(e->m_strText);
-    WriteTime(ar, e->m_time);
-    ar.WriteI32(e->m_nImage);
-  }
-
-  qvstore::WriteStrings(ar, m_editor.faceMarks);
-  qvstore::WriteStrings(ar, m_highlightWords);
-  qvstore::WriteObjects(ar, m_addressBook);
-
+  v.faceMarks = m_editor.faceMarks;
+  v.highlightWords = m_highlightWords;
   if (m_pShell) {
     BOOL shown = FALSE;
     POINT position;
@@ -237,33 +138,20 @@ void CNifDoc::StoreArchive(qv::CArchive& ar) {
       m_ptAddressBook = position;
     }
   }
-  ar.WriteU32(m_bAddressBookShown ? 1 : 0);
-  ar.WriteI32(m_ptAddressBook.x);
-  ar.WriteI32(m_ptAddressBook.y);
-
-  qvstore::WriteStrings(ar, m_searchHistory);
-
-  ar.WriteU32(static_cast<uint32_t>(m_queryResults.size()));
-  for (const CQueryHit& hit : m_queryResults) {
-    ar.WriteI32(hit.m_nPlaceUniqueId);
-    ar.WriteI32(hit.m_nEntryUniqueId);
-  }
+  v.addressBookShown = m_bAddressBookShown != FALSE;
+  v.addressBookPosition = m_ptAddressBook;
+  v.searchHistory.assign(m_searchHistory.begin(), m_searchHistory.end());
+  v.queryHits = m_queryResults;
   if (m_pShell) {
     RECT rc;
     if (m_pShell->GetQueryResultsWindow(&rc)) m_rcQueryResults = rc;
   }
-  ar.WriteI32(m_rcQueryResults.left);
-  ar.WriteI32(m_rcQueryResults.top);
-  ar.WriteI32(m_rcQueryResults.right);
-  ar.WriteI32(m_rcQueryResults.bottom);
+  v.queryResultsRect = m_rcQueryResults;
 
-  m_placeTree.Serialize(ar);
-  for (CReserveArray& table : m_reserveTables) table.Serialize(ar);
-  qvstore::WriteObjects(ar, m_assistRules);
-  qvstore::WriteObjects(ar, m_patterns);
+  UserArchive(ar).Write(v, ArchiveObjects());
 }
 
-void CNifDoc::StoreWindowList(qv::CArchive& ar) const {
+std::vector<CWindowRecord> CNifDoc::WindowsToStore() const {
   std::vector<CWindowRecord> records;
   if (m_pShell) {
     // Each frame once, in the order of its window number.
@@ -279,26 +167,16 @@ void CNifDoc::StoreWindowList(qv::CArchive& ar) const {
   } else {
     records.assign(m_windowRecords.begin(), m_windowRecords.end());
   }
-  for (const CWindowRecord& r : records) {
-    if (r.m_nType < DocumentShell::kBrowserFrame || r.m_nType > DocumentShell::kEventLogFrame) continue;
-    ar.WriteI32(r.m_nType);
-    WritePlacement(ar, r.m_placement);
-    if (r.m_nType != DocumentShell::kBrowserFrame) {
-      ar.WriteU32(0);
-      continue;
-    }
+  for (CWindowRecord& r : records) {
+    if (r.m_nType != DocumentShell::kBrowserFrame || r.m_layout.size() == kBrowserLayoutValues) continue;
     // A browser without its own layout gets the class-wide one.
-    std::vector<DWORD> layout = r.m_layout;
-    if (layout.size() != kBrowserLayoutValues) {
-      layout.assign(m_dwBrowserDefaults.begin(), m_dwBrowserDefaults.begin() + 3);
-      layout.push_back(static_cast<DWORD>(-1));
-      layout.push_back(static_cast<DWORD>(-1));
-      layout.insert(layout.end(), m_dwBrowserDefaults.begin() + 3, m_dwBrowserDefaults.end());
-    }
-    ar.WriteU32(kBrowserLayoutValues);
-    for (DWORD v : layout) ar.WriteU32(v);
+    std::vector<DWORD>& layout = r.m_layout;
+    layout.assign(m_dwBrowserDefaults.begin(), m_dwBrowserDefaults.begin() + 3);
+    layout.push_back(static_cast<DWORD>(-1));
+    layout.push_back(static_cast<DWORD>(-1));
+    layout.insert(layout.end(), m_dwBrowserDefaults.begin() + 3, m_dwBrowserDefaults.end());
   }
-  ar.WriteU32(kMagic);
+  return records;
 }
 
 // ---------------------------------------------------------------------------
@@ -308,212 +186,94 @@ void CNifDoc::LoadArchiveGroups(qv::CArchive& ar) {
   m_placeTree.RemoveAll();
   for (CReserveArray& table : m_reserveTables) table.RemoveAll();
 
-  if (ar.ReadU32() != kMagic) Refuse(IDS_ARCHIVE_NOT_OURS);
-  const int32_t version = ar.ReadI32();
-  if (version > kArchiveVersion) {
+  UserArchive archive(ar);
+  UserArchiveValues v;
+  if (!archive.ReadHeader(&v)) Refuse(IDS_ARCHIVE_NOT_OURS);
+  if (v.version > kArchiveVersion) {
     if (qv::Ui().MessageBox(qv::LoadString(IDS_ARCHIVE_NEWER), MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES)
       throw LoadRefused{};
-  } else if (version < kOldestArchiveVersion) {
+  } else if (v.version < kOldestArchiveVersion) {
     Refuse(IDS_ARCHIVE_TOO_OLD);
   }
-  m_nLoadedVersion = version;
 
-  // Group 3: the times. Only what the count holds is read.
-  {
-    const uint32_t count = ar.ReadU32();
-    ar.Require(static_cast<uint64_t>(count) * 8);
-    FILETIME* targets[kTimes] = {&m_timeSaved, &m_timeLineHungUp, &m_timeLastLogout, &m_timeReserved[0],
-                                 &m_timeReserved[1]};
-    for (uint32_t i = 0; i < count; ++i) {
-      const FILETIME ft = ReadTime(ar);
-      if (i < kTimes) *targets[i] = ft;
-    }
-  }
+  // The password is checked, when the open asks for it, before the rest is read.
+  archive.ReadThroughPassword(&v);
+  PasswordDerived derived{};
+  std::string password = UnscramblePassword(v.password, &derived);
+  if (m_pPasswordToMatch && *m_pPasswordToMatch != password) Refuse(IDS_WRONG_PASSWORD);
 
-  // Group 4: the settings slots; those the count does not reach keep their defaults.
-  {
-    const uint32_t count = ar.ReadU32();
-    ar.Require(static_cast<uint64_t>(count) * 4);
-    std::array<DWORD, kSettingSlots> slots;
-    GetSettingSlots(&slots);
-    for (uint32_t i = 0; i < count; ++i) {
-      const DWORD v = ar.ReadU32();
-      if (i < kSettingSlots) slots[i] = v;
-    }
-    SetSettingSlots(slots.data(), static_cast<int>(std::min<uint32_t>(count, kSettingSlots)));
-  }
-
-  // Group 5: the password block, checked at once when the open asks for it.
-  {
-    PasswordBlock block;
-    for (DWORD& v : block) v = ar.ReadU32();
-    PasswordDerived derived{};
-    m_strPassword = UnscramblePassword(block, &derived);
-    std::copy(derived.begin(), derived.end(), m_dwPasswordDerived.begin());
-    if (m_pPasswordToMatch && *m_pPasswordToMatch != m_strPassword) Refuse(IDS_WRONG_PASSWORD);
-  }
-
-  // Group 6: seven strings, the sixth unused.
-  {
-    const uint32_t count = ar.ReadU32();
-    ar.Require(count);
-    std::string* targets[kStrings] = {&m_editor.prefix,    &m_editor.kinsokuBegin, &m_editor.kinsokuEnd,
-                                      &m_strLogFileName,   &m_strLogPrefix,        nullptr,
-                                      &m_strLastSearchWord};
-    for (uint32_t i = 0; i < count; ++i) {
-      if (i < kStrings && targets[i]) ar.ReadString(*targets[i]);
-      else ar.SkipString();
-    }
-  }
-
-  // Group 7: the terminal and the fonts.
-  ar.ReadU32();
-  ar.ReadU32();
-  LoadTerminal(ar);
-
-  // Group 8: template slots, browser defaults, patrol times.
-  ar.ReadU32();
-  {
-    const uint32_t count = ar.ReadU32();
-    ar.Require(static_cast<uint64_t>(count) * 8);
-    for (uint32_t i = 0; i < count; ++i) {
-      const int32_t number = ar.ReadI32();
-      const int32_t open = ar.ReadI32();
-      if (i < kTemplatePurposes) {
-        m_nDefaultTemplates[i] = number;
-        m_bOpenProperties[i] = open;
-      }
-    }
-  }
-  {
-    const uint32_t count = ar.ReadU32();
-    ar.Require(static_cast<uint64_t>(count) * 4);
-    for (uint32_t i = 0; i < count; ++i) {
-      const DWORD v = ar.ReadU32();
-      if (i < kBrowserDefaults) m_dwBrowserDefaults[i] = v;
-    }
-  }
-  {
-    const uint32_t count = ar.ReadU32();
-    ar.Require(static_cast<uint64_t>(count) * 8);
-    for (uint32_t i = 0; i < count; ++i) {
-      const FILETIME ft = ReadTime(ar);
-      if (i < kPatrolTimes) m_timePatrols[i] = ft;
-    }
-  }
-
-  LoadWindowList(ar);
-
-  // Group 10: the properties window.
-  m_nPropertiesShown = ar.ReadU32() ? 1 : 0;
-  m_ptProperties.x = ar.ReadI32();
-  m_ptProperties.y = ar.ReadI32();
-  ar.ReadU32();
-  ar.ReadU32();
-
-  // Group 11: the key table.
-  {
-    const uint32_t count = ar.ReadU32();
-    ar.Require(static_cast<uint64_t>(count) * 12);
-    std::vector<ACCEL> keys(count);
-    for (ACCEL& a : keys) {
-      a.fVirt = static_cast<BYTE>(ar.ReadU32());
-      a.key = static_cast<WORD>(ar.ReadU32());
-      a.cmd = static_cast<WORD>(ar.ReadU32());
-    }
-    m_accelerators = std::move(keys);
-    RebuildAccelerators();
-  }
-
-  if (version >= user_archive::kEventLogVersion) LoadEventLog(ar);
-
-  ReadUserSettings();
-
-  qvstore::ReadStrings(ar, &m_editor.faceMarks);
-  PublishEditorSettings();
-  qvstore::ReadStrings(ar, &m_highlightWords);
-  qvstore::ReadObjects<CIDInfo>(ar, &m_addressBook);
-  m_bAddressBookShown = ar.ReadU32() ? TRUE : FALSE;
-  m_ptAddressBook.x = ar.ReadI32();
-  m_ptAddressBook.y = ar.ReadI32();
-  qvstore::ReadStrings(ar, &m_searchHistory);
-  {
-    const uint32_t count = ar.ReadU32();
-    ar.Require(static_cast<uint64_t>(count) * 8);
-    std::vector<CQueryHit> hits(count);
-    for (CQueryHit& hit : hits) {
-      hit.m_nPlaceUniqueId = ar.ReadI32();
-      hit.m_nEntryUniqueId = ar.ReadI32();
-    }
-    m_queryResults = std::move(hits);
-  }
-  m_rcQueryResults.left = ar.ReadI32();
-  m_rcQueryResults.top = ar.ReadI32();
-  m_rcQueryResults.right = ar.ReadI32();
-  m_rcQueryResults.bottom = ar.ReadI32();
-
-  m_placeTree.Serialize(ar);
+  archive.ReadRest(&v, ArchiveObjects());
   CheckLoadedPlaceTree();
-  for (CReserveArray& table : m_reserveTables) table.Serialize(ar);
-  qvstore::ReadObjects<CAssist>(ar, &m_assistRules);
-  qvstore::ReadObjects<CRsrvPat>(ar, &m_patterns);
 
+  m_nLoadedVersion = v.version;
+  m_strPassword = std::move(password);
+  std::copy(derived.begin(), derived.end(), m_dwPasswordDerived.begin());
+  TakeLoadedValues(v);
   ClampLoadedValues();
 }
 
-void CNifDoc::LoadTerminal(qv::CArchive& ar) {
-  const uint32_t stored = ar.ReadU32();
-  if (stored > static_cast<uint32_t>(CTerminalRing::kMaxLines)) qvstore::BadArchive("too many terminal lines");
-  ar.Require(static_cast<uint64_t>(stored) * kColumns);
+void CNifDoc::TakeLoadedValues(UserArchiveValues& v) {
+  FILETIME* times[kTimes] = {&m_timeSaved, &m_timeLineHungUp, &m_timeLastLogout, &m_timeReserved[0],
+                             &m_timeReserved[1]};
+  for (size_t i = 0; i < std::min<size_t>(kTimes, v.times.size()); ++i) *times[i] = v.times[i];
+
+  // The settings slots first: the terminal's and the event log's limits are among them.
+  std::array<DWORD, kSettingSlots> slots;
+  GetSettingSlots(&slots);
+  TakeStored(slots, v.settingSlots);
+  SetSettingSlots(slots.data(), static_cast<int>(std::min<size_t>(v.settingSlots.size(), kSettingSlots)));
+
+  std::string* strings[kStrings] = {&m_editor.prefix,    &m_editor.kinsokuBegin, &m_editor.kinsokuEnd,
+                                    &m_strLogFileName,   &m_strLogPrefix,        nullptr,
+                                    &m_strLastSearchWord};
+  for (size_t i = 0; i < v.strings.size(); ++i)
+    if (strings[i]) *strings[i] = std::move(v.strings[i]);
+
+  // The terminal keeps at least the lines the archive held.
+  const size_t stored = v.terminal.size() / kColumns;
   const int lines = std::max(CTerminalRing::ClampLines(m_nTermMaxLines), static_cast<int>(stored));
   m_nTermMaxLines = lines;
   m_terminalBuffer.assign(static_cast<size_t>(lines) * kColumns, '\0');
-  ar.Read(m_terminalBuffer.data(), static_cast<size_t>(stored) * kColumns);
+  std::copy(v.terminal.begin(), v.terminal.end(), m_terminalBuffer.begin());
   m_nTermRingStart = 0;
-  ar.ReadU32();
-  m_lfText = ReadFont(ar);
-  m_lfPrint = ReadFont(ar);
-  m_lfTree = ReadFont(ar);
-}
+  m_lfText = v.textFont;
+  m_lfPrint = v.printFont;
+  m_lfTree = v.treeFont;
 
-void CNifDoc::LoadWindowList(qv::CArchive& ar) {
-  m_windowRecords.clear();
-  for (;;) {
-    const uint32_t type = ar.ReadU32();
-    if (type == kMagic) break;
-    CWindowRecord record;
-    record.m_nType = static_cast<int32_t>(type);
-    record.m_placement = ReadPlacement(ar);
-    const uint32_t count = ar.ReadU32();
-    ar.Require(static_cast<uint64_t>(count) * 4);
-    uint32_t used = 0;
-    if (type == DocumentShell::kBrowserFrame && count >= kBrowserLayoutValues) {
-      record.m_layout.resize(kBrowserLayoutValues);
-      for (DWORD& v : record.m_layout) v = ar.ReadU32();
-      used = kBrowserLayoutValues;
-    }
-    qvstore::SkipIntegers(ar, count - used);
-    // Unknown kinds and placements of another size are dropped.
-    if (type < DocumentShell::kBrowserFrame || type > DocumentShell::kEventLogFrame) continue;
-    if (record.m_placement.length != sizeof(WINDOWPLACEMENT)) continue;
-    m_windowRecords.push_back(std::move(record));
+  for (size_t i = 0; i < std::min<size_t>(kTemplatePurposes, v.templates.size()); ++i) {
+    m_nDefaultTemplates[i] = v.templates[i].number;
+    m_bOpenProperties[i] = v.templates[i].openProperties;
   }
-}
+  TakeStored(m_dwBrowserDefaults, v.browserDefaults);
+  TakeStored(m_timePatrols, v.patrolTimes);
 
-void CNifDoc::LoadEventLog(qv::CArchive& ar) {
-  const uint32_t count = ar.ReadU32();
-  ar.Require(static_cast<uint64_t>(count) * 13);  // a string, a time, an image
-  m_events.clear();
-  const size_t limit = static_cast<size_t>(ClampEventLogLimit(m_nEventLogMax));
-  for (uint32_t i = 0; i < count; ++i) {
-    auto entry = std::make_unique<CEventEntry>();
-    ar.ReadString(entry->m_strText);
-    entry->m_time = ReadTime(ar);
-    const int32_t image = ar.ReadI32();
-    entry->m_nImage = image == CEventEntry::kImageError ? CEventEntry::kImageError : CEventEntry::kImageInformation;
-    m_events.push_back(std::move(entry));
-    if (m_events.size() > limit) m_events.pop_front();  // the oldest go first
+  m_windowRecords.assign(std::make_move_iterator(v.windows.begin()), std::make_move_iterator(v.windows.end()));
+  m_nPropertiesShown = v.propertiesShown ? 1 : 0;
+  m_ptProperties = v.propertiesPosition;
+
+  m_accelerators = std::move(v.keys);
+  RebuildAccelerators();
+
+  if (v.version >= user_archive::kEventLogVersion) {
+    // The newest up to the log's limit.
+    m_events.clear();
+    const size_t limit = static_cast<size_t>(ClampEventLogLimit(m_nEventLogMax));
+    const size_t first = v.events.size() > limit ? v.events.size() - limit : 0;
+    for (size_t i = first; i < v.events.size(); ++i)
+      m_events.push_back(std::make_unique<CEventEntry>(std::move(v.events[i])));
   }
+
+  ReadUserSettings();
+
+  m_editor.faceMarks = std::move(v.faceMarks);
+  PublishEditorSettings();
+  m_highlightWords = std::move(v.highlightWords);
+  m_bAddressBookShown = v.addressBookShown ? TRUE : FALSE;
+  m_ptAddressBook = v.addressBookPosition;
+  m_searchHistory.assign(std::make_move_iterator(v.searchHistory.begin()),
+                         std::make_move_iterator(v.searchHistory.end()));
+  m_queryResults = std::move(v.queryHits);
+  m_rcQueryResults = v.queryResultsRect;
 }
 
 void CNifDoc::CheckLoadedPlaceTree() const {

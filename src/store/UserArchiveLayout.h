@@ -3,9 +3,9 @@
 // 32-bit little-endian, strings the archive's counted strings, times FILETIME
 // pairs of 32-bit halves. A counted group is read as far as its count goes:
 // values past what this program knows are skipped, values the count does not
-// reach keep their defaults. CNifDoc writes the current version and reads
-// versions kOldestVersion to kVersion (a newer one only after the user says
-// yes); the bytes it writes never change.
+// reach keep their defaults. UserArchive reads and writes the bytes; CNifDoc
+// writes the current version and reads versions kOldestVersion to kVersion (a
+// newer one only after the user says yes); the bytes it writes never change.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +19,12 @@ inline constexpr int32_t kOldestVersion = 32;
 inline constexpr int32_t kEventLogVersion = 33;
 inline constexpr int32_t kVersion = 35;
 
+// The word the archive opens with, and that ends some of its groups.
+inline constexpr uint32_t kMagic = 0xAAAAAAAA;
+
 // The groups in file order.
 enum Group : int {
-  kMagicWord = 1,  // CNifDoc::kNifMagic
+  kMagicWord = 1,  // kMagic
   kVersionWord,    // the version the archive was written with
   kTimes,          // count, then saved, line hung up, last log-out, two reserved
   kSettingSlots,   // count, then the user's setting slots (CNifDoc::kSettingSlots)
