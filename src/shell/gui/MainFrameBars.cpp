@@ -67,13 +67,16 @@ int CMainFrame::CreateToolBar(const std::string& title, const std::vector<int>& 
   bar->SetIndex(n);
   bar->SetTitle(title);
   bar->SetButtons(buttons);
+  bar->setVisible(true);
   bool sameRow = false;
   if (n >= 1) {
     // The row rule needs the previous bar where the layout puts it now.
     RecalcLayout();
     const CMainToolBar* previous = bars_.back();
     if (toolBarArea(previous) == Qt::TopToolBarArea && !previous->isHidden()) {
-      const int previousRight = previous->mapTo(this, QPoint(previous->width(), 0)).x();
+      // The last bar of a row stretches to the frame's edge; its own end is
+      // where its buttons end.
+      const int previousRight = previous->mapTo(this, QPoint(0, 0)).x() + previous->sizeHint().width();
       sameRow = width() - previousRight > kSameRowRoom;
     }
   }
