@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <memory>
@@ -366,6 +367,41 @@ TEST_F(ToolBarsTest, TheFrameReportsAnUnavailableCustomiseCommand) {
   EXPECT_EQ(beeps_, 1);
 }
 
+TEST_F(ToolBarsTest, TheListCommandCustomisesTheChosenBar) {
+  Start();
+  CMainToolBar* chosen = nullptr;
+  QTimer::singleShot(0, [&] {
+    auto* list = dynamic_cast<CToolBarListDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(list, nullptr);
+    list->List()->setCurrentItem(list->List()->topLevelItem(3));
+    QTimer::singleShot(0, [&] {
+      auto* customize = dynamic_cast<ToolBarCustomizeDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(customize, nullptr);
+      chosen = Frame().ToolBarAt(3);
+      customize->Current()->setCurrentRow(0);
+      customize->Remove();
+      customize->accept();
+    });
+    QTest::mouseClick(list->CustomizeButton(), Qt::LeftButton);
+  });
+  EXPECT_TRUE(Frame().Commands().Execute(32907));
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_EQ(chosen->Buttons(), (std::vector<int>{57, 58, -1, 59, 60, 61, -1, 62, 63, -1, 64}));
+}
+
+TEST_F(ToolBarsTest, AButtonTipNamesTheKeysOfItsCommand) {
+  Start();
+  CNifDoc& doc = *app_->Document();
+  doc.m_accelerators = {{FVIRTKEY | FNOINVERT, 0, VK_F4, 32790}};
+  doc.RebuildAccelerators();
+  QToolButton* button = Frame().ToolBarAt(0)->ButtonOf(32790);
+  ASSERT_NE(button, nullptr);
+  QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
+  QApplication::sendEvent(button, &help);
+  EXPECT_EQ(button->toolTip(), QStringLiteral("自動巡回 (F4)"));
+  QToolTip::hideText();
+}
+
 TEST_F(ToolBarsTest, ADropDownOpensOnlyFromAClickOnItsButton) {
   Start();
   CMainToolBar* browser = Frame().ToolBarAt(2);
@@ -439,6 +475,7 @@ TEST_F(ToolBarsTest, ThePatrolBarFollowsThePatrolStatesFromAWorker) {
     worker.join();
     for (int i = 0; i < 20 && bar->windowTitle() != QString::fromUtf8(text); ++i) QApplication::processEvents();
     EXPECT_EQ(bar->windowTitle(), QString::fromUtf8(text)) << id;
+    EXPECT_EQ(bar->Caption(), QString::fromUtf8(text)) << id;
   }
   EXPECT_EQ(bar->Animation(), 185) << "an unknown state is ignored before the bar";
   EXPECT_TRUE(bar->IsPlaying());

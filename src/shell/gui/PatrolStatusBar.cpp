@@ -53,6 +53,15 @@ CPatrolStatusBar::CPatrolStatusBar(QWidget* frame, const QString& imagesFolder, 
   setObjectName(QStringLiteral("PatrolStatusBar"));
   setAllowedAreas(Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
   setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+  // The bar draws its own caption, so that the state reads the same docked
+  // and floating, with or without a window manager's frame.
+  caption_ = new QLabel(this);
+  caption_->setObjectName(QStringLiteral("caption"));
+  caption_->setContentsMargins(4, 1, 4, 1);
+  caption_->setAutoFillBackground(true);
+  caption_->setBackgroundRole(QPalette::Mid);
+  caption_->setMinimumHeight(caption_->fontMetrics().height() + 2);
+  setTitleBarWidget(caption_);
   auto* body = new QWidget(this);
   auto* row = new QHBoxLayout(body);
   row->setContentsMargins(4, 4, 3, 2);
@@ -63,7 +72,6 @@ CPatrolStatusBar::CPatrolStatusBar(QWidget* frame, const QString& imagesFolder, 
   text_ = new QLabel(body);
   text_->setObjectName(QStringLiteral("text140"));
   text_->setMinimumWidth(250);
-  text_->setWordWrap(true);
   stop_ = new QToolButton(body);
   stop_->setObjectName(QStringLiteral("stop185"));
   stop_->setAutoRaise(true);
@@ -118,11 +126,13 @@ bool CPatrolStatusBar::IsPlaying() const { return timer_->isActive(); }
 void CPatrolStatusBar::UpdateText() {
   // A floating dock window's caption is its window title.
   setWindowTitle(stateText_);
+  caption_->setText(stateText_);
   if (onTextChanged) onTextChanged();
 }
 
 void CPatrolStatusBar::SetText(const QString& text) { text_->setText(text); }
 QString CPatrolStatusBar::Text() const { return text_->text(); }
+QString CPatrolStatusBar::Caption() const { return caption_->text(); }
 
 bool CPatrolStatusBar::eventFilter(QObject* watched, QEvent* event) {
   if (watched == stop_ && event->type() == QEvent::ToolTip) {

@@ -37,6 +37,8 @@ class CPatrolStatusBar final : public QDockWidget {
   // Control 140.
   void SetText(const QString& text);
   QString Text() const;
+  // The caption drawn above the bar.
+  QString Caption() const;
   QToolButton* StopButton() const { return stop_; }
   // Told after the text changed, so that the frame can lay itself out again.
   std::function<void()> onTextChanged;
@@ -49,6 +51,7 @@ class CPatrolStatusBar final : public QDockWidget {
 
   QString folder_;
   std::function<QString(UINT, const QString&)> tipFor_;
+  QLabel* caption_ = nullptr;
   QLabel* movie_ = nullptr;
   QLabel* text_ = nullptr;
   QToolButton* stop_ = nullptr;

@@ -85,7 +85,20 @@ void CToolBarListDialog::SetRow(QTreeWidgetItem* item, int index) {
     QPixmap icon(2 * ImageStrip::kCell, ImageStrip::kCell);
     icon.fill(Qt::transparent);
     QPainter painter(&icon);
-    painter.drawPixmap(0, 0, images_->reservationState.Image(state));
+    // State image n is image n - 1 of the strip; a strip without it gets a
+    // drawn box, checked for a shown bar.
+    const QPixmap mark = images_->reservationState.Image(state - 1);
+    if (!mark.isNull()) {
+      painter.drawPixmap(0, 0, mark);
+    } else {
+      painter.setPen(QColor(64, 64, 64));
+      painter.setBrush(Qt::white);
+      painter.drawRect(2, 2, 11, 11);
+      if (shown) {
+        painter.setPen(QPen(QColor(0, 96, 0), 2));
+        painter.drawPolyline(QPolygon({QPoint(4, 8), QPoint(7, 11), QPoint(12, 4)}));
+      }
+    }
     painter.drawPixmap(ImageStrip::kCell, 0, images_->smallList.Image(0));
     painter.end();
     item->setIcon(0, QIcon(icon));
