@@ -191,8 +191,14 @@ TEST_F(ToolBarsTest, AnInvalidSavedStateGivesTheDefaultsOrTheBarsWithoutTheLayou
     std::vector<std::pair<std::string, std::string>> values;
     int bars;
   } cases[] = {
-      {"another version", 7, 2, {}, 7},   {"too many bars", 8, 33, {}, 7},
-      {"a negative count", 8, -3, {}, 7}, {"no titles, a broken list", 8, 2, {{"State1", "x,3,95,-1,,7"}}, 2},
+      {"another version", 7, 2, {}, 7},
+      {"too many bars", 8, 33, {}, 7},
+      {"a negative count", 8, -3, {}, 7},
+      {"no first title, a broken list, a title that does not convert",
+       8,
+       2,
+       {{"State1", "x,3,95,-1,,7"}, {"Title1", "\x82"}},
+       2},
       {"no bars at all", 8, 0, {}, 0},
   };
   for (const Case& c : cases) {
@@ -207,6 +213,7 @@ TEST_F(ToolBarsTest, AnInvalidSavedStateGivesTheDefaultsOrTheBarsWithoutTheLayou
     if (c.bars == 2) {
       EXPECT_EQ(Frame().ToolBarAt(0)->Title(), "");
       EXPECT_EQ(Frame().ToolBarAt(1)->Buttons(), (std::vector<int>{3, -1, 7}));
+      EXPECT_EQ(Frame().ToolBarAt(1)->windowTitle(), QString(QChar(0xFFFD)));
     }
     // The next save writes a valid state.
     Frame().SaveBarState();
