@@ -265,6 +265,7 @@ TEST_F(ToolBarsTest, ANewBarSharesThePreviousRowOnlyWhileMoreThan340PixelsRemain
 TEST_F(ToolBarsTest, TheListDialogTogglesDeletesAndStopsMakingBarsAt32) {
   Start();
   CToolBarListDialog dialog(Frame(), app_->m_images.get());
+  dialog.setModal(true);  // as the command runs it: the frame's keys stay out
   dialog.show();
   QTreeWidget* list = dialog.List();
   ASSERT_EQ(list->topLevelItemCount(), 7);
@@ -278,6 +279,17 @@ TEST_F(ToolBarsTest, TheListDialogTogglesDeletesAndStopsMakingBarsAt32) {
   EXPECT_TRUE(Frame().ToolBarAt(0)->isHidden());
   EXPECT_EQ(dialog.StateImageOf(0), 2);
   EXPECT_TRUE(dialog.DeleteButton()->isEnabled());
+  // F2 edits the selected title.
+  list->setCurrentItem(list->topLevelItem(2));
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_F2);
+  auto* editor = list->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->setText(QStringLiteral("閲覧"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(Frame().ToolBarAt(2)->Title(), Cp932("閲覧"));
+  EXPECT_EQ(dialog.result(), 0) << "only a new bar's edit ends the dialog";
   // Deleting the last row selects the new last one.
   list->setCurrentItem(list->topLevelItem(6));
   QTest::mouseClick(dialog.DeleteButton(), Qt::LeftButton);
@@ -505,9 +517,11 @@ TEST_F(ToolBarsTest, ThePatrolBarFollowsThePatrolStatesFromAWorker) {
 TEST_F(ToolBarsTest, AShowOrHideWhileMinimisedIsAppliedOnRestore) {
   Start();
   CPatrolStatusBar* bar = Frame().PatrolStatusBar();
+  qv::Settings::App().DeleteSection("ToolBar");
   Frame().showMinimized();
   QApplication::processEvents();
   ASSERT_TRUE(Frame().isMinimized());
+  EXPECT_EQ(Setting("ToolBar", "ToolBarsCount"), "7") << "minimising saves the bars";
   EXPECT_EQ(Frame().ShowPatrolStatus(), -1);
   EXPECT_TRUE(bar->isHidden());
   Frame().showNormal();
