@@ -24,6 +24,8 @@
 #include "shell/core/NifDocPatrolDocument.h"
 #include "shell/core/Placement.h"
 #include "shell/core/UserLineBlock.h"
+#include "shell/gui/MainToolBar.h"
+#include "shell/gui/PatrolStatusBar.h"
 #include "shell/gui/QuorvelApp.h"
 #include "shell/gui/base/AcceleratorTranslator.h"
 #include "shell/gui/base/CaretSource.h"
@@ -299,8 +301,8 @@ void CMainFrame::KillTimer(UINT id) {
 
 void CMainFrame::StartBreakTimer() { SetTimer(ID_TIMER_BREAK, kBreakMs); }
 
-void CMainFrame::SetPatrolState(int) {
-  // The patrol-status bar comes with the tool bars.
+void CMainFrame::SetPatrolState(int animationId) {
+  if (patrolBar_) patrolBar_->SetAnimation(animationId);
 }
 
 void CMainFrame::RestartTelephony() {
@@ -349,35 +351,6 @@ void CMainFrame::SavePlacement() {
   qv::Settings::App().WriteBinary(kSettings, kMainFrameValue, bytes.data(), bytes.size());
 }
 
-void CMainFrame::BuildBars() {
-  // The tool bars and the patrol-status bar come with their own windows; the
-  // bars count as built once a user is open.
-  if (barsBuilt_ || !user_) return;
-  barsBuilt_ = true;
-}
-
-void CMainFrame::SaveBarState() {}
-
-int CMainFrame::ShowPatrolStatus() {
-  if (isMinimized()) {
-    pendingPatrolBar_ = 1;
-    return -1;
-  }
-  const int before = patrolBarShown_ ? 1 : 0;
-  patrolBarShown_ = true;
-  return before;
-}
-
-int CMainFrame::HidePatrolStatus(bool) {
-  if (isMinimized()) {
-    pendingPatrolBar_ = 0;
-    return -1;
-  }
-  const int before = patrolBarShown_ ? 1 : 0;
-  patrolBarShown_ = false;
-  return before;
-}
-
 void CMainFrame::ComeForward() {
   showNormal();
   raise();
@@ -404,12 +377,10 @@ void CMainFrame::changeEvent(QEvent* event) {
   if (event->type() == QEvent::WindowStateChange) {
     auto* change = static_cast<QWindowStateChangeEvent*>(event);
     if (isMinimized() && !(change->oldState() & Qt::WindowMinimized)) {
-      SaveBarState();
+      SaveBarStateNow();
     } else if (!isMinimized()) {
       if (user_ && !barsBuilt_) BuildBars();
-      if (pendingPatrolBar_ == 1) patrolBarShown_ = true;
-      if (pendingPatrolBar_ == 0) patrolBarShown_ = false;
-      pendingPatrolBar_ = -1;
+      ApplyPendingPatrolBar();
     }
   }
   QMainWindow::changeEvent(event);
@@ -467,7 +438,7 @@ bool CMainFrame::HasFrameCommand(UINT id) const {
     case kCmdTileHorz:
     case kCmdTileVert:
     case kCmdArrange: return true;
-    default: return false;
+    default: return HasBarCommand(id);
   }
 }
 
@@ -488,9 +459,9 @@ bool CMainFrame::OnUpdateFrameCommand(gui::CmdUI& ui) const {
     case kCmdSendBreak: ui.Enable(line && line->CanSendBreak()); return true;
     case kCmdStatusBar:
       ui.Enable(true);
-      ui.SetCheck(statusBar()->isVisible());
+      ui.SetCheck(!statusBar()->isHidden());
       return true;
-    default: return false;
+    default: return OnUpdateBarCommand(ui);
   }
 }
 
@@ -529,10 +500,10 @@ void CMainFrame::OnFrameCommand(UINT id) {
     case kCmdHelpFinder:
     case kCmdDefaultHelp: app_.WinHelp(0, HELP_FINDER); break;
     case kCmdContextHelp: QWhatsThis::enterWhatsThisMode(); break;
-    case kCmdStatusBar: statusBar()->setVisible(!statusBar()->isVisible()); break;
+    case kCmdStatusBar: statusBar()->setVisible(statusBar()->isHidden()); break;
     case kCmdCascade: mdi_->cascadeSubWindows(); break;
     case kCmdTileHorz:
     case kCmdTileVert: mdi_->tileSubWindows(); break;
-    default: break;
+    default: OnBarCommand(id); break;
   }
 }

@@ -13,6 +13,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "shell/core/LineFrame.h"
 #include "shell/core/LineTimerRouter.h"
@@ -21,8 +23,10 @@
 #include "shell/gui/QtUiChannel.h"
 #include "shell/gui/base/CommandRouter.h"
 
+class CMainToolBar;
 class CNifDoc;
 class CNifLine;
+class CPatrolStatusBar;
 class CQuorvelApp;
 class NifDocPatrolDocument;
 class QLabel;
@@ -30,6 +34,7 @@ class QMdiArea;
 class QMenu;
 class QTimer;
 class UserLineBlock;
+struct ToolBarImages;
 
 namespace gui {
 class AcceleratorTranslator;
@@ -72,6 +77,24 @@ class CMainFrame final : public QMainWindow, public MainFrameHooks, public LineF
   int ShowPatrolStatus();
   int HidePatrolStatus(bool stopAnimation);
   int PendingPatrolBar() const { return pendingPatrolBar_; }
+  void SetPatrolStatusText(const QString& text);
+  CPatrolStatusBar* PatrolStatusBar() const { return patrolBar_; }
+
+  // The tool bars (MainFrameBars.cpp). A title is CP932 bytes; buttons are
+  // indexes of the button table, -1 a separator.
+  int CreateToolBar(const std::string& title, const std::vector<int>& buttons);
+  void DeleteToolBar(int index);
+  int CreateDefaultBars();
+  void ResetToolBars();
+  int ToolBarCount() const { return static_cast<int>(bars_.size()); }
+  CMainToolBar* ToolBarAt(int index) const;
+  // The drop-down menu of a bar button (149, 151, 160, 161, 162, 168); its
+  // owner fills it on aboutToShow.
+  QMenu* DropDownMenu(UINT menuId);
+  // The customise dialog of one bar (modal).
+  void CustomizeToolBar(int index);
+  // The tool-bar popup (right click on any bar).
+  QMenu* createPopupMenu() override;
 
   // Applies the commands' state to the bars and the panes (idle pass).
   void UpdateIdleUi();
@@ -116,6 +139,15 @@ class CMainFrame final : public QMainWindow, public MainFrameHooks, public LineF
  private:
   class FrameTarget;
   void BuildMenus();
+  bool HasBarCommand(UINT id) const;
+  bool OnUpdateBarCommand(gui::CmdUI& ui) const;
+  void OnBarCommand(UINT id);
+  void ShowDropDown(UINT command);
+  void RunToolBarList();
+  void ReportUnavailable();
+  void SaveBarStateNow();
+  void ApplyPendingPatrolBar();
+  void RecalcLayout();
   void UpdatePanes();
   void DeliverTimer(UINT id);
   bool StartSession(bool autoPatrol);
@@ -141,7 +173,10 @@ class CMainFrame final : public QMainWindow, public MainFrameHooks, public LineF
   bool barsBuilt_ = false;
   bool placedOnce_ = false;
   int pendingPatrolBar_ = -1;
-  bool patrolBarShown_ = false;
+  std::vector<CMainToolBar*> bars_;
+  CPatrolStatusBar* patrolBar_ = nullptr;
+  std::unique_ptr<ToolBarImages> barImages_;
+  std::map<UINT, QMenu*> dropDowns_;
   std::vector<QMenu*> topMenus_;
   QPointer<QWidget> queryResults_;
   QPointer<QWidget> addressBook_;

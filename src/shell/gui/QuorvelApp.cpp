@@ -171,6 +171,7 @@ BOOL CQuorvelApp::InitInstance() {
   };
   m_pMainFrame->RestorePlacement(1);
   m_ui->statusSink = [this](const QString& text) { m_pMainFrame->SetStatusText(text); };
+  m_ui->patrolStatusSink = [this](const QString& text) { m_pMainFrame->SetPatrolStatusText(text); };
   m_idleDriver = std::make_unique<IdleDriver>([this](long count) { return OnIdle(count) != FALSE; });
   // Shell file types and the socket library have no part on Linux.
   // 10. Telephony, with the main window.

@@ -181,7 +181,22 @@ int QtUiServices::MessageBox(std::string_view text, UINT type) {
   return buttons.front().answer;
 }
 
-void QtUiServices::MessageBeep(UINT) { QApplication::beep(); }
+namespace {
+std::function<void()>& BeepHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+}  // namespace
+
+void QtUiServices::SetBeepHook(std::function<void()> hook) { BeepHook() = std::move(hook); }
+
+void QtUiServices::MessageBeep(UINT) {
+  if (BeepHook()) {
+    BeepHook()();
+    return;
+  }
+  QApplication::beep();
+}
 
 void QtUiServices::BeginWaitCursor() {
   ++waitDepth_;

@@ -53,6 +53,8 @@ class QtUiServices final : public qv::UiServices {
   // Called with every file dialog after it is set up and before it runs, so
   // that a test can choose a file or cancel (offscreen tests never block).
   static void SetFileDialogHook(std::function<void(QFileDialog&)> hook);
+  // Called in place of the system's beep (tests count beeps); null beeps.
+  static void SetBeepHook(std::function<void()> hook);
 
   int waitCursorDepth() const { return waitDepth_; }
 
