@@ -55,6 +55,7 @@ TEST(MessageLoaderTest, UuencodeBeginLines) {
       {"octal mode starts a block", "begin 644 pic.jpg", true, "pic.jpg"},
       {"blanks around the mode", "begin   0755   a b.txt  ", true, "a b.txt"},
       {"a path keeps only its name", "begin 644 ../../etc/x.bin", true, "x.bin"},
+      {"a name of control bytes alone is still a name", "begin 644 x:\x05", true, "_"},
       {"mode 8 is not octal", "begin 8 pic.jpg", false, ""},
       {"no name", "begin 644 ", false, ""},
       {"begin in another case", "Begin 644 pic.jpg", false, ""},

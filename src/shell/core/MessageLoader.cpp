@@ -267,6 +267,7 @@ void CMessageLoader::Load(std::string_view body, DWORD flags, std::string_view b
     if (uuencode) {
       if (const size_t name = UuBeginName(line)) {
         uuName = TrimSpaces(MakeFileNameSafe(GetFileNamePart(line.substr(name), NameOrigin::outside), false));
+        if (uuName.empty()) uuName.assign(1, '_');  // a name of blanks and control bytes alone
         uuData.clear();
         inUuencode = true;
         skipBegin = true;
