@@ -42,9 +42,16 @@ void ChildFrameShell::SetDocument(CNifDoc* doc) {
 
 CMyChildFrame* ChildFrameShell::Add(CMyChildFrame* frame) {
   mdi_.addSubWindow(frame);
+  // A new window takes two thirds of the area; a restored one its placement.
+  const QSize area = mdi_.viewport()->size();
+  if (!CMyChildFrame::IsRestoring() && area.width() > 0 && area.height() > 0)
+    frame->resize(area.width() * 2 / 3, area.height() * 2 / 3);
   frames_.emplace_back(frame);
-  connect(frame, &QObject::destroyed, this, [this] {
-    std::erase_if(frames_, [](const QPointer<CMyChildFrame>& f) { return f.isNull(); });
+  // Still listed while its QWidget part is destroyed: taken out by address.
+  connect(frame, &QObject::destroyed, this, [this](QObject* gone) {
+    std::erase_if(frames_, [gone](const QPointer<CMyChildFrame>& f) {
+      return f.isNull() || static_cast<QObject*>(f.data()) == gone;
+    });
     if (doc_) doc_->UpdateFrameCounts();
   });
   frame->ActivateFrame(-1);
@@ -61,7 +68,6 @@ CSplitterFrame* ChildFrameShell::NewBrowser() {
     qv::Ui().MessageBox(qv::LoadString(kIdsCannotCreateFrame), MB_OK | MB_ICONEXCLAMATION);
     return nullptr;
   }
-  if (!CMyChildFrame::IsRestoring()) frame->resize(mdi_.viewport()->width() * 2 / 3, height);
   Add(frame);
   return frame;
 }

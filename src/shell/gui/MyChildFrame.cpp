@@ -89,7 +89,7 @@ void CMyChildFrame::ApplyPlacement(const WINDOWPLACEMENT& placement) {
 }
 
 void CMyChildFrame::KeepNormalRect() {
-  if (!isVisible() || isMaximized() || isMinimized()) return;
+  if (isMaximized() || isMinimized() || !testAttribute(Qt::WA_Resized)) return;
   normal_ = geometry();
 }
 
@@ -100,5 +100,10 @@ void CMyChildFrame::moveEvent(QMoveEvent* event) {
 
 void CMyChildFrame::resizeEvent(QResizeEvent* event) {
   QMdiSubWindow::resizeEvent(event);
+  KeepNormalRect();
+}
+
+void CMyChildFrame::showEvent(QShowEvent* event) {
+  QMdiSubWindow::showEvent(event);
   KeepNormalRect();
 }

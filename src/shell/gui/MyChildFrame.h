@@ -48,6 +48,7 @@ class CMyChildFrame : public QMdiSubWindow {
  protected:
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void ApplyPlacement(const WINDOWPLACEMENT& placement);
