@@ -139,6 +139,9 @@ bool CSplitterFrame::OnCreateClient() {
       outer_->addWidget(message_);
       break;
   }
+  // The last pane of each splitter takes what the window gains or loses.
+  for (QSplitter* split : {outer_, innerA_, innerB_})
+    if (split) split->setStretchFactor(split->count() - 1, 1);
   setWidget(outer_);
   outer_->installEventFilter(this);
   if (innerA_) innerA_->installEventFilter(this);
@@ -164,6 +167,8 @@ bool CSplitterFrame::OnCreateClient() {
 }
 
 bool CSplitterFrame::eventFilter(QObject* watched, QEvent* event) {
+  // Until the frame has settled after its first show, every new size of the
+  // outer splitter takes the pending sizes again.
   if (event->type() == QEvent::Resize && pendingSizes_ && watched == outer_) ApplyPendingSizes();
   return CMyChildFrame::eventFilter(watched, event);
 }
@@ -171,7 +176,6 @@ bool CSplitterFrame::eventFilter(QObject* watched, QEvent* event) {
 bool CSplitterFrame::ApplyPendingSizes() {
   if (!pendingSizes_ || !outer_) return false;
   if (!outer_->testAttribute(Qt::WA_Resized) || outer_->width() <= 0 || outer_->height() <= 0) return false;
-  pendingSizes_ = false;
   ApplyPaneSizes(pendingFirst_, pendingSecond_);
   return true;
 }
@@ -179,6 +183,9 @@ bool CSplitterFrame::ApplyPendingSizes() {
 void CSplitterFrame::showEvent(QShowEvent* event) {
   CMyChildFrame::showEvent(event);
   ApplyPendingSizes();
+  QTimer::singleShot(0, this, [this] {
+    if (ApplyPendingSizes()) pendingSizes_ = false;
+  });
 }
 
 void CSplitterFrame::resizeEvent(QResizeEvent* event) {
@@ -480,8 +487,10 @@ bool CSplitterFrame::CreateEnclosurePane() {
   if (active == kMessagePane || active == kEnclosurePane) ActivatePane(kSubjectPane);
   QSplitter* split = MakeSplitter(Qt::Vertical, true, nullptr);
   parent->replaceWidget(index, split);
+  parent->setStretchFactor(index, 1);
   split->addWidget(message_);
   split->addWidget(enclosure);
+  split->setStretchFactor(0, 1);
   message_->show();
   enclosure->show();
   enclosureSplitter_ = split;
@@ -506,7 +515,9 @@ void CSplitterFrame::RemoveEnclosurePane() {
   int index = 0;
   QSplitter* parent = MessageParent(&index);
   QSplitter* split = enclosureSplitter_;
-  parent->replaceWidget(parent->indexOf(split), message_);
+  const int at = parent->indexOf(split);
+  parent->replaceWidget(at, message_);
+  parent->setStretchFactor(at, 1);
   message_->show();
   enclosure_ = nullptr;
   enclosureSplitter_ = nullptr;

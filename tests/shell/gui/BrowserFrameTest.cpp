@@ -184,6 +184,19 @@ TEST_F(BrowserFrameTest, LayoutsPutThePanesWhereTheTableSays) {
   EXPECT_EQ(f->OuterSplitter()->orientation(), Qt::Horizontal);
 }
 
+TEST_F(BrowserFrameTest, AFrameOpenedMaximisedKeepsTheTreeSizes) {
+  auto* f = new CSplitterFrame(&doc_, factory_, 600);
+  ASSERT_TRUE(f->OnCreateClient());
+  mdi_->addSubWindow(f);
+  f->ActivateFrame(SW_SHOWMAXIMIZED);
+  QApplication::processEvents();
+  EXPECT_EQ(Sizes(f), std::pair(140, 200));
+  // Growing the window grows the message pane only.
+  window_.resize(1000, 800);
+  QApplication::processEvents();
+  EXPECT_EQ(Sizes(f), std::pair(140, 200));
+}
+
 TEST_F(BrowserFrameTest, ZoomHidesTheTreesAndComesBack) {
   for (int layout = 0; layout < 4; ++layout) {
     SCOPED_TRACE(layout);
