@@ -451,7 +451,7 @@ bool CQuorvelApp::OnUpdateCommand(gui::CmdUI& ui) {
   if (!HasCommand(ui.id)) return false;
   // A browser needs its views; terminal and event-log frames can always be made.
   const bool browser = ui.id == kCmdNewBrowserWindow || ui.id == kCmdActivateBrowser;
-  ui.Enable(m_pOpenDocument && m_pMainFrame && (!browser || m_pMainFrame->Children().CanOpenBrowser()));
+  ui.Enable(m_pOpenDocument && m_pMainFrame && (!browser || m_templates[0].CanCreateFrame()));
   return true;
 }
 
@@ -467,13 +467,36 @@ void CQuorvelApp::OnCommand(UINT id) {
         CSplitterFrame::SetClassState(m_pOpenDocument, state);
         if (CSplitterFrame* active = children.ActiveBrowser()) active->SaveFrameState();
       }
-      children.NewBrowser();
+      m_templates[0].OpenDocumentFile(nullptr, true, true);
       break;
     case kCmdActivateBrowser: children.ActivateOrOpen(DocumentShell::kBrowserFrame); break;
-    case kCmdNewTerminal: children.NewTerminal(); break;
+    case kCmdNewTerminal: m_templates[1].OpenDocumentFile(nullptr, true, true); break;
     case kCmdTerminal: children.ActivateOrOpen(DocumentShell::kTerminalFrame); break;
-    case kCmdNewEventLog: children.NewEventLog(); break;
+    case kCmdNewEventLog: m_templates[2].OpenDocumentFile(nullptr, true, true); break;
     case kCmdEventLog: children.ActivateOrOpen(DocumentShell::kEventLogFrame); break;
     default: break;
   }
+}
+
+bool CMyMultiDocTemplate::CanCreateFrame() const {
+  CQuorvelApp* app = CQuorvelApp::Instance();
+  if (!app || !app->Document() || !app->MainFrame()) return false;
+  return resourceId != 5 || app->MainFrame()->Children().CanOpenBrowser();
+}
+
+CNifDoc* CMyMultiDocTemplate::OpenDocumentFile(const char* path, bool makeVisible, bool createFrame) {
+  CQuorvelApp* app = CQuorvelApp::Instance();
+  CNifDoc* doc = app ? app->Document() : nullptr;
+  if (path || !doc) return nullptr;
+  if (!createFrame) return doc;
+  ChildFrameShell& children = app->MainFrame()->Children();
+  CMyChildFrame* frame = resourceId == 5   ? children.NewBrowser()
+                         : resourceId == 6 ? children.NewTerminal()
+                                           : children.NewEventLog();
+  if (!frame) {
+    if (resourceId != 5) qv::Ui().MessageBox(qv::LoadString(61700), MB_OK | MB_ICONEXCLAMATION);
+    return nullptr;  // the browser has told already
+  }
+  if (!makeVisible) frame->hide();
+  return doc;
 }

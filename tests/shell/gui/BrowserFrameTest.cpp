@@ -94,6 +94,9 @@ class BrowserFrameTest : public ::testing::Test {
     uuencoded_ = Append(-17, kUuBody, ITEM_HAS_UUENCODE);
     empty_ = Append(-17, "");
     composed_ = Append(-23, "", 0, "a.txt");
+    // An index entry whose body lies past the end of the body file.
+    pastEnd_ = Append(-17, "x\r\n");
+    list_.SetBodyOffset(pastEnd_, 1 << 20);
   }
 
   // A browser of a layout, shown in the MDI area.
@@ -128,7 +131,7 @@ class BrowserFrameTest : public ::testing::Test {
   CItem placeItem_;
   CItemArray list_;
   int number_ = 0;
-  int plain_ = 0, uuencoded_ = 0, empty_ = 0, composed_ = 0;
+  int plain_ = 0, uuencoded_ = 0, empty_ = 0, composed_ = 0, pastEnd_ = 0;
   standin::Place place_;
   standin::Factory factory_;
   QMainWindow window_;
@@ -295,6 +298,11 @@ TEST_F(BrowserFrameTest, LoadingEntries) {
   EXPECT_EQ(f->GetLine(1), "world");
   EXPECT_TRUE(list_.IsRead(plain_));
 
+  // A body the file does not hold: an empty text.
+  ASSERT_TRUE(subject->SelectEntry(pastEnd_));
+  EXPECT_EQ(f->GetDisplayMode(), 1);
+  EXPECT_EQ(f->GetLineCount(), 0);
+
   // No body and not composed: nothing shown, still unread.
   ASSERT_TRUE(subject->SelectEntry(empty_));
   EXPECT_EQ(f->GetDisplayMode(), 0);
@@ -317,7 +325,7 @@ TEST_F(BrowserFrameTest, LoadingEntries) {
   EXPECT_EQ(list_.GetLineCount(composed_), 7);
 
   // History through the frame: back and forward over what was shown.
-  EXPECT_EQ(f->History().Back().size(), 4u);
+  EXPECT_EQ(f->History().Back().size(), 5u);
   gui::CmdUI back;
   back.id = CSplitterFrame::kCmdBack;
   f->OnUpdateCommand(back);
@@ -326,7 +334,7 @@ TEST_F(BrowserFrameTest, LoadingEntries) {
   EXPECT_EQ(f->GetCurrentIndex(), composed_);
   ASSERT_TRUE(f->GoForward());
   EXPECT_EQ(f->GetCurrentIndex(), plain_);
-  EXPECT_EQ(f->History().Back().size(), 4u);
+  EXPECT_EQ(f->History().Back().size(), 5u);
 }
 
 TEST_F(BrowserFrameTest, FrameStateGoesToTheClassWideValues) {

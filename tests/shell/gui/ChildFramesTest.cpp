@@ -299,3 +299,29 @@ TEST_F(ChildFramesTest, ReopeningTheActiveBrowserKeepsItsPlacementAndPane) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChildFramesTest, AFrameThatCannotBeMadeIsReported) {
+  standin::Factory panes;
+  panes.failMessage = true;
+  Children().SetPaneFactory(&panes);
+  std::vector<QString> boxes;
+  gui::QtUiServices::SetTestHook([&](const gui::BoxRecord& box) {
+    boxes.push_back(box.text);
+    return gui::QtUiServices::DefaultAnswer(box.type);
+  });
+  EXPECT_EQ(app_->m_templates[0].OpenDocumentFile(nullptr, true, true), nullptr);
+  gui::QtUiServices::SetTestHook([](const gui::BoxRecord& box) {
+    ADD_FAILURE() << "unexpected box: " << box.text.toStdString();
+    return gui::QtUiServices::DefaultAnswer(box.type);
+  });
+  EXPECT_EQ(boxes, std::vector<QString>{QString::fromUtf8("ｳｨﾝﾄﾞｳを作成できません。")});
+  EXPECT_TRUE(Children().Frames().empty());
+  // A path is not a template's to open; without a frame the open document comes back.
+  EXPECT_EQ(app_->m_templates[1].OpenDocumentFile("/x.NIF", true, false), nullptr);
+  EXPECT_EQ(app_->m_templates[1].OpenDocumentFile(nullptr, true, false), &Doc());
+  EXPECT_TRUE(Children().Frames().empty());
+}
+
+}  // namespace
