@@ -12,6 +12,7 @@
 #include "store/ComposedDocument.h"
 #include "store/DbcsText.h"
 #include "store/DocumentShell.h"
+#include "store/Item.h"
 #include "store/ItemArray.h"
 #include "store/ItemRecord.h"
 #include "store/NifDoc.h"
@@ -440,7 +441,8 @@ bool CSplitterFrame::HasEnclosures() const {
   if (!list_ || currentIndex_ < 0 || currentIndex_ >= list_->GetCount()) return false;
   const int kind = list_->GetKind(currentIndex_);
   const bool hasPath = !list_->GetFilePath(currentIndex_).empty();
-  if (kind == -17) return hasPath && (list_->GetFlags(currentIndex_) & (0x20 | 0x800 | 0x1000)) != 0;
+  if (kind == -17)
+    return hasPath && (list_->GetFlags(currentIndex_) & (CONTENT_BINARY | CONTENT_NAPLPS | CONTENT_JPEG)) != 0;
   if (kind >= -10 && kind <= -7) return hasPath;
   switch (kind) {
     case -23:
