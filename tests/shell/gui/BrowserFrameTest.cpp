@@ -360,3 +360,31 @@ TEST_F(BrowserFrameTest, FrameStateGoesToTheClassWideValues) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BrowserFrameTest, WhichEntriesOfferTheEnclosureList) {
+  struct Case {
+    const char* why;
+    int kind;
+    DWORD flags;
+    const char* path;
+    bool offered;
+  } cases[] = {
+      {"a binary mail with its file", -17, CONTENT_BINARY, "f.bin", true},
+      {"a JPEG mail without a file", -17, CONTENT_JPEG, "", false},
+      {"a text mail with a path", -17, 0, "f.bin", false},
+      {"a library file entry", -8, 0, "lib.lzh", true},
+      {"an outgoing item with attachments", -22, 0, "a.txt", true},
+      {"a message", -3, 0, "x", false},
+  };
+  CSplitterFrame* f = Open(1);
+  for (const Case& c : cases) {
+    const int index = Append(c.kind, "", c.flags, c.path);
+    ASSERT_TRUE(f->SelectPlaceAndEntry(kTreeIndex, index)) << c.why;
+    EXPECT_EQ(f->HasEnclosures(), c.offered) << c.why;
+    EXPECT_EQ(f->GetEnclosureView() != nullptr, c.offered) << c.why;
+  }
+}
+
+}  // namespace
