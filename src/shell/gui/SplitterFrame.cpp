@@ -16,6 +16,7 @@
 #include "store/ItemArray.h"
 #include "store/ItemRecord.h"
 #include "store/NifDoc.h"
+#include "textview/core/ComDoc.h"
 
 namespace {
 
@@ -397,12 +398,20 @@ void CSplitterFrame::MoveCaret(int* outColumn, int* outLine, int column, int lin
   lines_.MoveCaret(outColumn, outLine, column, line, pageSize, command);
 }
 
-void CSplitterFrame::ClampPosition(int* outColumn, int* outLine, int column, int line) const {
+void CSplitterFrame::ClampPosition(int* outColumn, int* outLine, int column, int line, TextPosition* position) const {
+  if (displayMode_ == 2) {
+    if (const auto* doc = dynamic_cast<const CComDoc*>(composition_)) {
+      TextPosition ignored;
+      const DisplayPosition at = doc->ClampPosition(position ? *position : ignored, column, line);
+      *outColumn = at.column;
+      *outLine = at.row;
+      return;
+    }
+  }
   if (!list_) {
     *outColumn = *outLine = 0;
     return;
   }
-  // The composition's own clamp belongs to its editing view.
   lines_.ClampPosition(outColumn, outLine, column, line);
 }
 

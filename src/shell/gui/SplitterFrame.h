@@ -18,6 +18,7 @@
 #include "shell/gui/MyChildFrame.h"
 #include "shell/gui/base/CommandRouter.h"
 
+struct TextPosition;
 class CItem;
 class CItemArray;
 class ComposedDocument;
@@ -72,7 +73,9 @@ class CSplitterFrame final : public CMyChildFrame, public gui::CommandTarget {
   std::string GetLine(int line) const;
   int GetLineCount() const;
   void MoveCaret(int* outColumn, int* outLine, int column, int line, int pageSize, UINT command) const;
-  void ClampPosition(int* outColumn, int* outLine, int column, int line) const;
+  // In compose mode the composition's own clamp, which also gives the text
+  // position (when one is asked for).
+  void ClampPosition(int* outColumn, int* outLine, int column, int line, TextPosition* position = nullptr) const;
   int PrepareComposition();
   void RefreshComposition();
   void StoreCompositionLineCount();

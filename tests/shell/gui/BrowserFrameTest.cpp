@@ -20,6 +20,7 @@
 #include "store/ItemRecord.h"
 #include "store/NifDoc.h"
 #include "support/TempDir.h"
+#include "textview/core/ComDoc.h"
 
 namespace {
 
@@ -385,6 +386,24 @@ TEST_F(BrowserFrameTest, WhichEntriesOfferTheEnclosureList) {
     EXPECT_EQ(f->HasEnclosures(), c.offered) << c.why;
     EXPECT_EQ(f->GetEnclosureView() != nullptr, c.offered) << c.why;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BrowserFrameTest, ComposeModeClampsInTheComposition) {
+  doc_.SetComposedDocumentFactory([] { return std::make_unique<CComDoc>(); });
+  CSplitterFrame* f = Open(0);
+  ASSERT_TRUE(f->SelectPlaceAndEntry(kTreeIndex, composed_));
+  ASSERT_EQ(f->GetDisplayMode(), 2);
+  auto* composition = dynamic_cast<CComDoc*>(f->GetComposition());
+  ASSERT_NE(composition, nullptr);
+  int column = -1, line = -1;
+  TextPosition position;
+  f->ClampPosition(&column, &line, 500, 500, &position);
+  EXPECT_EQ(line, composition->GetRowCount() - 1);
+  EXPECT_EQ(f->GetLine(line).size(), static_cast<size_t>(column));
 }
 
 }  // namespace
