@@ -44,6 +44,12 @@ class StandInComposition final : public ComposedDocument {
   std::string handle;
 };
 
+// A MIME mail: a Base 64 ISO-2022-JP text part ("日本語") and a Base 64 attachment.
+const std::string kMimeBody =
+    "Subject: x\r\nContent-Type: multipart/mixed; boundary=\"B\"\r\n\r\n"
+    "--B\r\nContent-Type: text/plain; charset=ISO-2022-JP\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+    "GyRCRnxLXDhsGyhC\r\n"
+    "--B\r\nContent-Type: image/gif; name=\"p.gif\"\r\nContent-Transfer-Encoding: base64\r\n\r\nR0lG\r\n--B--\r\n";
 const std::string kUuBody = "see the file\r\nbegin 644 pic.gif\r\nM86)C\r\n`\r\nend\r\n";
 
 class BrowserFrameTest : public ::testing::Test {
@@ -95,6 +101,7 @@ class BrowserFrameTest : public ::testing::Test {
     uuencoded_ = Append(-17, kUuBody, ITEM_HAS_UUENCODE);
     empty_ = Append(-17, "");
     composed_ = Append(-23, "", 0, "a.txt");
+    mime_ = Append(-17, kMimeBody, ITEM_HAS_MIME, "B");
     // An index entry whose body lies past the end of the body file.
     pastEnd_ = Append(-17, "x\r\n");
     list_.SetBodyOffset(pastEnd_, 1 << 20);
@@ -132,7 +139,7 @@ class BrowserFrameTest : public ::testing::Test {
   CItem placeItem_;
   CItemArray list_;
   int number_ = 0;
-  int plain_ = 0, uuencoded_ = 0, empty_ = 0, composed_ = 0, pastEnd_ = 0;
+  int plain_ = 0, uuencoded_ = 0, empty_ = 0, composed_ = 0, pastEnd_ = 0, mime_ = 0;
   standin::Place place_;
   standin::Factory factory_;
   QMainWindow window_;
@@ -299,6 +306,14 @@ TEST_F(BrowserFrameTest, LoadingEntries) {
   EXPECT_EQ(f->GetLine(1), "world");
   EXPECT_TRUE(list_.IsRead(plain_));
 
+  // The entry's file path is the MIME boundary.
+  ASSERT_TRUE(subject->SelectEntry(mime_));
+  EXPECT_EQ(f->GetLineCount(), 2);
+  EXPECT_EQ(f->GetLine(1), "\x93\xfa\x96\x7b\x8c\xea");
+  ASSERT_EQ(f->Enclosures().size(), 1u);
+  EXPECT_EQ(f->Enclosures()[0]->m_strName, "p.gif");
+  EXPECT_NE(f->GetEnclosureView(), nullptr);
+
   // A body the file does not hold: an empty text.
   ASSERT_TRUE(subject->SelectEntry(pastEnd_));
   EXPECT_EQ(f->GetDisplayMode(), 1);
@@ -326,7 +341,7 @@ TEST_F(BrowserFrameTest, LoadingEntries) {
   EXPECT_EQ(list_.GetLineCount(composed_), 7);
 
   // History through the frame: back and forward over what was shown.
-  EXPECT_EQ(f->History().Back().size(), 5u);
+  EXPECT_EQ(f->History().Back().size(), 6u);
   gui::CmdUI back;
   back.id = CSplitterFrame::kCmdBack;
   f->OnUpdateCommand(back);
@@ -335,7 +350,7 @@ TEST_F(BrowserFrameTest, LoadingEntries) {
   EXPECT_EQ(f->GetCurrentIndex(), composed_);
   ASSERT_TRUE(f->GoForward());
   EXPECT_EQ(f->GetCurrentIndex(), plain_);
-  EXPECT_EQ(f->History().Back().size(), 5u);
+  EXPECT_EQ(f->History().Back().size(), 6u);
 }
 
 TEST_F(BrowserFrameTest, FrameStateGoesToTheClassWideValues) {
