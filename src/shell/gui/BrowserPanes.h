@@ -6,6 +6,7 @@
 
 #include <QString>
 
+struct CBrowserState;
 class CItemArray;
 class CSplitterFrame;
 class ComposedDocument;
@@ -21,6 +22,8 @@ class PlacePaneApi {
   virtual QString GetCaretTitle() const = 0;
   // Selects a place; the pane then calls CSplitterFrame::SetCurrentPlace.
   virtual bool SelectPlace(int treeIndex) = 0;
+  // Writes its five display options into a state (the frame saves them).
+  virtual void StoreOptions(CBrowserState& state) const { (void)state; }
 };
 
 class SubjectPaneApi {
@@ -31,6 +34,8 @@ class SubjectPaneApi {
   // Selects an entry; the pane then calls CSplitterFrame::LoadMessage.
   virtual bool SelectEntry(int index) = 0;
   virtual int GetCaretEntry() const = 0;
+  // Writes its nine display options into a state (the frame saves them).
+  virtual void StoreOptions(CBrowserState& state) const { (void)state; }
 };
 
 class MessagePaneApi {

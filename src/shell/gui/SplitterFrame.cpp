@@ -316,6 +316,8 @@ void CSplitterFrame::StoreBrowserState(std::vector<DWORD>* record) const {
   const auto* subject = ApiOf<const SubjectPaneApi>(subject_.data());
   s.m_nLastPlace = place ? place->GetCaretPlace() : treeIndex_;
   s.m_nLastEntry = subject ? subject->GetCaretEntry() : currentIndex_;
+  if (place) place->StoreOptions(s);
+  if (subject) subject->StoreOptions(s);
   s.m_nActivePane = GetActivePaneCode();
   *record = s.ToRecord();
 }

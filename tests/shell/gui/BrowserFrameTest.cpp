@@ -357,6 +357,7 @@ TEST_F(BrowserFrameTest, FrameStateGoesToTheClassWideValues) {
   CSplitterFrame* f = Open(2, false, 110, 90);
   ASSERT_TRUE(f->SelectPlaceAndEntry(kTreeIndex, uuencoded_));
   f->ActivatePane(kMessagePane);
+  dynamic_cast<standin::SubjectPane*>(f->GetSubjectView())->sortKey = 5;
   f->OnZoom();
   f->SaveFrameState();
   const CBrowserState s = CSplitterFrame::ClassState(&doc_);
@@ -366,6 +367,7 @@ TEST_F(BrowserFrameTest, FrameStateGoesToTheClassWideValues) {
   EXPECT_EQ(s.m_nLastPlace, kTreeIndex);
   EXPECT_EQ(s.m_nLastEntry, uuencoded_);
   EXPECT_EQ(s.m_nActivePane, kMessagePane);
+  EXPECT_EQ(s.m_nSubjectSortKey, 5);  // the tree's own option
   // The document's defaults hold the same look.
   EXPECT_EQ(doc_.m_dwBrowserDefaults[0], 2u);
   EXPECT_EQ(doc_.m_dwBrowserDefaults[17], 1u);

@@ -66,6 +66,10 @@ class SubjectPane final : public Pane, public SubjectPaneApi {
     return true;
   }
   int GetCaretEntry() const override { return caret_; }
+  void StoreOptions(CBrowserState& state) const override {
+    if (sortKey >= 0) state.m_nSubjectSortKey = sortKey;
+  }
+  int sortKey = -1;  // -1: leaves the state's option alone
   CItemArray* list_ = nullptr;
   int caret_ = -1;
 };
