@@ -239,10 +239,15 @@ TEST_F(MainWindowTest, HoveringAFavouriteShowsThePromptOfTheFirst) {
   EXPECT_EQ(Frame().StatusText(), QStringLiteral("お気に入りのこの場所を表示"));
 }
 
-TEST_F(MainWindowTest, WindowCommandsStayDisabledWithoutChildFrames) {
-  for (UINT id : {32923u, 32924u, 32925u, 32846u, 32781u, 32842u, 32938u, 32768u}) {
+TEST_F(MainWindowTest, BrowserCommandsStayDisabledWithoutTheirViews) {
+  for (UINT id : {32923u, 32846u, 32938u, 32768u}) {
     SCOPED_TRACE(id);
     EXPECT_FALSE(Frame().Commands().Query(id).enabled);
+  }
+  // Terminal and event-log frames can be made.
+  for (UINT id : {32924u, 32925u, 32781u, 32842u}) {
+    SCOPED_TRACE(id);
+    EXPECT_TRUE(Frame().Commands().Query(id).enabled);
   }
   EXPECT_TRUE(Frame().Commands().Query(32790).enabled) << "an idle user can start a patrol";
   EXPECT_FALSE(Frame().Commands().Query(32795).enabled) << "no patrol to stop";

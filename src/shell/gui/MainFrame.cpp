@@ -26,7 +26,9 @@
 #include "shell/core/UserLineBlock.h"
 #include "shell/gui/MainToolBar.h"
 #include "shell/gui/PatrolStatusBar.h"
+#include "shell/gui/ChildFrameShell.h"
 #include "shell/gui/QuorvelApp.h"
+#include "shell/gui/SplitterFrame.h"
 #include "shell/gui/base/AcceleratorTranslator.h"
 #include "shell/gui/base/CaretSource.h"
 #include "shell/gui/base/GuiText.h"
@@ -78,6 +80,8 @@ CMainFrame::CMainFrame(CQuorvelApp& app) : app_(app) {
   mdi_ = new QMdiArea(this);
   mdi_->setViewMode(QMdiArea::SubWindowView);
   setCentralWidget(mdi_);
+  children_ = std::make_unique<ChildFrameShell>(*mdi_);
+  children_->onEmptySelection = [this] { ShowEmptySelection(); };
 
   channel_ = std::make_unique<QtUiChannel>(&timers_);
   qv::InstallMainFrameChannel(channel_.get());
@@ -107,7 +111,9 @@ CMainFrame::CMainFrame(CQuorvelApp& app) : app_(app) {
   target_ = std::make_unique<FrameTarget>(*this);
   commands_->SetTargets([this] {
     std::vector<gui::CommandTarget*> targets;
-    // The active view and the document's command object come with the child frames.
+    // The active browser's commands; the active view and the document's
+    // command object come with the views.
+    if (CSplitterFrame* browser = children_->ActiveBrowser()) targets.push_back(browser);
     targets.push_back(target_.get());
     targets.push_back(&app_);
     return targets;
@@ -133,6 +139,7 @@ CMainFrame::~CMainFrame() {
   qApp->removeEventFilter(keys_);
   qApp->removeEventFilter(this);
   AttachDocument(nullptr);
+  children_.reset();
   channel_->Close();
   qv::InstallMainFrameChannel(nullptr);
 }
@@ -205,6 +212,7 @@ QString CMainFrame::ToolTipFor(UINT id, const QString& tip) const {
 }
 
 void CMainFrame::AttachDocument(CNifDoc* doc) {
+  children_->SetDocument(nullptr);
   user_.reset();
   if (!doc) return;
   user_ = std::make_unique<UserLineBlock>(*doc, *this, *channel_, router_, timers_);
@@ -215,6 +223,21 @@ void CMainFrame::AttachDocument(CNifDoc* doc) {
   line.SetConnectionSettings(&app_.Connections());
   line.SetConnectionSheet([](ConnectionSheetData&) { return false; });
   line.SetTelephony(&app_.Tapi());
+  children_->SetDocument(doc);
+}
+
+bool CMainFrame::GetActiveChildPlacement(WINDOWPLACEMENT* placement, bool* zoomed) {
+  return children_->GetActiveChildPlacement(placement, zoomed);
+}
+void CMainFrame::CloseActiveChild() { children_->CloseActiveChild(); }
+void CMainFrame::SetChildRestoring(bool restoring) { children_->SetChildRestoring(restoring); }
+void CMainFrame::SetNextChildPlacement(const WINDOWPLACEMENT& placement) {
+  children_->SetNextChildPlacement(placement);
+}
+void CMainFrame::SetBrowserZoom(bool zoomed) { children_->SetBrowserZoom(zoomed); }
+
+void CMainFrame::ShowEmptySelection() {
+  // The properties window comes with its own issue; nothing is shown yet.
 }
 
 CNifLine* CMainFrame::Line() const { return user_ ? &user_->Line() : nullptr; }
@@ -502,8 +525,9 @@ void CMainFrame::OnFrameCommand(UINT id) {
     case kCmdContextHelp: QWhatsThis::enterWhatsThisMode(); break;
     case kCmdStatusBar: statusBar()->setVisible(statusBar()->isHidden()); break;
     case kCmdCascade: mdi_->cascadeSubWindows(); break;
-    case kCmdTileHorz:
-    case kCmdTileVert: mdi_->tileSubWindows(); break;
+    case kCmdTileHorz: children_->TileHorizontally(); break;
+    case kCmdTileVert: children_->TileVertically(); break;
+    case kCmdArrange: children_->ArrangeIcons(); break;
     default: OnBarCommand(id); break;
   }
 }

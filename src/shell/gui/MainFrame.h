@@ -24,6 +24,7 @@
 #include "shell/gui/base/CommandRouter.h"
 
 class CMainToolBar;
+class ChildFrameShell;
 class CNifDoc;
 class CNifLine;
 class CPatrolStatusBar;
@@ -113,11 +114,16 @@ class CMainFrame final : public QMainWindow, public MainFrameHooks, public LineF
   void SetPatrolState(int animationId) override;
   void RestartTelephony() override;
   void OnCommand(UINT id) override;
-  bool GetActiveChildPlacement(WINDOWPLACEMENT*, bool*) override { return false; }
-  void CloseActiveChild() override {}
-  void SetChildRestoring(bool) override {}
-  void SetNextChildPlacement(const WINDOWPLACEMENT&) override {}
-  void SetBrowserZoom(bool) override {}
+  bool GetActiveChildPlacement(WINDOWPLACEMENT* placement, bool* zoomed) override;
+  void CloseActiveChild() override;
+  void SetChildRestoring(bool restoring) override;
+  void SetNextChildPlacement(const WINDOWPLACEMENT& placement) override;
+  void SetBrowserZoom(bool zoomed) override;
+
+  // The child windows of the open user.
+  ChildFrameShell& Children() { return *children_; }
+  // No child is active: the properties window shows no selection.
+  void ShowEmptySelection();
 
   // LineFrame.
   void StartConnectTime() override;
@@ -164,6 +170,7 @@ class CMainFrame final : public QMainWindow, public MainFrameHooks, public LineF
   gui::AcceleratorTranslator* keys_ = nullptr;
   std::unique_ptr<FrameTarget> target_;
   std::unique_ptr<UserLineBlock> user_;
+  std::unique_ptr<ChildFrameShell> children_;
   std::map<UINT, QTimer*> frameTimers_;
   QTimer* lineTimer_ = nullptr;
   QElapsedTimer clock_;

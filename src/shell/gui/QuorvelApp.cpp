@@ -27,10 +27,12 @@
 #include "platform/StringTable.h"
 #include "shell/core/CommandLineInfo.h"
 #include "shell/core/NifDocPatrolDocument.h"
+#include "shell/gui/ChildFrameShell.h"
 #include "shell/gui/HelpWindow.h"
 #include "shell/gui/IdleDriver.h"
 #include "shell/gui/InstanceServer.h"
 #include "shell/gui/MainFrame.h"
+#include "shell/gui/SplitterFrame.h"
 #include "shell/gui/WheelScrollLines.h"
 #include "shell/gui/base/GuiText.h"
 #include "shell/gui/base/QtDesktopOpener.h"
@@ -448,11 +450,54 @@ bool CQuorvelApp::HasCommand(UINT id) const {
 
 bool CQuorvelApp::OnUpdateCommand(gui::CmdUI& ui) {
   if (!HasCommand(ui.id)) return false;
-  // The child frames come with their own issue: no template makes a frame yet.
-  ui.Enable(m_pOpenDocument && m_templates[0].CanCreateFrame());
+  // A browser needs its views; terminal and event-log frames can always be made.
+  const bool browser = ui.id == kCmdNewBrowserWindow || ui.id == kCmdActivateBrowser;
+  ui.Enable(m_pOpenDocument && m_pMainFrame && (!browser || m_templates[0].CanCreateFrame()));
   return true;
 }
 
-void CQuorvelApp::OnCommand(UINT) {
-  // Nothing without a document, and no template can make a frame yet.
+void CQuorvelApp::OnCommand(UINT id) {
+  if (!m_pOpenDocument || !m_pMainFrame) return;
+  ChildFrameShell& children = m_pMainFrame->Children();
+  switch (id) {
+    case kCmdNewBrowserWindow:
+      // The new browser looks like the active one, but selects from the top.
+      if (!CMyChildFrame::IsRestoring()) {
+        CBrowserState state = CSplitterFrame::ClassState(m_pOpenDocument);
+        state.m_nLastPlace = state.m_nLastEntry = -1;
+        CSplitterFrame::SetClassState(m_pOpenDocument, state);
+        if (CSplitterFrame* active = children.ActiveBrowser()) active->SaveFrameState();
+      }
+      m_templates[0].OpenDocumentFile(nullptr, true, true);
+      break;
+    case kCmdActivateBrowser: children.ActivateOrOpen(DocumentShell::kBrowserFrame); break;
+    case kCmdNewTerminal: m_templates[1].OpenDocumentFile(nullptr, true, true); break;
+    case kCmdTerminal: children.ActivateOrOpen(DocumentShell::kTerminalFrame); break;
+    case kCmdNewEventLog: m_templates[2].OpenDocumentFile(nullptr, true, true); break;
+    case kCmdEventLog: children.ActivateOrOpen(DocumentShell::kEventLogFrame); break;
+    default: break;
+  }
+}
+
+bool CMyMultiDocTemplate::CanCreateFrame() const {
+  CQuorvelApp* app = CQuorvelApp::Instance();
+  if (!app || !app->Document() || !app->MainFrame()) return false;
+  return resourceId != 5 || app->MainFrame()->Children().CanOpenBrowser();
+}
+
+CNifDoc* CMyMultiDocTemplate::OpenDocumentFile(const char* path, bool makeVisible, bool createFrame) {
+  CQuorvelApp* app = CQuorvelApp::Instance();
+  CNifDoc* doc = app ? app->Document() : nullptr;
+  if (path || !doc) return nullptr;
+  if (!createFrame) return doc;
+  ChildFrameShell& children = app->MainFrame()->Children();
+  CMyChildFrame* frame = resourceId == 5   ? children.NewBrowser()
+                         : resourceId == 6 ? children.NewTerminal()
+                                           : children.NewEventLog();
+  if (!frame) {
+    if (resourceId != 5) qv::Ui().MessageBox(qv::LoadString(61700), MB_OK | MB_ICONEXCLAMATION);
+    return nullptr;  // the browser has told already
+  }
+  if (!makeVisible) frame->hide();
+  return doc;
 }

@@ -36,11 +36,16 @@ namespace gui {
 class QtUiServices;
 }
 
-// The document templates of the three kinds of child window; the frames come
-// with the child windows, so none can make a frame yet.
+// The document templates of the three kinds of child window. The user's
+// archive is opened by CQuorvelApp::OpenUserDocument, without a window; a
+// template makes the frames of its kind on the open document.
 struct CMyMultiDocTemplate {
   int resourceId = 0;  // 5 browser, 6 terminal, 9 event log
-  bool CanCreateFrame() const { return false; }
+  bool CanCreateFrame() const;
+  // The open document, with a new frame of the kind when createFrame is set
+  // (hidden unless makeVisible); null after message 61700 when the frame
+  // cannot be made. A path is refused (null): archives open only as above.
+  CNifDoc* OpenDocumentFile(const char* path, bool makeVisible, bool createFrame);
 };
 
 inline constexpr UINT HELP_CONTEXT = 0x0001;

@@ -1,0 +1,79 @@
+// The child windows of the open user inside the main frame's MDI area: it
+// makes browser, terminal and event-log frames, numbers their titles,
+// re-creates them from the archive's window records and lists them for a
+// save (topmost first), and arranges them for the Window menu. It is the
+// frame side of what the document asks of its windows.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <vector>
+
+#include "store/DocumentShell.h"
+
+class CMyChildFrame;
+class CNifDoc;
+class CSplitterFrame;
+class BrowserPaneFactory;
+class QMdiArea;
+
+class ChildFrameShell final : public QObject, public DocumentShell {
+ public:
+  explicit ChildFrameShell(QMdiArea& mdi);
+  ~ChildFrameShell() override;
+
+  // The open user (null: none); its saved windows are re-created.
+  void SetDocument(CNifDoc* doc);
+  CNifDoc* Document() const { return doc_; }
+  // The views of a browser; without a factory no browser can be made.
+  void SetPaneFactory(BrowserPaneFactory* factory) { panes_ = factory; }
+  bool CanOpenBrowser() const { return doc_ && panes_; }
+
+  // New frames, shown with the remembered state; null when none can be made.
+  CSplitterFrame* NewBrowser();
+  CMyChildFrame* NewTerminal();
+  CMyChildFrame* NewEventLog();
+  // The first frame of a kind brought forward, or a new one.
+  CMyChildFrame* ActivateOrOpen(int kind);
+
+  // The document's frames in the order they were made.
+  std::vector<CMyChildFrame*> Frames() const;
+  CMyChildFrame* ActiveFrame() const;
+  CSplitterFrame* ActiveBrowser() const;
+
+  // Told when no child is active any more (the properties window empties).
+  std::function<void()> onEmptySelection;
+
+  // The Window menu: children one above the other at full width, side by
+  // side at full height, and minimised ones lined up along the bottom.
+  void TileHorizontally();
+  void TileVertically();
+  void ArrangeIcons();
+
+  // The main frame's child calls (re-creating the active browser).
+  bool GetActiveChildPlacement(WINDOWPLACEMENT* placement, bool* zoomed);
+  void CloseActiveChild();
+  void SetChildRestoring(bool restoring);
+  void SetNextChildPlacement(const WINDOWPLACEMENT& placement);
+  void SetBrowserZoom(bool zoomed);
+
+  // DocumentShell.
+  void CloseAllFrames() override;
+  std::vector<int> GetFrameKinds() const override;
+  void SetFrameNumbers(const std::vector<int>& numbers) override;
+  std::vector<SavedFrame> GetFramesToSave() const override;
+  void OnWindowRecordsLoaded() override;
+
+ private:
+  CMyChildFrame* Add(CMyChildFrame* frame);
+  void RestoreWindows();
+
+  QMdiArea& mdi_;
+  CNifDoc* doc_ = nullptr;
+  BrowserPaneFactory* panes_ = nullptr;
+  std::vector<QPointer<CMyChildFrame>> frames_;
+  // Saved browser windows that could not be re-created: kept for the next save.
+  std::vector<CWindowRecord> unopened_;
+};

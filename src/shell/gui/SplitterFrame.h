@@ -1,0 +1,150 @@
+// The browser window: a child frame whose panes (place tree, subject tree,
+// message pane and, for an entry with attachments, the enclosure list) sit
+// in nested splitters in one of four layouts. It owns what it shows: the
+// current place and entry, the entry's display lines and enclosures, the
+// back and forward history and the sizes zoom keeps. The panes are made by
+// a factory, so the frame works with any views that meet BrowserPanes.h.
+#pragma once
+
+#include <QPointer>
+#include <QSplitter>
+
+#include <string>
+
+#include "shell/core/BrowserHistory.h"
+#include "shell/core/BrowserState.h"
+#include "shell/core/MessageLoader.h"
+#include "shell/gui/BrowserPanes.h"
+#include "shell/gui/MyChildFrame.h"
+#include "shell/gui/base/CommandRouter.h"
+
+struct TextPosition;
+class CItem;
+class CItemArray;
+class ComposedDocument;
+
+class CSplitterFrame final : public CMyChildFrame, public gui::CommandTarget {
+ public:
+  static constexpr UINT kCmdPlacePane = 32990;
+  static constexpr UINT kCmdSubjectPane = 32991;
+  static constexpr UINT kCmdMessagePane = 32992;
+  static constexpr UINT kCmdEnclosurePane = 32993;
+  static constexpr UINT kCmdBack = 32921;
+  static constexpr UINT kCmdForward = 32920;
+  static constexpr UINT kCmdZoom = 32927;
+
+  // createHeight: the frame's height at creation (layout 0's default).
+  CSplitterFrame(CNifDoc* doc, BrowserPaneFactory& panes, int createHeight, QWidget* parent = nullptr);
+  ~CSplitterFrame() override;
+  // Builds the panes of the class-wide layout; false when a pane cannot be made.
+  bool OnCreateClient();
+
+  // The class-wide state of the open document: its twenty defaults and the
+  // last selection, which only the frames keep.
+  static CBrowserState ClassState(const CNifDoc* doc);
+  static void SetClassState(CNifDoc* doc, const CBrowserState& state);
+
+  QWidget* GetPlaceView() const { return place_; }
+  QWidget* GetSubjectView() const { return subject_; }
+  QWidget* GetMessageView() const { return message_; }
+  QWidget* GetEnclosureView() const { return enclosure_; }
+  QSplitter* OuterSplitter() const { return outer_; }
+  QSplitter* EnclosureSplitter() const { return enclosureSplitter_; }
+  int Layout() const { return layout_; }
+  CItemArray* GetCurrentPlace() const { return list_; }
+  CItem* GetCurrentItem() const;
+  int GetCurrentIndex() const { return currentIndex_; }
+  int GetActivePaneCode() const;
+  void ActivatePane(int code);
+  void GetPaneSizes(int* first, int* second) const;
+
+  void SetCurrentPlace(const std::string& placeId, int kind, int number, CItemArray* list, int treeIndex);
+  bool SelectPlaceAndEntry(int treeIndex, int entryIndex);
+  void SaveFrameState();
+  void StoreBrowserState(std::vector<DWORD>* record) const;
+  void ActivateFrame(int show) override;
+  void OnUpdateFrameTitle() override;
+
+  // The shown entry.
+  void LoadMessage(int index);
+  int GetDisplayMode() const { return displayMode_; }
+  ComposedDocument* GetComposition() const { return composition_; }
+  bool IsEditingTemplate() const;
+  std::string GetLine(int line) const;
+  int GetLineCount() const;
+  void MoveCaret(int* outColumn, int* outLine, int column, int line, int pageSize, UINT command) const;
+  // In compose mode the composition's own clamp, which also gives the text
+  // position (when one is asked for).
+  void ClampPosition(int* outColumn, int* outLine, int column, int line, TextPosition* position = nullptr) const;
+  int PrepareComposition();
+  void RefreshComposition();
+  void StoreCompositionLineCount();
+  void DetachComposition();
+  const EnclosureList& Enclosures() const { return enclosures_; }
+  void FreeEnclosures() { enclosures_.clear(); }
+
+  // The enclosure list under the message pane.
+  bool HasEnclosures() const;
+  void UpdateEnclosurePane();
+  bool CreateEnclosurePane();
+  void RemoveEnclosurePane();
+
+  // History.
+  bool GoToHistoryEntry(const CHistoryEntry& entry);
+  bool GoBack();
+  bool GoForward();
+  const CBrowserHistory& History() const { return history_; }
+
+  // Zoom: both tree panes to 0, or back to the saved sizes.
+  void OnZoom();
+  bool IsZoomed() const;
+
+  // The frame's commands: pane, history and zoom.
+  bool HasCommand(UINT id) const override;
+  void OnCommand(UINT id) override;
+  bool OnUpdateCommand(gui::CmdUI& ui) override;
+  // enabled / checked for a command of HasCommand.
+  void CommandState(UINT id, bool* enabled, bool* checked) const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QSplitter* MakeSplitter(Qt::Orientation orientation, bool framed, QWidget* parent);
+  void ApplyPaneSizes(int first, int second);
+  bool ApplyPendingSizes();
+  QSplitter* MessageParent(int* index) const;
+  CItemArray* PlaceTreeList() const;
+
+  BrowserPaneFactory& factory_;
+  int createHeight_;
+  QSplitter* outer_ = nullptr;
+  QSplitter* innerA_ = nullptr;
+  QSplitter* innerB_ = nullptr;
+  QPointer<QSplitter> enclosureSplitter_;
+  QPointer<QWidget> place_;
+  QPointer<QWidget> subject_;
+  QPointer<QWidget> message_;
+  QPointer<QWidget> enclosure_;
+  CItemArray* list_ = nullptr;
+  int placeKind_ = 0;
+  CLineStore lines_;
+  int treeIndex_ = -1;
+  ComposedDocument* composition_ = nullptr;
+  int displayMode_ = 0;
+  int placeNumber_ = 0;
+  std::string placeId_;
+  CBrowserHistory history_;
+  int savedFirst_ = 100;
+  int savedSecond_ = 100;
+  int currentIndex_ = -1;
+  int layout_ = 0;
+  EnclosureList enclosures_;
+  int activePane_ = 0;
+  bool pendingSizes_ = false;
+  int pendingFirst_ = -1;
+  int pendingSecond_ = -1;
+  QMetaObject::Connection focusWatch_;
+};
