@@ -111,7 +111,7 @@ bool ParseRoomHeader(std::string_view header, std::string_view date, Header* out
   CRoomRows::ParseMessageInfo(date, &info);
   Header h;
   h.number = head.number;
-  h.id = head.id;
+  h.id = Cut(head.id, kIdBytes);
   h.name = Cut(head.handle, kNameBytes);
   h.title = Cut(head.title, kTitleBytes);
   h.time = info.time;
@@ -132,7 +132,7 @@ bool ParseHomePartyHeader(std::string_view line, std::string_view separators, He
   Header h;
   h.number = head.number;
   h.time = head.time;
-  h.id = head.id;
+  h.id = Cut(head.id, kIdBytes);
   h.userId = head.subject;
   h.title = Cut(head.title, kTitleBytes);
   h.name = Cut(head.handle, kNameBytes);
@@ -151,7 +151,7 @@ bool ParseMailHeader(std::string_view header, std::string_view next, Header* out
   m.title = Cut(mailtext::TrimBlanks(From(next, lead.size()), false), kTitleBytes);
   m.internet = h.internet;
   m.name = h.internet ? std::string("INET GATE") : Cut(h.name, kNameBytes);
-  m.userId = h.id;
+  m.userId = Cut(h.id, kSenderBytes);
   m.time = ParseDateText(h.dateTime, 0);
   m.number = 0;
   m.kind = KIND_RECEIVED_MAIL;

@@ -86,5 +86,7 @@ void ParseInternetFromLine(std::string_view line, Header* out);
 // Field widths as the store keeps them (terminator included).
 inline constexpr size_t kTitleBytes = 64;
 inline constexpr size_t kNameBytes = 40;
+inline constexpr size_t kIdBytes = 9;
+inline constexpr size_t kSenderBytes = 13;
 
 }  // namespace logtext

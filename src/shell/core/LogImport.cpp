@@ -96,11 +96,14 @@ bool CLogLineReader::Next(std::string* line) {
     const size_t left = end_ - at_;
     const void* lf = std::memchr(start, '\n', left);
     const size_t take = lf ? static_cast<size_t>(static_cast<const char*>(lf) - start) : left;
-    for (size_t i = 0; i < take && line->size() < kMaxLine; ++i) {
-      const char c = start[i];
-      if (c == '\r') continue;
-      line->push_back(c == '\0' ? ' ' : c);
-    }
+    const size_t room = kMaxLine > line->size() ? kMaxLine - line->size() : 0;
+    const size_t from = line->size();
+    line->append(start, std::min(take, room));
+    // A CR is dropped wherever it stands, a NUL read as a blank.
+    if (std::memchr(line->data() + from, '\r', line->size() - from))
+      line->erase(std::remove(line->begin() + static_cast<std::ptrdiff_t>(from), line->end(), '\r'), line->end());
+    if (std::memchr(line->data() + from, '\0', line->size() - from))
+      std::replace(line->begin() + static_cast<std::ptrdiff_t>(from), line->end(), '\0', ' ');
     at_ += take;
     if (lf) {
       ++at_;
@@ -129,7 +132,7 @@ struct CLogImport::Target {
   // The list's messages by number, and the comments at the top level that
   // wait for the message they answer, by that message's number.
   std::unordered_map<int, std::vector<int>> byNumber;
-  std::unordered_map<int, int> waiting;
+  std::unordered_map<int, std::vector<int>> waiting;
 };
 
 CLogImport::CLogImport(CNifDoc& doc) : doc_(doc) {}
@@ -157,7 +160,7 @@ bool CLogImport::OpenTarget(int treeIndex, bool single) {
   for (int i = 1; i < n; ++i) {
     if (list->GetKind(i) != KIND_MESSAGE) continue;
     t->byNumber[list->GetNumber(i)].push_back(i);
-    if (list->GetParent(i) == 0 && list->GetLink(i) > 0) ++t->waiting[list->GetLink(i)];
+    if (list->GetParent(i) == 0 && list->GetLink(i) > 0) t->waiting[list->GetLink(i)].push_back(i);
   }
   const int placeSplit = doc_.GetPlaceTree().GetFlags(treeIndex) & PLACE_SPLIT_HANDLE;
   separators_ = placeSplit ? doc_.GetPlaceTree().GetUserID(treeIndex) : std::string();
@@ -314,9 +317,12 @@ void CLogImport::StoreMessage() {
   }
   if (h.number <= 0) return;
   target_->byNumber[h.number].push_back(index);
-  if (parent == 0 && h.link > 0) ++target_->waiting[h.link];
+  if (parent == 0 && h.link > 0) target_->waiting[h.link].push_back(index);
+  // The comments stored before it move under it, in their order (as
+  // AdoptComments would, without walking every top-level entry).
   if (auto w = target_->waiting.find(h.number); w != target_->waiting.end()) {
-    list->AdoptComments(index, h.number);
+    for (int comment : w->second)
+      if (list->GetParent(comment) == 0 && list->GetLink(comment) == h.number) list->MoveItem(index, comment);
     target_->waiting.erase(w);
   }
 }
@@ -465,7 +471,7 @@ int CLogImport::ImportLog(const std::string& path) {
       if (message_.active && EndsInBackspace(line)) {
         if (line.size() > 2) message_.lines.push_back(line);
         StoreMessage();
-        previous = line;
+        previous.swap(line);
         continue;
       }
       bool ended = false, started = false;
@@ -528,7 +534,7 @@ int CLogImport::ImportLog(const std::string& path) {
           placeIndex = -1;
           placeId.clear();
         }
-        previous = line;
+        previous.swap(line);
         continue;
       }
 
@@ -615,7 +621,8 @@ int CLogImport::ImportLog(const std::string& path) {
         else started = false;
       }
       Collect(line, started && !second.empty() ? &second : nullptr);
-      previous = started && !second.empty() ? second : line;
+      if (started && !second.empty()) previous = second;
+      else previous.swap(line);
     }
   } catch (const qv::FileError&) {}
   StoreMessage();
