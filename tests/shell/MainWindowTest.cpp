@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -240,7 +241,7 @@ TEST_F(MainWindowTest, HoveringAFavouriteShowsThePromptOfTheFirst) {
 }
 
 TEST_F(MainWindowTest, BrowserCommandsStayDisabledWithoutTheirViews) {
-  for (UINT id : {32923u, 32846u, 32938u, 32768u}) {
+  for (UINT id : {32923u, 32846u, 32938u}) {
     SCOPED_TRACE(id);
     EXPECT_FALSE(Frame().Commands().Query(id).enabled);
   }
@@ -250,7 +251,18 @@ TEST_F(MainWindowTest, BrowserCommandsStayDisabledWithoutTheirViews) {
     EXPECT_TRUE(Frame().Commands().Query(id).enabled);
   }
   EXPECT_TRUE(Frame().Commands().Query(32790).enabled) << "an idle user can start a patrol";
+  EXPECT_TRUE(Frame().Commands().Query(32768).enabled) << "an idle user can import a log";
   EXPECT_FALSE(Frame().Commands().Query(32795).enabled) << "no patrol to stop";
+}
+
+TEST_F(MainWindowTest, ImportAllAsksForTheLogAndACancelImportsNothing) {
+  QString title;
+  gui::QtUiServices::SetFileDialogHook([&](QFileDialog& dialog) { title = dialog.windowTitle(); });
+  const int patrols = Doc().GetPatrolCounter();
+  Frame().Commands().Execute(32768);
+  gui::QtUiServices::SetFileDialogHook(nullptr);
+  EXPECT_EQ(title, QString::fromUtf8("すべてのｲﾝﾎﾟｰﾄ"));
+  EXPECT_EQ(Doc().GetPatrolCounter(), patrols);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/FrameMessages.h"
 #include "platform/Settings.h"
 #include "platform/StringTable.h"
+#include "shell/core/LogImport.h"
 #include "shell/core/MainMenu.h"
 #include "shell/core/NifDocPatrolDocument.h"
 #include "shell/core/Placement.h"
@@ -45,6 +46,7 @@ constexpr UINT kCmdAbortPatrol = 32795;
 constexpr UINT kCmdLoginOnly = 32796;
 constexpr UINT kCmdSkipAccessPoint = 32916;
 constexpr UINT kCmdSendBreak = 32791;
+constexpr UINT kCmdImportAll = 32768;
 constexpr UINT kCmdStatusBar = 59393;
 constexpr UINT kCmdCascade = 57650;
 constexpr UINT kCmdTileHorz = 57651;
@@ -449,6 +451,7 @@ bool CMainFrame::HasFrameCommand(UINT id) const {
     case kCmdLoginOnly:
     case kCmdSkipAccessPoint:
     case kCmdSendBreak:
+    case kCmdImportAll:
     case kCmdProperties:
     case kCmdAppExit:
     case kCmdHelp:
@@ -480,6 +483,9 @@ bool CMainFrame::OnUpdateFrameCommand(gui::CmdUI& ui) const {
       ui.SetCheck(line && line->IsLoginOnlyChecked());
       return true;
     case kCmdSendBreak: ui.Enable(line && line->CanSendBreak()); return true;
+    case kCmdImportAll:
+      ui.Enable(user_ && !(line && line->HasSessionThread()) && CanImportLog(&user_->Document()));
+      return true;
     case kCmdStatusBar:
       ui.Enable(true);
       ui.SetCheck(!statusBar()->isHidden());
@@ -512,6 +518,9 @@ void CMainFrame::OnFrameCommand(UINT id) {
       break;
     case kCmdSendBreak:
       if (line) line->SendBreak();
+      break;
+    case kCmdImportAll:
+      if (doc && !(line && line->HasSessionThread())) ImportAllLogs(*doc);
       break;
     case kCmdProperties:
       // The properties window comes with its own issue; the request is consumed.
