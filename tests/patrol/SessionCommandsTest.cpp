@@ -12,6 +12,7 @@
 #include "line/LineStrings.h"
 #include "line/NifLine.h"
 #include "patrol/PatrolSession.h"
+#include "patrol/PatrolStrings.h"
 #include "shell/core/TextSendSession.h"
 #include "textview/core/TextSender.h"
 
@@ -162,6 +163,31 @@ TEST(SessionCommands, AnAutoPatrolWithoutAnAccessPointLeavesNoFlag) {
   EXPECT_FALSE(line.IsAutoPatrol());
   EXPECT_TRUE(h.HasEvent(IDS_AUTO_PATROL_STARTED));
   EXPECT_TRUE(line.CanStartSession());
+}
+
+TEST(SessionCommands, ACancelBeforeTheThreadRunsStands) {
+  // The real connect: a lost cancel would dial the first access point.
+  PatrolHarness h;
+  h.preConnect = false;
+  std::atomic<int> seen{99};
+  h.steps.Connect = [&](CPatrolSession& s) {
+    seen = s.GetContext()->result.load();
+    return s.Connect();
+  };
+  h.steps.Login = [](CPatrolSession&) {
+    ADD_FAILURE() << "a cancelled session logged in";
+    return 0;
+  };
+  h.frame->Connections().m_accessPoints.clear();
+  h.frame->Connections().Add(h.accessPoint);
+  ASSERT_TRUE(h.frame->StartSession(true));
+  h.frame->Line().AbortSession();
+  ASSERT_TRUE(h.frame->WaitForSessionEnd(10000));
+  EXPECT_EQ(seen.load(), PATROL_CANCELLED);
+  EXPECT_EQ(h.frame->Line().GetLastExitCode(), PATROL_CANCELLED);
+  EXPECT_TRUE(h.HasEvent(IDS_CONNECT_CANCELLED));
+  std::lock_guard lock(h.port->mutex);
+  EXPECT_EQ(h.port->written.find("ATD"), std::string::npos) << "no dial after the cancel";
 }
 
 TEST(SessionCommands, SessionWindowWorkAndPatrolAndExit) {
