@@ -27,11 +27,13 @@ class TextSendSession final : public TextSendView {
   void ShowProgress(const std::string& label, uint64_t total, uint64_t position, int percent,
                     bool skipEnabled) override;
   void OnClosed() override;
+  void OnReadError() override;
 
  private:
   CNifLine& line_;
   LineDocument& doc_;
   std::unique_ptr<CTextSender> sender_;
   TextSendView* view_ = nullptr;
+  std::string path_;
   bool closing_ = false;
 };

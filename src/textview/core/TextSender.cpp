@@ -1,5 +1,6 @@
 #include "textview/core/TextSender.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -41,7 +42,10 @@ bool CTextSender::ReadLine(std::string* line) {
     int c;
     if (fromFile_) {
       c = file_.get();
-      if (c == std::char_traits<char>::eof()) break;
+      if (c == std::char_traits<char>::eof()) {
+        if (file_.bad()) readError_ = true;
+        break;
+      }
     } else {
       if (textPos_ >= text_.size()) break;
       c = static_cast<unsigned char>(text_[textPos_++]);
@@ -90,6 +94,11 @@ void CTextSender::SendNextPiece() {
   if (cancelled_ || closed_) return;
   std::string piece;
   if (!GetNextPiece(&piece)) {
+    if (readError_) {
+      if (view_) view_->OnReadError();
+      Cancel();
+      return;
+    }
     position_ = total_;
     ShowProgress();
     Close();
@@ -119,6 +128,8 @@ void CTextSender::Close() {
 
 void CTextSender::ShowProgress() {
   if (!view_) return;
-  const int percent = total_ ? static_cast<int>(position_ * 100 / total_) : 100;
-  view_->ShowProgress(label_, total_, position_, percent, !closed_ && !cancelled_);
+  // A file that grew while it was sent shows no more than its total.
+  const uint64_t position = std::min(position_, total_);
+  const int percent = total_ ? static_cast<int>(position * 100 / total_) : 100;
+  view_->ShowProgress(label_, total_, position, percent, !closed_ && !cancelled_);
 }

@@ -19,6 +19,8 @@ class TextSendView {
   virtual void ShowProgress(const std::string& label, uint64_t total, uint64_t position, int percent,
                             bool skipEnabled) = 0;
   virtual void OnClosed() = 0;
+  // The source could not be read on (told before the close).
+  virtual void OnReadError() {}
 };
 
 class CTextSender final : public TextSendSink {
@@ -67,4 +69,5 @@ class CTextSender final : public TextSendSink {
   size_t piece_ = 0;
   bool cancelled_ = false;
   bool closed_ = false;
+  bool readError_ = false;
 };
