@@ -17,7 +17,8 @@ constexpr UINT IDS_CLIPBOARD_LABEL = 64291;    // "ｸﾘｯﾌﾟﾎﾞｰﾄ�
 }  // namespace
 
 TextSendSession::~TextSendSession() {
-  if (IsRunning()) line_.SetTextSendSink(nullptr);
+  // The window and the line forget the send.
+  if (IsRunning()) sender_->Cancel();
 }
 
 bool TextSendSession::StartTextSend(const std::string& path, std::string text, bool fromClipboard,

@@ -23,8 +23,11 @@
 #include "shell/core/MainMenu.h"
 #include "shell/core/NifDocPatrolDocument.h"
 #include "shell/core/Placement.h"
+#include "shell/core/UserCommands.h"
 #include "shell/core/UserLineBlock.h"
+#include "shell/gui/FrameSessionHooks.h"
 #include "shell/gui/QuorvelApp.h"
+#include "shell/gui/UserCommandTarget.h"
 #include "shell/gui/base/AcceleratorTranslator.h"
 #include "shell/gui/base/CaretSource.h"
 #include "shell/gui/base/GuiText.h"
@@ -106,6 +109,7 @@ CMainFrame::CMainFrame(CQuorvelApp& app) : app_(app) {
   commands_->SetTargets([this] {
     std::vector<gui::CommandTarget*> targets;
     // The active view and the document's command object come with the child frames.
+    if (userTarget_) targets.push_back(userTarget_.get());
     targets.push_back(target_.get());
     targets.push_back(&app_);
     return targets;
@@ -203,9 +207,16 @@ QString CMainFrame::ToolTipFor(UINT id, const QString& tip) const {
 }
 
 void CMainFrame::AttachDocument(CNifDoc* doc) {
+  userTarget_.reset();
+  userCommands_.reset();
+  if (user_) user_->Line().SetSessionHooks(nullptr);
   user_.reset();
   if (!doc) return;
   user_ = std::make_unique<UserLineBlock>(*doc, *this, *channel_, router_, timers_);
+  if (!sessionHooks_) sessionHooks_ = std::make_unique<FrameSessionHooks>(*this, app_.Idle());
+  user_->Line().SetSessionHooks(sessionHooks_.get());
+  userCommands_ = std::make_unique<UserCommands>(*doc, user_->Line(), user_->TextSend());
+  userTarget_ = std::make_unique<UserCommandTarget>(*userCommands_, user_->TextSend(), *commands_, this);
   user_->Rest().onSessionEnded = [this] {
     if (onSessionEnded) onSessionEnded();
   };
