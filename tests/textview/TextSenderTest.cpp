@@ -49,6 +49,8 @@ TEST(TextSender, PiecesByLineEndsWidthAndTabs) {
       {"a\tb\n", {"a       b\r"}},
       {hundred + "\n", {std::string(70, 'a') + "\r", std::string(30, 'a') + "\r"}},
       {std::string("x\0y\n", 4), {std::string("x\0y\r", 4)}},
+      // A NUL keeps the rest of a piece with tabs, and its column.
+      {std::string("a\0\tb\tc\n", 7), {std::string("a\0      b       c\r", 18)}},
   };
   for (const Case& c : cases) EXPECT_EQ(Pieces(c.text), c.pieces) << c.text.size();
   // A pair is never cut at the width.

@@ -70,6 +70,23 @@ bool CTextSender::ReadLine(std::string* line) {
   return any;
 }
 
+namespace {
+
+// The tabs of a piece expanded from its column 0. The expansion stops at a
+// NUL, so each run between NULs goes through it on its own, the NULs kept.
+std::string ExpandPiece(std::string_view part) {
+  std::string out;
+  for (;;) {
+    const size_t nul = part.find('\0');
+    out += ExpandTabs(static_cast<int>(out.size()), part.substr(0, nul));
+    if (nul == std::string_view::npos) return out;
+    out.push_back('\0');
+    part.remove_prefix(nul + 1);
+  }
+}
+
+}  // namespace
+
 bool CTextSender::GetNextPiece(std::string* piece) {
   if (!haveLine_ || piece_ >= breaks_.size()) {
     if (!ReadLine(&line_)) return false;
@@ -84,8 +101,7 @@ bool CTextSender::GetNextPiece(std::string* piece) {
   position_ = linePosition_ + begin;
   ++piece_;
   const std::string_view part = std::string_view(line_).substr(begin, end - begin);
-  // The expansion reads up to a NUL; a piece without a tab goes as it is.
-  *piece = part.find('\t') == std::string_view::npos ? std::string(part) : ExpandTabs(0, part);
+  *piece = part.find('\t') == std::string_view::npos ? std::string(part) : ExpandPiece(part);
   piece->push_back('\r');
   return true;
 }
