@@ -14,17 +14,22 @@ CTextSender::CTextSender(EditorSettings settings, SendFunction send, TextSendVie
 bool CTextSender::OpenFile(const std::string& path) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) return false;
-  file_.open(path, std::ios::binary);
-  if (!file_) return false;
-  file_.seekg(0, std::ios::end);
-  const std::streamoff size = file_.tellg();
+  auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
+  if (!*file) return false;
+  file->seekg(0, std::ios::end);
+  const std::streamoff size = file->tellg();
   if (size < 0) return false;  // a folder, or a stream without a size
-  file_.seekg(0);
-  total_ = static_cast<uint64_t>(size);
-  fromFile_ = true;
+  file->seekg(0);
   const size_t slash = path.find_last_of('/');
-  label_ = slash == std::string::npos ? path : path.substr(slash + 1);
+  OpenStream(std::move(file), static_cast<uint64_t>(size), slash == std::string::npos ? path : path.substr(slash + 1));
   return true;
+}
+
+void CTextSender::OpenStream(std::unique_ptr<std::istream> in, uint64_t total, std::string label) {
+  in_ = std::move(in);
+  total_ = total;
+  label_ = std::move(label);
+  fromFile_ = true;
 }
 
 void CTextSender::OpenText(std::string text, std::string label) {
@@ -41,9 +46,9 @@ bool CTextSender::ReadLine(std::string* line) {
   while (true) {
     int c;
     if (fromFile_) {
-      c = file_.get();
+      c = in_->get();
       if (c == std::char_traits<char>::eof()) {
-        if (file_.bad()) readError_ = true;
+        if (in_->bad()) readError_ = true;
         break;
       }
     } else {
@@ -55,9 +60,9 @@ bool CTextSender::ReadLine(std::string* line) {
     if (c == '\n') break;
     if (c == '\r') {
       const int next =
-          fromFile_ ? file_.peek() : (textPos_ < text_.size() ? static_cast<unsigned char>(text_[textPos_]) : -1);
+          fromFile_ ? in_->peek() : (textPos_ < text_.size() ? static_cast<unsigned char>(text_[textPos_]) : -1);
       if (next == '\n') {
-        if (fromFile_) file_.get();
+        if (fromFile_) in_->get();
         else ++textPos_;
         ++consumed;
       }
@@ -65,6 +70,8 @@ bool CTextSender::ReadLine(std::string* line) {
     }
     line->push_back(static_cast<char>(c));
   }
+  // A line cut by a read error is not sent.
+  if (readError_) return false;
   linePosition_ = nextLinePosition_;
   nextLinePosition_ += consumed;
   return any;
