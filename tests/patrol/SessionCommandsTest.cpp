@@ -261,6 +261,27 @@ TEST(SessionCommands, ATextSendRunsOnceAndLogsItsStartAndEnd) {
   EXPECT_EQ(h.doc.boxes.back().first, 18299u);
 }
 
+TEST(SessionCommands, NoTextGoesIntoATransfer) {
+  linetest::Harness h;
+  auto port = h.UseFakePort();
+  h.Connect(*port);
+  TextSendSession session(h.line(), h.doc);
+  ASSERT_TRUE(session.StartTextSend("", "one\ntwo\nthree\n", false, EditorSettings{}));
+  ASSERT_TRUE(h.ServeUntil([&] { return port->Written().find("one\r") != std::string::npos; }, 3000));
+  // An ENQ at the end of a chunk starts a B Plus transfer.
+  port->Feed("one\r\n\x05");
+  ASSERT_TRUE(h.ServeUntil([&] { return h.line().IsTransferRunning(); }, 3000));
+  const size_t before = port->Written().size();
+  session.Skip();
+  port->Feed("\n\n");
+  h.Serve(100);
+  const std::string after = port->Written().substr(before);
+  EXPECT_EQ(after.find("two"), std::string::npos) << "neither Skip nor an LF sends into the transfer";
+  EXPECT_EQ(after.find("three"), std::string::npos);
+  session.Cancel();
+  EXPECT_FALSE(session.IsRunning());
+}
+
 namespace {
 
 struct ItemState final : CCmdUI {

@@ -26,8 +26,9 @@ QApplication& App() {
   static int argc = 1;
   static char name[] = "user_commands_window_tests";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: Qt's input devices go with it at exit, after their registry.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 class UserCommandsWindow : public ::testing::Test {

@@ -47,6 +47,11 @@ bool TextSendSession::StartTextSend(const std::string& path, std::string text, b
   return true;
 }
 
+void TextSendSession::Skip() {
+  // The text must not go into a transfer's packets.
+  if (IsRunning() && !line_.IsTransferRunning()) sender_->Skip();
+}
+
 void TextSendSession::ShowProgress(const std::string& label, uint64_t total, uint64_t position, int percent,
                                    bool skipEnabled) {
   if (view_) view_->ShowProgress(label, total, position, percent, skipEnabled);

@@ -21,6 +21,11 @@ class TextSendSession final : public TextSendView {
   bool StartTextSend(const std::string& path, std::string text, bool fromClipboard, const EditorSettings& settings,
                      TextSendView* view = nullptr);
   bool IsRunning() const { return sender_ && !sender_->IsClosed(); }
+  // The window's buttons. Skip sends nothing while a transfer runs on the line.
+  void Skip();
+  void Cancel() {
+    if (IsRunning()) sender_->Cancel();
+  }
   CTextSender* Sender() { return sender_.get(); }
 
   // TextSendView: the sender's progress, passed on to the window.

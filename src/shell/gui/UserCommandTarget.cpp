@@ -38,13 +38,7 @@ bool UserCommandTarget::SendText(const QString& text, bool fromClipboard) {
 
 TextSendDialog* UserCommandTarget::MakeWindow(bool fromClipboard) {
   auto* window = new TextSendDialog(
-      parent_, fromClipboard,
-      [this] {
-        if (CTextSender* sender = send_.Sender()) sender->Skip();
-      },
-      [this] {
-        if (CTextSender* sender = send_.Sender()) sender->Cancel();
-      });
+      parent_, fromClipboard, [this] { send_.Skip(); }, [this] { send_.Cancel(); });
   window_ = window;
   window->show();
   return window;
