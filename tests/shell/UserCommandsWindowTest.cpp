@@ -85,6 +85,7 @@ TEST_F(UserCommandsWindow, LevelAndNewMenusShowTheDocumentsState) {
   h.doc->m_nPatrolLevel = 2;
   router.UpdateAll();
   EXPECT_EQ(third->text(), QString::fromUtf8("3回前まで(&3)\t2026/12/25 7:00"));
+  EXPECT_EQ(third->property("baseText").toString(), third->text()) << "what the menu's key names start from";
   EXPECT_FALSE(third->isChecked());
   EXPECT_TRUE(abc->isChecked());
   EXPECT_FALSE(all->isChecked());
