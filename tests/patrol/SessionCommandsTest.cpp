@@ -358,6 +358,12 @@ TEST(SessionCommands, ASessionEndsWhileTheUiThreadIsBusy) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_TRUE(line.SessionThread().HasEnded());
+  // Commands while the ended thread waits for its join: a patrol is refused,
+  // a cancel only sets its code.
+  line.OnAutoPatrol();
+  line.OnAbortCommand();
+  EXPECT_FALSE(h.HasEvent(IDS_AUTO_PATROL_STARTED));
+  EXPECT_EQ(line.Context().result.load(), PATROL_CANCELLED);
   // Served again, the end joins at once.
   ASSERT_TRUE(h.frame->WaitForSessionEnd(1000));
   EXPECT_FALSE(line.HasSessionThread());
