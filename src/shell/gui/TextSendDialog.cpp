@@ -77,6 +77,7 @@ void TextSendDialog::OnClosed() {
   if (closed_) return;
   closed_ = true;
   onCancel_ = nullptr;
+  skip_->setEnabled(false);
   // Called from within the send: the window goes once the call has returned.
   QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
