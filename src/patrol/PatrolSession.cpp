@@ -26,7 +26,8 @@ CPatrolSession::CPatrolSession(CPatrolContext* context) : context_(context) {
   m_pPlaceTree = context_->placeTree;
   if (m_pPlaceTree && m_pPlaceTree->GetCount() > 0) m_pCurrent = m_pPlaceTree->GetAt(0);
   context_->timeout = -1;
-  context_->result = 0;
+  // The result code is not reset here: whoever starts the session does that
+  // before the thread runs, and a cancel given meanwhile must stand.
   context_->spaceFreed.Reset();
   context_->sessionActive = 1;
 }

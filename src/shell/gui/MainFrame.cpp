@@ -24,12 +24,15 @@
 #include "shell/core/MainMenu.h"
 #include "shell/core/NifDocPatrolDocument.h"
 #include "shell/core/Placement.h"
+#include "shell/core/UserCommands.h"
 #include "shell/core/UserLineBlock.h"
 #include "shell/gui/ChildFrameShell.h"
+#include "shell/gui/FrameSessionHooks.h"
 #include "shell/gui/MainToolBar.h"
 #include "shell/gui/PatrolStatusBar.h"
 #include "shell/gui/QuorvelApp.h"
 #include "shell/gui/SplitterFrame.h"
+#include "shell/gui/UserCommandTarget.h"
 #include "shell/gui/base/AcceleratorTranslator.h"
 #include "shell/gui/base/CaretSource.h"
 #include "shell/gui/base/GuiText.h"
@@ -113,9 +116,10 @@ CMainFrame::CMainFrame(CQuorvelApp& app) : app_(app) {
   target_ = std::make_unique<FrameTarget>(*this);
   commands_->SetTargets([this] {
     std::vector<gui::CommandTarget*> targets;
-    // The active browser's commands; the active view and the document's
-    // command object come with the views.
+    // The active browser's commands and the user's document commands; the
+    // active view comes with the views.
     if (CSplitterFrame* browser = children_->ActiveBrowser()) targets.push_back(browser);
+    if (userTarget_) targets.push_back(userTarget_.get());
     targets.push_back(target_.get());
     targets.push_back(&app_);
     return targets;
@@ -215,9 +219,16 @@ QString CMainFrame::ToolTipFor(UINT id, const QString& tip) const {
 
 void CMainFrame::AttachDocument(CNifDoc* doc) {
   children_->SetDocument(nullptr);
+  userTarget_.reset();
+  userCommands_.reset();
+  if (user_) user_->Line().SetSessionHooks(nullptr);
   user_.reset();
   if (!doc) return;
   user_ = std::make_unique<UserLineBlock>(*doc, *this, *channel_, router_, timers_);
+  if (!sessionHooks_) sessionHooks_ = std::make_unique<FrameSessionHooks>(*this, app_.Idle());
+  user_->Line().SetSessionHooks(sessionHooks_.get());
+  userCommands_ = std::make_unique<UserCommands>(*doc, user_->Line(), user_->TextSend());
+  userTarget_ = std::make_unique<UserCommandTarget>(*userCommands_, user_->TextSend(), *commands_, this);
   user_->Rest().onSessionEnded = [this] {
     if (onSessionEnded) onSessionEnded();
   };

@@ -29,6 +29,9 @@ class CNifDoc;
 class CNifLine;
 class CPatrolStatusBar;
 class CQuorvelApp;
+class FrameSessionHooks;
+class UserCommandTarget;
+class UserCommands;
 class NifDocPatrolDocument;
 class QLabel;
 class QMdiArea;
@@ -62,6 +65,9 @@ class CMainFrame final : public QMainWindow, public MainFrameHooks, public LineF
   void AttachDocument(CNifDoc* doc);
   CNifLine* Line() const;
   NifDocPatrolDocument* Patrol() const;
+  // The open user's document commands (level, 'new', text send); null without a user.
+  UserCommandTarget* UserTarget() const { return userTarget_.get(); }
+  FrameSessionHooks* SessionWindowHooks() const { return sessionHooks_.get(); }
   // Told when a session has ended (after the line joined it).
   std::function<void()> onSessionEnded;
 
@@ -171,6 +177,9 @@ class CMainFrame final : public QMainWindow, public MainFrameHooks, public LineF
   std::unique_ptr<FrameTarget> target_;
   std::unique_ptr<UserLineBlock> user_;
   std::unique_ptr<ChildFrameShell> children_;
+  std::unique_ptr<FrameSessionHooks> sessionHooks_;
+  std::unique_ptr<UserCommands> userCommands_;
+  std::unique_ptr<UserCommandTarget> userTarget_;
   std::map<UINT, QTimer*> frameTimers_;
   QTimer* lineTimer_ = nullptr;
   QElapsedTimer clock_;
