@@ -389,9 +389,11 @@ void Load(Obj& root, World& w) {
         if (!e.has("number")) throw FixtureError(e.at("number"), "missing");
         const std::string type = e.ascii("type", "T");
         if (type.size() != 1) throw FixtureError(e.at("type"), "expected one letter");
-        LibraryFile& file =
-            lib.file(static_cast<int>(e.integer("number", 0, 1, 9999)), WText::Raw(e.text("name", "", true)),
-                     e.ascii("uploader", ""), e.ascii("date", ""), type[0]);
+        const std::string date = e.ascii("date", "");
+        if (!date.empty() && (date.size() != 8 || date[2] != '/' || date[5] != '/'))
+          throw FixtureError(e.at("date"), "expected \"yy/MM/dd\"");
+        LibraryFile& file = lib.file(static_cast<int>(e.integer("number", 0, 1, 9999)),
+                                     WText::Raw(e.text("name", "", true)), e.ascii("uploader", ""), date, type[0]);
         file.star = e.boolean("star", false);
         file.description = e.texts("description");
         file.content = e.text("content");
