@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "FileComposition.h"
 #include "PatrolHarness.h"
 #include "line/NifLine.h"
 #include "nifsim/FaultRule.h"
@@ -275,10 +277,15 @@ TEST_P(LibraryPatrol, AnUploadSendsOnlyTheFileNameAndAFailedOneStaysReserved) {
   CItemArray* list = h.doc->OpenOrCreatePlaceListAt(lib1);
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->OpenDataFile(), 0);
-  // The description goes out through the UI thread's composition of the
-  // entry; this store holds none for it, so no text line is sent.
-  const std::string description = Sjis("新しい道具です\r\n");
+  // The description goes out from the entry's composition, line by line.
+  h.doc->SetComposedDocumentFactory([] { return std::make_unique<patroltest::FileComposition>(); });
+  const int composed = h.doc->NewComposedNumber();
+  char name[32];
+  std::snprintf(name, sizeof name, "~C%06d.MSG", composed);
+  const std::string description = Sjis("新しい道具です\r\n二行目の説明\r\n");
+  qvtest::WriteFileBytes(h.dataFolder + "/" + kUser + "/" + name, description);
   CItem item;
+  item.m_nNumber = composed;
   item.m_nKind = KIND_UPLOAD;
   item.m_nReserve = ENTRY_RSV_POST;
   item.m_dwFlags = CONTENT_BINARY;
@@ -290,8 +297,8 @@ TEST_P(LibraryPatrol, AnUploadSendsOnlyTheFileNameAndAFailedOneStaysReserved) {
   CItemRecord rec;
   rec.m_pItem = &item;
   rec.m_nIndex = list->GetCount() > 0 ? 0 : -1;
-  rec.m_dwMask = ITEM_FIELD_KIND | ITEM_FIELD_RESERVE | ITEM_FIELD_FLAGS | ITEM_FIELD_TITLE | ITEM_FIELD_OFFSET |
-                 ITEM_FIELD_SIZE | ITEM_FIELD_LINES;
+  rec.m_dwMask = ITEM_FIELD_NUMBER | ITEM_FIELD_KIND | ITEM_FIELD_RESERVE | ITEM_FIELD_FLAGS | ITEM_FIELD_TITLE |
+                 ITEM_FIELD_OFFSET | ITEM_FIELD_SIZE | ITEM_FIELD_LINES;
   const int upload = list->AppendItem(&rec);
   ASSERT_GE(upload, 0);
   list->SetUserID(upload, "TOOL");
@@ -314,9 +321,18 @@ TEST_P(LibraryPatrol, AnUploadSendsOnlyTheFileNameAndAFailedOneStaysReserved) {
   const Lines walk = Walk();
   auto upl = std::find(walk.begin(), walk.end(), "UPL TYPE:BIN PROT:BPL");
   ASSERT_NE(upl, walk.end()) << ::testing::PrintToString(walk);
-  EXPECT_EQ(Lines(upl, walk.end()),
-            (Lines{"UPL TYPE:BIN PROT:BPL", "新しい道具", "1", "TOOL", "1", "", "/POST", "1", "NEW.LZH"}))
+  EXPECT_EQ(Lines(upl, walk.end()), (Lines{"UPL TYPE:BIN PROT:BPL", "新しい道具", "1", "TOOL", "1", "",
+                                           "新しい道具です", "二行目の説明", "/POST", "1", "NEW.LZH"}))
       << "the second search key answered empty; the host saw only the file's name";
+  {
+    auto w = sim->world();
+    const nifsim::LibraryFile* added = nullptr;
+    for (const auto& f : w->forums.front().libraries.front().entries)
+      if (f.name == "NEW.LZH" || f.name == Sjis("新しい道具")) added = &f;
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->description, (Lines{Sjis("新しい道具です"), Sjis("二行目の説明")}))
+        << "the description reached the host";
+  }
   const auto transfers = sim->bplusTransfers();
   ASSERT_FALSE(transfers.empty());
   EXPECT_TRUE(transfers.back().ok);
