@@ -303,6 +303,27 @@ TEST_P(ServicePatrol, ClippingCategoriesAreListedReadAndDeletedAfterReading) {
   EXPECT_EQ(sim->world()->findClipCategory(2)->articles.size(), 1u);
 }
 
+TEST_P(ServicePatrol, AClippingReadCutByADroppedLineKeepsTheArticlesNotStored) {
+  qvtest::Watchdog watchdog("clipping cut", std::chrono::seconds(55));
+  sim->world()
+      ->clipCategory(1, "経済")
+      .article(1, "12/20 09:15", "円相場", {"一"})
+      .article(2, "12/21 10:30", "株価", {"二"});
+  AddClipService();
+  const int economy = AddCategory(Sjis("経済"), 1, "~C000050");
+  h.Reserve(economy, 0, 0x2);
+  // The line drops right after the answer to next>.
+  sim->faults().add(nifsim::FaultRule::OnCommand("^$").drop(0));
+  EXPECT_NE(Run(), PATROL_DONE);
+  const std::vector<Article> read = Articles(economy);
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].body, Sjis("一\r\n"));
+  EXPECT_EQ(read[0].reservation, -1);
+  EXPECT_TRUE(read[1].body.empty());
+  EXPECT_EQ(read[1].reservation, ENTRY_RSV_READ) << "read again next time";
+  EXPECT_EQ(sim->world()->findClipCategory(1)->articles.size(), 2u) << "nothing deleted on the host";
+}
+
 TEST_P(ServicePatrol, ARefusedClippingReadKeepsTheReservations) {
   qvtest::Watchdog watchdog("clipping refusal", std::chrono::seconds(55));
   sim->world()->clipCategory(1, "経済").article(1, "12/20 09:15", "円相場", {"本文"});
