@@ -324,6 +324,26 @@ TEST_P(ServicePatrol, AClippingReadCutByADroppedLineKeepsTheArticlesNotStored) {
   EXPECT_EQ(sim->world()->findClipCategory(1)->articles.size(), 2u) << "nothing deleted on the host";
 }
 
+TEST_P(ServicePatrol, ACategoryWithoutItsListHeaderIsLeftByAFreshMove) {
+  qvtest::Watchdog watchdog("clipping without header", std::chrono::seconds(55));
+  {
+    auto w = sim->world();
+    w->clipCategory(1, "経済").article(1, "12/20 09:15", "円相場", {"一"}).noHeader = true;
+    w->clipCategory(2, "政治").article(4, "12/22 08:00", "国会", {"二"});
+  }
+  AddClipService();
+  const int economy = AddCategory(Sjis("経済"), 1, "~C000050");
+  const int politics = AddCategory(Sjis("政治"), 2, "~C000051");
+  h.Reserve(economy, 0, 0x2);
+  h.Reserve(politics, 0, 0x2);
+  ASSERT_EQ(Run(), PATROL_DONE);
+  EXPECT_EQ(From("GO CLIP"), (Lines{"GO CLIP", "2", "4", "", ""}))
+      << "where the host stands is not known: the service is entered afresh";
+  EXPECT_TRUE(Articles(economy).empty());
+  ASSERT_EQ(Articles(politics).size(), 1u);
+  EXPECT_EQ(Articles(politics)[0].body, Sjis("二\r\n"));
+}
+
 TEST_P(ServicePatrol, ARefusedClippingReadKeepsTheReservations) {
   qvtest::Watchdog watchdog("clipping refusal", std::chrono::seconds(55));
   sim->world()->clipCategory(1, "経済").article(1, "12/20 09:15", "円相場", {"本文"});
