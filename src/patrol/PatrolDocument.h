@@ -52,6 +52,9 @@ class PatrolDocument : public NavigatorDocument {
   virtual void ReleasePlaceList(CItemArray* /*list*/) {}
   // The number of this patrol, stamped on every entry it fetches.
   virtual int GetPatrolCounter() const { return 0; }
+  // A free number for a new clipping category's files ("~C%06d"), taken from
+  // the archive's counter of them; 0 when there is none.
+  virtual int NewClipFolderNumber() { return 0; }
 
   // Received files are named in the 8.3 form.
   virtual bool UseShortFileNames() const { return false; }

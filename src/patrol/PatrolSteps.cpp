@@ -2,6 +2,7 @@
 
 #include "patrol/PatrolDocument.h"
 #include "patrol/PatrolSession.h"
+#include "patrol/areas/ClipService.h"
 #include "patrol/areas/ConferenceRooms.h"
 #include "patrol/areas/ForumBoards.h"
 #include "patrol/areas/ForumListFetch.h"
@@ -15,7 +16,6 @@
 namespace {
 
 int NoPlace(CPatrolSession&, CItemRecord*) { return 0; }
-int NoClip(CPatrolSession&, CItemRecord*, BOOL, CItemRecord*) { return 0; }
 
 }  // namespace
 
@@ -68,9 +68,15 @@ CPatrolSteps CPatrolSteps::Defaults() {
   s.ReadUsageStatement = [](CPatrolSession& session, CItemRecord* record) {
     return CServiceAreas(session, session.Document()).ReadUsageStatement(record);
   };
-  s.ReadClipCategories = NoPlace;
-  s.ReadClipTitles = NoClip;
-  s.ReadClipArticles = NoClip;
+  s.ReadClipCategories = [](CPatrolSession& session, CItemRecord* record) {
+    return CClipService(session, session.Document()).ReadClipCategories(record);
+  };
+  s.ReadClipTitles = [](CPatrolSession& session, CItemRecord* category, BOOL readAll, CItemRecord* service) {
+    return CClipService(session, session.Document()).ReadClipTitles(category, readAll, service);
+  };
+  s.ReadClipArticles = [](CPatrolSession& session, CItemRecord* category, BOOL deleteAfterRead, CItemRecord* service) {
+    return CClipService(session, session.Document()).ReadClipArticles(category, deleteAfterRead, service);
+  };
   s.ReadWeeklyNoticeTitles = [](CPatrolSession& session, CItemRecord* record, BOOL readAll) {
     return CServiceAreas(session, session.Document()).ReadWeeklyNoticeTitles(record, readAll);
   };

@@ -52,6 +52,8 @@ void NifDocPatrolDocument::ReleasePlaceList(CItemArray* list) { doc_.ReleasePlac
 
 int NifDocPatrolDocument::GetPatrolCounter() const { return doc_.GetPatrolCounter(); }
 
+int NifDocPatrolDocument::NewClipFolderNumber() { return doc_.NewClipFolderNumber(); }
+
 bool NifDocPatrolDocument::UseShortFileNames() const { return doc_.m_bShortFileNames != FALSE; }
 
 // With the folders held for the run, one key index serves the whole listing;

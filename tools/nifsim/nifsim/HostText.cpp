@@ -90,7 +90,7 @@ const std::vector<HostTextInfo>& Table() {
       {Text::BillMenu, "BillMenu", "1:料金のご案内\r\n2:ご利用明細", true},
       {Text::ClipMenu, "ClipMenu", "1:クリッピングのご案内\r\n2:キーワードの設定\r\n3:ニュース", true},
       {Text::ClipCategoryText, "ClipCategoryText", "カテゴリ %s  %s", true},
-      {Text::ClipDelete, "ClipDelete", "記事削除 (1:全記事削除  2:今読んだ記事  3:削除しない)", true},
+      {Text::ClipDelete, "ClipDelete", "記事削除 (1:全記事削除  2:今読んだ記事  3:削除しない)", false},
       {Text::NoSuchCategory, "NoSuchCategory", "◆該当するカテゴリはありません◆", true},
       {Text::StatementHead, "StatementHead", "最近３か月のご利用明細は次のとおりです", false},
       {Text::NoticesHeader, "NoticesHeader", "番号  題名", true},
@@ -160,6 +160,11 @@ const std::vector<HostTextInfo>& Table() {
       {Text::UploadDescription, "UploadDescription", "補足説明を入力してください (送信は/POST)", false},
       {Text::UploadItemAsk, "UploadItemAsk", "項目 (1:登録  2:中止)", false},
       {Text::FileProcessAsk, "FileProcessAsk", "処理を選んでください (E:終了)", false},
+      {Text::ClipNewsHead, "ClipNewsHead", "カテゴリを選んでニュースを読む", false},
+      {Text::ClipNoNews, "ClipNoNews", "◆現在お読みいただけるニュースはありません◆", true},
+      {Text::ClipTitleHeader, "ClipTitleHeader", "番号  日付        題名", false},
+      {Text::ClipDeleteConfirm, "ClipDeleteConfirm", "削除 (1:削除する  2:しない)", false},
+      {Text::RealtimeStatusHead, "RealtimeStatusHead", "リアルタイム会議ステータスチャンネル (人数)", false},
   };
   return table;
 }

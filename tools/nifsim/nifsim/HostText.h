@@ -163,6 +163,11 @@ enum class Text {
   UploadKeyAsk,
   UploadDescription,
   UploadItemAsk,
+  ClipNewsHead,
+  ClipNoNews,
+  ClipTitleHeader,
+  ClipDeleteConfirm,
+  RealtimeStatusHead,
 };
 
 struct HostTextInfo {

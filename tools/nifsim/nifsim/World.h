@@ -188,6 +188,7 @@ struct Forum {
   std::vector<Member> members;
   std::vector<std::string> opening;
   std::vector<std::string> guestOpening;
+  std::string realtimeStatus;  // the line under the real-time conference head at the opening's top; "" for none
   PagerSpec pager;
   std::deque<Room> rooms;
   std::deque<Library> libraries;
@@ -367,11 +368,23 @@ struct WeeklyNotice {
   std::vector<std::string> lines;  // CP932
 };
 
+struct ClipArticle {
+  int number = 0;
+  std::string date = "01/05 09:00";  // "MM/dd HH:mm"
+  std::string title;
+  std::vector<std::string> lines;  // CP932
+};
+
 struct ClipCategory {
   int number = 0;
   std::string name;
   bool askDelete = false;  // leaving asks the "記事削除" question
   std::vector<std::string> text;
+  char mark = ' ';  // byte 0 of its row in the news menu
+  std::vector<ClipArticle> articles;
+  bool noHeader = false;  // the article list comes without its header line
+  PagerSpec pager;
+  ClipCategory& article(int number, std::string_view date, const WText& title, std::vector<WText> lines = {});
 };
 
 struct ForumListEntry {

@@ -246,6 +246,59 @@ std::vector<Row> Rows() {
                 {"", "："},
                 {"\r", "\n＞"}})});
 
+  add({"clipping_news_lists_reads_ranges_refuses_and_deletes_what_was_read",
+       [](World& w) {
+         for (ClipCategory& c : w.clipCategories) {
+           if (c.number == 1) {
+             c.mark = '*';
+             c.article(1, "12/20 09:15", "円相場", {"一行目", "二行目"}).article(2, "12/21 10:30", "株価", {"本文"});
+           } else {
+             c.article(4, "12/22 08:00", "決勝", {"結果"});
+           }
+         }
+       },
+       Session({{"SET MEN OFF\r", "\n＞"},
+                {"GO CLIP\r", "\n＞"},
+                {"3\r", "ニュースを読む\r\n*"},
+                {"", "\r\n＞"},
+                {"1\r", "題名\r\n"},
+                {"", "＞"},
+                {"1-2\r", "next>"},
+                {"\r", "＞"},
+                {"\r", "記事削除 (1:全記事削除  2:今読んだ記事"},
+                {"", "\n："},
+                {"2\r", "削除 (1:削除する"},
+                {"", "\n："},
+                {"1\r", "\n＞"},
+                {"2\r", "題名\r\n"},
+                {"", "＞"},
+                {"7\r", "◆番号又はコマンドを入力してください◆"},
+                {"", "＞"},
+                {"E\r", "\n記事削除"},
+                {"", "："},
+                {"\r", "\n＞"}}),
+       End::HostCloses, Fronts::Both,
+       [](const World& w) {
+         EXPECT_TRUE(w.findClipCategory(1)->articles.empty());
+         EXPECT_EQ(w.findClipCategory(2)->articles.size(), 1u);
+       }});
+
+  add({"library_listing_with_a_footer_then_a_data_header_and_an_unknown_file",
+       [](World& w) {
+         Library& l = w.findForum("FPCUG")->libraries.front();
+         l.file(1, "説明書.TXT", "ABC00001", "97/04/01", 'T').line("使い方です。").content = "readme";
+         l.file(2, "画像.JPG", "ABC00002", "", 'J').star = true;
+         l.listFooter = true;
+       },
+       Session({{"SET MEN OFF\r", "\n＞"},
+                {"GO FPCUG\r", "\n＞"},
+                {"LIB 1\r", "\nLIB>"},
+                {"DIR\r", "\r\n＞"},
+                {"LIB 1\r", "\nLIB>"},
+                {"DOW 1\r", "\n："},
+                {"E\r", "\nLIB>"},
+                {"DOW 9\r", "\nLIB>"}})});
+
   add({"mail_list_pages_reads_forwarded_and_internet_mail_and_deletes",
        [](World& w) {
          User& u = *w.findUser("ABC12345");
