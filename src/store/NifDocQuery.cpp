@@ -248,6 +248,7 @@ int CNifDoc::RunQuery() {
   const FILETIME from = QueryLowerBound(c.dateMode, GetLocalFileTimeNow(), c.dateFrom, c.months, c.days);
   const FILETIME to = c.dateMode == 1 ? c.dateTo : FILETIME{};
   const int result = RunQueryIn(c.startPlace, from, to);
+  if (result == 0) return 0;  // aborted, whatever was found
   return m_pQuery->hits.empty() ? -1 : result;
 }
 
