@@ -38,6 +38,8 @@ class HeadlessMainFrame final : public MainFrameHooks, public LineFrame, public 
   CConnectionSettings& Connections() { return connections_; }
   NifDocPatrolDocument& Patrol() { return user_->Patrol(); }
   qv::HeadlessUiChannel& Channel() { return channel_; }
+  // Where the query's end notice is handed on (SetQuerySheet).
+  MainFrameRouter& Router() { return router_; }
 
   // Starts a session on the first enabled access point: an auto patrol, or a
   // log-in only. False when it could not start.
