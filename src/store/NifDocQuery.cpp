@@ -25,7 +25,9 @@ namespace {
 
 using Criteria = CNifDoc::QueryCriteria;
 
-constexpr size_t kScanBlock = size_t{1} << 20;  // the cancel test runs at least this often
+// Bodies are read in blocks this large (small enough to stay in the cache
+// while the filter runs over them); the cancel test runs after each.
+constexpr size_t kScanBlock = size_t{256} << 10;
 
 // The place kind each of the kind filters 6-13 selects.
 constexpr int kPlaceFilterKinds[8] = {KIND_FORUM_NOTICES,    KIND_FORUM_BOARD, KIND_CONFERENCE,      KIND_LIBRARY,
@@ -146,8 +148,9 @@ bool ScanBodies(const std::string& path, const qvstore::WordSearch& word, std::v
     size_t j = i + 1;
     while (j < entries.size()) {
       const int64_t e = static_cast<int64_t>(entries[j]->offset) + entries[j]->size;
-      if (entries[j]->offset < start || std::max(end, e) - start > static_cast<int64_t>(kScanBlock)) break;
-      end = std::max(end, e);
+      // A body that overlaps the one before it starts a block of its own.
+      if (entries[j]->offset < end || e - start > static_cast<int64_t>(kScanBlock)) break;
+      end = e;
       ++j;
     }
     const int64_t readEnd = std::min(end, length);
@@ -159,12 +162,26 @@ bool ScanBodies(const std::string& path, const qvstore::WordSearch& word, std::v
         if (n <= 0) break;
         got += static_cast<size_t>(n);
       }
-      for (size_t k = i; k < j; ++k) {
+      // One pass of the byte filter over the block; an entry with a
+      // candidate is then searched whole, from its own start.
+      const std::string_view block(buffer.data(), got);
+      size_t at = 0, k = i;
+      while ((at = word.FindBytes(block, at)) != std::string_view::npos) {
+        const int64_t where = start + static_cast<int64_t>(at);
+        while (k < j && static_cast<int64_t>(entries[k]->offset) + entries[k]->size <= where) ++k;
+        if (k == j) break;
         const Entry* e = entries[k];
-        // A body that does not lie wholly inside the file is not searched.
-        if (e->offset < 0 || static_cast<int64_t>(e->offset) + e->size > start + static_cast<int64_t>(got)) continue;
-        const std::string_view body(buffer.data() + (e->offset - start), static_cast<size_t>(e->size));
-        if (word.Contains(body)) (*matched)[static_cast<size_t>(e->index)] = 1;
+        if (where < e->offset) {  // between bodies
+          at = static_cast<size_t>(e->offset - start);
+          continue;
+        }
+        // A body that does not lie wholly inside what was read is not searched.
+        if (static_cast<int64_t>(e->offset) + e->size <= start + static_cast<int64_t>(got)) {
+          const std::string_view body(buffer.data() + (e->offset - start), static_cast<size_t>(e->size));
+          if (word.Contains(body)) (*matched)[static_cast<size_t>(e->index)] = 1;
+        }
+        at = static_cast<size_t>(e->offset + e->size - start);
+        ++k;
       }
     }
     i = j;

@@ -1,10 +1,13 @@
 #include "store/WordSearch.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/Cp932.h"
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -39,63 +42,185 @@ std::string_view CutDanglingLead(std::string_view word) {
   return word;
 }
 
+namespace {
+
+// How often a byte is expected in stored CP932 text, roughly: the leads of
+// kana and of the common kanji, and ASCII, are frequent; the other trail
+// bytes are spread over many values.
+int ByteRank(unsigned char b) {
+  if (b >= 0x81 && b <= 0x84) return 4;
+  if (b == ' ' || b == '\r' || b == '\n' || (b >= 0x88 && b <= 0x9F)) return 3;
+  if (b < 0x80) return 2;
+  return 1;
+}
+
+}  // namespace
+
 WordSearch::WordSearch(std::string_view word, bool matchCase) : word_(CutDanglingLead(word)), matchCase_(matchCase) {
-  bool lastIsSingle = false;
   const char* end = word_.data() + word_.size();
+  std::string single(word_.size(), 0);  // 1 where a single-byte character stands
   for (char* p = word_.data(); p < end;) {
     const size_t w = CharWidth(p, end);
-    if (w == 1 && !matchCase_) *p = static_cast<char>(Upper(static_cast<unsigned char>(*p)));
-    lastIsSingle = w == 1;
+    if (w == 1) {
+      single[static_cast<size_t>(p - word_.data())] = 1;
+      if (!matchCase_) *p = static_cast<char>(Upper(static_cast<unsigned char>(*p)));
+    }
     p += w;
   }
   if (word_.empty()) return;
-  const unsigned char f = static_cast<unsigned char>(word_.front());
-  const unsigned char l = static_cast<unsigned char>(word_.back());
-  first_[0] = f;
-  first_[1] = matchCase_ ? f : Lower(f);
-  last_[0] = l;
-  last_[1] = matchCase_ || !lastIsSingle ? l : Lower(l);
+  // The filter looks at the two rarest bytes of the word (the first and the
+  // last of equal rank, so that they lie far apart).
+  const size_t m = word_.size();
+  size_t best1 = 0;
+  for (size_t i = 1; i < m; ++i)
+    if (ByteRank(static_cast<unsigned char>(word_[i])) < ByteRank(static_cast<unsigned char>(word_[best1]))) best1 = i;
+  size_t best2 = m - 1 == best1 ? (m > 1 ? 0 : best1) : m - 1;
+  for (size_t i = m; i-- > 0;)
+    if (i != best1 &&
+        ByteRank(static_cast<unsigned char>(word_[i])) < ByteRank(static_cast<unsigned char>(word_[best2])))
+      best2 = i;
+  pos_[0] = std::min(best1, best2);
+  pos_[1] = std::max(best1, best2);
+  for (int k = 0; k < 2; ++k) {
+    const unsigned char b = static_cast<unsigned char>(word_[pos_[k]]);
+    bytes_[k][0] = b;
+    bytes_[k][1] = !matchCase_ && single[pos_[k]] ? Lower(b) : b;
+  }
 }
 
-// The next position at or after from whose bytes could hold the word: the
-// first and last bytes through the filter, the rest compared byte by byte
-// (folded as a whole without match case; Verify then looks at characters).
-size_t WordSearch::Candidates(std::string_view text, size_t from) const {
-  const size_t m = word_.size();
-  const size_t n = text.size();
-  const unsigned char* base = reinterpret_cast<const unsigned char*>(text.data());
-  const unsigned char* w = reinterpret_cast<const unsigned char*>(word_.data());
-  auto middle = [&](size_t pos) {
-    if (m <= 2) return true;
-    if (matchCase_) return std::memcmp(base + pos + 1, w + 1, m - 2) == 0;
-    for (size_t k = 1; k + 1 < m; ++k)
+namespace {
+
+// The filter's state for one call: the text, the word, the two positions
+// and their allowed bytes.
+struct Filter {
+  const unsigned char* base;
+  size_t n;
+  const unsigned char* w;
+  size_t m;
+  size_t p1, p2;
+  unsigned char a1, b1, a2, b2;
+  bool matchCase;
+
+  bool Whole(size_t pos) const {
+    if (matchCase) return std::memcmp(base + pos, w, m) == 0;
+    for (size_t k = 0; k < m; ++k)
       if (Upper(base[pos + k]) != Upper(w[k])) return false;
     return true;
-  };
-  size_t i = from;
-#if defined(__SSE2__)
-  const __m128i f0 = _mm_set1_epi8(static_cast<char>(first_[0]));
-  const __m128i f1 = _mm_set1_epi8(static_cast<char>(first_[1]));
-  const __m128i l0 = _mm_set1_epi8(static_cast<char>(last_[0]));
-  const __m128i l1 = _mm_set1_epi8(static_cast<char>(last_[1]));
-  for (; i + m - 1 + 16 <= n; i += 16) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i + m - 1));
-    const __m128i fa = _mm_or_si128(_mm_cmpeq_epi8(a, f0), _mm_cmpeq_epi8(a, f1));
-    const __m128i lb = _mm_or_si128(_mm_cmpeq_epi8(b, l0), _mm_cmpeq_epi8(b, l1));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(fa, lb)));
+  }
+  // Candidates from the bits of a mask of 32 starts at i.
+  size_t Walk(size_t i, uint64_t mask) const {
     while (mask) {
-      const size_t pos = i + static_cast<size_t>(__builtin_ctz(mask));
-      if (middle(pos)) return pos;
+      const size_t pos = i + static_cast<size_t>(__builtin_ctzll(mask));
+      if (Whole(pos)) return pos;
       mask &= mask - 1;
     }
+    return std::string_view::npos;
   }
-#endif
-  for (; i + m <= n; ++i) {
-    const unsigned char a = base[i], b = base[i + m - 1];
-    if ((a == first_[0] || a == first_[1]) && (b == last_[0] || b == last_[1]) && middle(i)) return i;
+  size_t Scalar(size_t i) const {
+    for (; i + m <= n; ++i) {
+      const unsigned char x = base[i + p1], y = base[i + p2];
+      if ((x == a1 || x == b1) && (y == a2 || y == b2) && Whole(i)) return i;
+    }
+    return std::string_view::npos;
   }
+};
+
+#if defined(__SSE2__)
+// 32 starts a round in two blocks of 16; *at is where the rounds stopped.
+template <bool Fold>
+size_t FilterSse2(const Filter& f, size_t* at) {
+  const __m128i a1 = _mm_set1_epi8(static_cast<char>(f.a1)), b1 = _mm_set1_epi8(static_cast<char>(f.b1));
+  const __m128i a2 = _mm_set1_epi8(static_cast<char>(f.a2)), b2 = _mm_set1_epi8(static_cast<char>(f.b2));
+  auto block = [&](size_t i) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.base + i + f.p1));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.base + i + f.p2));
+    __m128i fx = _mm_cmpeq_epi8(x, a1), fy = _mm_cmpeq_epi8(y, a2);
+    if constexpr (Fold) {
+      fx = _mm_or_si128(fx, _mm_cmpeq_epi8(x, b1));
+      fy = _mm_or_si128(fy, _mm_cmpeq_epi8(y, b2));
+    }
+    return _mm_and_si128(fx, fy);
+  };
+  size_t i = *at;
+  for (; i + 32 + f.m - 1 <= f.n; i += 32) {
+    const __m128i lo = block(i), hi = block(i + 16);
+    if (_mm_movemask_epi8(_mm_or_si128(lo, hi)) == 0) continue;
+    const uint64_t mask = static_cast<uint32_t>(_mm_movemask_epi8(lo)) | static_cast<uint64_t>(_mm_movemask_epi8(hi))
+                                                                             << 16;
+    const size_t hit = f.Walk(i, mask);
+    if (hit != std::string_view::npos) return hit;
+  }
+  *at = i;
   return std::string_view::npos;
+}
+#endif
+
+#if defined(__x86_64__)
+// The same with 32-byte vectors, 64 starts a round, where the processor has
+// them (chosen at run time; the build targets the x86-64 baseline).
+template <bool Fold>
+__attribute__((target("avx2"))) size_t FilterAvx2(const Filter& f, size_t* at) {
+  const __m256i a1 = _mm256_set1_epi8(static_cast<char>(f.a1)), b1 = _mm256_set1_epi8(static_cast<char>(f.b1));
+  const __m256i a2 = _mm256_set1_epi8(static_cast<char>(f.a2)), b2 = _mm256_set1_epi8(static_cast<char>(f.b2));
+  auto block = [&](size_t i) __attribute__((target("avx2"))) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(f.base + i + f.p1));
+    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(f.base + i + f.p2));
+    __m256i fx = _mm256_cmpeq_epi8(x, a1), fy = _mm256_cmpeq_epi8(y, a2);
+    if constexpr (Fold) {
+      fx = _mm256_or_si256(fx, _mm256_cmpeq_epi8(x, b1));
+      fy = _mm256_or_si256(fy, _mm256_cmpeq_epi8(y, b2));
+    }
+    return _mm256_and_si256(fx, fy);
+  };
+  size_t i = *at;
+  for (; i + 64 + f.m - 1 <= f.n; i += 64) {
+    const __m256i lo = block(i), hi = block(i + 32);
+    if (_mm256_testz_si256(_mm256_or_si256(lo, hi), _mm256_or_si256(lo, hi))) continue;
+    const uint64_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(lo)) |
+                          static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hi))) << 32;
+    const size_t hit = f.Walk(i, mask);
+    if (hit != std::string_view::npos) return hit;
+  }
+  *at = i;
+  return std::string_view::npos;
+}
+
+const bool kHasAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+}  // namespace
+
+// The next position at or after from whose bytes could hold the word: the
+// two filter bytes through the filter, then every byte compared (folded as
+// a whole without match case; Verify then looks at characters).
+size_t WordSearch::Candidates(std::string_view text, size_t from) const {
+  const bool fold = bytes_[0][0] != bytes_[0][1] || bytes_[1][0] != bytes_[1][1];
+  const Filter f{reinterpret_cast<const unsigned char*>(text.data()),
+                 text.size(),
+                 reinterpret_cast<const unsigned char*>(word_.data()),
+                 word_.size(),
+                 pos_[0],
+                 pos_[1],
+                 bytes_[0][0],
+                 bytes_[0][1],
+                 bytes_[1][0],
+                 bytes_[1][1],
+                 matchCase_};
+  size_t at = from;
+  size_t hit = std::string_view::npos;
+#if defined(__x86_64__)
+  if (kHasAvx2) hit = fold ? FilterAvx2<true>(f, &at) : FilterAvx2<false>(f, &at);
+  if (hit != std::string_view::npos) return hit;
+#endif
+#if defined(__SSE2__)
+  hit = fold ? FilterSse2<true>(f, &at) : FilterSse2<false>(f, &at);
+  if (hit != std::string_view::npos) return hit;
+#endif
+  (void)fold;
+  return f.Scalar(at);
 }
 
 // Character by character from a character start: a double-byte character

@@ -23,6 +23,13 @@ class WordSearch {
   bool Contains(std::string_view text) const;
   // The first hit at or after from (a character start), npos when none.
   size_t Find(std::string_view text, size_t from = 0) const;
+  // The first position at or after from whose bytes hold the word, folded
+  // bytewise without match case, whatever the characters: what Find starts
+  // from. A block of several texts is filtered with it in one pass.
+  size_t FindBytes(std::string_view text, size_t from = 0) const {
+    if (word_.empty()) return from <= text.size() ? from : std::string_view::npos;
+    return Candidates(text, from);
+  }
 
  private:
   bool Verify(const char* at, const char* end) const;
@@ -30,8 +37,10 @@ class WordSearch {
 
   std::string word_;  // upper-cased at single-byte positions without match case
   bool matchCase_;
-  unsigned char first_[2];
-  unsigned char last_[2];
+  // The filter's two byte positions in the word, and the values each may
+  // have in the text (two where a letter folds).
+  size_t pos_[2] = {0, 0};
+  unsigned char bytes_[2][2] = {};
 };
 
 // Drops a trailing lead byte that has no trail byte.

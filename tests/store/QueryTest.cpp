@@ -73,7 +73,7 @@ TEST(QueryWord, AgreesWithTheCharacterReferenceOnRandomText) {
   const unsigned char alphabet[] = {'A', 'a', 'z', '\\', '\n', 0x82, 0x83, 0x41, 0x61, 0x5C, 0x95, 0xE0, 0x81, 0x40};
   std::uniform_int_distribution<size_t> pick(0, sizeof alphabet - 1);
   for (int round = 0; round < 4000; ++round) {
-    std::string text(rng() % 80, ' '), word(1 + rng() % 4, ' ');
+    std::string text(rng() % 300, ' '), word(1 + rng() % 6, ' ');
     for (char& c : text) c = static_cast<char>(alphabet[pick(rng)]);
     for (char& c : word) c = static_cast<char>(alphabet[pick(rng)]);
     const bool matchCase = rng() % 2;
