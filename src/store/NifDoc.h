@@ -756,6 +756,9 @@ class CNifDoc : public StoreDocument {
   size_t CollectedHitCount() const;
   // The mail folders' lists OpenAllMailFolders took.
   std::vector<CItemArray*> m_heldMailFolders;
+  // Set while SortReceivedMail moves: MoveMessage leaves the targets' saves
+  // to it, which makes them before the received mail's delete batch ends.
+  bool m_bDeferMoveSaves = false;
   CItemArray* OpenListForQuery(int treeIndex);
   void ReleaseListForQuery(CItemArray* list);
   // One use of a list less (its hold already dropped).

@@ -1,5 +1,7 @@
 // Filing received mail into the mail folders by the rules, and holding the
 // folders' lists while many moves follow.
+#include <map>
+
 #include "platform/CmdUI.h"
 #include "store/Assist.h"
 #include "store/Item.h"
@@ -47,6 +49,9 @@ void CNifDoc::SortReceivedMail(BOOL thisPatrolOnly) {
   CItemArray* list = OpenPlaceListAt(kReceivedMailIndex);
   if (!list) return;
   const int patrol = GetPatrolCounter();
+  // Each folder a mail goes to stays open for the run, also one whose list
+  // did not exist before: it is not loaded and saved again for every mail.
+  std::map<int, CItemArray*> targets;
   {
     // Every move cuts its body out of the received-mail body file: the cuts
     // wait for the end of the run and go in one pass.
@@ -59,10 +64,17 @@ void CNifDoc::SortReceivedMail(BOOL thisPatrolOnly) {
         continue;
       }
       const int target = FindAssistTarget(mail.title, mail.name, mail.id, CAssist::ContentKindOf(mail.flags));
+      if (target >= 0 && !targets.count(target)) targets[target] = OpenOrCreatePlaceListAt(target);
       // A moved mail leaves its index to the next one.
-      if (target < 0 || MoveMessage(kReceivedMailIndex, i, target) < 0) ++i;
+      m_bDeferMoveSaves = true;
+      const bool moved = target >= 0 && MoveMessage(kReceivedMailIndex, i, target) >= 0;
+      m_bDeferMoveSaves = false;
+      if (!moved) ++i;
     }
+    // The copies reach the disk before the batch's end takes the originals.
+    for (const auto& [index, target] : targets) SavePlaceList(target);
   }
+  for (const auto& [index, target] : targets) ReleasePlaceList(target);
   if (!list->HasUnread(0)) SetPlaceUnread(m_placeTree.GetAt(kReceivedMailIndex), FALSE);
   ReleasePlaceList(list);
 }
