@@ -219,6 +219,8 @@ FILETIME CNifDoc::QueryLowerBound(int mode, const FILETIME& now, const FILETIME&
 }
 
 void CNifDoc::BeginQuery() {
+  // A search still on its thread ends before its state is replaced.
+  if (m_pQuery && m_pQuery->thread.Exists()) StopQuery();
   if (!m_pQuery) m_pQuery = std::make_unique<QueryState>();
   m_bQueryCancel.store(false);
   m_bQueryRunning.store(true);
