@@ -81,6 +81,17 @@ TEST(QueryThread, TheEndNoticeReachesTheDriverThroughTheRouter) {
   EXPECT_FALSE(q.doc.IsQueryRunning());
 }
 
+TEST(QueryThread, ClosingTheDocumentEndsTheSearchFirst) {
+  QueryFrameFixture q;
+  ASSERT_TRUE(q.driver.Start());
+  q.doc.DeleteContents();  // cancels and joins: the thread reads nothing freed
+  EXPECT_FALSE(q.doc.IsQueryRunning());
+  EXPECT_TRUE(q.doc.m_queryResults.empty());
+  // A late end notice finds nothing to take.
+  q.frame->ServeUntil([] { return false; }, 50);
+  EXPECT_TRUE(q.doc.m_queryResults.empty());
+}
+
 TEST(QueryThread, APatrolsDeletionsAreNotRefusedWhileASearchReads) {
   QueryFrameFixture q;
   std::atomic<bool> stop{false};
