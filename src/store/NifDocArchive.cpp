@@ -295,6 +295,8 @@ void CNifDoc::ClampLoadedValues() {
   for (CReserveArray& table : m_reserveTables) {
     for (int i = 0; i < table.GetCount(); ++i) table.m_nNextId = std::max(table.m_nNextId, table.GetAt(i)->m_nId);
   }
+  // The word history holds its newest words only.
+  while (m_searchHistory.size() > kQueryHistoryMax) m_searchHistory.pop_back();
 }
 
 // ---------------------------------------------------------------------------

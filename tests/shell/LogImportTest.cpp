@@ -11,6 +11,7 @@
 
 #include "platform/File.h"
 #include "shell/core/LogImport.h"
+#include "store/Assist.h"
 #include "store/Dates.h"
 #include "store/Item.h"
 #include "store/ItemArray.h"
@@ -334,6 +335,31 @@ TEST_F(LogImportFixture, TheCommandsAskForTheLogAndRememberFolderAndFilter) {
   CLogImport(doc).ImportLog(dir.path() + "/missing.LOG");
   ASSERT_FALSE(ui.boxes().empty());
   EXPECT_NE(ui.boxes().back().text.find("missing.LOG"), std::string::npos);
+}
+
+TEST_F(LogImportFixture, TheMailAssistantFilesTheImportedMailByTheRules) {
+  const int folderPlace = doc.InsertMailFolder(1);
+  ASSERT_GT(folderPlace, 0);
+  auto rule = std::make_unique<CAssist>();
+  rule->m_strTitle = "sort me";
+  rule->m_dwKinds = CAssist::kAllKinds;
+  rule->m_nFolder = doc.GetPlaceLinkNumber(folderPlace);
+  rule->m_bEnabled = TRUE;
+  doc.m_assistRules.push_back(std::move(rule));
+  const std::vector<std::string> log = {MailHeader("first", "97/05/03 08:00"),
+                                        Sjis("    題名：") + "please sort me",
+                                        "text",
+                                        MailHeader("second", "97/05/03 09:00"),
+                                        Sjis("    題名：") + "stays here",
+                                        "text",
+                                        "action:"};
+  CLogImport(doc).ImportLog(WriteLog(log));
+  const auto filed = Entries(folderPlace);
+  ASSERT_EQ(filed.size(), 1u);
+  EXPECT_EQ(filed[0].title, "please sort me");
+  const auto mails = Mails();
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_EQ(mails[0].title, "stays here");
 }
 
 }  // namespace

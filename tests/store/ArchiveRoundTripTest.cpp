@@ -264,3 +264,18 @@ TEST(ArchiveSettings, MissingOrAbsurdValuesGiveTheDefaults) {
 }
 
 }  // namespace
+
+TEST(ArchiveSettings, ALoadedWordHistoryKeepsItsNewestSixtyThreeWords) {
+  UserStoreHarness h;
+  qv::File::CreateFolder(h.folder);
+  auto first = h.NewDoc();
+  FillEverything(*first);
+  first->m_searchHistory.clear();
+  for (int i = 0; i < 70; ++i) first->m_searchHistory.push_back("w" + std::to_string(i));
+  ASSERT_TRUE(first->SaveArchive(h.path));
+  auto second = h.NewDoc();
+  ASSERT_TRUE(second->LoadArchive(h.path, nullptr)) << h.LastBox();
+  ASSERT_EQ(second->m_searchHistory.size(), 63u);
+  EXPECT_EQ(second->m_searchHistory.front(), "w0");
+  EXPECT_EQ(second->m_searchHistory.back(), "w62");
+}

@@ -39,6 +39,8 @@ class HeadlessMainFrame final : public MainFrameHooks, public LineFrame, public 
   NifDocPatrolDocument& Patrol() { return user_->Patrol(); }
   TextSendSession& TextSend() { return user_->TextSend(); }
   qv::HeadlessUiChannel& Channel() { return channel_; }
+  // Where the query's end notice is handed on (SetQuerySheet).
+  MainFrameRouter& Router() { return router_; }
 
   // Starts a session on the first enabled access point: an auto patrol, or a
   // log-in only. False when it could not start.

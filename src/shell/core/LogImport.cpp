@@ -355,6 +355,13 @@ int CLogImport::FindOrCreatePlace(Mode mode, int parent, const std::string& id, 
   return doc_.InsertPlace(parent, id, title.c_str(), kind, nullptr);
 }
 
+void CLogImport::SortImportedMail() {
+  // The mail assistant over the mail of this import, as after a patrol.
+  doc_.OpenAllMailFolders();
+  doc_.SortReceivedMail(TRUE);
+  doc_.ReleaseAllMailFolders();
+}
+
 bool CLogImport::OpenLog(const std::string& path, qv::File* file) {
   if (file->Open(path, qv::File::modeRead | qv::File::shareDenyNone)) return true;
   std::string text = qv::LoadString(IDS_CANNOT_OPEN);
@@ -442,7 +449,7 @@ void CLogImport::ImportLogIntoPlace(const std::string& path, int place) {
   } catch (const qv::FileError&) {}
   StoreMessage();
   CloseTarget();
-  if (kind == KIND_RECEIVED_MAIL_PLACE && sortReceivedMail) sortReceivedMail();
+  if (kind == KIND_RECEIVED_MAIL_PLACE) SortImportedMail();
   doc_.UpdateAllViews(HINT_PLACE_REBUILD_END, HintObject{});
 }
 
@@ -627,7 +634,7 @@ int CLogImport::ImportLog(const std::string& path) {
   } catch (const qv::FileError&) {}
   StoreMessage();
   CloseTarget();
-  if (sortReceivedMail) sortReceivedMail();
+  SortImportedMail();
   doc_.UpdateAllViews(HINT_TREE_REBUILD, HintObject{});
   return 1;
 }

@@ -6,7 +6,6 @@
 // patrol runs; the log is read once, front to back, one message at a time.
 #pragma once
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -52,10 +51,6 @@ class CLogImport {
   CLogImport(const CLogImport&) = delete;
   CLogImport& operator=(const CLogImport&) = delete;
 
-  // Runs over the received mail of this patrol once an import is done (the
-  // mail assistant); none by default.
-  std::function<void()> sortReceivedMail;
-
   // Into one place: a conference (6), patio conference (8), home party (0)
   // or the received-mail place (9); other kinds are left alone before
   // anything is recorded.
@@ -92,6 +87,7 @@ class CLogImport {
   int FindOrCreatePlace(Mode mode, int parent, const std::string& id, const std::string& title, long lineNumber);
   int FolderOrRoot(int index) const;
   bool OpenLog(const std::string& path, qv::File* file);
+  void SortImportedMail();
 
   CNifDoc& doc_;
   std::unique_ptr<Target> target_;

@@ -501,6 +501,7 @@ bool CMainFrame::OnUpdateFrameCommand(gui::CmdUI& ui) const {
       ui.Enable(true);
       ui.SetCheck(!statusBar()->isHidden());
       return true;
+    case CNifDoc::ID_SORT_RECEIVED_MAIL: ui.Enable(user_ && !user_->Document().IsAutoPatrol()); return true;
     default: return OnUpdateBarCommand(ui);
   }
 }
@@ -511,6 +512,9 @@ void CMainFrame::OnFrameCommand(UINT id) {
   switch (id) {
     case kCmdSaveAll:
       if (doc) doc->OnSaveDocument(doc->GetPathName());
+      break;
+    case CNifDoc::ID_SORT_RECEIVED_MAIL:
+      if (doc) doc->OnSortReceivedMail();
       break;
     case kCmdCommLog:
       if (line) line->IsCommLogOpen() ? line->CloseCommLog() : (void)line->OpenCommLog();

@@ -1,7 +1,5 @@
 #include "shell/gui/QuorvelApp.h"
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -400,8 +398,8 @@ CItemArray* CQuorvelApp::GetTemplateList() {
 }
 
 void CQuorvelApp::RestoreThreadPriority() {
-  // The UI thread back to normal priority (a query may have lowered it).
-  (void)setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 0);
+  // Nothing to restore: an aborted search stops within milliseconds through
+  // its cancel flag, so the UI thread's priority is never lowered.
 }
 
 std::string CQuorvelApp::TrimSpaces(std::string_view text) { return ::TrimSpaces(text); }
