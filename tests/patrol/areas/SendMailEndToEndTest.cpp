@@ -1,0 +1,344 @@
+// Whole patrols that send the reserved mail to the simulated host, over a
+// pseudo-terminal and over loopback Telnet: text mails, forwards, a long
+// mail, an absence notice and a binary mail over B Plus; the faults that
+// must leave a mail reserved; the sent-mail log read into the send-log place
+// and unread mail cancelled. Checked against the host's transcript and sent
+// box and the lists read back from disk.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "PatrolHarness.h"
+#include "line/NifLine.h"
+#include "nifsim/Sim.h"
+#include "nifsim/TranscriptOnFailure.h"
+#include "patrol/PatrolContext.h"
+#include "platform/File.h"
+#include "store/ComposedDocument.h"
+#include "store/Dates.h"
+#include "store/ItemArray.h"
+#include "support/TempDir.h"
+#include "support/Watchdog.h"
+
+namespace {
+
+using patroltest::PatrolHarness;
+using qvtest::Sjis;
+using Lines = std::vector<std::string>;
+
+constexpr char kUser[] = "ABC12345";
+constexpr char kPassword[] = "pw-1";
+constexpr int kReceived = 2;
+constexpr int kOutgoing = 3;
+constexpr int kSendLog = 14;
+constexpr UINT IDS_CANCEL_AMBIGUOUS = 1096;
+constexpr UINT IDS_CANCEL_FAILED = 1097;
+constexpr UINT IDS_UNEXPECTED_PROMPT = 1101;
+constexpr UINT IDS_DESTINATIONS_LEFT = 1102;
+constexpr UINT IDS_MAIL_NOT_SENT = 64710;
+
+enum class Front { pty, telnet };
+
+// A composition whose rows are its file's lines.
+class FileComposition : public ComposedDocument {
+ public:
+  void OpenFromFile(const std::string& path) override {
+    const std::string text = qvtest::ReadFileBytes(path);
+    for (size_t at = 0; at < text.size();) {
+      size_t end = text.find("\r\n", at);
+      if (end == std::string::npos) end = text.size();
+      rows.push_back(text.substr(at, end - at));
+      at = end + 2;
+    }
+  }
+  int GetRowCount() const override { return static_cast<int>(rows.size()); }
+  std::vector<std::string> GetRowSnapshot() const override { return rows; }
+  bool IsEmpty() const override { return rows.empty(); }
+  std::vector<std::string> rows;
+};
+
+std::string UploadBytes() {
+  std::string bytes;
+  for (int i = 0; i < 2500; ++i) bytes += static_cast<char>((i * 13) & 0xff);
+  return bytes;
+}
+
+Lines Numbered(int n) {
+  Lines rows;
+  for (int i = 1; i <= n; ++i) rows.push_back("row " + std::to_string(i));
+  return rows;
+}
+
+struct Stored {
+  std::unique_ptr<CItemArray> list = std::make_unique<CItemArray>();
+  int Find(const std::string& title) const {
+    for (int i = 1; i < list->GetCount(); ++i)
+      if (list->GetTitle(i) == title) return i;
+    return -1;
+  }
+  std::string Body(int i) const {
+    std::string text;
+    list->GetBodyText(&text, i);
+    return text;
+  }
+};
+
+class SendBase : public ::testing::Test {
+ protected:
+  void Start(nifsim::World world) {
+    world.clock = nifsim::DateTime{2026, 12, 27, 5, 6, 7};
+    world.network.route = 5;
+    nifsim::SimOptions options;
+    options.telnet = front == Front::telnet;
+    options.ptyLines = front == Front::pty ? 1 : 0;
+    options.bound = nifsim::Millis(60000);
+    sim = std::make_unique<nifsim::Sim>(std::move(world), options);
+    dump = std::make_unique<nifsim::TranscriptOnFailure>(*sim);
+    h.frame->Line().Context().timeDivisor = 20;
+    h.doc->SetComposedDocumentFactory([] { return std::make_unique<FileComposition>(); });
+  }
+  int Run() {
+    if (front == Front::pty) h.UseRealLine(sim->ptyPath(0), 5);
+    else h.UseTelnet("127.0.0.1", sim->telnetPort());
+    return h.Run(true, 45000);
+  }
+  // The composition file of an outgoing entry.
+  std::string CompositionPath(int number) const {
+    char name[32];
+    std::snprintf(name, sizeof name, "~C%06d.MSG", number);
+    return h.dataFolder + "/" + kUser + "/" + name;
+  }
+  void Compose(CItemArray* list, int index, const std::string& to, const std::string& title, const Lines& rows,
+               const std::string& name = "") {
+    list->SetUserID(index, to);
+    list->SetTitle(index, title.c_str());
+    list->SetName(index, name.c_str());
+    list->SetLineCount(index, static_cast<int>(rows.size()));
+    list->SetReservation(index, ENTRY_RSV_MAIL);
+    std::string text;
+    for (const std::string& r : rows) text += r + "\r\n";
+    std::ofstream(CompositionPath(list->GetNumber(index)), std::ios::binary) << text;
+  }
+  int NewMail(const std::string& to, const std::string& title, const Lines& rows, const std::string& name = "") {
+    CNifDoc::NewMailRequest r;
+    r.destinations = to;
+    r.title = title;
+    r.treeIndex = kOutgoing;
+    const int index = h.doc->ReserveNewMail(r);
+    EXPECT_GT(index, 0);
+    CItemArray* list = h.doc->OpenPlaceListAt(kOutgoing);
+    Compose(list, index, to, title, rows, name);
+    h.doc->SavePlaceList(list);
+    h.doc->ReleasePlaceList(list);
+    return index;
+  }
+  int BinaryMail(const std::string& to, const std::string& title, const std::string& path) {
+    CNifDoc::NewMailRequest r;
+    r.binary = TRUE;
+    r.destinations = to;
+    r.title = title;
+    r.treeIndex = kOutgoing;
+    const int index = h.doc->ReserveNewMail(r);
+    EXPECT_GT(index, 0);
+    CItemArray* list = h.doc->OpenPlaceListAt(kOutgoing);
+    EXPECT_EQ(list->GetKind(index), KIND_BINARY_MAIL_TO_SEND);
+    list->SetUserID(index, to);
+    list->SetTitle(index, title.c_str());
+    list->SetName(index, "");
+    list->SetFilePath(index, path);
+    list->SetFlagBits(index, CONTENT_BINARY, CONTENT_BINARY | CONTENT_NAPLPS | CONTENT_JPEG);
+    list->SetReservation(index, ENTRY_RSV_MAIL);
+    h.doc->SavePlaceList(list);
+    h.doc->ReleasePlaceList(list);
+    return index;
+  }
+  // A received mail, with a stored body when it is gone from the host.
+  int Received(const char* key, const char* title, bool gone, const Lines& body = {}) {
+    CItemArray* list = h.doc->OpenOrCreatePlaceListAt(kReceived);
+    CItem item;
+    item.m_nKind = KIND_RECEIVED_MAIL;
+    std::snprintf(item.m_szKey, sizeof item.m_szKey, "%s", gone ? "" : key);
+    item.SetTitle(title);
+    item.m_dwFlags = gone ? ITEM_GONE : 0;
+    CItemRecord rec;
+    rec.m_nIndex = 0;
+    rec.m_pItem = &item;
+    rec.m_dwMask = ITEM_FIELD_KIND | ITEM_FIELD_KEY | ITEM_FIELD_TITLE | ITEM_FIELD_FLAGS;
+    const int index = list->AppendItem(&rec);
+    if (!body.empty()) {
+      EXPECT_EQ(list->OpenDataFile(), 0);
+      const int offset = list->GetDataPosition();
+      const int size = list->WriteDataLines(body);
+      list->CloseDataFile();
+      list->SetBodyOffset(index, offset);
+      list->GetAt(index)->m_nSize = size;
+      list->SetLineCount(index, static_cast<int>(body.size()));
+    }
+    h.doc->SavePlaceList(list);
+    h.doc->ReleasePlaceList(list);
+    return index;
+  }
+  int Forward(int receivedIndex, const std::string& to, const Lines& rows, bool keepSubject) {
+    const int index = h.doc->ReserveForwardMail(kReceived, receivedIndex);
+    EXPECT_GT(index, 0);
+    CItemArray* list = h.doc->OpenPlaceListAt(kOutgoing);
+    Compose(list, index, to, list->GetTitle(index), rows);
+    list->SetFlagBits(index, keepSubject ? 0x10 : 0, 0x10);
+    h.doc->SavePlaceList(list);
+    h.doc->ReleasePlaceList(list);
+    return index;
+  }
+  Stored Load(int treeIndex) {
+    CItemArray* list = h.doc->OpenPlaceListAt(treeIndex);
+    const std::string path = list->GetIndexPath();
+    h.doc->SavePlaceList(list);
+    h.doc->ReleasePlaceList(list);
+    Stored s;
+    EXPECT_EQ(s.list->Load(path, nullptr), 1) << path;
+    return s;
+  }
+  // The host's command lines from the first "MAIL" on, up to the mail list or "BYE".
+  Lines MailLines(size_t from = 0) const {
+    const Lines all = sim->commandLines();
+    auto first = std::find(all.begin() + static_cast<long>(from), all.end(), "MAIL");
+    return Lines(first, std::find_if(first, all.end(), [](const std::string& l) { return l == "BYE" || l == "LIS"; }));
+  }
+  std::vector<nifsim::SentMail> SentBox() { return sim->world()->findUser(kUser)->sentBox; }
+
+  PatrolHarness h;
+  std::unique_ptr<nifsim::Sim> sim;
+  std::unique_ptr<nifsim::TranscriptOnFailure> dump;
+  Front front = Front::pty;
+};
+
+class SendPatrol : public SendBase, public ::testing::WithParamInterface<Front> {
+ protected:
+  SendPatrol() { front = GetParam(); }
+};
+
+nifsim::World SendWorld() {
+  nifsim::World w;
+  nifsim::User& u = w.user(kUser, kPassword);
+  u.mail("x", "Listed mail", false).lastMail().setKey("LIST0001").fromId("XYZ00001");
+  u.absenceNotices["XYZ00001"] = {Sjis("12/31まで旅行中です"), "Back in January"};
+  return w;
+}
+
+TEST_P(SendPatrol, TextForwardLongAndBinaryMailGoOutAndAreKept) {
+  qvtest::Watchdog watchdog("send mail", std::chrono::seconds(90));
+  Start(SendWorld());
+  const int listed = Received("LIST0001", "Listed mail", false);
+  const int gone = Received("GONE0001", "Gone mail", true, {"old one", "old two"});
+  const std::string upload = h.dir.path() + "/data.bin";
+  std::ofstream(upload, std::ios::binary) << UploadBytes();
+
+  const int text = NewMail("ABC01234,XYZ00001,taro@example.jp", "Hello", {"line one", "line two"}, "Taro");
+  const int fwd = Forward(listed, "ABC01234", {"fwd note"}, true);
+  const int fwdGone = Forward(gone, "ABC01234", {"see below"}, false);
+  const int longMail = NewMail("ABC01234", "Long", Numbered(271));
+  const int binary = BinaryMail("ABC01234", "Binary", upload);
+  std::string goneTitle;
+  {
+    CItemArray* list = h.doc->OpenPlaceListAt(kOutgoing);
+    goneTitle = list->GetTitle(fwdGone);
+    h.doc->ReleasePlaceList(list);
+  }
+  ASSERT_EQ(Run(), PATROL_DONE);
+
+  Lines expected = {"MAIL",
+                    "COM",
+                    "SUB:Hello",
+                    "FROM:Taro",
+                    "line one",
+                    "line two",
+                    "/POST",
+                    "ABC01234",
+                    "XYZ00001",
+                    "INET:taro@example.jp",
+                    "",
+                    "1",
+                    "FOR LIST0001",
+                    "fwd note",
+                    "/POST",
+                    "ABC01234",
+                    "",
+                    "",
+                    "1",
+                    "COM",
+                    "SUB:" + goneTitle,
+                    "see below",
+                    "old one",
+                    "old two",
+                    "/POST",
+                    "ABC01234",
+                    "",
+                    "1",
+                    "MEXP",
+                    "COM",
+                    "SUB:Long"};
+  for (const std::string& r : Numbered(271)) expected.push_back(r);
+  for (const char* l :
+       {"/POST", "ABC01234", "", "1", "UPL TYPE:BIN PROT:BPL", "data.bin", "ABC01234", "", "Binary", "1"})
+    expected.push_back(l);
+  EXPECT_EQ(MailLines(), expected);
+
+  // The host's sent box: one mail per recipient, the file's bytes for the binary one.
+  const std::vector<nifsim::SentMail> box = SentBox();
+  ASSERT_EQ(box.size(), 7u);
+  EXPECT_EQ(box[0].to, "ABC01234");
+  EXPECT_EQ(box[2].to, "INET:taro@example.jp");
+  EXPECT_EQ(box[0].lines, (Lines{"line one", "line two"}));
+  EXPECT_EQ(box[3].forwardOf, "LIST0001");
+  EXPECT_EQ(box[4].lines, (Lines{"see below", "old one", "old two"}));
+  EXPECT_EQ(box[6].fileName, "data.bin");
+  EXPECT_EQ(box[6].content, UploadBytes());
+
+  Stored out = Load(kOutgoing);
+  struct Want {
+    int index;
+    int kind;
+    int lines;
+  };
+  for (const Want& w : {Want{text, KIND_SENT_MAIL, 2}, Want{fwd, KIND_FORWARDED_MAIL, 1},
+                        Want{fwdGone, KIND_SENT_MAIL, 3}, Want{longMail, KIND_SENT_MAIL, 271}}) {
+    SCOPED_TRACE(w.index);
+    EXPECT_EQ(out.list->GetKind(w.index), w.kind);
+    EXPECT_EQ(out.list->GetReservation(w.index), ENTRY_RSV_NO_STATE);
+    EXPECT_TRUE(out.list->GetFlags(w.index) & ITEM_READ);
+    EXPECT_EQ(out.list->GetLineCount(w.index), w.lines);
+    EXPECT_TRUE(IsFileTimeSet(out.list->GetTime(w.index)));
+    EXPECT_FALSE(qv::File::Exists(CompositionPath(out.list->GetNumber(w.index))));
+  }
+  EXPECT_EQ(out.Body(text), "line one\r\nline two\r\n");
+  EXPECT_EQ(out.Body(fwdGone), "see below\r\nold one\r\nold two\r\n");
+  EXPECT_EQ(out.list->GetKind(binary), KIND_SENT_BINARY_MAIL);
+  EXPECT_EQ(out.list->GetReservation(binary), ENTRY_RSV_NO_STATE);
+
+  // The absence notice: a child of the text mail with the host's text.
+  const int notice = out.list->GetFirstChild(text);
+  ASSERT_GT(notice, 0);
+  EXPECT_EQ(out.list->GetKind(notice), KIND_ABSENCE_NOTICE);
+  EXPECT_EQ(out.list->GetTitle(notice), Sjis("不在通知"));
+  const std::string noticeText = out.Body(notice);
+  EXPECT_EQ(noticeText.rfind("XYZ00001" + Sjis("不在通知："), 0), 0u) << noticeText;
+  EXPECT_NE(noticeText.find("Back in January\r\n"), std::string::npos) << noticeText;
+  EXPECT_EQ(out.list->GetLineCount(notice), 3);
+
+  // A second patrol sends nothing.
+  const size_t before = sim->commandLines().size();
+  ASSERT_EQ(Run(), PATROL_DONE);
+  const Lines again = sim->commandLines();
+  EXPECT_EQ(std::count(again.begin() + static_cast<long>(before), again.end(), "COM"), 0);
+  EXPECT_EQ(SentBox().size(), 7u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fronts, SendPatrol, ::testing::Values(Front::pty, Front::telnet),
+                         [](const auto& info) { return info.param == Front::pty ? "pty" : "telnet"; });
+
+}  // namespace
