@@ -20,6 +20,7 @@
 #include "nifsim/TranscriptOnFailure.h"
 #include "patrol/PatrolContext.h"
 #include "platform/File.h"
+#include "platform/StringTable.h"
 #include "store/ComposedDocument.h"
 #include "store/Dates.h"
 #include "store/ItemArray.h"
@@ -209,6 +210,15 @@ class SendBase : public ::testing::Test {
     auto first = std::find(all.begin() + static_cast<long>(from), all.end(), "MAIL");
     return Lines(first, std::find_if(first, all.end(), [](const std::string& l) { return l == "BYE" || l == "LIS"; }));
   }
+  // Event 1102 matched by its text after the destination.
+  int DestinationsLeftEvents() const {
+    const std::string text = qv::LoadString(IDS_DESTINATIONS_LEFT);
+    const std::string tail = text.substr(text.find("%1") + 2);
+    int n = 0;
+    for (const std::string& e : h.EventTexts())
+      n += e.size() >= tail.size() && e.compare(e.size() - tail.size(), tail.size(), tail) == 0;
+    return n;
+  }
   std::vector<nifsim::SentMail> SentBox() { return sim->world()->findUser(kUser)->sentBox; }
 
   PatrolHarness h;
@@ -337,6 +347,107 @@ TEST_P(SendPatrol, TextForwardLongAndBinaryMailGoOutAndAreKept) {
   EXPECT_EQ(std::count(again.begin() + static_cast<long>(before), again.end(), "COM"), 0);
   EXPECT_EQ(SentBox().size(), 7u);
 }
+
+TEST_P(SendPatrol, DestinationsTheHostDidNotAskForGoByAnotherRound) {
+  qvtest::Watchdog watchdog("edit rounds", std::chrono::seconds(60));
+  nifsim::World w = SendWorld();
+  w.findUser(kUser)->mailDestinationLimit = 1;
+  w.findUser(kUser)->absenceNotices.clear();
+  Start(std::move(w));
+  const int text = NewMail("ABC01234,XYZ00002,taro@example.jp", "Rounds", {"body"});
+  ASSERT_EQ(Run(), PATROL_DONE);
+  const Lines expected = {"MAIL", "COM", "SUB:Rounds", "body", "/POST", "ABC01234", "1",
+                          "EDI",  "2",   "XYZ00002",   "1",    "EDI",   "2",        "INET:taro@example.jp",
+                          "1"};
+  EXPECT_EQ(MailLines(), expected);
+  EXPECT_EQ(SentBox().size(), 3u);
+  EXPECT_EQ(DestinationsLeftEvents(), 0);
+  EXPECT_EQ(Load(kOutgoing).list->GetKind(text), KIND_SENT_MAIL);
+}
+
+// Faults of one patrol that must leave a mail reserved with its composition;
+// the next patrol, the fault gone, sends it once.
+struct SendFault {
+  const char* name;
+  std::function<void(nifsim::World&)> fault;
+  std::function<void(nifsim::Sim&)> simFault;
+  std::function<void(nifsim::World&)> mend;
+  int result;     // of the first patrol
+  UINT event;     // reported by it; 0 none
+  bool textKept;  // the text mail stays reserved after it
+};
+
+const SendFault kSendFaults[] = {
+    {"silence_after_the_text", [](nifsim::World& w) { w.findUser(kUser)->mailSilentAfterPost = true; }, nullptr,
+     [](nifsim::World& w) { w.findUser(kUser)->mailSilentAfterPost = false; }, PATROL_TIMEOUT, 0, true},
+    {"line_lost_at_the_post", nullptr,
+     [](nifsim::Sim& sim) { sim.faults().add(nifsim::FaultRule::OnCommand("^/POST$").drop()); }, nullptr,
+     PATROL_LINE_LOST, 0, true},
+    {"unknown_question", [](nifsim::World& w) { w.findUser(kUser)->mailUnknownQuestion = true; }, nullptr,
+     [](nifsim::World& w) { w.findUser(kUser)->mailUnknownQuestion = false; }, PATROL_DONE, IDS_UNEXPECTED_PROMPT,
+     true},
+    {"failed_upload",
+     [](nifsim::World& w) { w.bplus.faults = {nifsim::BPlusFault::Fail(2, "EHost disk trouble").inTransfer(1)}; },
+     nullptr, [](nifsim::World& w) { w.bplus.faults.clear(); }, PATROL_DONE, IDS_MAIL_NOT_SENT, false},
+};
+
+class SendFaults : public SendBase, public ::testing::WithParamInterface<std::tuple<Front, int>> {
+ protected:
+  SendFaults() { front = std::get<0>(GetParam()); }
+};
+
+TEST_P(SendFaults, KeepTheMailReservedUntilItWentOut) {
+  const SendFault& f = kSendFaults[std::get<1>(GetParam())];
+  qvtest::Watchdog watchdog(f.name, std::chrono::seconds(60));
+  nifsim::World w = SendWorld();
+  w.findUser(kUser)->absenceNotices.clear();
+  if (f.fault) f.fault(w);
+  Start(std::move(w));
+  h.doc->m_nTimeout = CPatrolContext::kMinTimeout;
+  if (f.simFault) f.simFault(*sim);
+  const std::string upload = h.dir.path() + "/data.bin";
+  std::ofstream(upload, std::ios::binary) << UploadBytes();
+  const int text = NewMail("ABC01234", "Hello", {"line one"});
+  const int binary = BinaryMail("ABC01234", "Binary", upload);
+  int textNumber = 0;
+  {
+    CItemArray* list = h.doc->OpenPlaceListAt(kOutgoing);
+    textNumber = list->GetNumber(text);
+    h.doc->ReleasePlaceList(list);
+  }
+
+  EXPECT_EQ(Run(), f.result);
+  if (f.event) {
+    EXPECT_TRUE(h.HasEvent(f.event));
+  }
+  {
+    Stored out = Load(kOutgoing);
+    EXPECT_EQ(out.list->GetReservation(text) == ENTRY_RSV_MAIL, f.textKept);
+    EXPECT_EQ(out.list->GetKind(text), f.textKept ? KIND_MAIL_TO_SEND : KIND_SENT_MAIL);
+    EXPECT_EQ(qv::File::Exists(CompositionPath(textNumber)), f.textKept);
+    EXPECT_EQ(out.list->GetReservation(binary), ENTRY_RSV_MAIL);
+    EXPECT_EQ(out.list->GetKind(binary), KIND_BINARY_MAIL_TO_SEND);
+    EXPECT_GE(out.list->m_nFirstPending.load(), 1);
+  }
+
+  if (f.mend) f.mend(*sim->world());
+  ASSERT_EQ(Run(), PATROL_DONE);
+  Stored out = Load(kOutgoing);
+  EXPECT_EQ(out.list->GetKind(text), KIND_SENT_MAIL);
+  EXPECT_EQ(out.list->GetKind(binary), KIND_SENT_BINARY_MAIL);
+  EXPECT_FALSE(qv::File::Exists(CompositionPath(textNumber)));
+  const std::vector<nifsim::SentMail> box = SentBox();
+  EXPECT_EQ(std::count_if(box.begin(), box.end(), [](const auto& m) { return m.subject == "Hello"; }), 1);
+  EXPECT_EQ(std::count_if(box.begin(), box.end(), [](const auto& m) { return m.subject == "Binary"; }), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SendFaults,
+                         ::testing::Combine(::testing::Values(Front::pty, Front::telnet),
+                                            ::testing::Range(0, static_cast<int>(std::size(kSendFaults)))),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) == Front::pty ? "pty_" : "telnet_") +
+                                  kSendFaults[std::get<1>(info.param)].name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Fronts, SendPatrol, ::testing::Values(Front::pty, Front::telnet),
                          [](const auto& info) { return info.param == Front::pty ? "pty" : "telnet"; });

@@ -105,8 +105,8 @@ bool Deliver(Session& s, SentMail mail, std::optional<SentMail>* last) {
     }
   }
   if (silent) {
-    // Nothing more comes; the line closing ends the session.
-    for (;;) s.wire().readLine();
+    s.wire().note("the mail goes silent");
+    return false;
   }
   const std::vector<std::string> to = AskDestinations(s);
   if (mail.subject.empty()) {
@@ -180,7 +180,8 @@ MailArea::MailArea() {
       if (User* u = w->findUser(s.userId())) silent = u->mailSilentAfterPost;
     }
     if (silent) {
-      for (;;) s.wire().readLine();
+      s.wire().note("the upload goes silent");
+      return;
     }
     uploading_ = true;
     BPlusHost::Upload(s, name);
