@@ -37,7 +37,7 @@ constexpr char kUser[] = "ABC12345";
 constexpr char kPassword[] = "pw-1";
 constexpr int kReceived = 2;
 constexpr int kOutgoing = 3;
-constexpr int kSendLog = 14;
+constexpr int kSendLog = 13;  // the send-log place of a new user's tree
 constexpr UINT IDS_CANCEL_AMBIGUOUS = 1096;
 constexpr UINT IDS_CANCEL_FAILED = 1097;
 constexpr UINT IDS_UNEXPECTED_PROMPT = 1101;
@@ -103,6 +103,7 @@ class SendBase : public ::testing::Test {
     dump = std::make_unique<nifsim::TranscriptOnFailure>(*sim);
     h.frame->Line().Context().timeDivisor = 20;
     h.doc->SetComposedDocumentFactory([] { return std::make_unique<FileComposition>(); });
+    ASSERT_EQ(h.Tree().GetKind(kSendLog), KIND_MAIL_SEND_LOG);
   }
   int Run() {
     if (front == Front::pty) h.UseRealLine(sim->ptyPath(0), 5);
@@ -448,6 +449,137 @@ INSTANTIATE_TEST_SUITE_P(Faults, SendFaults,
                            return std::string(std::get<0>(info.param) == Front::pty ? "pty_" : "telnet_") +
                                   kSendFaults[std::get<1>(info.param)].name;
                          });
+
+nifsim::SentMail Sent(const char* to, const char* subject, const char* date, const char* readAt = "",
+                      bool deleted = false) {
+  nifsim::SentMail m;
+  m.to = to;
+  m.subject = subject;
+  m.date = date;
+  m.readAt = readAt;
+  m.deleted = deleted;
+  return m;
+}
+
+TEST_P(SendPatrol, SentLogIsReadThenUpdatedAndCompacted) {
+  qvtest::Watchdog watchdog("sent log", std::chrono::seconds(60));
+  nifsim::World w = SendWorld();
+  nifsim::User& u = *w.findUser(kUser);
+  u.sentBox = {Sent("ABC01234", "First", "12/20", "12/21 09:30"), Sent("XYZ00001", "Second", "12/22"),
+               Sent("XYZ00002", "Third", "12/23", "", true)};
+  u.sentBox[0].name = "Yamada";
+  Start(std::move(w));
+  h.Reserve(kSendLog, 1);
+  h.Tree().SetFlagBits(kSendLog, PLACE_COMPACT_AFTER_FETCH, PLACE_COMPACT_AFTER_FETCH);
+  ASSERT_EQ(Run(), PATROL_DONE);
+  Lines lines = sim->commandLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "SDL"), 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "CON SDL"), 1);
+  EXPECT_EQ(sim->world()->findUser(kUser)->sentLogCompactions, 1);
+  {
+    Stored log = Load(kSendLog);
+    const int first = log.Find("First"), second = log.Find("Second"), third = log.Find("Third");
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    ASSERT_GT(third, 0);
+    // Appended last pair first.
+    EXPECT_LT(third, second);
+    EXPECT_LT(second, first);
+    EXPECT_EQ(log.list->GetKind(first), KIND_SEND_STATUS);
+    EXPECT_EQ(log.list->GetUserID(first), "ABC01234");
+    EXPECT_EQ(log.list->GetName(first), "Yamada");
+    EXPECT_EQ(qv::CompareFileTime(log.list->GetTime(first), ParseDateText("12/20", DATE_TEXT_NO_YEAR)), 0);
+    EXPECT_EQ(qv::CompareFileTime(log.list->GetAt(first)->m_time2, ParseDateText("12/21 09:30", DATE_TEXT_NO_YEAR)), 0);
+    EXPECT_FALSE(IsFileTimeSet(log.list->GetAt(second)->m_time2));
+    EXPECT_TRUE(log.list->GetFlags(third) & ITEM_GONE);
+    EXPECT_FALSE(log.list->GetFlags(second) & ITEM_GONE);
+  }
+  // The second mail is read meanwhile; it was reserved for cancelling.
+  sim->world()->findUser(kUser)->sentBox[1].readAt = "12/27 01:00";
+  {
+    CItemArray* list = h.doc->OpenPlaceListAt(kSendLog);
+    list->SetReservation(list->FindByTitleAndTime("Second", ParseDateText("12/22", DATE_TEXT_NO_YEAR)),
+                         ENTRY_RSV_DELETE);
+    h.doc->SavePlaceList(list);
+    h.doc->ReleasePlaceList(list);
+  }
+  ASSERT_EQ(Run(), PATROL_DONE);
+  Stored log = Load(kSendLog);
+  int entries = 0;
+  for (int i = 1; i < log.list->GetCount(); ++i) entries += log.list->GetKind(i) == KIND_SEND_STATUS;
+  EXPECT_EQ(entries, 3);  // nothing doubled; the one compacted away on the host stays here
+  const int second = log.Find("Second");
+  EXPECT_TRUE(IsFileTimeSet(log.list->GetAt(second)->m_time2));
+  EXPECT_EQ(log.list->GetReservation(second), ENTRY_RSV_NO_STATE);
+  lines = sim->commandLines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("CAN ", 0) == 0; }), 0);
+}
+
+TEST_P(SendPatrol, SentLogWithABadFirstLineStopsThePatrol) {
+  qvtest::Watchdog watchdog("bad sent log", std::chrono::seconds(60));
+  nifsim::World w = SendWorld();
+  w.findUser(kUser)->sentBox = {Sent("ABC01234", "First", "12/20")};
+  w.findUser(kUser)->sentLogBadDate = true;
+  Start(std::move(w));
+  h.Reserve(kSendLog, 1);
+  EXPECT_EQ(Run(), PATROL_UNEXPECTED);
+  EXPECT_EQ(Load(kSendLog).Find("First"), -1);
+}
+
+TEST_P(SendPatrol, CancellingDeletesOneMatchAndKeepsTheRest) {
+  qvtest::Watchdog watchdog("cancel", std::chrono::seconds(60));
+  nifsim::World w = SendWorld();
+  w.findUser(kUser)->sentBox = {
+      Sent("ABC01234", "Keep", "12/24"),    Sent("ABC01234", "Cancel me", "12/24"),
+      Sent("XYZ00001", "Twice", "12/25"),   Sent("XYZ00001", "Twice", "12/25"),
+      Sent("XYZ00009", "Nomatch", "12/26"), Sent("QQQ00001", "Read one", "12/20", "12/21 10:00")};
+  Start(std::move(w));
+  struct Entry {
+    const char* to;
+    const char* title;
+    const char* date;
+  };
+  std::vector<int> index;
+  {
+    CItemArray* list = h.doc->OpenOrCreatePlaceListAt(kSendLog);
+    for (const Entry& e : {Entry{"ABC01234", "Cancel me", "12/24"}, Entry{"XYZ00001", "Twice", "12/25"},
+                           Entry{"XYZ00009", "Other", "12/26"}, Entry{"QQQ00001", "Read one", "12/20"}}) {
+      CItem item;
+      item.m_nKind = KIND_SEND_STATUS;
+      item.SetTitle(e.title);
+      item.m_strUserID = e.to;
+      item.m_time = ParseDateText(e.date, DATE_TEXT_NO_YEAR);
+      CItemRecord rec;
+      rec.m_nIndex = 0;
+      rec.m_pItem = &item;
+      rec.m_dwMask = ITEM_FIELD_KIND | ITEM_FIELD_TITLE | ITEM_FIELD_USER_ID | ITEM_FIELD_TIME;
+      index.push_back(list->AppendItem(&rec));
+      list->SetReservation(index.back(), ENTRY_RSV_DELETE);
+    }
+    h.doc->SavePlaceList(list);
+    h.doc->ReleasePlaceList(list);
+  }
+  ASSERT_EQ(Run(), PATROL_DONE);
+  const Lines all = sim->commandLines();
+  const auto from = std::find(all.begin(), all.end(), "CAN ABC01234");
+  const Lines expected = {"CAN ABC01234", "2", "", "1", "", "CAN XYZ00001", "", "CAN XYZ00009", "", "CAN QQQ00001"};
+  ASSERT_GE(std::distance(from, all.end()), static_cast<long>(expected.size()));
+  EXPECT_EQ(Lines(from, from + static_cast<long>(expected.size())), expected);
+  EXPECT_EQ(h.EventCount(IDS_CANCEL_AMBIGUOUS), 1);
+  EXPECT_EQ(h.EventCount(IDS_CANCEL_FAILED), 2);
+
+  const std::vector<nifsim::SentMail> box = SentBox();
+  EXPECT_TRUE(box[1].deleted);
+  EXPECT_FALSE(box[0].deleted || box[2].deleted || box[3].deleted || box[4].deleted);
+  Stored log = Load(kSendLog);
+  EXPECT_TRUE(log.list->GetFlags(index[0]) & ITEM_GONE);
+  EXPECT_EQ(log.list->GetReservation(index[0]), ENTRY_RSV_NO_STATE);
+  EXPECT_EQ(log.list->GetReservation(index[1]), ENTRY_RSV_DELETE);
+  EXPECT_EQ(log.list->GetReservation(index[2]), ENTRY_RSV_DELETE);
+  EXPECT_EQ(log.list->GetReservation(index[3]), ENTRY_RSV_NO_STATE);
+  EXPECT_EQ(log.list->m_nFirstPending.load(), index[1]);
+  EXPECT_TRUE(h.Tree().GetFlags(kSendLog) & PLACE_HAS_PENDING);
+}
 
 INSTANTIATE_TEST_SUITE_P(Fronts, SendPatrol, ::testing::Values(Front::pty, Front::telnet),
                          [](const auto& info) { return info.param == Front::pty ? "pty" : "telnet"; });
