@@ -12,6 +12,7 @@
 #include "patrol/PatrolDocument.h"
 #include "patrol/PatrolSession.h"
 #include "patrol/PatrolSteps.h"
+#include "patrol/PromptScanner.h"
 #include "patrol/areas/HeldPlaceList.h"
 #include "patrol/areas/LibraryRows.h"
 #include "patrol/areas/Navigator.h"
@@ -349,8 +350,12 @@ int CMailSender::ReadSentLog(CItemRecord* record) {
   if (s_.WaitFor(sentmail::kSentLogHeader, kPromptMail) != 0) return 0;
   std::string text;
   if (s_.WaitAndCapture(&text, kPromptMail) < 0) return 0;
+  // A log longer than the capture lost its end: the pair the cut went through is left out.
+  const bool cut = text.size() >= CPromptScanner::kMaxCapture;
+  if (cut) text.resize(text.rfind('\r') == std::string::npos ? 0 : text.rfind('\r'));
   std::vector<sentmail::LogPair> pairs;
   const bool whole = sentmail::ParseSentLog(text, &pairs);
+  if (cut && whole && !pairs.empty()) pairs.pop_back();
   {
     HeldPlaceList list(doc_, record->m_pItem);
     if (list) {
@@ -398,7 +403,8 @@ int CMailSender::ReadSentLog(CItemRecord* record) {
         list->UpdateItem(&rec);
         list->SetFlagBits(i, item.m_dwFlags, ITEM_GONE);
         // A read or deleted mail can no longer be cancelled.
-        if (IsFileTimeSet(item.m_time2) || it->deleted) list->ClearReservation(i);
+        if ((IsFileTimeSet(item.m_time2) || it->deleted) && list->GetReservation(i) != ENTRY_RSV_NO_STATE)
+          list->ClearReservation(i);
         s_.NotifyEntryChanged(list.get(), i);
       }
       list->m_bDirty = TRUE;
