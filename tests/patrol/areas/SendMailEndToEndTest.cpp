@@ -38,6 +38,7 @@ constexpr char kPassword[] = "pw-1";
 constexpr int kReceived = 2;
 constexpr int kOutgoing = 3;
 constexpr int kSendLog = 13;  // the send-log place of a new user's tree
+constexpr UINT IDS_DESTINATION_MALFORMED = 1050;
 constexpr UINT IDS_CANCEL_AMBIGUOUS = 1096;
 constexpr UINT IDS_CANCEL_FAILED = 1097;
 constexpr UINT IDS_UNEXPECTED_PROMPT = 1101;
@@ -364,6 +365,31 @@ TEST_P(SendPatrol, DestinationsTheHostDidNotAskForGoByAnotherRound) {
   EXPECT_EQ(SentBox().size(), 3u);
   EXPECT_EQ(DestinationsLeftEvents(), 0);
   EXPECT_EQ(Load(kOutgoing).list->GetKind(text), KIND_SENT_MAIL);
+}
+
+TEST_P(SendPatrol, ADestinationListSpoiledAfterTheCheckIsNotSent) {
+  qvtest::Watchdog watchdog("spoiled destinations", std::chrono::seconds(60));
+  Start(SendWorld());
+  const int text = NewMail("ABC01234", "Hello", {"line one"});
+  if (front == Front::pty) h.UseRealLine(sim->ptyPath(0), 5);
+  else h.UseTelnet("127.0.0.1", sim->telnetPort());
+  // The list changes between the check before the patrol and the sending.
+  const auto send = h.steps.SendReservedMail;
+  h.steps.SendReservedMail = [&](CPatrolSession& s, CItemRecord* r) {
+    CItemArray* list = h.doc->OpenPlaceListAt(kOutgoing);
+    list->SetUserID(text,
+                    "ABC\x01"
+                    "0123");
+    h.doc->ReleasePlaceList(list);
+    return send(s, r);
+  };
+  ASSERT_EQ(h.Run(true, 45000), PATROL_DONE);
+  EXPECT_TRUE(h.HasEvent(IDS_DESTINATION_MALFORMED));
+  const Lines lines = sim->commandLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "COM"), 0);
+  Stored out = Load(kOutgoing);
+  EXPECT_EQ(out.list->GetReservation(text), ENTRY_RSV_MAIL);
+  EXPECT_EQ(out.list->GetKind(text), KIND_MAIL_TO_SEND);
 }
 
 // Faults of one patrol that must leave a mail reserved with its composition;
