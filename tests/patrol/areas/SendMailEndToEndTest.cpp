@@ -392,6 +392,30 @@ TEST_P(SendPatrol, ADestinationListSpoiledAfterTheCheckIsNotSent) {
   EXPECT_EQ(out.list->GetKind(text), KIND_MAIL_TO_SEND);
 }
 
+TEST_P(SendPatrol, LongMailCommandOnlyPastTheLimitOrWhenTheCheckAskedForIt) {
+  qvtest::Watchdog watchdog("long mail", std::chrono::seconds(60));
+  nifsim::World w = SendWorld();
+  w.findUser(kUser)->absenceNotices.clear();
+  Start(std::move(w));
+  NewMail("ABC01234", "Limit", Numbered(270));
+  ASSERT_EQ(Run(), PATROL_DONE);
+  Lines lines = MailLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "MEXP"), 0);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "SUB:Limit"), 1);
+
+  // The check before the patrol found a long mail: the first mail asks for it, once.
+  NewMail("ABC01234", "Short one", {"a"});
+  NewMail("ABC01234", "Short two", {"b"});
+  h.doc->m_nLongMail = 1;
+  const size_t before = sim->commandLines().size();
+  ASSERT_EQ(Run(), PATROL_DONE);
+  lines = MailLines(before);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[1], "MEXP");
+  EXPECT_EQ(lines[2], "COM");
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "MEXP"), 1);
+}
+
 // Faults of one patrol that must leave a mail reserved with its composition;
 // the next patrol, the fault gone, sends it once.
 struct SendFault {
