@@ -303,6 +303,19 @@ void CPatrolSession::RequestDeleteItem(CItemArray* list, int item, int value) {
   Send(qv::Message(WM_LINE_REQUEST, context_->documentSerial, qv::LineRecordRequest{LINE_DELETE_ITEM, record.get()}));
 }
 
+void CPatrolSession::RequestPosted(CItemArray* list, int item) {
+  auto record = std::make_unique<CItemRecord>();
+  record->m_pList = list;
+  record->m_nIndex = item;
+  Send(qv::Message(WM_LINE_REQUEST, context_->documentSerial, qv::LineRecordRequest{LINE_POSTED, record.get()}));
+}
+
+int CPatrolSession::ResolveDestinations(std::string_view list, std::string* out) {
+  out->clear();
+  return static_cast<int>(
+      Send(qv::Message(WM_RESOLVE_DESTINATIONS, context_->documentSerial, qv::DestinationsRequest{list, out})));
+}
+
 intptr_t CPatrolSession::BeginBodyText(CItemArray* list, int item, const char* handleName) {
   auto record = std::make_unique<CItemRecord>();
   record->m_pList = list;

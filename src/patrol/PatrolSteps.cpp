@@ -9,6 +9,7 @@
 #include "patrol/areas/HomePartyArea.h"
 #include "patrol/areas/LibraryArea.h"
 #include "patrol/areas/MailReader.h"
+#include "patrol/areas/MailSender.h"
 #include "patrol/areas/Navigator.h"
 #include "patrol/areas/PasswordChange.h"
 #include "patrol/areas/ServiceAreas.h"
@@ -23,15 +24,21 @@ CPatrolSteps CPatrolSteps::Defaults() {
   CPatrolSteps s;
   s.Connect = [](CPatrolSession& session) { return session.Connect(); };
   s.Login = [](CPatrolSession& session) { return session.Login(); };
-  s.SendReservedMail = NoPlace;
+  s.SendReservedMail = [](CPatrolSession& session, CItemRecord* record) {
+    return CMailSender(session, session.Document()).SendReservedMail(record);
+  };
   s.ReadMailList = [](CPatrolSession& session, CItemRecord* record, BOOL readAll) {
     return CMailReader(session, session.Document()).ReadMailList(record, readAll);
   };
   s.ReadReservedMail = [](CPatrolSession& session, CItemRecord* record, DWORD actions) {
     return CMailReader(session, session.Document()).ReadReservedMail(record, actions);
   };
-  s.ReadSentLog = NoPlace;
-  s.CancelSentMail = NoPlace;
+  s.ReadSentLog = [](CPatrolSession& session, CItemRecord* record) {
+    return CMailSender(session, session.Document()).ReadSentLog(record);
+  };
+  s.CancelSentMail = [](CPatrolSession& session, CItemRecord* record) {
+    return CMailSender(session, session.Document()).CancelSentMail(record);
+  };
   s.NotifyNewMailFetched = [](CPatrolSession& session) { return session.NotifyNewMailFetched(); };
   s.ReadConferenceRooms = [](CPatrolSession& session, CItemRecord* record) {
     return CConferenceRooms(session, session.Document()).ReadConferenceRooms(record);

@@ -33,6 +33,7 @@ class NifDocPatrolDocument final : public PatrolDocument {
   void OpenAllMailFolders() override;
   void ReleaseAllMailFolders() override;
   bool UseShortFileNames() const override;
+  bool FindForwardedMail(const CItem* reservation, ForwardedMail* out) override;
   bool FlagListedMail(const char* key) override;
   void FlagMailGoneFromHost() override;
   void BeginPatrolRecord() override;

@@ -165,6 +165,22 @@ const std::vector<HostTextInfo>& Table() {
       {Text::ClipTitleHeader, "ClipTitleHeader", "番号  日付        題名", false},
       {Text::ClipDeleteConfirm, "ClipDeleteConfirm", "削除 (1:削除する  2:しない)", false},
       {Text::RealtimeStatusHead, "RealtimeStatusHead", "リアルタイム会議ステータスチャンネル (人数)", false},
+      {Text::MailComText, "MailComText", "本文を入力してください (終了は行頭で/E  送信は/POST)", false},
+      {Text::MailToAsk, "MailToAsk", "宛先IDを入力してください (改行で終了)", false},
+      {Text::MailSubjectAsk, "MailSubjectAsk", "題名を入力してください", false},
+      {Text::MailSendAsk, "MailSendAsk", "送信しますか\r\n (1:する  2:しない)", false},
+      {Text::MailSent, "MailSent", "送信しました", true},
+      {Text::MailOddAsk, "MailOddAsk", "速達にしますか (1:する  2:しない)", false},
+      {Text::MailEditAsk, "MailEditAsk", "修正する項目を選んでください (1:本文  2:宛先)", false},
+      {Text::MailAbsence, "MailAbsence", "不在通知：", false},
+      {Text::SentLogHeader, "SentLogHeader", "送信日  受信日時      宛先ID        名前", false},
+      {Text::SentLogCompactAsk, "SentLogCompactAsk", "編集処理 (1:圧縮  2:中止)", false},
+      {Text::SentLogCompactConfirm, "SentLogCompactConfirm", "圧縮 (1:する  2:しない)", false},
+      {Text::CancelHeader, "CancelHeader", "送信日　題名", false},
+      {Text::CancelTextAsk, "CancelTextAsk", "削除メッセージの入力 (改行で省略)", false},
+      {Text::CancelConfirm, "CancelConfirm", "削除 (1:削除する  2:しない)", false},
+      {Text::CancelDone, "CancelDone", "－削除完了－", false},
+      {Text::CancelNextId, "CancelNextId", "削除対象IDの入力 (改行で終了)", false},
   };
   return table;
 }

@@ -168,6 +168,23 @@ enum class Text {
   ClipTitleHeader,
   ClipDeleteConfirm,
   RealtimeStatusHead,
+  // Sending mail, the sent-mail log and cancelling.
+  MailComText,
+  MailToAsk,
+  MailSubjectAsk,
+  MailSendAsk,
+  MailSent,
+  MailOddAsk,
+  MailEditAsk,
+  MailAbsence,
+  SentLogHeader,
+  SentLogCompactAsk,
+  SentLogCompactConfirm,
+  CancelHeader,
+  CancelTextAsk,
+  CancelConfirm,
+  CancelDone,
+  CancelNextId,
 };
 
 struct HostTextInfo {

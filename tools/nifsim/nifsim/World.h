@@ -328,6 +328,22 @@ struct Mail {
   Mail& attach(std::string_view name, std::string bytes);
 };
 
+// A mail the user sent, kept by the host for the sent-mail log ("SDL") and
+// cancelling ("CAN"); one per recipient.
+struct SentMail {
+  std::string to;    // the recipient as given ("INET:" kept)
+  std::string name;  // the recipient's name in the log
+  std::string subject;
+  std::string from;            // the "FROM:" line
+  std::string date = "12/27";  // "MM/dd"
+  std::string readAt;          // "MM/dd HH:mm" once read; empty while unread
+  bool deleted = false;
+  std::vector<std::string> lines;
+  std::string forwardOf;  // the key "FOR" forwarded
+  std::string fileName;   // a binary mail's name and bytes
+  std::string content;
+};
+
 struct User {
   std::string id;
   std::string password;
@@ -349,6 +365,18 @@ struct User {
   // The mail just added by mail(), to fill in.
   Mail& lastMail() { return mailbox.back(); }
   Mail* findMail(std::string_view key);
+  // Sending: the sent box; absence notices by recipient (CP932 lines) told
+  // after that destination; destinations asked per round (0: until an empty
+  // line); faults: a question no client knows after the destinations, no
+  // answer at all after "/POST" (and after an upload's name), the log's first
+  // line without '/' at byte 2.
+  std::vector<SentMail> sentBox;
+  std::map<std::string, std::vector<std::string>> absenceNotices;
+  int mailDestinationLimit = 0;
+  bool mailUnknownQuestion = false;
+  bool mailSilentAfterPost = false;
+  bool sentLogBadDate = false;
+  int sentLogCompactions = 0;
   int mailPageLines = 10;        // list and text lines per "more>" page (while paging is on)
   bool mailPagerForced = false;  // the mail pages even after "SET PAG OFF"
   User& refusePassword(bool on = true) {

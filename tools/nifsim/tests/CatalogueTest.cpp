@@ -333,6 +333,82 @@ std::vector<Row> Rows() {
          EXPECT_FALSE(u.mailbox[1].unread);
        }});
 
+  add({"mail_sent_with_an_absence_notice_more_destinations_by_edi_and_a_forward",
+       [](World& w) {
+         User& u = *w.findUser("ABC12345");
+         u.mail("x", "Listed", false).lastMail().setKey("LIST0001");
+         u.absenceNotices["XYZ00001"] = {WText("旅行中です").bytes()};
+         u.mailDestinationLimit = 1;
+       },
+       Session({{"SET MEN OFF\r", "\n＞"},
+                {"MAIL\r", "\nMAIL>"},
+                {"MEXP\r", "\nMAIL>"},
+                {"COM\r", "/POST)\r\n"},
+                {"SUB:Hi\r", "\r\n"},
+                {"line\r", "\r\n"},
+                {"/POST\r", "："},
+                {"XYZ00001\r", "："},
+                {"1\r", "\nMAIL>"},
+                {"EDI\r", "："},
+                {"2\r", "："},
+                {"ABC01234\r", "："},
+                {"1\r", "\nMAIL>"},
+                {"FOR LIST0001\r", "/POST)\r\n"},
+                {"/POST\r", "："},
+                {"ABC01234\r", "："},
+                {"\r", "："},
+                {"1\r", "\nMAIL>"},
+                {"TT\r", "\n＞"}}),
+       End::HostCloses, Fronts::Both,
+       [](const World& w) {
+         const User& u = *w.findUser("ABC12345");
+         ASSERT_EQ(u.sentBox.size(), 3u);
+         EXPECT_EQ(u.sentBox[0].to, "XYZ00001");
+         EXPECT_EQ(u.sentBox[1].to, "ABC01234");
+         EXPECT_EQ(u.sentBox[1].subject, "Hi");
+         EXPECT_EQ(u.sentBox[2].forwardOf, "LIST0001");
+       }});
+
+  add({"sent_log_lists_compacts_and_cancels_an_unread_mail",
+       [](World& w) {
+         User& u = *w.findUser("ABC12345");
+         SentMail read;
+         read.to = "XYZ00001";
+         read.subject = "Read";
+         read.date = "12/20";
+         read.readAt = "12/21 09:30";
+         read.name = "Yamada";
+         SentMail gone = read;
+         gone.subject = "Gone";
+         gone.readAt.clear();
+         gone.deleted = true;
+         SentMail open = read;
+         open.to = "ABC01234";
+         open.subject = "Open";
+         open.readAt.clear();
+         u.sentBox = {read, gone, open};
+       },
+       Session({{"SET MEN OFF\r", "\n＞"},
+                {"MAIL\r", "\nMAIL>"},
+                {"SDL\r", "\nMAIL>"},
+                {"CON SDL\r", "："},
+                {"1\r", "："},
+                {"1\r", "\nMAIL>"},
+                {"CAN ABC01234\r", "\n＞"},
+                {"1\r", "："},
+                {"\r", "："},
+                {"1\r", "："},
+                {"\r", "\nMAIL>"},
+                {"CAN XYZ00001\r", "\nMAIL>"},
+                {"TT\r", "\n＞"}}),
+       End::HostCloses, Fronts::Both,
+       [](const World& w) {
+         const User& u = *w.findUser("ABC12345");
+         ASSERT_EQ(u.sentBox.size(), 2u);
+         EXPECT_TRUE(u.sentBox[1].deleted);
+         EXPECT_EQ(u.sentLogCompactions, 1);
+       }});
+
   add({"own_patio_lists_its_rooms_and_enters_one", nullptr,
        Session({{"SET MEN OFF\r", "\n＞"},
                 {"GO PATIO\r", "\n＞"},

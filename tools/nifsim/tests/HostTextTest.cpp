@@ -142,6 +142,7 @@ const std::map<Text, Hygiene>& Table() {
       {Text::MailSubject, {{}, false, {"action:", "more>", "MAIL>", "回送"}}},
       {Text::MailDeleteAsk, {{}, false, {"：", "MAIL>", "◆番号の選択に誤りがあります◆"}}},
       {Text::MailAfterDownload, {{}, false, {"：", "MAIL>", "ファイル名"}}},
+      {Text::MailSent, {{}, false, {"：", "MAIL>", "不在通知：", "修正"}}},
       {Text::DownloadChoice, {{}, false, Plus(kPlaces, {"ファイル名", "\n："})}},
       {Text::FileListFooter, {{}, false, Plus(kPlaces, {"＞", "\n番号", "more>"})}},
   };
