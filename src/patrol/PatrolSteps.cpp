@@ -14,12 +14,6 @@
 #include "patrol/areas/PasswordChange.h"
 #include "patrol/areas/ServiceAreas.h"
 
-namespace {
-
-int NoPlace(CPatrolSession&, CItemRecord*) { return 0; }
-
-}  // namespace
-
 CPatrolSteps CPatrolSteps::Defaults() {
   CPatrolSteps s;
   s.Connect = [](CPatrolSession& session) { return session.Connect(); };
