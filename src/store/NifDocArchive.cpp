@@ -22,7 +22,6 @@ namespace {
 
 constexpr uint32_t kTimes = user_archive::kTimeCount;
 constexpr uint32_t kStrings = user_archive::kStringCount;
-constexpr uint32_t kPatrolTimes = user_archive::kPatrolTimeCount;
 static_assert(CNifDoc::kNifMagic == user_archive::kMagic);
 static_assert(CNifDoc::kArchiveVersion == user_archive::kVersion);
 static_assert(CNifDoc::kOldestArchiveVersion == user_archive::kOldestVersion);
