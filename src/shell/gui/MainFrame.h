@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "shell/core/LineFrame.h"
 #include "shell/core/LineTimerRouter.h"
@@ -21,8 +22,11 @@
 #include "shell/gui/QtUiChannel.h"
 #include "shell/gui/base/CommandRouter.h"
 
+class CIDListFrame;
+class CItemArray;
 class CNifDoc;
 class CNifLine;
+class CPropertyFrame;
 class CQuorvelApp;
 class NifDocPatrolDocument;
 class QLabel;
@@ -85,6 +89,26 @@ class CMainFrame final : public QMainWindow, public MainFrameHooks, public LineF
   // Asks the holder of the main window to come forward.
   void ComeForward();
 
+  // The floating properties window and address book (made at first use).
+  void ShowProperties();
+  void HideProperties();
+  bool IsPropertiesVisible() const;
+  void ShowEmptySelection();
+  void ShowAddressBook();
+  void HideAddressBook();
+  bool IsAddressBookVisible() const;
+  void SetAddressBookList(CItemArray* entries);
+  void AddToAddressBook(const std::string& name, const std::string& id, const std::string& memo);
+  void PasteAddressToProperties(const std::string& address);
+  CPropertyFrame* PropertiesWindow() const;
+  CIDListFrame* AddressBookWindow() const;
+  // For the archive: FALSE when the window does not exist.
+  bool GetPropertiesWindow(BOOL* shown, POINT* position) const;
+  bool GetAddressBookWindow(BOOL* shown, POINT* position) const;
+  // Shows the active child's selection in the properties window; false when
+  // no child is active (the child frames set it).
+  std::function<bool()> showActiveSelection;
+
   // MainFrameHooks.
   bool IsConnected() const override { return connected_; }
   void SetPatrolState(int animationId) override;
@@ -146,4 +170,6 @@ class CMainFrame final : public QMainWindow, public MainFrameHooks, public LineF
   QPointer<QWidget> queryResults_;
   QPointer<QWidget> addressBook_;
   QPointer<QWidget> properties_;
+  QPointer<CPropertyFrame> propertyFrame_;
+  QPointer<CIDListFrame> addressFrame_;
 };
