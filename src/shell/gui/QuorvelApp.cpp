@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFont>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -15,6 +17,7 @@
 #include <QStyleHints>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,6 +82,42 @@ CQuorvelApp* g_app = nullptr;
 std::string Replace1(std::string format, const std::string& argument) {
   if (const size_t at = format.find("%1"); at != std::string::npos) format.replace(at, 2, argument);
   return format;
+}
+
+// A process started with QUORVEL_TEST_LOGIN answers its login dialogs in
+// turn from that list ("|" between answers): "ID;password" chooses the ID and
+// confirms, "cancel" or no answer left cancels. Each dialog records the IDs
+// it lists.
+int ExecLoginDialog(CLoginDialog& dialog) {
+  static std::vector<std::string> answers;
+  static bool read = false;
+  const char* script = std::getenv("QUORVEL_TEST_LOGIN");
+  if (!script) return dialog.exec();
+  if (!read) {
+    read = true;
+    std::string all = script;
+    for (size_t at = 0; at <= all.size();) {
+      const size_t bar = std::min(all.find('|', at), all.size());
+      answers.push_back(all.substr(at, bar - at));
+      at = bar + 1;
+    }
+  }
+  QStringList listed;
+  for (int i = 0; i < dialog.UserList()->count(); ++i) listed << dialog.UserList()->itemText(i);
+  gui::QtUiServices::RecordForTests(QStringLiteral("login ") + listed.join(QLatin1Char(',')));
+  std::string answer = answers.empty() ? std::string("cancel") : answers.front();
+  if (!answers.empty()) answers.erase(answers.begin());
+  QTimer::singleShot(0, &dialog, [&dialog, answer] {
+    const size_t semicolon = answer.find(';');
+    if (semicolon != std::string::npos) {
+      dialog.UserList()->setCurrentIndex(
+          dialog.UserList()->findText(QString::fromStdString(answer.substr(0, semicolon))));
+      dialog.PasswordEdit()->setText(QString::fromStdString(answer.substr(semicolon + 1)));
+      dialog.OnOK();
+    }
+    if (dialog.isVisible()) dialog.reject();
+  });
+  return dialog.exec();
 }
 
 }  // namespace
@@ -206,7 +245,12 @@ BOOL CQuorvelApp::InitInstance() {
   m_bAdvancedOptions = info.m_bAdvanced;
   if (m_bAdvancedOptions) m_bFirstRun = 0;
   // 13.
-  if (info.m_strFileName.empty()) return RunLogin(nullptr);
+  if (info.m_strFileName.empty()) {
+    if (RunLogin(nullptr)) return TRUE;
+    m_nFailureStatus = 2;  // no user was chosen
+    m_bQuitWithoutSaving = TRUE;
+    return FALSE;
+  }
   m_idle.patternName = info.m_strPatternName;
   m_idle.patrolLevel = info.m_nPatrolLevel;
   m_idle.patrolMode = info.m_nPatrolMode;
@@ -266,7 +310,7 @@ BOOL CQuorvelApp::RunLogin(const std::string* initialId) {
     CLoginDialog::SetNewUserAvailable(static_cast<bool>(m_newUserWizard));
     CLoginDialog dialog(m_strBasePath, initialId, m_bAdvancedOptions != 0, m_pMainFrame.get());
     // Without a wizard a first run shows the dialog with the folders there are.
-    const int answer = m_bFirstRun && m_newUserWizard ? kAnswerNewUser : dialog.exec();
+    const int answer = m_bFirstRun && m_newUserWizard ? kAnswerNewUser : ExecLoginDialog(dialog);
     if (answer == QDialog::Accepted && m_pOpenDocument && m_pOpenDocument->GetTitle() == dialog.m_strUserID) {
       qv::Ui().MessageBox(qv::LoadString(kIdsAlreadyOpen), MB_OK | MB_ICONINFORMATION);
       return TRUE;
