@@ -90,12 +90,13 @@ std::string Replace1(std::string format, const std::string& argument) {
 // it lists.
 int ExecLoginDialog(CLoginDialog& dialog) {
   static std::vector<std::string> answers;
-  static bool read = false;
+  static std::string read;
   const char* script = std::getenv("QUORVEL_TEST_LOGIN");
   if (!script) return dialog.exec();
-  if (!read) {
-    read = true;
-    std::string all = script;
+  if (read != script) {
+    read = script;
+    answers.clear();
+    const std::string all = script;
     for (size_t at = 0; at <= all.size();) {
       const size_t bar = std::min(all.find('|', at), all.size());
       answers.push_back(all.substr(at, bar - at));
