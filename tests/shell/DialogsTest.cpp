@@ -43,8 +43,9 @@ QApplication& App() {
   static int argc = 1;
   static char name[] = "shell_dialog_tests";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: Qt's own statics may go first at exit.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 std::string Cwd() {
@@ -162,7 +163,7 @@ TEST_F(DialogsTest, TheLoginListHoldsOnlyUserFoldersSorted) {
 }
 
 TEST_F(DialogsTest, OkNeedsIdAndPasswordAndTheRecentIdPreselects) {
-  Folders({"ABC12345", "XYZ00001"});
+  Folders({"ABC12345", "DEF54321", "XYZ00001"});
   qv::Settings::App().WriteString("Settings", "RecentUserID", "xyz0");  // a caseless prefix
   CLoginDialog dialog(Data(), nullptr, false);
   dialog.show();
@@ -175,6 +176,11 @@ TEST_F(DialogsTest, OkNeedsIdAndPasswordAndTheRecentIdPreselects) {
   dialog.PasswordEdit()->clear();
   EXPECT_FALSE(dialog.OkButton()->isEnabled());
   EXPECT_TRUE(dialog.PasswordEdit()->inputMethodHints() & Qt::ImhHiddenText);
+  if (const char* shots = std::getenv("QUORVEL_SHOTS_DIR")) {
+    QTest::keyClicks(dialog.PasswordEdit(), "pw");
+    dialog.grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/login.png"));
+    dialog.PasswordEdit()->clear();
+  }
 
   const std::string initial = "ABC12345";
   CLoginDialog named(Data(), &initial, false);

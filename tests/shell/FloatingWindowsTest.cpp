@@ -233,4 +233,28 @@ TEST_F(FloatingWindowsTest, OpenAnotherIdRefusesTheOpenOneAndSwitchesAfterSaving
   EXPECT_EQ(Frame().windowTitle(), QStringLiteral("Quorvel - XYZ00001"));
 }
 
+// After the switch: a new user from the wizard. Its handle name becomes the
+// root's name (cut at a whole character within 40 bytes), and the ID, the
+// data folder and the end of the first run are written.
+TEST_F(FloatingWindowsTest, TheWizardsNewUserIsNamedAndRemembered) {
+  const std::string data = dir_->file("data");
+  const std::string name = std::string(39, 'n') + "\x8a\xbf";  // a kanji across byte 40
+  app_->m_newUserWizard = [&](CQuorvelApp& app, std::string& handleName) {
+    EXPECT_EQ(app.Document(), nullptr) << "the open user was closed first";
+    app.m_strPassword = kPassword;
+    app.OpenUserDocument(data + "/NEW00001/NEW00001.NIF");
+    handleName = name;
+    return 12325;
+  };
+  app_->m_bFirstRun = 1;
+  ASSERT_TRUE(app_->RunLogin(nullptr));
+  app_->m_newUserWizard = nullptr;
+  ASSERT_NE(app_->Document(), nullptr);
+  EXPECT_EQ(app_->Document()->GetTitle(), "NEW00001");
+  EXPECT_EQ(std::string(app_->Document()->GetPlaceItem(0)->m_szName), std::string(39, 'n'));
+  EXPECT_EQ(app_->m_bFirstRun, 0);
+  EXPECT_EQ(qv::Settings::App().GetString("Settings", "RecentUserID"), "NEW00001");
+  EXPECT_EQ(qv::Settings::App().GetString("Settings", "BasePath"), data);
+}
+
 }  // namespace

@@ -47,6 +47,10 @@ class CEventLogView final : public QTreeView, public DocumentView {
   CEventLogView(CNifDoc* doc, const ImageStrip* images, QWidget* parent = nullptr);
   ~CEventLogView() override;
 
+  // The view an event-log frame hosts: over the open document, with the
+  // program's subject-tree images, filled and showing its last row.
+  static CEventLogView* CreateForFrame(CNifDoc* doc, QWidget* frame);
+
   CNifDoc* GetDocument() const { return doc_; }
   void OnInitialUpdate();
   void Refill();

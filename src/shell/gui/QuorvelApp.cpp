@@ -86,7 +86,7 @@ std::string Replace1(std::string format, const std::string& argument) {
 
 // A process started with QUORVEL_TEST_LOGIN answers its login dialogs in
 // turn from that list ("|" between answers): "ID;password" chooses the ID and
-// confirms, "cancel" or no answer left cancels. Each dialog records the IDs
+// confirms, "new" asks for a new user, "cancel" or no answer left cancels. Each dialog records the IDs
 // it lists.
 int ExecLoginDialog(CLoginDialog& dialog) {
   static std::vector<std::string> answers;
@@ -115,6 +115,8 @@ int ExecLoginDialog(CLoginDialog& dialog) {
           dialog.UserList()->findText(QString::fromStdString(answer.substr(0, semicolon))));
       dialog.PasswordEdit()->setText(QString::fromStdString(answer.substr(semicolon + 1)));
       dialog.OnOK();
+    } else if (answer == "new") {
+      dialog.done(kAnswerNewUser);
     }
     if (dialog.isVisible()) dialog.reject();
   });
