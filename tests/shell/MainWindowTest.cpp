@@ -240,10 +240,11 @@ TEST_F(MainWindowTest, HoveringAFavouriteShowsThePromptOfTheFirst) {
 }
 
 TEST_F(MainWindowTest, WindowCommandsStayDisabledWithoutChildFrames) {
-  for (UINT id : {32923u, 32924u, 32925u, 32846u, 32781u, 32842u, 32938u, 32768u}) {
+  for (UINT id : {32923u, 32924u, 32925u, 32846u, 32781u, 32842u, 32768u}) {
     SCOPED_TRACE(id);
     EXPECT_FALSE(Frame().Commands().Query(id).enabled);
   }
+  EXPECT_TRUE(Frame().Commands().Query(32938).enabled) << "the address book is always offered";
   EXPECT_TRUE(Frame().Commands().Query(32790).enabled) << "an idle user can start a patrol";
   EXPECT_FALSE(Frame().Commands().Query(32795).enabled) << "no patrol to stop";
 }
