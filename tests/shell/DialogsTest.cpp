@@ -229,6 +229,31 @@ TEST_F(DialogsTest, OkOnARemovedFolderWarnsRefillsAndKeepsTheCurrentDirectory) {
   EXPECT_EQ(Cwd(), cwd);
 }
 
+TEST_F(DialogsTest, CustomiseTakesTheNewFolderAndStartsOver) {
+  Folders({"ABC12345"});
+  std::filesystem::create_directories(dir_.file("other/XYZ00001"));
+  std::filesystem::create_directories(dir_.file("other/DEF54321"));
+  CLoginDialog::SetFolderEditor([this](QWidget*, std::string& folder) {
+    EXPECT_EQ(folder, Data());
+    folder = dir_.file("other");
+    return true;
+  });
+  CLoginDialog dialog(Data(), nullptr, true);
+  ASSERT_TRUE(dialog.Control(CLoginDialog::kIdCustomise)->isEnabled());
+  dialog.UserList()->setCurrentIndex(0);
+  dialog.PasswordEdit()->setText(QStringLiteral("pw"));
+  ASSERT_TRUE(dialog.OkButton()->isEnabled());
+  static_cast<QPushButton*>(dialog.Control(CLoginDialog::kIdCustomise))->click();
+  CLoginDialog::SetFolderEditor(nullptr);
+  EXPECT_EQ(dialog.m_strBasePath, dir_.file("other"));
+  EXPECT_TRUE(dialog.PasswordEdit()->text().isEmpty());
+  ASSERT_EQ(dialog.UserList()->count(), 2);
+  EXPECT_EQ(dialog.UserList()->itemText(0), QStringLiteral("DEF54321"));
+  EXPECT_FALSE(dialog.OkButton()->isEnabled());
+  CLoginDialog plain(Data(), nullptr, true);
+  EXPECT_FALSE(plain.Control(CLoginDialog::kIdCustomise)->isEnabled()) << "no folder page yet";
+}
+
 TEST_F(DialogsTest, TheAboutBoxShowsVersionUserAndTheLargeIcon) {
   QPixmap icon(32, 32);
   icon.fill(Qt::red);

@@ -18,6 +18,7 @@
 
 #include "platform/File.h"
 #include "platform/Settings.h"
+#include "shell/gui/EventLogView.h"
 #include "shell/gui/FloatingFrames.h"
 #include "shell/gui/MainFrame.h"
 #include "shell/gui/QuorvelApp.h"
@@ -35,7 +36,9 @@ class StandInProperties final : public PropertySheetWidget {
  public:
   explicit StandInProperties(QWidget* parent) : PropertySheetWidget(parent) { setFixedSize(300, 200); }
   void ShowEmptySelection() override { ++emptySelections; }
+  void ShowEventLogProperties() override { ++eventLogShown; }
   int emptySelections = 0;
+  int eventLogShown = 0;
 };
 
 class StandInAddressBook final : public AddressSheetWidget {
@@ -186,6 +189,21 @@ TEST_F(FloatingWindowsTest, ASavedPositionIsUsedOnlyInsideTheWorkArea) {
   ASSERT_TRUE(Frame().GetPropertiesWindow(&shown, &position));
   EXPECT_TRUE(shown);
   EXPECT_EQ(position.x, 40);
+}
+
+TEST_F(FloatingWindowsTest, TheFocusedEventLogShowsItsPropertiesInTheWindow) {
+  app_->SendCommand(32829);
+  auto* sheet = static_cast<StandInProperties*>(Frame().PropertiesWindow()->Sheet());
+  std::unique_ptr<CEventLogView> view(CEventLogView::CreateForFrame(app_->Document(), nullptr));
+  EXPECT_EQ(view->GetDocument(), app_->Document());
+  EXPECT_EQ(view->model()->rowCount(), app_->Document()->GetEventCount());
+  view->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+  view->activateWindow();
+  view->setFocus();
+  QFocusEvent focus(QEvent::FocusIn, Qt::OtherFocusReason);
+  QApplication::sendEvent(view.get(), &focus);
+  EXPECT_GE(sheet->eventLogShown, 1);
 }
 
 TEST_F(FloatingWindowsTest, SavedWindowRecordsAreConsumedInOrder) {

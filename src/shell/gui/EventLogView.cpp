@@ -143,6 +143,8 @@ void CEventLogView::Send(UINT id) {
   }
 }
 
+QMenu* CEventLogView::ContextMenu() const { return menu_.data(); }
+
 void CEventLogView::contextMenuEvent(QContextMenuEvent* event) {
   delete menu_;
   menu_ = new QMenu(this);

@@ -59,7 +59,7 @@ class CEventLogView final : public QTreeView, public DocumentView {
   // Where the menu's commands go (the main frame's route when not set).
   std::function<void(UINT)> commandSink;
   // The open context menu (tests).
-  QMenu* ContextMenu() const { return menu_; }
+  QMenu* ContextMenu() const;
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
