@@ -143,7 +143,9 @@ TEST_F(DialogsTest, F1RightClickAndWhatsThisShowTheControlsTopic) {
 }
 
 TEST_F(DialogsTest, TheLoginListHoldsOnlyUserFoldersSorted) {
-  Folders({"ABC12345", "abc12345", "ABCD1234", "ABC1234D", "XYZ00001", "AAA00001"});
+  Folders({"ABC12345", "abc12345", "ABCD1234", "ABC1234D", "XYZ00001", "AAA00001",
+           "AB\x82\x60"
+           "1234"});
   qvtest::WriteFileBytes(Data() + "/QQQ11111", "a file named like an ID");
   std::filesystem::create_directories(Data() + "/BBB22222");
   std::filesystem::permissions(Data() + "/BBB22222", std::filesystem::perms::none);
@@ -151,8 +153,10 @@ TEST_F(DialogsTest, TheLoginListHoldsOnlyUserFoldersSorted) {
   std::vector<std::string> listed;
   for (int i = 0; i < dialog.UserList()->count(); ++i) listed.push_back(dialog.UserList()->itemText(i).toStdString());
   std::filesystem::permissions(Data() + "/BBB22222", std::filesystem::perms::owner_all);
-  // An unreadable folder is still a folder: it is listed, and the open reports it.
-  EXPECT_EQ(listed, (std::vector<std::string>{"AAA00001", "ABC12345", "BBB22222", "XYZ00001"}));
+  // A folder that cannot be entered is left out (root enters every folder).
+  std::vector<std::string> expected{"AAA00001", "ABC12345", "XYZ00001"};
+  if (::geteuid() == 0) expected.insert(expected.begin() + 2, "BBB22222");
+  EXPECT_EQ(listed, expected);
   EXPECT_EQ(dialog.UserList()->currentIndex(), -1);
   EXPECT_FALSE(dialog.UserList()->isEditable());
   EXPECT_FALSE(dialog.Control(CLoginDialog::kIdCustomise)->isVisibleTo(&dialog));

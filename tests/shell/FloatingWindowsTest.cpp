@@ -143,9 +143,11 @@ TEST_F(FloatingWindowsTest, EscapeHidesTheAddressBookThenThePropertiesButNotWith
   PressEscape(Qt::ControlModifier);
   PressEscape(Qt::ShiftModifier);
   EXPECT_TRUE(Frame().IsAddressBookVisible() && Frame().IsPropertiesVisible());
+  book->move(55, 44);
   PressEscape();
   EXPECT_FALSE(Frame().IsAddressBookVisible());
   EXPECT_TRUE(Frame().IsPropertiesVisible());
+  EXPECT_EQ(app_->Document()->m_ptAddressBook.x, book->x()) << "its position remembered";
   PressEscape();
   EXPECT_FALSE(Frame().IsPropertiesVisible());
 

@@ -24,6 +24,7 @@
 #include "shell/core/NifDocPatrolDocument.h"
 #include "shell/core/Placement.h"
 #include "shell/core/UserLineBlock.h"
+#include "shell/gui/FloatingFrames.h"
 #include "shell/gui/QuorvelApp.h"
 #include "shell/gui/base/AcceleratorTranslator.h"
 #include "shell/gui/base/CaretSource.h"
@@ -434,7 +435,11 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
   if (QApplication::activeModalWidget()) return false;
   for (QWidget* w : {queryResults_.data(), addressBook_.data(), properties_.data()}) {
     if (w && w->isVisible()) {
-      w->hide();
+      if (w == addressFrame_.data()) {
+        HideAddressBook();  // remembering its position
+      } else {
+        w->hide();
+      }
       return true;
     }
   }
