@@ -241,6 +241,14 @@ TEST_F(FloatingWindowsTest, OpenAnotherIdRefusesTheOpenOneAndSwitchesAfterSaving
   EXPECT_EQ(boxes_[0], QStringLiteral("既にｵｰﾌﾟﾝされています"));
   EXPECT_EQ(app_->Document(), before);
 
+  // A running patrol refuses the save: the open user stays.
+  setenv("QUORVEL_TEST_LOGIN", (std::string(kOther) + ";" + kPassword).c_str(), 1);
+  before->m_bPatrolRunning = true;
+  EXPECT_FALSE(app_->RunLogin(nullptr));
+  before->m_bPatrolRunning = false;
+  EXPECT_EQ(app_->Document(), before);
+  EXPECT_EQ(app_->m_strUserID, kUser);
+
   const std::string archive = before->GetPathName();
   ASSERT_TRUE(qv::File::Remove(archive));
   setenv("QUORVEL_TEST_LOGIN", (std::string(kOther) + ";" + kPassword).c_str(), 1);

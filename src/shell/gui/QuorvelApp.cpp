@@ -85,29 +85,19 @@ std::string Replace1(std::string format, const std::string& argument) {
 }
 
 // A process started with QUORVEL_TEST_LOGIN answers its login dialogs in
-// turn from that list ("|" between answers): "ID;password" chooses the ID and
-// confirms, "new" asks for a new user, "cancel" or no answer left cancels. Each dialog records the IDs
-// it lists.
+// turn from that list ("|" between answers; each answer is taken out of the
+// variable): "ID;password" chooses the ID and confirms, "new" asks for a new
+// user, "cancel" or no answer left cancels. Each dialog records the IDs it lists.
 int ExecLoginDialog(CLoginDialog& dialog) {
-  static std::vector<std::string> answers;
-  static std::string read;
   const char* script = std::getenv("QUORVEL_TEST_LOGIN");
   if (!script) return dialog.exec();
-  if (read != script) {
-    read = script;
-    answers.clear();
-    const std::string all = script;
-    for (size_t at = 0; at <= all.size();) {
-      const size_t bar = std::min(all.find('|', at), all.size());
-      answers.push_back(all.substr(at, bar - at));
-      at = bar + 1;
-    }
-  }
+  const std::string all = script;
+  const size_t bar = all.find('|');
+  const std::string answer = all.substr(0, bar);
+  setenv("QUORVEL_TEST_LOGIN", bar == std::string::npos ? "" : all.substr(bar + 1).c_str(), 1);
   QStringList listed;
   for (int i = 0; i < dialog.UserList()->count(); ++i) listed << dialog.UserList()->itemText(i);
   gui::QtUiServices::RecordForTests(QStringLiteral("login ") + listed.join(QLatin1Char(',')));
-  std::string answer = answers.empty() ? std::string("cancel") : answers.front();
-  if (!answers.empty()) answers.erase(answers.begin());
   QTimer::singleShot(0, &dialog, [&dialog, answer] {
     const size_t semicolon = answer.find(';');
     if (semicolon != std::string::npos) {
