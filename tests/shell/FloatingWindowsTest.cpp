@@ -259,6 +259,11 @@ TEST_F(FloatingWindowsTest, OpenAnotherIdRefusesTheOpenOneAndSwitchesAfterSaving
   EXPECT_EQ(app_->Document()->GetTitle(), kOther);
   EXPECT_EQ(app_->m_strUserID, kOther);
   EXPECT_EQ(Frame().windowTitle(), QStringLiteral("Quorvel - XYZ00001"));
+  // The address book made for the first user now belongs to the new one.
+  ASSERT_NE(Frame().AddressBookWindow(), nullptr);
+  app_->Document()->m_bAddressBookShown = TRUE;
+  Frame().AddressBookWindow()->close();
+  EXPECT_FALSE(app_->Document()->m_bAddressBookShown);
 }
 
 // After the switch: a new user from the wizard. Its handle name becomes the

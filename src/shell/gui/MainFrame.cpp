@@ -208,6 +208,7 @@ QString CMainFrame::ToolTipFor(UINT id, const QString& tip) const {
 
 void CMainFrame::AttachDocument(CNifDoc* doc) {
   user_.reset();
+  if (addressFrame_) addressFrame_->SetDocument(doc);  // its close box clears this user's flag
   if (!doc) return;
   user_ = std::make_unique<UserLineBlock>(*doc, *this, *channel_, router_, timers_);
   user_->Rest().onSessionEnded = [this] {
