@@ -235,6 +235,7 @@ TEST_F(FloatingWindowsTest, SavedWindowRecordsAreConsumedInOrder) {
 // Last: it changes the open user.
 TEST_F(FloatingWindowsTest, OpenAnotherIdRefusesTheOpenOneAndSwitchesAfterSaving) {
   CNifDoc* before = app_->Document();
+  app_->SendCommand(32938);  // made for this user
   setenv("QUORVEL_TEST_LOGIN", (std::string(kUser) + ";" + kPassword).c_str(), 1);
   app_->SendCommand(32783);
   ASSERT_EQ(boxes_.size(), 1u);
