@@ -242,7 +242,7 @@ TEST_F(MainWindowTest, HoveringAFavouriteShowsThePromptOfTheFirst) {
 }
 
 TEST_F(MainWindowTest, BrowserCommandsStayDisabledWithoutTheirViews) {
-  for (UINT id : {32923u, 32846u, 32938u}) {
+  for (UINT id : {32923u, 32846u}) {
     SCOPED_TRACE(id);
     EXPECT_FALSE(Frame().Commands().Query(id).enabled);
   }
@@ -251,6 +251,7 @@ TEST_F(MainWindowTest, BrowserCommandsStayDisabledWithoutTheirViews) {
     SCOPED_TRACE(id);
     EXPECT_TRUE(Frame().Commands().Query(id).enabled);
   }
+  EXPECT_TRUE(Frame().Commands().Query(32938).enabled) << "the address book is always offered";
   EXPECT_TRUE(Frame().Commands().Query(32790).enabled) << "an idle user can start a patrol";
   EXPECT_TRUE(Frame().Commands().Query(32768).enabled) << "an idle user can import a log";
   EXPECT_FALSE(Frame().Commands().Query(32795).enabled) << "no patrol to stop";

@@ -27,6 +27,7 @@
 #include "shell/core/UserCommands.h"
 #include "shell/core/UserLineBlock.h"
 #include "shell/gui/ChildFrameShell.h"
+#include "shell/gui/FloatingFrames.h"
 #include "shell/gui/FrameSessionHooks.h"
 #include "shell/gui/MainToolBar.h"
 #include "shell/gui/PatrolStatusBar.h"
@@ -55,6 +56,9 @@ constexpr UINT kCmdCascade = 57650;
 constexpr UINT kCmdTileHorz = 57651;
 constexpr UINT kCmdTileVert = 57652;
 constexpr UINT kCmdArrange = 57649;
+constexpr UINT kCmdHideProperties = 32926;
+constexpr UINT kCmdShowAddressBook = 32938;
+constexpr UINT kCmdHideAddressBook = 32945;
 constexpr size_t kToolTipBytes = 80;
 
 // printf with a format of the string table (the program's own bytes).
@@ -223,6 +227,7 @@ void CMainFrame::AttachDocument(CNifDoc* doc) {
   userCommands_.reset();
   if (user_) user_->Line().SetSessionHooks(nullptr);
   user_.reset();
+  if (addressFrame_) addressFrame_->SetDocument(doc);  // its close box clears this user's flag
   if (!doc) return;
   user_ = std::make_unique<UserLineBlock>(*doc, *this, *channel_, router_, timers_);
   if (!sessionHooks_) sessionHooks_ = std::make_unique<FrameSessionHooks>(*this, app_.Idle());
@@ -248,10 +253,6 @@ void CMainFrame::SetNextChildPlacement(const WINDOWPLACEMENT& placement) {
   children_->SetNextChildPlacement(placement);
 }
 void CMainFrame::SetBrowserZoom(bool zoomed) { children_->SetBrowserZoom(zoomed); }
-
-void CMainFrame::ShowEmptySelection() {
-  // The properties window comes with its own issue; nothing is shown yet.
-}
 
 CNifLine* CMainFrame::Line() const { return user_ ? &user_->Line() : nullptr; }
 NifDocPatrolDocument* CMainFrame::Patrol() const { return user_ ? &user_->Patrol() : nullptr; }
@@ -438,7 +439,11 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
   if (QApplication::activeModalWidget()) return false;
   for (QWidget* w : {queryResults_.data(), addressBook_.data(), properties_.data()}) {
     if (w && w->isVisible()) {
-      w->hide();
+      if (w == addressFrame_.data()) {
+        HideAddressBook();  // remembering its position
+      } else {
+        w->hide();
+      }
       return true;
     }
   }
@@ -464,6 +469,9 @@ bool CMainFrame::HasFrameCommand(UINT id) const {
     case kCmdSendBreak:
     case kCmdImportAll:
     case kCmdProperties:
+    case kCmdHideProperties:
+    case kCmdShowAddressBook:
+    case kCmdHideAddressBook:
     case kCmdAppExit:
     case kCmdHelp:
     case kCmdHelpIndex:
@@ -537,10 +545,10 @@ void CMainFrame::OnFrameCommand(UINT id) {
     case kCmdImportAll:
       if (doc && !(line && line->HasSessionThread())) ImportAllLogs(*doc);
       break;
-    case kCmdProperties:
-      // The properties window comes with its own issue; the request is consumed.
-      app_.Idle().openPropertiesAtIdle = false;
-      break;
+    case kCmdProperties: ShowProperties(); break;
+    case kCmdHideProperties: HideProperties(); break;
+    case kCmdShowAddressBook: ShowAddressBook(); break;
+    case kCmdHideAddressBook: HideAddressBook(); break;
     case kCmdAppExit: close(); break;
     case kCmdHelp: commands_->Execute(kCmdHelpIndex); break;
     case kCmdHelpIndex: app_.WinHelp(0, HELP_INDEX); break;
