@@ -18,6 +18,7 @@
 
 #include "platform/File.h"
 #include "platform/Settings.h"
+#include "shell/gui/ChildFrameShell.h"
 #include "shell/gui/EventLogView.h"
 #include "shell/gui/FloatingFrames.h"
 #include "shell/gui/MainFrame.h"
@@ -191,6 +192,12 @@ TEST_F(FloatingWindowsTest, ASavedPositionIsUsedOnlyInsideTheWorkArea) {
   ASSERT_TRUE(Frame().GetPropertiesWindow(&shown, &position));
   EXPECT_TRUE(shown);
   EXPECT_EQ(position.x, 40);
+  // The document's window keeper answers the same when the archive is saved.
+  BOOL kept = FALSE;
+  POINT at{};
+  ASSERT_TRUE(Frame().Children().GetPropertiesWindow(&kept, &at));
+  EXPECT_TRUE(kept);
+  EXPECT_EQ(at.x, 40);
 }
 
 TEST_F(FloatingWindowsTest, TheFocusedEventLogShowsItsPropertiesInTheWindow) {

@@ -91,6 +91,8 @@ CMainFrame::CMainFrame(CQuorvelApp& app) : app_(app) {
   setCentralWidget(mdi_);
   children_ = std::make_unique<ChildFrameShell>(*mdi_);
   children_->onEmptySelection = [this] { ShowEmptySelection(); };
+  children_->propertiesWindow = [this](BOOL* shown, POINT* at) { return GetPropertiesWindow(shown, at); };
+  children_->addressBookWindow = [this](BOOL* shown, POINT* at) { return GetAddressBookWindow(shown, at); };
 
   channel_ = std::make_unique<QtUiChannel>(&timers_);
   qv::InstallMainFrameChannel(channel_.get());
