@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "FileComposition.h"
+#include "HostFront.h"
 #include "PatrolHarness.h"
 #include "line/NifLine.h"
 #include "nifsim/FaultRule.h"
 #include "nifsim/Sim.h"
-#include "nifsim/TranscriptOnFailure.h"
 #include "patrol/PatrolContext.h"
 #include "patrol/areas/LibraryArea.h"
 #include "patrol/areas/LibraryRows.h"
@@ -32,14 +32,14 @@
 
 namespace {
 
+using patroltest::Front;
+using patroltest::HostFront;
 using patroltest::PatrolHarness;
 using qvtest::Sjis;
 using Lines = std::vector<std::string>;
 
 constexpr char kUser[] = "ABC12345";
 constexpr char kPassword[] = "pw-1";
-
-enum class Front { pty, telnet };
 
 nifsim::World LibraryWorld() {
   nifsim::World w;
@@ -62,12 +62,8 @@ nifsim::World LibraryWorld() {
 class LibraryPatrol : public ::testing::TestWithParam<Front> {
  protected:
   void SetUp() override {
-    nifsim::SimOptions options;
-    options.telnet = GetParam() == Front::telnet;
-    options.ptyLines = GetParam() == Front::pty ? 1 : 0;
-    options.bound = nifsim::Millis(60000);
-    sim = std::make_unique<nifsim::Sim>(LibraryWorld(), options);
-    dump = std::make_unique<nifsim::TranscriptOnFailure>(*sim);
+    host = std::make_unique<HostFront>(LibraryWorld(), GetParam());
+    sim = &host->sim();
     h.frame->Line().Context().timeDivisor = 20;
     h.doc->m_nPatrolLevel = PATROL_LEVEL_ALL;
     CItemArray& tree = h.Tree();
@@ -79,11 +75,7 @@ class LibraryPatrol : public ::testing::TestWithParam<Front> {
     h.Reserve(lib2, 0, CLibraryArea::kActionSearch | CLibraryArea::kActionNewOnly);
   }
   int Run() {
-    if (GetParam() == Front::pty) {
-      h.UseRealLine(sim->ptyPath(0), 5);
-    } else {
-      h.UseTelnet("127.0.0.1", sim->telnetPort());
-    }
+    host->ConnectHarness(h);
     return h.Run(true, 45000);
   }
   // The lines of the last patrol from "GO FPCUG" up to "BYE".
@@ -114,8 +106,8 @@ class LibraryPatrol : public ::testing::TestWithParam<Front> {
   }
 
   PatrolHarness h;
-  std::unique_ptr<nifsim::Sim> sim;
-  std::unique_ptr<nifsim::TranscriptOnFailure> dump;
+  std::unique_ptr<HostFront> host;
+  nifsim::Sim* sim = nullptr;
   int lib1 = 0, lib2 = 0;
 };
 
@@ -445,7 +437,6 @@ TEST_P(LibraryPatrol, TransfersTheHostOrTheStoreCannotServeKeepOrDropTheirReserv
   h.doc->ReleasePlaceList(list);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fronts, LibraryPatrol, ::testing::Values(Front::pty, Front::telnet),
-                         [](const auto& info) { return info.param == Front::pty ? "pty" : "telnet"; });
+INSTANTIATE_TEST_SUITE_P(Fronts, LibraryPatrol, patroltest::AllFronts(), patroltest::FrontName);
 
 }  // namespace

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "HostFront.h"
 #include "PatrolHarness.h"
 #include "line/NifLine.h"
 #include "nifsim/Sim.h"
-#include "nifsim/TranscriptOnFailure.h"
 #include "patrol/PatrolContext.h"
 #include "patrol/areas/ConferenceRooms.h"
 #include "platform/File.h"
@@ -25,13 +25,13 @@
 
 namespace {
 
+using patroltest::Front;
+using patroltest::HostFront;
 using patroltest::PatrolHarness;
 using qvtest::Sjis;
 
 constexpr char kUser[] = "ABC12345";
 constexpr char kPassword[] = "pw-1";
-
-enum class Front { pty, telnet };
 
 struct Stored {
   int number, link, kind, parentNumber;
@@ -76,12 +76,7 @@ TEST_P(LogImportPatrol, TheLogOfAPatrolImportsToTheEntriesThePatrolStored) {
   room.post(1, "質問です").line("一行目").line("二行目");
   room.post(2, "Re: 質問です", "返信者", 1).line("答え");
   room.post(3, "別の話").line("本文");
-  nifsim::SimOptions options;
-  options.telnet = GetParam() == Front::telnet;
-  options.ptyLines = GetParam() == Front::pty ? 1 : 0;
-  options.bound = nifsim::Millis(60000);
-  nifsim::Sim sim(std::move(w), options);
-  nifsim::TranscriptOnFailure dump(sim);
+  HostFront host(std::move(w), GetParam());
 
   PatrolHarness h;
   h.frame->Line().Context().timeDivisor = 20;
@@ -93,8 +88,7 @@ TEST_P(LogImportPatrol, TheLogOfAPatrolImportsToTheEntriesThePatrolStored) {
       tree.AddItem(folder, 2, 0, "FPCUG", Sjis("質問").c_str(), KIND_CONFERENCE, 0, {}, "", "", 0, 0);
   h.Reserve(folder, 0);
   h.Reserve(patrolRoom, 0, CConferenceRooms::kActionRead);
-  if (GetParam() == Front::pty) h.UseRealLine(sim.ptyPath(0), 5);
-  else h.UseTelnet("127.0.0.1", sim.telnetPort());
+  host.ConnectHarness(h);
   ASSERT_EQ(h.Run(true, 45000), PATROL_DONE);
   const std::vector<Stored> patrolled = Messages(*h.doc, patrolRoom);
   ASSERT_EQ(patrolled.size(), 3u);
@@ -130,7 +124,6 @@ TEST_P(LogImportPatrol, TheLogOfAPatrolImportsToTheEntriesThePatrolStored) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fronts, LogImportPatrol, ::testing::Values(Front::pty, Front::telnet),
-                         [](const auto& info) { return info.param == Front::pty ? "pty" : "telnet"; });
+INSTANTIATE_TEST_SUITE_P(Fronts, LogImportPatrol, patroltest::AllFronts(), patroltest::FrontName);
 
 }  // namespace

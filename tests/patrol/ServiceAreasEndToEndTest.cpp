@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "HostFront.h"
 #include "PatrolHarness.h"
 #include "line/NifLine.h"
 #include "nifsim/FaultRule.h"
 #include "nifsim/Sim.h"
-#include "nifsim/TranscriptOnFailure.h"
 #include "patrol/PatrolContext.h"
 #include "patrol/areas/CapturedText.h"
 #include "patrol/areas/ClipService.h"
@@ -27,6 +27,8 @@
 
 namespace {
 
+using patroltest::Front;
+using patroltest::HostFront;
 using patroltest::PatrolHarness;
 using qvtest::Sjis;
 using Lines = std::vector<std::string>;
@@ -34,20 +36,14 @@ using Lines = std::vector<std::string>;
 constexpr char kUser[] = "ABC12345";
 constexpr char kPassword[] = "pw-1";
 
-enum class Front { pty, telnet };
-
 class ServicePatrol : public ::testing::TestWithParam<Front> {
  protected:
   void SetUp() override {
     nifsim::World w;
     w.user(kUser, kPassword).setHandle("テスト太郎");
     w.service.statement = {Sjis("  基本料金        1,000円"), Sjis("  合計            1,000円")};
-    nifsim::SimOptions options;
-    options.telnet = GetParam() == Front::telnet;
-    options.ptyLines = GetParam() == Front::pty ? 1 : 0;
-    options.bound = nifsim::Millis(60000);
-    sim = std::make_unique<nifsim::Sim>(std::move(w), options);
-    dump = std::make_unique<nifsim::TranscriptOnFailure>(*sim);
+    host = std::make_unique<HostFront>(std::move(w), GetParam());
+    sim = &host->sim();
     h.frame->Line().Context().timeDivisor = 20;
     h.doc->m_nPatrolLevel = PATROL_LEVEL_ALL;
     bill = h.Tree().AddItem(0, 0, 0, "BILL3M", Sjis("利用料金").c_str(), KIND_BILLING, 0, {}, "", "", 0, 0);
@@ -81,11 +77,7 @@ class ServicePatrol : public ::testing::TestWithParam<Front> {
     h.doc->ReleasePlaceList(list);
   }
   int Run() {
-    if (GetParam() == Front::pty) {
-      h.UseRealLine(sim->ptyPath(0), 5);
-    } else {
-      h.UseTelnet("127.0.0.1", sim->telnetPort());
-    }
+    host->ConnectHarness(h);
     return h.Run(true, 45000);
   }
   // The commands of the last patrol from `first` to its log-out.
@@ -163,8 +155,8 @@ class ServicePatrol : public ::testing::TestWithParam<Front> {
   }
 
   PatrolHarness h;
-  std::unique_ptr<nifsim::Sim> sim;
-  std::unique_ptr<nifsim::TranscriptOnFailure> dump;
+  std::unique_ptr<HostFront> host;
+  nifsim::Sim* sim = nullptr;
   int bill = 0, notices = 0, clip = 0;
 };
 
@@ -434,7 +426,6 @@ TEST_P(ServicePatrol, ANoticeReadCutShortKeepsItsReservation) {
   h.doc->ReleasePlaceList(list);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fronts, ServicePatrol, ::testing::Values(Front::pty, Front::telnet),
-                         [](const auto& info) { return info.param == Front::pty ? "pty" : "telnet"; });
+INSTANTIATE_TEST_SUITE_P(Fronts, ServicePatrol, patroltest::AllFronts(), patroltest::FrontName);
 
 }  // namespace

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "HostFront.h"
 #include "PatrolHarness.h"
 #include "line/LineStrings.h"
 #include "line/NifLine.h"
 #include "nifsim/Sim.h"
-#include "nifsim/TranscriptOnFailure.h"
 #include "patrol/PatrolContext.h"
 #include "patrol/areas/ConferenceRooms.h"
 #include "shell/core/TextSendSession.h"
@@ -25,6 +25,8 @@
 
 namespace {
 
+using patroltest::Front;
+using patroltest::HostFront;
 using patroltest::PatrolHarness;
 using qvtest::Sjis;
 using Lines = std::vector<std::string>;
@@ -34,24 +36,14 @@ constexpr char kPassword[] = "pw-1";
 constexpr UINT IDS_TEXT_SEND_STARTED = 16839;
 constexpr UINT IDS_TEXT_SEND_ENDED = 16840;
 
-enum class Front { pty, telnet };
-
 class SessionEndToEnd : public ::testing::Test {
  protected:
   void Start(nifsim::World world, Front front = Front::pty) {
     world.user(kUser, kPassword);
-    nifsim::SimOptions options;
-    options.telnet = front == Front::telnet;
-    options.ptyLines = front == Front::pty ? 1 : 0;
-    options.bound = nifsim::Millis(60000);
-    sim = std::make_unique<nifsim::Sim>(std::move(world), options);
-    dump = std::make_unique<nifsim::TranscriptOnFailure>(*sim);
+    host = std::make_unique<HostFront>(std::move(world), front);
+    sim = &host->sim();
     h.frame->Line().Context().timeDivisor = 20;
-    if (front == Front::pty) {
-      h.UseRealLine(sim->ptyPath(0), 5);
-    } else {
-      h.UseTelnet("127.0.0.1", sim->telnetPort());
-    }
+    host->ConnectHarness(h);
   }
   // The harness's access point and the others after it become the list.
   bool StartSession(bool autoPatrol, const std::vector<CAccessPoint>& more = {}) {
@@ -77,8 +69,8 @@ class SessionEndToEnd : public ::testing::Test {
   CNifLine& Line() { return h.frame->Line(); }
 
   PatrolHarness h;
-  std::unique_ptr<nifsim::Sim> sim;
-  std::unique_ptr<nifsim::TranscriptOnFailure> dump;
+  std::unique_ptr<HostFront> host;
+  nifsim::Sim* sim = nullptr;
 };
 
 TEST_F(SessionEndToEnd, SkipWhileTheFirstNumberDialsPatrolsThroughTheSecond) {
@@ -266,7 +258,6 @@ TEST_P(TextSendEndToEnd, ASessionStartCancelsASendThatWaits) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "s3"), 0) << "nothing of the text after the start";
 }
 
-INSTANTIATE_TEST_SUITE_P(Fronts, TextSendEndToEnd, ::testing::Values(Front::pty, Front::telnet),
-                         [](const auto& info) { return info.param == Front::pty ? "pty" : "telnet"; });
+INSTANTIATE_TEST_SUITE_P(Fronts, TextSendEndToEnd, patroltest::AllFronts(), patroltest::FrontName);
 
 }  // namespace
