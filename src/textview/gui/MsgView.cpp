@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QKeyEvent>
@@ -9,6 +10,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -33,6 +35,18 @@ std::function<void(QMenu&)>& MenuHook() {
 QColor& PenColor() {
   static QColor pen;
   return pen;
+}
+
+QCursor& Hand() {
+  static QCursor hand(Qt::PointingHandCursor);
+  return hand;
+}
+
+// The link cursor (resource 5001) from the program's images folder.
+QCursor MakeHandCursor() {
+  QPixmap image(QCoreApplication::applicationDirPath() + QStringLiteral("/images/link-hand.png"));
+  if (image.isNull()) return QCursor(Qt::PointingHandCursor);
+  return QCursor(image, 6, 1);  // the tip of the finger
 }
 
 struct MenuEntry {
@@ -112,8 +126,15 @@ CMsgView::~CMsgView() {
   if (composition_) composition_->DetachWindow(this);
 }
 
-void CMsgView::InitStatics() { PenColor() = QColor(0, 128, 255); }
-void CMsgView::FreeStatics() { PenColor() = QColor(); }
+void CMsgView::InitStatics() {
+  PenColor() = QColor(0, 128, 255);
+  Hand() = MakeHandCursor();
+}
+void CMsgView::FreeStatics() {
+  PenColor() = QColor();
+  Hand() = QCursor(Qt::PointingHandCursor);
+}
+const QCursor& CMsgView::HandCursor() { return Hand(); }
 QColor CMsgView::ComposingPen() { return PenColor(); }
 
 void CMsgView::SetMenuHook(std::function<void(QMenu&)> hook) { MenuHook() = std::move(hook); }
@@ -663,7 +684,7 @@ void CMsgView::UpdatePointer(QPoint point) {
       statusText_ = text;
       qv::Ui().SetStatusText(statusText_);
     }
-    viewport()->setCursor(Qt::PointingHandCursor);
+    viewport()->setCursor(HandCursor());
     return;
   }
   ClearStatusText();

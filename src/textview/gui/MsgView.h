@@ -115,6 +115,8 @@ class CMsgView : public CTextView, public MessagePaneApi, public DocumentView, p
   static void FreeStatics();
   // The composing pen's colour.
   static QColor ComposingPen();
+  // The hand shown over a link.
+  static const QCursor& HandCursor();
 
   // MessagePaneApi
   void ResetToLine(int line) override { ResetContent(line); }

@@ -245,7 +245,7 @@ TEST_F(MsgViewTest, ClicksFollowEachLinkKindHoverShowsItAndOptionsSwitchItOff) {
     const size_t before = ui.statusTexts().size();
     Hover(at);
     Hover(at + QPoint(1, 0));
-    EXPECT_EQ(view->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(view->viewport()->cursor().shape(), CMsgView::HandCursor().shape());
     Hover(Cell(0, 5));
     Hover(Cell(1, 5));
     EXPECT_EQ(view->viewport()->cursor().shape(), Qt::IBeamCursor);
@@ -259,7 +259,7 @@ TEST_F(MsgViewTest, ClicksFollowEachLinkKindHoverShowsItAndOptionsSwitchItOff) {
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
     Hover(at);
     EXPECT_TRUE(Calls().empty());
-    EXPECT_NE(view->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_NE(view->viewport()->cursor().shape(), CMsgView::HandCursor().shape());
     EXPECT_TRUE(view->StatusText().empty());
     (*doc).*c.option = TRUE;
   }
@@ -273,7 +273,7 @@ TEST_F(MsgViewTest, KindsWhoseFrameActionIsMissingStayInactiveAndBadTextsDoNothi
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, Cell(column, 0));
     Hover(Cell(column, 0));
     EXPECT_TRUE(view->StatusText().empty()) << column;
-    EXPECT_NE(view->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_NE(view->viewport()->cursor().shape(), CMsgView::HandCursor().shape());
   }
   EXPECT_TRUE(Calls().empty());
   // The frame's actions get what parses; numbers past 2^31 - 1 give nothing.
