@@ -113,6 +113,8 @@ bool GoesToStart(UINT command) {
 }  // namespace
 
 CMsgView::CMsgView(MsgPaneFrame& frame, CNifDoc* doc, QWidget* parent) : CTextView(parent), frame_(frame) {
+  static int lastTag = 0;
+  viewTag_ = ++lastTag;
   SetDocument(doc);
   setMouseTracking(true);
   viewport()->setMouseTracking(true);
@@ -241,9 +243,10 @@ void CMsgView::OnHint(uint32_t hint, const HintObject& object) {
       }
       break;
     case HINT_REPAINT_VIEW:
-      if (const auto* t = std::get_if<HintViewTag>(&object);
-          t && t->tag == static_cast<int>(reinterpret_cast<intptr_t>(this) & INT_MAX))
+      if (const auto* t = std::get_if<HintViewTag>(&object); t && t->tag == viewTag_) {
+        update();
         viewport()->update();
+      }
       break;
     case HINT_ENTRY_REDISPLAY:
       if (const auto* e = std::get_if<CEntryHint>(&object); e && frame_.IsCurrentEntry(e->place, e->index))
@@ -550,10 +553,7 @@ void CMsgView::OnCommand(UINT id) {
       break;
     case ID_TOGGLE_RESERVATION: frame_.ToggleReservation(); break;
     case ID_EDIT_SELECT_ALL:
-      if (GetLineCount() > 0) {
-        SetSelection({0, 0}, {0, GetLineCount()});
-        SetCaret({0, GetLineCount()});
-      }
+      if (GetLineCount() > 0) SetSelection({0, 0}, {0, GetLineCount()});
       break;
     case ID_COPY_LINK: CopyLink(); break;
     case ID_FOLLOW_LINK:
@@ -598,9 +598,7 @@ bool CMsgView::OnUpdateCommand(gui::CmdUI& ui) {
       ui.Enable(!label.empty());
       return true;
     }
-    case ID_FILE_PRINT:
-      ui.Enable(false);  // printing from the pane comes with the print commands
-      return true;
+    case ID_FILE_PRINT: ui.Enable(GetLineCount() > 0); return true;
     case ID_TOGGLE_RESERVATION: ui.Enable(frame_.HasReservationToggle()); return true;
     case ID_EDIT_SELECT_ALL: ui.Enable(GetLineCount() > 0); return true;
     default: return CTextView::OnUpdateCommand(ui);

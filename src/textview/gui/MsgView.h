@@ -127,6 +127,8 @@ class CMsgView : public CTextView, public MessagePaneApi, public DocumentView, p
   int Mode() const { return mode_; }
   CComDoc* Composition() const { return composition_; }
   bool IsEditingTemplate() const { return editingTemplate_; }
+  // What a repaint hint names this pane by.
+  int ViewTag() const { return viewTag_; }
 
   // DocumentView, CompositionView
   void OnHint(uint32_t hint, const HintObject& object) override;
@@ -192,6 +194,7 @@ class CMsgView : public CTextView, public MessagePaneApi, public DocumentView, p
   void CopyLink();
 
   MsgPaneFrame& frame_;
+  int viewTag_ = 0;
   int mode_ = 0;
   CComDoc* composition_ = nullptr;
   bool editingTemplate_ = false;

@@ -126,6 +126,7 @@ class RecordingFrame final : public MsgPaneFrame {
   void ReserveMail(bool newMail, bool binary, const std::string& to) override {
     calls.push_back("mail " + std::to_string(newMail) + std::to_string(binary) + " " + to);
   }
+  std::string CurrentTitle() const override { return "the title"; }
   bool OnSpaceKey(UINT flags) override {
     calls.push_back("space " + std::to_string(flags));
     return takesSpace;
@@ -539,6 +540,29 @@ TEST_F(MsgViewTest, ResetContentHintsAndTheInputMethod) {
   doc->m_bImeControl = FALSE;
   view->ResetContent(0);
   EXPECT_EQ(view->inputMethodQuery(Qt::ImEnabled).toBool(), true);
+}
+
+TEST_F(MsgViewTest, PrintRunsOnlyWhenThereAreLines) {
+  Show();
+  int dialogs = 0;
+  CTextView::PrintHooks hooks;
+  hooks.answerDialog = [&](QPrintDialog&, QPrinter&) {
+    ++dialogs;
+    return false;
+  };
+  CTextView::SetPrintHooks(hooks);
+  gui::CmdUI ui;
+  ui.id = ID_FILE_PRINT;
+  view->OnUpdateCommand(ui);
+  EXPECT_TRUE(ui.enabled);
+  view->OnCommand(ID_FILE_PRINT);
+  frame.lines.clear();
+  view->ResetContent(0);
+  view->OnUpdateCommand(ui);
+  EXPECT_FALSE(ui.enabled);
+  view->OnCommand(ID_FILE_PRINT);
+  CTextView::SetPrintHooks({});
+  EXPECT_EQ(dialogs, 1);
 }
 
 TEST_F(MsgViewTest, OpenUrlPassesOneArgumentAndReportsFailuresOnce) {
