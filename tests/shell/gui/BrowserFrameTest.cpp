@@ -469,6 +469,17 @@ TEST_F(BrowserFrameTest, TheMessagePaneShowsAndFollowsTheLoadedEntry) {
   EXPECT_EQ(pane->GetCaretCell().line, 0);
   pane->OnCommand(ID_PREV_PANE);
   EXPECT_EQ(f->GetActivePaneCode(), kSubjectPane);
+  // A redisplay hint for the shown entry reloads it (the caret goes back to
+  // the top); one for another entry or place does nothing.
+  CItem* placeRecord = doc_.GetPlaceItem(kTreeIndex);
+  ASSERT_NE(placeRecord, nullptr);
+  pane->SetCaret({3, 1});
+  pane->OnHint(HINT_ENTRY_REDISPLAY, CEntryHint{placeRecord, plain_, TRUE});
+  pane->OnHint(HINT_ENTRY_REDISPLAY, CEntryHint{doc_.GetPlaceItem(kTreeIndex + 1), links, TRUE});
+  EXPECT_EQ(pane->GetCaretCell(), (qvtext::TextPos{3, 1}));
+  pane->OnHint(HINT_ENTRY_REDISPLAY, CEntryHint{placeRecord, links, TRUE});
+  EXPECT_EQ(pane->GetCaretCell(), (qvtext::TextPos{0, 0}));
+  EXPECT_EQ(pane->GetLine(1), "see http://ex.jp/r now");
   // Another entry: the pane shows what the frame loaded.
   ASSERT_TRUE(f->SelectPlaceAndEntry(kTreeIndex, empty_));
   EXPECT_EQ(pane->Mode(), 0);
