@@ -1,6 +1,7 @@
 #include "shell/gui/MessagePaneFrame.h"
 
 #include "shell/gui/SplitterFrame.h"
+#include "store/ItemArray.h"
 #include "store/NifDoc.h"
 
 int SplitterMsgPaneFrame::GetDisplayMode() const { return frame_.GetDisplayMode(); }
@@ -31,6 +32,12 @@ bool SplitterMsgPaneFrame::IsCurrentEntry(const CItem* place, int index) const {
 int SplitterMsgPaneFrame::GetCurrentIndex() const { return frame_.GetCurrentIndex(); }
 void SplitterMsgPaneFrame::ActivatePane(int code) { frame_.ActivatePane(code); }
 bool SplitterMsgPaneFrame::HasEnclosurePane() const { return frame_.GetEnclosureView() != nullptr; }
+
+void SplitterMsgPaneFrame::ClearItemTemplate() {
+  CItemArray* list = frame_.GetCurrentPlace();
+  const int index = frame_.GetCurrentIndex();
+  if (list && index >= 0 && index < list->GetCount()) list->SetTemplate(index, 0);
+}
 
 bool SplitterMsgPaneFrame::UpdateCommand(gui::CmdUI& ui) {
   if (!frame_.HasCommand(ui.id)) return false;

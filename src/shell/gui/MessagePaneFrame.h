@@ -25,6 +25,7 @@ class SplitterMsgPaneFrame final : public QObject, public MsgPaneFrame {
   int GetCurrentIndex() const override;
   void ActivatePane(int code) override;
   bool HasEnclosurePane() const override;
+  void ClearItemTemplate() override;
   bool UpdateCommand(gui::CmdUI& ui) override;
   void RunCommand(UINT id) override;
 

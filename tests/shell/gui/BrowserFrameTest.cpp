@@ -460,6 +460,10 @@ TEST_F(BrowserFrameTest, TheMessagePaneShowsAndFollowsTheLoadedEntry) {
   ASSERT_TRUE(f->SelectPlaceAndEntry(kTreeIndex, links));
   EXPECT_EQ(pane->Mode(), 1);
   EXPECT_EQ(pane->GetLine(1), "see http://ex.jp/r now");
+  // A composition whose template became text: the entry has none any more.
+  list_.SetTemplate(links, 5);
+  SplitterMsgPaneFrame(*f).ClearItemTemplate();
+  EXPECT_EQ(list_.GetAt(links)->m_nTemplate, 0);
   const CTextView::Shared& s = CTextView::Statics();
   const QPoint url((8 + 1) * s.cellWidth + 2, s.lineHeight + s.lineHeight / 2);
   QTest::mouseClick(pane->viewport(), Qt::LeftButton, {}, url);
@@ -480,6 +484,10 @@ TEST_F(BrowserFrameTest, TheMessagePaneShowsAndFollowsTheLoadedEntry) {
   pane->OnHint(HINT_ENTRY_REDISPLAY, CEntryHint{placeRecord, links, TRUE});
   EXPECT_EQ(pane->GetCaretCell(), (qvtext::TextPos{0, 0}));
   EXPECT_EQ(pane->GetLine(1), "see http://ex.jp/r now");
+  // A composition whose template became text: the entry has none any more.
+  list_.SetTemplate(links, 5);
+  SplitterMsgPaneFrame(*f).ClearItemTemplate();
+  EXPECT_EQ(list_.GetAt(links)->m_nTemplate, 0);
   // Another entry: the pane shows what the frame loaded.
   ASSERT_TRUE(f->SelectPlaceAndEntry(kTreeIndex, empty_));
   EXPECT_EQ(pane->Mode(), 0);
