@@ -289,7 +289,8 @@ TEST_F(MsgViewTest, KindsWhoseFrameActionIsMissingStayInactiveAndBadTextsDoNothi
 }
 
 TEST_F(MsgViewTest, HostBytesNeverGiveHalfPairLinksOrCrash) {
-  const std::string pair = Sjis("表");  // its trail byte is 0x5C; others hold "@", "#" or digits as trail bytes
+  // Pairs whose trail byte is "@" (0x40), lone lead bytes, NUL, 80-byte runs
+  // of link characters and a URL cut at the line's end.
   frame.lines = {std::string("\x81\x40#12\x82\x60", 6) + " x",
                  std::string(80, '#'),
                  std::string(80, '@'),
