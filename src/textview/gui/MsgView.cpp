@@ -643,7 +643,6 @@ void CMsgView::mousePressEvent(QMouseEvent* event) {
   if (!(doc && doc->m_bLinkDoubleClickOnly)) {
     // The link under the pointer, not the one the clamped caret may reach.
     if (const auto hit = GetLinkAt(CellAt(event->position().toPoint())); hit && GetLinkAt(cell)) {
-      ClearSelection();
       FollowLink(hit->text, hit->kind);
       return;
     }
