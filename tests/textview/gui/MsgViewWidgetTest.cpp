@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -413,6 +414,43 @@ TEST_F(MsgViewTest, CompositionCaretMovesThroughTheDocumentAndSelectionEndsChoos
   // Copy goes through the composition.
   view->SetSelection({6, 0}, {2, 1});
   EXPECT_EQ(view->CopySelection(false), std::optional<std::string>("line\r\nse"));
+  view->DetachComposition();
+}
+
+TEST_F(MsgViewTest, CompositionHintsRedrawTheirRowsInOnePaint) {
+  qvtest::ScopedEditorSettings settings;
+  CComDoc composition;
+  composition.SetLines({"r0", "r1", "r2", "r3", "r4", "r5"});
+  frame.mode = 2;
+  frame.composition = &composition;
+  Show();
+  std::vector<CTextView::DrawnGlyph> drawn;
+  view->paintRecord = &drawn;
+  auto paintedRows = [&](std::vector<CComDocHint> hints) {
+    QApplication::processEvents();
+    drawn.clear();
+    for (const CComDocHint& h : hints) view->OnHint(HINT_TEXT_CHANGED, HintComposition{const_cast<CComDocHint*>(&h)});
+    QApplication::processEvents();
+    std::set<int> rows;
+    for (const auto& g : drawn) rows.insert(g.line);
+    return rows;
+  };
+  auto hint = [](int kind, int row, int count) {
+    CComDocHint h;
+    h.kind = kind;
+    h.row = row;
+    h.count = count;
+    return h;
+  };
+  EXPECT_EQ(paintedRows({hint(1, 2, 0)}), (std::set<int>{2}));
+  EXPECT_EQ(paintedRows({hint(1, 2, 1)}), (std::set<int>{2, 3}));
+  EXPECT_EQ(paintedRows({hint(4, 2, 0)}), (std::set<int>{1, 2}));
+  EXPECT_EQ(paintedRows({hint(5, 2, 0)}), (std::set<int>{0, 1, 2}));
+  EXPECT_EQ(paintedRows({hint(2, 3, 0)}), (std::set<int>{3, 4, 5}));
+  EXPECT_EQ(paintedRows({hint(0, 0, 0)}), (std::set<int>{0, 1, 2, 3, 4, 5}));
+  // Two hints in one turn of the event loop: one paint of both rows.
+  EXPECT_EQ(paintedRows({hint(1, 1, 0), hint(1, 4, 0)}).count(4), 1u);
+  view->paintRecord = nullptr;
   view->DetachComposition();
 }
 
