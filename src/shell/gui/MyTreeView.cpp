@@ -107,6 +107,7 @@ bool CMyTreeView::HitStateImage(const QPoint& pos, QModelIndex* index) const {
 void CMyTreeView::mousePressEvent(QMouseEvent* event) {
   QModelIndex at;
   if (event->button() == Qt::LeftButton && HitStateImage(event->position().toPoint(), &at)) {
+    statePress_ = event->timestamp();
     ++userInput_;
     setCurrentIndex(at);
     --userInput_;
@@ -120,9 +121,17 @@ void CMyTreeView::mousePressEvent(QMouseEvent* event) {
 }
 
 void CMyTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
-  // The press before this double click already acted on the state image:
-  // the double click itself neither expands nor edits there.
-  if (event->button() == Qt::LeftButton && HitStateImage(event->position().toPoint(), nullptr)) {
+  // A double click on the state image is one more click there; it never
+  // expands. Qt sends the second press before the double click, with the
+  // same time: then that press has acted already.
+  QModelIndex at;
+  if (event->button() == Qt::LeftButton && HitStateImage(event->position().toPoint(), &at)) {
+    if (event->timestamp() != statePress_) {
+      ++userInput_;
+      setCurrentIndex(at);
+      --userInput_;
+      OnStateImageClick(at);
+    }
     event->accept();
     return;
   }

@@ -85,4 +85,5 @@ class CMyTreeView : public QTreeView, public gui::CommandTarget {
   StateImageDelegate* delegate_;
   bool labelEditing_ = false;
   int userInput_ = 0;
+  quint64 statePress_ = 0;  // time of the last press on a state image
 };

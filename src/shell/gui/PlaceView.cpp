@@ -158,12 +158,29 @@ void PlaceModel::SetOptions(const PlaceOrder& order, bool showNumber, bool showI
 }
 
 void PlaceModel::Reset() {
-  beginResetModel();
+  // The root row goes and comes again (rather than a model reset, in which
+  // an attached view or checker that fetches would nest a change).
+  if (root_ && HasItem(0)) {
+    ++changing_;
+    beginRemoveRows(QModelIndex(), 0, 0);
+    table_.clear();
+    root_.reset();
+    endRemoveRows();
+    --changing_;
+  }
   table_.clear();
-  root_ = std::make_unique<Node>();
-  root_->place = 0;
-  if (doc_.GetPlaceCount() > 0) Record(root_.get());
-  endResetModel();
+  auto root = std::make_unique<Node>();
+  root->place = 0;
+  if (doc_.GetPlaceCount() <= 0) {
+    root_ = std::move(root);
+    return;
+  }
+  ++changing_;
+  beginInsertRows(QModelIndex(), 0, 0);
+  root_ = std::move(root);
+  Record(root_.get());
+  endInsertRows();
+  --changing_;
 }
 
 void PlaceModel::Record(Node* node) {
@@ -235,23 +252,25 @@ bool PlaceModel::hasChildren(const QModelIndex& parent) const {
 }
 
 bool PlaceModel::canFetchMore(const QModelIndex& parent) const {
+  // Never while the model's own change is being announced.
+  if (changing_ > 0) return false;
   const Node* node = NodeOf(parent);
   return node && !node->fetched && doc_.GetPlaceFirstChild(node->place) >= 0;
 }
 
-void PlaceModel::fetchMore(const QModelIndex& parent) {
-  Node* node = NodeOf(parent);
-  if (!node || node->fetched) return;
-  node->fetched = true;
+std::vector<int> PlaceModel::SortedChildren(int place) const {
   std::vector<int> places;
   const int count = doc_.GetPlaceCount();
-  for (int c = doc_.GetPlaceFirstChild(node->place); c >= 0 && static_cast<int>(places.size()) < count;
+  for (int c = doc_.GetPlaceFirstChild(place); c >= 0 && static_cast<int>(places.size()) < count;
        c = doc_.GetPlaceNextSibling(c))
     places.push_back(c);
-  if (places.empty()) return;
   std::stable_sort(places.begin(), places.end(),
                    [this](int a, int b) { return Compare(doc_, order_, collator_, a, b) < 0; });
-  beginInsertRows(parent, 0, static_cast<int>(places.size()) - 1);
+  return places;
+}
+
+void PlaceModel::Adopt(Node* node, const std::vector<int>& places) {
+  node->fetched = true;
   for (int place : places) {
     auto child = std::make_unique<Node>();
     child->place = place;
@@ -260,7 +279,21 @@ void PlaceModel::fetchMore(const QModelIndex& parent) {
     Record(child.get());
     node->children.push_back(std::move(child));
   }
+}
+
+void PlaceModel::fetchMore(const QModelIndex& parent) {
+  Node* node = NodeOf(parent);
+  if (!node || node->fetched) return;
+  const std::vector<int> places = SortedChildren(node->place);
+  if (places.empty()) {
+    node->fetched = true;
+    return;
+  }
+  ++changing_;
+  beginInsertRows(parent, 0, static_cast<int>(places.size()) - 1);
+  Adopt(node, places);
   endInsertRows();
+  --changing_;
 }
 
 QVariant PlaceModel::data(const QModelIndex& index, int role) const {
@@ -337,6 +370,7 @@ void PlaceModel::PlaceAdded(int place) {
     parent->fetched = true;
   if (!parent->fetched) return;
   const int row = SortedRow(parent, place);
+  ++changing_;
   beginInsertRows(IndexOf(parent), row, row);
   auto child = std::make_unique<Node>();
   child->place = place;
@@ -345,6 +379,7 @@ void PlaceModel::PlaceAdded(int place) {
   parent->children.insert(parent->children.begin() + row, std::move(child));
   for (int r = row; r < static_cast<int>(parent->children.size()); ++r) parent->children[r]->row = r;
   endInsertRows();
+  --changing_;
 }
 
 void PlaceModel::DropNode(Node* node) {
@@ -358,11 +393,13 @@ void PlaceModel::PlaceDeleted(int place) {
     Node* node = table_[place];
     Node* parent = node->parent;
     const int row = node->row;
+    ++changing_;
     beginRemoveRows(IndexOf(parent), row, row);
     DropNode(node);
     parent->children.erase(parent->children.begin() + row);
     for (int r = row; r < static_cast<int>(parent->children.size()); ++r) parent->children[r]->row = r;
     endRemoveRows();
+    --changing_;
   }
   // The later places move down by one in the store: so do their items.
   if (static_cast<size_t>(place) < table_.size()) {
@@ -393,6 +430,7 @@ CPlaceView::CPlaceView(CNifDoc& doc, CSplitterFrame& frame, const ImageLists* im
   setEditTriggers(QAbstractItemView::EditKeyPressed);
   setDragEnabled(true);
   setAcceptDrops(true);
+  viewport()->setAcceptDrops(true);
   setDropIndicatorShown(false);
   setDragDropMode(QAbstractItemView::DragDrop);
   setAutoScroll(true);
@@ -427,6 +465,7 @@ void CPlaceView::OnInitialUpdate() {
   model_.SetOptions(order_, showNumber_, showId_);
   model_.SetToolTips(doc_.m_bEnablePlaceTip != FALSE);
   model_.Reset();
+  expand(model_.IndexOfPlace(0));
   OnHint(HINT_REDRAW_ALL, HintObject{});
   const int last = state.m_nLastPlace < 0 ? 0 : state.m_nLastPlace;
   if (!SelectPlace(last)) SelectPlace(0);
@@ -444,6 +483,7 @@ void CPlaceView::Rebuild() {
   const int keep = GetCaretPlace();
   model_.SetToolTips(doc_.m_bEnablePlaceTip != FALSE);
   model_.Reset();
+  expand(model_.IndexOfPlace(0));
   CBrowserState state = CSplitterFrame::ClassState(&doc_);
   state.m_nLastPlace = 0;
   CSplitterFrame::SetClassState(&doc_, state);

@@ -87,6 +87,8 @@ class PlaceModel final : public QAbstractItemModel {
   Node* NodeOf(const QModelIndex& index) const;
   QModelIndex IndexOf(Node* node) const;
   int SortedRow(const Node* parent, int place) const;
+  std::vector<int> SortedChildren(int place) const;
+  void Adopt(Node* node, const std::vector<int>& places);
   void Record(Node* node);
   void DropNode(Node* node);
 
@@ -98,7 +100,8 @@ class PlaceModel final : public QAbstractItemModel {
   bool tips_ = true;
   QCollator collator_;
   std::unique_ptr<Node> root_;
-  std::vector<Node*> table_;  // tree index -> node (null: no item yet)
+  std::vector<Node*> table_;
+  int changing_ = 0;  // tree index -> node (null: no item yet)
 };
 
 class CPlaceView final : public CMyTreeView, public PlacePaneApi, public DocumentView {
