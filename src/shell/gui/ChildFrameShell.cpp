@@ -12,6 +12,7 @@
 #include "shell/gui/EventLogFrame.h"
 #include "shell/gui/SplitterFrame.h"
 #include "shell/gui/TermFrame.h"
+#include "shell/gui/UiFont.h"
 #include "shell/gui/base/GuiText.h"
 #include "store/NifDoc.h"
 
@@ -258,4 +259,8 @@ void ChildFrameShell::RestoreWindows() {
     CMyChildFrame::SetRestoring(false);
   }
   CMyChildFrame::SetSharedPlacement(WINDOWPLACEMENT{});
+}
+
+void ChildFrameShell::OnFontsChanged() {
+  if (doc_) gui::CreateUiFont(doc_->m_lfTree);
 }

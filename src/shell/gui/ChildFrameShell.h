@@ -65,6 +65,8 @@ class ChildFrameShell final : public QObject, public DocumentShell {
   void SetFrameNumbers(const std::vector<int>& numbers) override;
   std::vector<SavedFrame> GetFramesToSave() const override;
   void OnWindowRecordsLoaded() override;
+  // The trees' font made again from the document's description.
+  void OnFontsChanged() override;
 
  private:
   CMyChildFrame* Add(CMyChildFrame* frame);
