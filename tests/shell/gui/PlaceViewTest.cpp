@@ -412,6 +412,31 @@ TEST_F(PlaceViewTest, NextUnreadPlaceAcrossCollapsedFolders) {
   EXPECT_EQ(view_->GetCaretPlace(), rooms_[1]);
 }
 
+TEST_F(PlaceViewTest, BadTitlesAndTheRememberedCaret) {
+  // A lone lead byte shows as a replacement character.
+  doc_.SetPlaceTitle(user_, "ab\x82 c");
+  doc_.UpdateAllViews(HINT_PLACE_TITLE, HintTreeIndex{user_});
+  EXPECT_TRUE(Item(user_).data().toString().startsWith(QStringLiteral("ab")));
+  EXPECT_TRUE(Item(user_).data().toString().contains(QChar(0xFFFD)));
+
+  // A list rebuilt under the caret: the root meanwhile, then the caret again.
+  const int room = rooms_[2];
+  ASSERT_TRUE(view_->SelectPlace(room));
+  doc_.UpdateAllViews(HINT_PLACE_REBUILD_BEGIN, HintPlace{doc_.GetPlaceItem(room)});
+  EXPECT_EQ(view_->GetCaretPlace(), 0);
+  doc_.UpdateAllViews(HINT_PLACE_REBUILD_END, HintObject{});
+  EXPECT_EQ(view_->GetCaretPlace(), room);
+  doc_.UpdateAllViews(HINT_PLACE_REBUILD_END, HintObject{});  // forgotten: nothing happens
+  EXPECT_EQ(view_->GetCaretPlace(), room);
+
+  // Tool tips: the item text, or empty when the setting is off.
+  EXPECT_EQ(Item(room).data(Qt::ToolTipRole).toString(), QStringLiteral("room 2"));
+  doc_.m_bEnablePlaceTip = FALSE;
+  view_->Rebuild();
+  EXPECT_EQ(view_->GetCaretPlace(), room);
+  EXPECT_TRUE(Item(room).data(Qt::ToolTipRole).toString().isEmpty());
+}
+
 TEST(UiFontTest, LogFontPixelsAndJapaneseFace) {
   App();
   LOGFONT lf{};
