@@ -437,6 +437,27 @@ TEST_F(PlaceViewTest, BadTitlesAndTheRememberedCaret) {
   EXPECT_TRUE(Item(room).data(Qt::ToolTipRole).toString().isEmpty());
 }
 
+TEST_F(PlaceViewTest, GoToForumRoomAndLibrary) {
+  ASSERT_TRUE(view_->SelectPlace(rooms_[3]));
+  EXPECT_TRUE(view_->GoToForumRoom(2, false));
+  EXPECT_EQ(view_->GetCaretPlace(), rooms_[2]);
+  EXPECT_FALSE(view_->GoToForumRoom(5, false));  // no such room
+  EXPECT_FALSE(view_->GoToForumRoom(21, false));
+  EXPECT_FALSE(view_->GoToForumRoom(0, true));
+  const int count = doc_.GetPlaceCount();
+  ASSERT_TRUE(view_->GoToForumRoom(5, true));  // a missing library is made
+  ASSERT_EQ(doc_.GetPlaceCount(), count + 1);
+  const int library = view_->GetCaretPlace();
+  EXPECT_EQ(doc_.GetPlaceKind(library), KIND_LIBRARY);
+  EXPECT_EQ(doc_.GetPlaceNumber(library), 5);
+  EXPECT_EQ(gui::FromCp932(doc_.GetPlaceTitle(library)), QString::fromUtf8("ﾗｲﾌﾞﾗﾘ 5番"));
+  EXPECT_EQ(hints_.Count(HINT_PLACE_ADDED), 1);
+  EXPECT_TRUE(view_->GoToForumRoom(5, true));  // found the second time
+  EXPECT_EQ(doc_.GetPlaceCount(), count + 1);
+  ASSERT_TRUE(view_->SelectPlace(user_));
+  EXPECT_FALSE(view_->GoToForumRoom(1, false));  // not inside a forum
+}
+
 TEST(UiFontTest, LogFontPixelsAndJapaneseFace) {
   App();
   LOGFONT lf{};
