@@ -447,6 +447,8 @@ CPlaceView::CPlaceView(CNifDoc& doc, CSplitterFrame& frame, const ImageLists* im
 
 CPlaceView::~CPlaceView() {
   doc_.Views().RemoveView(this);
+  // The frame is going: the list it showed from here goes with it.
+  if (shownList_) doc_.ReleasePlaceList(shownList_);
   model_.onRenamed = nullptr;
 }
 
@@ -530,6 +532,7 @@ void CPlaceView::OnPlaceSelected(int place, bool byUser) {
   CItemArray* list = doc_.OpenPlaceListAt(place);
   frame_.SetCurrentPlace(doc_.GetPlaceId(place), doc_.GetPlaceKind(place), doc_.GetPlaceNumber(place), list, place);
   if (old) doc_.ReleasePlaceList(old);
+  shownList_ = list;
   CBrowserState state = CSplitterFrame::ClassState(&doc_);
   state.m_nLastPlace = place;
   CSplitterFrame::SetClassState(&doc_, state);

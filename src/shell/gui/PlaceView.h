@@ -178,6 +178,7 @@ class CPlaceView final : public CMyTreeView, public PlacePaneApi, public Documen
   bool initialised_ = false;
   int selecting_ = 0;
   int rememberedCaret_ = -1;
+  CItemArray* shownList_ = nullptr;  // the list last given to the frame
   bool showNumber_ = false;
   bool showId_ = false;
   PlaceOrder order_;

@@ -458,6 +458,16 @@ TEST_F(PlaceViewTest, GoToForumRoomAndLibrary) {
   EXPECT_FALSE(view_->GoToForumRoom(1, false));  // not inside a forum
 }
 
+TEST_F(PlaceViewTest, DoubleClickOnAShortcutShowsItsTarget) {
+  doc_.m_bPostKeepsBrowser = TRUE;
+  const QModelIndex at = Item(shortcut_);
+  view_->scrollTo(at);
+  QApplication::processEvents();
+  const QRect rect = view_->visualRect(at);
+  QTest::mouseDClick(view_->viewport(), Qt::LeftButton, {}, QPoint(rect.right() - 4, rect.center().y()));
+  EXPECT_EQ(view_->GetCaretPlace(), rooms_[2]);
+}
+
 TEST(UiFontTest, LogFontPixelsAndJapaneseFace) {
   App();
   LOGFONT lf{};
