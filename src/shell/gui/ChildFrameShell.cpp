@@ -13,6 +13,7 @@
 #include "shell/gui/EventLogView.h"
 #include "shell/gui/SplitterFrame.h"
 #include "shell/gui/TermFrame.h"
+#include "shell/gui/UiFont.h"
 #include "shell/gui/base/GuiText.h"
 #include "store/NifDoc.h"
 
@@ -270,4 +271,8 @@ void ChildFrameShell::RestoreWindows() {
     CMyChildFrame::SetRestoring(false);
   }
   CMyChildFrame::SetSharedPlacement(WINDOWPLACEMENT{});
+}
+
+void ChildFrameShell::OnFontsChanged() {
+  if (doc_) gui::CreateUiFont(doc_->m_lfTree);
 }

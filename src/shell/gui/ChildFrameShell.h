@@ -71,6 +71,8 @@ class ChildFrameShell final : public QObject, public DocumentShell {
   void OnWindowRecordsLoaded() override;
   bool GetPropertiesWindow(BOOL* shown, POINT* position) const override;
   bool GetAddressBookWindow(BOOL* shown, POINT* position) const override;
+  // The trees' font made again from the document's description.
+  void OnFontsChanged() override;
 
  private:
   CMyChildFrame* Add(CMyChildFrame* frame);

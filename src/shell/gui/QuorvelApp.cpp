@@ -24,6 +24,7 @@
 #include "patrol/PatrolContext.h"
 #include "platform/File.h"
 #include "platform/LaunchedFiles.h"
+#include "platform/ScreenMetrics.h"
 #include "platform/Settings.h"
 #include "platform/StringTable.h"
 #include "shell/core/CommandLineInfo.h"
@@ -37,6 +38,7 @@
 #include "shell/gui/LoginDialog.h"
 #include "shell/gui/MainFrame.h"
 #include "shell/gui/SplitterFrame.h"
+#include "shell/gui/UiFont.h"
 #include "shell/gui/WheelScrollLines.h"
 #include "shell/gui/base/GuiText.h"
 #include "shell/gui/base/HelpDialog.h"
@@ -214,6 +216,9 @@ BOOL CQuorvelApp::InitInstance() {
     }
   };
   m_pMainFrame->RestorePlacement(1);
+  // The default fonts are sized for the main window's screen.
+  if (QScreen* screen = m_pMainFrame->screen()) qv::SetLogPixelsY(qRound(screen->logicalDotsPerInchY()));
+  gui::CreateUiFont(CNifDoc::DefaultTreeFont());
   m_ui->statusSink = [this](const QString& text) { m_pMainFrame->SetStatusText(text); };
   m_ui->patrolStatusSink = [this](const QString& text) { m_pMainFrame->SetPatrolStatusText(text); };
   m_idleDriver = std::make_unique<IdleDriver>([this](long count) { return OnIdle(count) != FALSE; });

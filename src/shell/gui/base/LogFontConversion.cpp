@@ -15,6 +15,9 @@ void InstallTextFontSubstitutions() {
   std::call_once(once, [] {
     QFont::insertSubstitutions(QStringLiteral("FixedSys"),
                                {QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans Mono CJK JP")});
+    // The trees' proportional face.
+    QFont::insertSubstitutions(QString::fromUtf8("ＭＳ Ｐゴシック"),
+                               {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
   });
 }
 

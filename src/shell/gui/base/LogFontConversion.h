@@ -11,7 +11,8 @@
 namespace gui {
 
 QFont FontFromLogFont(const LOGFONT& lf);
-// The installed faces that stand for "FixedSys", the text views' default.
+// The installed faces that stand for "FixedSys", the text views' default,
+// and for the trees' proportional Gothic.
 void InstallTextFontSubstitutions();
 
 }  // namespace gui
