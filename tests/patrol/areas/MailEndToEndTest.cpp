@@ -52,8 +52,8 @@ nifsim::World MailWorld() {
   u.mailPageLines = 10;
   u.mail("x", "Internet mail").lastMail().setKey("INET0001").fromId("GATE0001");
   u.lastMail().internet = true;
-  for (const char* l : {"Received: by gate", "Date: Thu, 30 Apr 1998", "Subject: hi",
-                        "From: Taro Yamada <taro@example.jp>", "", "hello"})
+  for (const char* l :
+       {"Received: by gate", "Date: Thu, 30 Apr 1998", "From: Taro Yamada <taro@example.jp>", "", "hello"})
     u.lastMail().line(l);
   u.mail("山田", "MIME mail").lastMail().setKey("MIME0001").fromId("YMD00001");
   for (const char* l :
@@ -217,13 +217,13 @@ TEST_P(MailPatrol, ListsReadsReceivesAndDeletes) {
   EXPECT_EQ(r.list->GetUserID(mime), "YMD00001");
   EXPECT_TRUE(r.list->GetFlags(mime) & ITEM_HAS_MIME);
   EXPECT_EQ(r.list->GetFilePath(mime), "--XYZ");
-  EXPECT_EQ(r.list->GetLineCount(mime), 13);  // the page break is not a line
+  EXPECT_EQ(r.list->GetLineCount(mime), 14);  // the page break is not a line
 
   EXPECT_TRUE(r.list->GetFlags(fwd) & ITEM_HAS_UUENCODE);
   EXPECT_FALSE(r.list->GetFlags(fwd) & ITEM_HAS_MIME);
   EXPECT_EQ(r.list->GetUserID(fwd), "STO00001");
   // The header of the forwarded mail stands first; the "回送" line is not kept.
-  EXPECT_EQ(r.Body(fwd).rfind("  3 ", 0), 0u) << r.Body(fwd);
+  EXPECT_EQ(r.Body(fwd).rfind(" 3  ", 0), 0u) << r.Body(fwd);
   SYSTEMTIME st;
   ASSERT_TRUE(qv::FileTimeToSystemTime(r.list->GetTime(fwd), &st));
   EXPECT_EQ(st.wYear, 1998);

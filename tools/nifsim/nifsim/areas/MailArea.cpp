@@ -35,11 +35,16 @@ std::string Sender(const Mail& m) { return m.internet ? std::string("INET GATE")
 // "yy/MM/dd HH:mm" gives "MM/dd".
 std::string MonthDay(const std::string& date) { return date.size() >= 8 ? date.substr(3, 5) : date; }
 
+// The header line of a mail read: the number right-aligned in columns 0-1,
+// the sender's name from 4, the ID from 22, the date and time from 40, 54
+// bytes in all. The subject line follows it.
 std::string HeaderLine(int number, const Mail& m) {
   ColumnWriter w;
-  w.number(0, number, 3).put(4, Sender(m), 16).put(22, m.senderId, 12).put(40, m.date, 14).padTo(54);
-  return w.line() + T(Text::MailSubject) + m.subject;
+  w.number(0, number, 2).put(4, Sender(m), 16).put(22, m.senderId, 12).put(40, m.date, 14).padTo(54);
+  return w.line();
 }
+
+std::string SubjectLine(const Mail& m) { return T(Text::MailSubject) + m.subject; }
 
 // "MM/dd" of the host's clock.
 std::string Today(Session& s) {
@@ -308,9 +313,9 @@ MailArea::MailArea() {
       Mail original = *m;
       original.internet = false;
       s.send(T(Text::MailForwarded) + " " + HeaderLine(number, *m) + "\r\n");
-      s.send(HeaderLine(number, original));
+      s.send(HeaderLine(number, original) + "\r\n" + SubjectLine(*m));
     } else {
-      s.send(HeaderLine(number, *m));
+      s.send(HeaderLine(number, *m) + "\r\n" + SubjectLine(*m));
     }
     if (!m->body.empty()) {
       s.send("\r\n");
