@@ -12,10 +12,11 @@ namespace {
 
 void Notify(CCommLine* line, int code, bool send) {
   if (!line->channel) return;
+  const uint32_t serial = line->documentSerial.load();
   if (send) {
-    line->channel->send(qv::Message(WM_PORT_EVENT, line->documentSerial, qv::IntArgs{0, code}));
+    line->channel->send(qv::Message(WM_PORT_EVENT, serial, qv::IntArgs{0, code}));
   } else {
-    line->channel->post(qv::PostedMessage(WM_PORT_EVENT, line->documentSerial, qv::IntArgs{0, code}));
+    line->channel->post(qv::PostedMessage(WM_PORT_EVENT, serial, qv::IntArgs{0, code}));
   }
 }
 

@@ -77,9 +77,10 @@ class CCommLine {
   // The modem's carrier line is always on: the reader reports no carrier
   // changes, only a device that went away. Fixed while a reader runs.
   bool ignoreCarrier = false;
-  // Where the reader's notices go, stamped with the document's serial.
+  // Where the reader's notices go, stamped with the document's serial (set
+  // again at each session start while a reader from a log-in may run).
   qv::UiChannel* channel = nullptr;
-  uint32_t documentSerial = 0;
+  std::atomic<uint32_t> documentSerial{0};
   qv::Thread reader;
 };
 
