@@ -17,6 +17,7 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleHints>
 #include <QStyleOptionSlider>
@@ -565,6 +566,15 @@ void CTextView::scrollContentsBy(int dx, int dy) {
 void CTextView::SetScrollPositions(int column, int line, bool) {
   horizontalScrollBar()->setValue(std::clamp(column, 0, layout_.maxHorizontal));
   verticalScrollBar()->setValue(std::clamp(line, 0, layout_.maxVertical));
+}
+
+void CTextView::SetVerticalPosQuiet(int line) {
+  QScrollBar* bar = verticalScrollBar();
+  {
+    const QSignalBlocker blocker(bar);
+    bar->setValue(std::clamp(line, 0, layout_.maxVertical));
+  }
+  vpos_ = bar->value();
 }
 
 void CTextView::ScrollTo(int column, int line) {
