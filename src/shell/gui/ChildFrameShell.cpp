@@ -72,7 +72,10 @@ CSplitterFrame* ChildFrameShell::NewBrowser() {
   return frame;
 }
 
-CMyChildFrame* ChildFrameShell::NewTerminal() { return doc_ ? Add(new CTermFrame(doc_)) : nullptr; }
+CMyChildFrame* ChildFrameShell::NewTerminal() {
+  if (!doc_) return nullptr;
+  return Add(new CTermFrame(doc_, makeTerminalView ? makeTerminalView(doc_) : nullptr));
+}
 CMyChildFrame* ChildFrameShell::NewEventLog() { return doc_ ? Add(new CEventLogFrame(doc_)) : nullptr; }
 
 CMyChildFrame* ChildFrameShell::ActivateOrOpen(int kind) {

@@ -306,7 +306,7 @@ void CTermView::Paste() {
 }
 
 bool CTermView::HasCommand(UINT id) const {
-  return id == ID_TEXT_PASTE || id == ID_TERM_CLEAR || id == ID_TERM_PROPERTIES || CTextView::HasCommand(id);
+  return id == ID_TEXT_PASTE || id == ID_TERM_CLEAR || CTextView::HasCommand(id);
 }
 
 void CTermView::OnCommand(UINT id) {
@@ -318,7 +318,6 @@ void CTermView::OnCommand(UINT id) {
       OnFilePrint();
       return;
     case ID_TERM_CLEAR:
-    case ID_TERM_PROPERTIES:
       if (host_) host_->Execute(id);
       return;
     case ID_CARET_DOWN:
@@ -343,8 +342,7 @@ bool CTermView::OnUpdateCommand(gui::CmdUI& ui) {
       return true;
     }
     case ID_FILE_PRINT: ui.Enable(GetLineCount() > 0); return true;
-    case ID_TERM_CLEAR:
-    case ID_TERM_PROPERTIES: ui.Enable(host_ && host_->IsEnabled(ui.id)); return true;
+    case ID_TERM_CLEAR: ui.Enable(host_ != nullptr); return true;
     default: return CTextView::OnUpdateCommand(ui);
   }
 }
@@ -382,13 +380,21 @@ void CTermView::ShowContextMenu(QPoint viewportPoint) {
   for (const Item& item : kItems) {
     QAction* action = menu.addAction(QString::fromUtf8(item.text));
     action->setData(item.id);
+    // The properties belong to the main frame, which asks this view for its own commands.
     gui::CmdUI ui;
     ui.id = item.id;
-    OnUpdateCommand(ui);
+    if (item.id == ID_TERM_PROPERTIES) ui.Enable(host_ && host_->IsEnabled(item.id));
+    else OnUpdateCommand(ui);
     action->setEnabled(ui.enabled);
   }
   QAction* chosen = menu.exec(viewport()->mapToGlobal(viewportPoint));
-  if (chosen) OnCommand(chosen->data().toUInt());
+  if (!chosen) return;
+  const UINT id = chosen->data().toUInt();
+  if (id == ID_TERM_PROPERTIES) {
+    if (host_) host_->Execute(id);
+  } else {
+    OnCommand(id);
+  }
 }
 
 void CTermView::focusOutEvent(QFocusEvent* event) {
