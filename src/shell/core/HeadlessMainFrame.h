@@ -38,6 +38,7 @@ class HeadlessMainFrame final : public MainFrameHooks, public LineFrame, public 
   CConnectionSettings& Connections() { return connections_; }
   NifDocPatrolDocument& Patrol() { return user_->Patrol(); }
   TextSendSession& TextSend() { return user_->TextSend(); }
+  CTerminalRing& TerminalRing() { return user_->TerminalRing(); }
   qv::HeadlessUiChannel& Channel() { return channel_; }
 
   // Starts a session on the first enabled access point: an auto patrol, or a

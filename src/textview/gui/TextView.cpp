@@ -17,7 +17,6 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QScrollBar>
-#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleHints>
 #include <QStyleOptionSlider>
@@ -546,6 +545,10 @@ void CTextView::resizeEvent(QResizeEvent* event) {
 void CTextView::scrollContentsBy(int dx, int dy) {
   // dx, dy are the content moves in cells and lines (negative = the view moves on).
   const Shared& s = Statics();
+  if (quietScroll_) {
+    vpos_ = verticalScrollBar()->value();
+    return;
+  }
   viewport()->update(CaretRect());
   hpos_ = horizontalScrollBar()->value();
   vpos_ = verticalScrollBar()->value();
@@ -569,12 +572,11 @@ void CTextView::SetScrollPositions(int column, int line, bool) {
 }
 
 void CTextView::SetVerticalPosQuiet(int line) {
-  QScrollBar* bar = verticalScrollBar();
-  {
-    const QSignalBlocker blocker(bar);
-    bar->setValue(std::clamp(line, 0, layout_.maxVertical));
-  }
-  vpos_ = bar->value();
+  // Through the bar's signal, so that the scroll area keeps its own offset.
+  quietScroll_ = true;
+  verticalScrollBar()->setValue(std::clamp(line, 0, layout_.maxVertical));
+  quietScroll_ = false;
+  vpos_ = verticalScrollBar()->value();
 }
 
 void CTextView::ScrollTo(int column, int line) {

@@ -243,6 +243,7 @@ class CTextView : public QAbstractScrollArea,
   int scrollWidth_ = 81;
   int scrollHeight_ = 0;
   bool updatingBars_ = false;
+  bool quietScroll_ = false;
   int hpos_ = 0, vpos_ = 0;
   qvtext::ScrollLayout layout_;
   int caretHide_ = 0;
