@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPaintEvent>
 #include <QScrollBar>
@@ -258,6 +259,12 @@ TEST_F(TermViewTest, TypingAndPastesFollowTheLineState) {
   EXPECT_EQ(ui.beeps(), beeps + 1);
   view->TypeText(QString::fromUtf8("日本"));
   EXPECT_EQ(host->sent.substr(3), "\x93\xFA\x96\x7B");
+
+  // Plain typing passes the key table; Shift+Space and F-keys go to it.
+  EXPECT_TRUE(view->TakesTypingKey(QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"))));
+  EXPECT_FALSE(
+      view->TakesTypingKey(QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::ShiftModifier, QStringLiteral(" "))));
+  EXPECT_FALSE(view->TakesTypingKey(QKeyEvent(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier)));
 }
 
 }  // namespace
