@@ -397,6 +397,11 @@ void CTermView::ShowContextMenu(QPoint viewportPoint) {
   }
 }
 
+void CTermView::focusInEvent(QFocusEvent* event) {
+  CTextView::focusInEvent(event);  // the caret is made anew, shown
+  caretShown_ = true;
+}
+
 void CTermView::focusOutEvent(QFocusEvent* event) {
   CTextView::focusOutEvent(event);
   SetPreedit(QString(), {});
