@@ -360,8 +360,9 @@ void CTermView::mousePressEvent(QMouseEvent* event) {
 }
 
 void CTermView::contextMenuEvent(QContextMenuEvent* event) {
-  const QPoint at = event->reason() == QContextMenuEvent::Keyboard ? QPoint(5, 5) : event->pos();
-  ShowContextMenu(viewport()->mapFrom(this, at));
+  // The viewport's events come in its own coordinates; from the keyboard, 5
+  // pixels into the client area.
+  ShowContextMenu(event->reason() == QContextMenuEvent::Keyboard ? QPoint(5, 5) : event->pos());
   event->accept();
 }
 

@@ -5,11 +5,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPaintEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -265,6 +268,32 @@ TEST_F(TermViewTest, TypingAndPastesFollowTheLineState) {
   EXPECT_FALSE(
       view->TakesTypingKey(QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::ShiftModifier, QStringLiteral(" "))));
   EXPECT_FALSE(view->TakesTypingKey(QKeyEvent(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier)));
+}
+
+TEST_F(TermViewTest, TheContextMenuOffersItsFiveCommandsAndClearsThroughTheHost) {
+  Make(200);
+  FeedLines(0, 3);
+  view->setFocus();
+  QStringList texts;
+  std::vector<bool> enabled;
+  QPoint at;
+  QTimer::singleShot(0, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    at = menu->pos();
+    for (QAction* a : menu->actions()) {
+      texts << a->text();
+      enabled.push_back(a->isEnabled());
+    }
+    menu->setActiveAction(menu->actions().at(3));
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+  QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(0, 0), view->mapToGlobal(QPoint(0, 0)));
+  QApplication::sendEvent(view.get(), &event);
+  EXPECT_EQ(texts, QString::fromUtf8("ｺﾋﾟｰ,貼り付け,引用付きｺﾋﾟｰ,消去,ﾌﾟﾛﾊﾟﾃｨ").split(QLatin1Char(',')));
+  EXPECT_EQ(enabled, (std::vector<bool>{false, true, false, true, true})) << "the copies wait for a selection";
+  EXPECT_EQ(at, view->viewport()->mapToGlobal(QPoint(5, 5))) << "from the keyboard: the client's corner + 5";
+  EXPECT_EQ(host->executed, (std::vector<UINT>{ID_TERM_CLEAR}));
 }
 
 }  // namespace
