@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "shell/gui/UserCommandTarget.h"
 #include "shell/gui/base/CommandRouter.h"
 #include "store/NifDoc.h"
+#include "support/TempDir.h"
 #include "support/Watchdog.h"
 #include "textview/gui/TermView.h"
 
@@ -45,9 +47,10 @@ class TerminalEndToEnd : public ::testing::TestWithParam<Front> {
     App();
     router.SetTargets([this] { return std::vector<gui::CommandTarget*>{&target}; });
   }
-  void LogInOnly() {
+  void LogInOnly(bool bplusCommands = false) {
     nifsim::World world;
     world.user("ABC12345", "pw-1");
+    world.bplus.testCommands = bplusCommands;
     nifsim::SimOptions options;
     options.telnet = GetParam() == Front::telnet;
     options.ptyLines = GetParam() == Front::pty ? 1 : 0;
@@ -91,6 +94,7 @@ class TerminalEndToEnd : public ::testing::TestWithParam<Front> {
   UserCommandTarget target{commands, h.frame->TextSend(), router, nullptr};
   std::unique_ptr<nifsim::Sim> sim;
   std::unique_ptr<nifsim::TranscriptOnFailure> dump;
+  qvtest::TempDir dir;
 };
 
 TEST_P(TerminalEndToEnd, TheBannerShowsAndTypingAndAPasteReachTheHost) {
@@ -131,6 +135,48 @@ TEST_P(TerminalEndToEnd, TheBannerShowsAndTypingAndAPasteReachTheHost) {
   view.ScrollTo(0, 0);
   QTest::mouseClick(view.viewport(), Qt::MiddleButton);
   EXPECT_EQ(view.VerticalPos(), view.Layout().maxVertical);
+}
+
+// A B Plus upload the host starts at the terminal sends the file the user
+// chooses; a cancelled choice refuses it and the terminal goes on.
+TEST_P(TerminalEndToEnd, AnUploadAtTheTerminalSendsTheChosenFileOrIsRefused) {
+  qvtest::Watchdog watchdog("terminal upload", std::chrono::seconds(55));
+  ASSERT_NO_FATAL_FAILURE(LogInOnly(true));
+  h.doc->m_strUpPath = dir.path();
+  TerminalHost host(*h.doc, h.frame->Line(), h.frame->TerminalRing(), h.frame->TextSend(), target, router);
+  CTermView view(h.doc.get(), &host);
+  view.show();
+  view.setFocus();
+  std::string bytes;
+  for (int i = 0; i < 3000; ++i) bytes += static_cast<char>(i * 7 % 256);
+  const std::string path = dir.path() + "/local.bin";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+  }
+  h.ui.ScriptFileChoice(qv::FileChoice{path, 0});
+  view.TypeText(QStringLiteral("BPLUPL\r"));
+  ASSERT_TRUE(HostTook("BPLUPL"));
+  view.TypeText(QStringLiteral("UP.BIN\r"));
+  ASSERT_TRUE(Serve([&] { return sim->bplusTransfers().size() == 1 && !h.frame->Line().IsTransferRunning(); }, 20000));
+  ASSERT_EQ(h.ui.fileRequests().size(), 1u);
+  EXPECT_EQ(h.ui.fileRequests()[0].firstFolder, dir.path()) << "the upload folder first";
+  const nifsim::BPlusRecord sent = sim->bplusTransfers()[0];
+  EXPECT_TRUE(sent.ok) << sent.failure;
+  EXPECT_EQ(sent.content, bytes);
+
+  // Cancelled: the failure packet, and the terminal takes typing again.
+  Serve([] { return false; }, 300);
+  view.TypeText(QStringLiteral("BPLUPL\r"));
+  Serve([] { return false; }, 300);
+  view.TypeText(QStringLiteral("UP.BIN\r"));
+  ASSERT_TRUE(Serve([&] { return sim->bplusTransfers().size() == 2 && !h.frame->Line().IsTransferRunning(); }, 20000));
+  const nifsim::BPlusRecord refused = sim->bplusTransfers()[1];
+  EXPECT_FALSE(refused.ok);
+  EXPECT_NE(refused.clientFailure.find("Cannot access file UP.BIN"), std::string::npos) << refused.clientFailure;
+  Serve([] { return false; }, 300);
+  view.TypeText(QStringLiteral("TT\r"));
+  EXPECT_TRUE(HostTook("TT"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fronts, TerminalEndToEnd, ::testing::Values(Front::pty, Front::telnet),
