@@ -274,6 +274,7 @@ TEST_F(TermViewTest, TheContextMenuOffersItsFiveCommandsAndClearsThroughTheHost)
   Make(200);
   FeedLines(0, 3);
   view->setFocus();
+  QGuiApplication::clipboard()->setText(QStringLiteral("x"));  // the paste is offered
   QStringList texts;
   std::vector<bool> enabled;
   QPoint at;
