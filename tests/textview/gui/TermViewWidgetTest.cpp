@@ -169,6 +169,15 @@ TEST_F(TermViewTest, TheViewFollowsTheOutputAndKeepsItsPlaceWhenScrolledBack) {
   EXPECT_EQ(view->VerticalPos(), 0);
   FeedLines(156, 2);
   EXPECT_EQ(view->VerticalPos(), 0) << "scrolled back to the top, where the oldest lines go";
+
+  // A ring made smaller while scrolled back: the position is clamped into it.
+  view->ScrollTo(0, 80);
+  ring->Resize(20);
+  doc.UpdateAllViews(MakeTermHint(TERM_HINT_REDRAW), HintObject{});
+  QApplication::processEvents();
+  EXPECT_EQ(view->GetLineCount(), 20);
+  EXPECT_LE(view->VerticalPos(), Max());
+  EXPECT_EQ(view->GetLine(18), "line 157");
 }
 
 TEST_F(TermViewTest, AChunkOfManyLinesPaintsOnceAndRedrawHintsPlaceTheCaret) {
