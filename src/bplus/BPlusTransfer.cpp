@@ -358,7 +358,12 @@ bool CBPlusTransfer::Upload(const BPlusTransferRequest& request) {
   line_.SetLineState(1);
   const std::string cannotAccess = bplus_text::kCannotAccess + request.name;
   qv::File file;
-  if (settings_.uploadFile.empty() || !BPlusIsRegisteredUpload(request.name, settings_.uploadFile) ||
+  bool chosen = false;
+  if (settings_.uploadFile.empty() && settings_.chooseUpload) {
+    settings_.uploadFile = sink_.ChooseUploadFile(request.name);
+    chosen = !settings_.uploadFile.empty();
+  }
+  if (settings_.uploadFile.empty() || (!chosen && !BPlusIsRegisteredUpload(request.name, settings_.uploadFile)) ||
       !file.Open(settings_.uploadFile, qv::File::modeRead | qv::File::shareDenyWrite))
     return Failed(cannotAccess, 'M', cannotAccess);
   ReportFileStarted();

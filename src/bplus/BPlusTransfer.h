@@ -25,6 +25,9 @@ struct BPlusSettings {
   std::string uploadFile;
   // Continue an existing download instead of keeping it and taking a new name.
   bool resume = false;
+  // Without a registered file the user is asked for one (a transfer the host
+  // starts at the terminal); only the chosen file is sent.
+  bool chooseUpload = false;
   int idleTimeoutMs = 20000;  // between packets
   BPlusTimeouts timeouts;
   // Seed of the four-digit names; 0 takes a random one.

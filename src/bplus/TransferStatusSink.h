@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 class TransferStatusSink {
@@ -29,4 +30,10 @@ class TransferStatusSink {
   // 8 and 9: the received bytes left over at the end, handed back to the
   // receive path (8 carries the count, 9 the bytes).
   virtual void HandBack(const char* data, size_t count) = 0;
+  // 10: the user chooses the file of an upload the host asks for by name
+  // (CP932); empty when none was chosen. The transfer waits for the answer.
+  virtual std::string ChooseUploadFile(std::string_view hostName) {
+    (void)hostName;
+    return {};
+  }
 };

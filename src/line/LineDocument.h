@@ -48,6 +48,8 @@ class LineDocument {
   virtual LineSettings GetLineSettings() const = 0;
   // The terminal's screen memory, which the user archive keeps.
   virtual CTerminalRing& GetTerminalRing() = 0;
+  // The folder the upload file dialog starts in next time.
+  virtual void SetUploadFolder(const std::string& folder) { (void)folder; }
   virtual CItemArray* GetPlaceTree() = 0;
   virtual std::string GetDataFolder() const = 0;
   // Writes the user's store (after a session).

@@ -254,6 +254,9 @@ class CNifLine final : public SessionState, private ReceiveFilterSink, private T
   // The end of a transfer (status 5): line state 0, the patrol wakes with
   // its time-out back, text-mode reading again.
   void EndBPlus();
+  // The file of an upload the host starts at the terminal, chosen by the user
+  // (the upload folder first, remembered on OK); empty when cancelled.
+  std::string ChooseUploadFile();
   // A transfer runs (from its start until it has reported its end).
   bool IsTransferRunning() const { return line_.lineState.load() != 0; }
   // A transfer thread exists that has not been joined yet.

@@ -12,6 +12,8 @@
 #include "line/SerialTransferLine.h"
 #include "line/TelnetTransferLine.h"
 #include "line/TransferStatusSender.h"
+#include "platform/UiServices.h"
+#include "store/PathNames.h"
 
 std::unique_ptr<TransferLine> CNifLine::MakeTransferLine() {
   if (IsTelnet()) {
@@ -68,6 +70,8 @@ void CNifLine::StartBPlus() {
   args->settings.downloadFolder = line_.downloadFolder;
   args->settings.resume = settings.resumeDownloads;
   args->settings.uploadFile = context_.TakeUploadRegistration();
+  // A transfer the host starts at the terminal: the user chooses the upload.
+  args->settings.chooseUpload = !HasSessionThread();
   auto thread = std::make_unique<qv::Thread>();
   if (!thread->Start([args] { return BPlusThreadProc(*args); }, false, qv::Thread::Priority::belowNormal)) {
     // No thread: the line goes back to text as after a failed transfer.
@@ -113,6 +117,11 @@ intptr_t CNifLine::OnTransferStatus(int code, intptr_t argument) {
       handingBack_ = true;
       DispatchReceived(back.data(), static_cast<int>(n));
       handingBack_ = false;
+      break;
+    }
+    case TRANSFER_CHOOSE_UPLOAD: {
+      auto* choice = reinterpret_cast<UploadChoice*>(argument);
+      if (choice) choice->path = ChooseUploadFile();
       break;
     }
     default: break;
@@ -166,4 +175,18 @@ void CNifLine::StopTransfer() {
     thread.Join();
     t->reset();
   }
+}
+
+std::string CNifLine::ChooseUploadFile() {
+  qv::FileChoiceRequest request;
+  request.kind = qv::FileChoiceRequest::Kind::open;
+  request.filters = {qv::FileFilter{"*.*", {"*.*"}}};
+  request.hideReadOnly = true;
+  std::string folder = doc_.GetLineSettings().uploadFolder;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  request.firstFolder = folder;
+  const auto choice = qv::Ui().ChooseFile(request);
+  if (!choice || choice->path.empty()) return {};
+  doc_.SetUploadFolder(GetFolderPart(choice->path));
+  return choice->path;
 }

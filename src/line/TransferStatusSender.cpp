@@ -74,3 +74,10 @@ void CTransferStatusSender::HandBack(const char* data, size_t count) {
   Send(TRANSFER_HAND_BACK_COUNT, static_cast<intptr_t>(count));
   SendBytes(TRANSFER_HAND_BACK, std::string_view(data, count));
 }
+
+std::string CTransferStatusSender::ChooseUploadFile(std::string_view hostName) {
+  FlushProgress();
+  UploadChoice choice{std::string(hostName), {}};
+  Send(TRANSFER_CHOOSE_UPLOAD, reinterpret_cast<intptr_t>(&choice));
+  return choice.path;
+}

@@ -29,6 +29,13 @@ enum TransferStatusCode : int {
   TRANSFER_TERMINAL_BYTE = 7,
   TRANSFER_HAND_BACK_COUNT = 8,
   TRANSFER_HAND_BACK = 9,
+  TRANSFER_CHOOSE_UPLOAD = 10,  // argument: UploadChoice*
+};
+
+// The question of TRANSFER_CHOOSE_UPLOAD: the host's name in, the chosen path out.
+struct UploadChoice {
+  std::string hostName;
+  std::string path;
 };
 
 class CTransferStatusSender final : public TransferStatusSink {
@@ -45,6 +52,7 @@ class CTransferStatusSender final : public TransferStatusSink {
   void FileSize(uint64_t total) override;
   void TerminalByte(char byte) override;
   void HandBack(const char* data, size_t count) override;
+  std::string ChooseUploadFile(std::string_view hostName) override;
 
  private:
   intptr_t Send(int code, intptr_t argument);

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -18,13 +19,16 @@
 #include "platform/File.h"
 #include "platform/FileTime.h"
 #include "platform/Settings.h"
+#include "shell/gui/ChildFrameShell.h"
 #include "shell/gui/MainFrame.h"
+#include "shell/gui/MyChildFrame.h"
 #include "shell/gui/QuorvelApp.h"
 #include "shell/gui/base/CommandRouter.h"
 #include "shell/gui/base/QtUiServices.h"
 #include "store/KeyNames.h"
 #include "store/NifDoc.h"
 #include "support/TempDir.h"
+#include "textview/gui/TermView.h"
 
 namespace {
 
@@ -255,6 +259,19 @@ TEST_F(MainWindowTest, BrowserCommandsStayDisabledWithoutTheirViews) {
   EXPECT_TRUE(Frame().Commands().Query(32790).enabled) << "an idle user can start a patrol";
   EXPECT_TRUE(Frame().Commands().Query(32768).enabled) << "an idle user can import a log";
   EXPECT_FALSE(Frame().Commands().Query(32795).enabled) << "no patrol to stop";
+}
+
+TEST_F(MainWindowTest, TheTerminalWindowHoldsTheTerminalViewOnTheCommandRoute) {
+  Frame().Commands().Execute(32781);
+  CMyChildFrame* frame = Frame().Children().ActiveFrame();
+  ASSERT_NE(frame, nullptr);
+  auto* view = dynamic_cast<CTermView*>(frame->widget());
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->GetLineCount(), 1) << "the user's ring, at its first line";
+  EXPECT_TRUE(Frame().Commands().Query(57607).enabled) << "print, from the view";
+  QGuiApplication::clipboard()->setText(QStringLiteral("text"));
+  EXPECT_FALSE(Frame().Commands().Query(57637).enabled) << "no paste while the line is closed";
+  frame->close();
 }
 
 TEST_F(MainWindowTest, ImportAllAsksForTheLogAndACancelImportsNothing) {

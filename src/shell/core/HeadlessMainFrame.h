@@ -38,6 +38,7 @@ class HeadlessMainFrame final : public MainFrameHooks, public LineFrame, public 
   CConnectionSettings& Connections() { return connections_; }
   NifDocPatrolDocument& Patrol() { return user_->Patrol(); }
   TextSendSession& TextSend() { return user_->TextSend(); }
+  CTerminalRing& TerminalRing() { return user_->TerminalRing(); }
   qv::HeadlessUiChannel& Channel() { return channel_; }
   // Where the query's end notice is handed on (SetQuerySheet).
   MainFrameRouter& Router() { return router_; }

@@ -92,3 +92,5 @@ void NifDocLineDocument::StoreTerminal() {
   doc_.m_nTermCurrentLine = ring_.GetCurrentLine();
   doc_.m_nTermCaretColumn = ring_.column;
 }
+
+void NifDocLineDocument::SetUploadFolder(const std::string& folder) { doc_.m_strUpPath = folder; }

@@ -22,6 +22,7 @@ class NifDocLineDocument final : public LineDocument {
   int MessageBox(UINT id, std::string_view argument, UINT type) override;
   LineSettings GetLineSettings() const override;
   CTerminalRing& GetTerminalRing() override { return ring_; }
+  void SetUploadFolder(const std::string& folder) override;
   CItemArray* GetPlaceTree() override;
   std::string GetDataFolder() const override;
   // The terminal into the document, then the store to its archive.

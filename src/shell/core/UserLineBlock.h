@@ -38,6 +38,8 @@ class UserLineBlock {
   NifDocFrameDocument& Rest() { return *rest_; }
   // The user's one text send over the line.
   TextSendSession& TextSend() { return *textSend_; }
+  // The terminal's screen memory the line writes into.
+  CTerminalRing& TerminalRing() { return lineDoc_.GetTerminalRing(); }
 
  private:
   CNifDoc& doc_;

@@ -74,7 +74,10 @@ CSplitterFrame* ChildFrameShell::NewBrowser() {
   return frame;
 }
 
-CMyChildFrame* ChildFrameShell::NewTerminal() { return doc_ ? Add(new CTermFrame(doc_)) : nullptr; }
+CMyChildFrame* ChildFrameShell::NewTerminal() {
+  if (!doc_) return nullptr;
+  return Add(new CTermFrame(doc_, makeTerminalView ? makeTerminalView(doc_) : nullptr));
+}
 CMyChildFrame* ChildFrameShell::NewEventLog() {
   if (!doc_) return nullptr;
   return Add(new CEventLogFrame(doc_, CEventLogView::CreateForFrame(doc_, nullptr)));

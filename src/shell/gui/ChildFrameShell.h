@@ -30,6 +30,8 @@ class ChildFrameShell final : public QObject, public DocumentShell {
   // The views of a browser; without a factory no browser can be made.
   void SetPaneFactory(BrowserPaneFactory* factory) { panes_ = factory; }
   bool CanOpenBrowser() const { return doc_ && panes_; }
+  // The view of a new terminal window; without it the window stays empty.
+  std::function<QWidget*(CNifDoc*)> makeTerminalView;
 
   // New frames, shown with the remembered state; null when none can be made.
   CSplitterFrame* NewBrowser();

@@ -33,6 +33,7 @@
 #include "shell/gui/PatrolStatusBar.h"
 #include "shell/gui/QuorvelApp.h"
 #include "shell/gui/SplitterFrame.h"
+#include "shell/gui/TerminalHost.h"
 #include "shell/gui/UserCommandTarget.h"
 #include "shell/gui/base/AcceleratorTranslator.h"
 #include "shell/gui/base/CaretSource.h"
@@ -93,6 +94,9 @@ CMainFrame::CMainFrame(CQuorvelApp& app) : app_(app) {
   children_->onEmptySelection = [this] { ShowEmptySelection(); };
   children_->propertiesWindow = [this](BOOL* shown, POINT* at) { return GetPropertiesWindow(shown, at); };
   children_->addressBookWindow = [this](BOOL* shown, POINT* at) { return GetAddressBookWindow(shown, at); };
+  children_->makeTerminalView = [this](CNifDoc* doc) -> QWidget* {
+    return terminalHost_ ? new CTermView(doc, terminalHost_.get()) : nullptr;
+  };
 
   channel_ = std::make_unique<QtUiChannel>(&timers_);
   qv::InstallMainFrameChannel(channel_.get());
@@ -125,6 +129,8 @@ CMainFrame::CMainFrame(CQuorvelApp& app) : app_(app) {
     // The active browser's commands and the user's document commands; the
     // active view comes with the views.
     if (CSplitterFrame* browser = children_->ActiveBrowser()) targets.push_back(browser);
+    else if (CMyChildFrame* child = children_->ActiveFrame())
+      if (auto* view = dynamic_cast<gui::CommandTarget*>(child->widget())) targets.push_back(view);
     if (userTarget_) targets.push_back(userTarget_.get());
     targets.push_back(target_.get());
     targets.push_back(&app_);
@@ -225,6 +231,7 @@ QString CMainFrame::ToolTipFor(UINT id, const QString& tip) const {
 
 void CMainFrame::AttachDocument(CNifDoc* doc) {
   children_->SetDocument(nullptr);
+  terminalHost_.reset();
   userTarget_.reset();
   userCommands_.reset();
   if (user_) user_->Line().SetSessionHooks(nullptr);
@@ -236,6 +243,8 @@ void CMainFrame::AttachDocument(CNifDoc* doc) {
   user_->Line().SetSessionHooks(sessionHooks_.get());
   userCommands_ = std::make_unique<UserCommands>(*doc, user_->Line(), user_->TextSend());
   userTarget_ = std::make_unique<UserCommandTarget>(*userCommands_, user_->TextSend(), *commands_, this);
+  terminalHost_ = std::make_unique<TerminalHost>(*doc, user_->Line(), user_->TerminalRing(), user_->TextSend(),
+                                                 *userTarget_, *commands_);
   user_->Rest().onSessionEnded = [this] {
     if (onSessionEnded) onSessionEnded();
   };

@@ -33,6 +33,7 @@ class CPropertyFrame;
 class ChildFrameShell;
 class CQuorvelApp;
 class FrameSessionHooks;
+class TerminalHost;
 class UserCommandTarget;
 class UserCommands;
 class NifDocPatrolDocument;
@@ -202,6 +203,7 @@ class CMainFrame final : public QMainWindow, public MainFrameHooks, public LineF
   std::unique_ptr<FrameSessionHooks> sessionHooks_;
   std::unique_ptr<UserCommands> userCommands_;
   std::unique_ptr<UserCommandTarget> userTarget_;
+  std::unique_ptr<TerminalHost> terminalHost_;
   std::map<UINT, QTimer*> frameTimers_;
   QTimer* lineTimer_ = nullptr;
   QElapsedTimer clock_;

@@ -27,8 +27,13 @@ bool UserCommandTarget::SendText(const QString& text, bool fromClipboard) {
   if (send_.IsRunning()) return false;
   const auto bytes = gui::ToCp932OrRefuse(text);
   if (!bytes) return false;
+  return SendBytes(*bytes, fromClipboard);
+}
+
+bool UserCommandTarget::SendBytes(const std::string& cp932, bool fromClipboard) {
+  if (send_.IsRunning()) return false;
   TextSendDialog* window = MakeWindow(fromClipboard);
-  if (!commands_.SendText(*bytes, fromClipboard, window)) {
+  if (!commands_.SendText(cp932, fromClipboard, window)) {
     window->Forget();
     delete window;
     return false;

@@ -25,6 +25,8 @@ class UserCommandTarget final : public gui::CommandTarget {
   // A text from the clipboard or a drop; false when a send runs already or
   // the text has characters without a CP932 form (refused with a beep).
   bool SendText(const QString& text, bool fromClipboard);
+  // The same for a text already in CP932 (the terminal's paste).
+  bool SendBytes(const std::string& cp932, bool fromClipboard);
   TextSendDialog* Window() const { return window_; }
 
  private:

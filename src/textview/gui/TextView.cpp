@@ -545,6 +545,10 @@ void CTextView::resizeEvent(QResizeEvent* event) {
 void CTextView::scrollContentsBy(int dx, int dy) {
   // dx, dy are the content moves in cells and lines (negative = the view moves on).
   const Shared& s = Statics();
+  if (quietScroll_) {
+    vpos_ = verticalScrollBar()->value();
+    return;
+  }
   viewport()->update(CaretRect());
   hpos_ = horizontalScrollBar()->value();
   vpos_ = verticalScrollBar()->value();
@@ -565,6 +569,14 @@ void CTextView::scrollContentsBy(int dx, int dy) {
 void CTextView::SetScrollPositions(int column, int line, bool) {
   horizontalScrollBar()->setValue(std::clamp(column, 0, layout_.maxHorizontal));
   verticalScrollBar()->setValue(std::clamp(line, 0, layout_.maxVertical));
+}
+
+void CTextView::SetVerticalPosQuiet(int line) {
+  // Through the bar's signal, so that the scroll area keeps its own offset.
+  quietScroll_ = true;
+  verticalScrollBar()->setValue(std::clamp(line, 0, layout_.maxVertical));
+  quietScroll_ = false;
+  vpos_ = verticalScrollBar()->value();
 }
 
 void CTextView::ScrollTo(int column, int line) {

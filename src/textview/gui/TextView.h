@@ -204,6 +204,11 @@ class CTextView : public QAbstractScrollArea,
   int CurrentAttribute() const { return currentAttribute_; }
   QRect CellRect(int column, int line, int cells = 1) const;
   bool IsDrawable(int line) const;
+  // For views whose text moves under them: the vertical position set without
+  // moving the pixels, the scrolled-back flag and the wheel's remainder.
+  void SetVerticalPosQuiet(int line);
+  void SetScrolledBack(bool back) { scrolledBack_ = back; }
+  void ResetWheelRemainder() { wheelRemainder_ = 0; }
 
   TextPos caret_;
   TextPos anchor_;
@@ -238,6 +243,7 @@ class CTextView : public QAbstractScrollArea,
   int scrollWidth_ = 81;
   int scrollHeight_ = 0;
   bool updatingBars_ = false;
+  bool quietScroll_ = false;
   int hpos_ = 0, vpos_ = 0;
   qvtext::ScrollLayout layout_;
   int caretHide_ = 0;

@@ -124,6 +124,10 @@ bool AcceleratorTranslator::eventFilter(QObject* watched, QEvent* event) {
   if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
   if (TakesTyping(QApplication::focusWidget())) return false;
   auto* key = static_cast<QKeyEvent*>(event);
+  if (const auto* filter = dynamic_cast<const TypingKeyFilter*>(QApplication::focusWidget());
+      filter && filter->TakesTypingKey(*key)) {
+    return false;
+  }
   const UINT id = Match(*key);
   if (id == 0) return false;
   if (type == QEvent::ShortcutOverride) {

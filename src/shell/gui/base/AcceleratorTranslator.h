@@ -33,6 +33,13 @@ QKeySequence KeySequenceOf(const ACCEL& accel);
 // Whether the focus widget takes typing, so that plain keys belong to it.
 bool TakesTyping(const QWidget* focus);
 
+// A widget that takes some keys as typing and leaves the rest to the key table.
+class TypingKeyFilter {
+ public:
+  virtual ~TypingKeyFilter() = default;
+  virtual bool TakesTypingKey(const QKeyEvent& event) const = 0;
+};
+
 class AcceleratorTranslator final : public QObject {
  public:
   using Table = std::shared_ptr<const std::vector<ACCEL>>;
