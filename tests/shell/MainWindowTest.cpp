@@ -240,12 +240,12 @@ TEST_F(MainWindowTest, HoveringAFavouriteShowsThePromptOfTheFirst) {
 }
 
 TEST_F(MainWindowTest, BrowserCommandsStayDisabledWithoutTheirViews) {
-  for (UINT id : {32923u, 32846u, 32938u, 32768u}) {
+  for (UINT id : {32923u, 32846u, 32768u}) {
     SCOPED_TRACE(id);
     EXPECT_FALSE(Frame().Commands().Query(id).enabled);
   }
   // Terminal and event-log frames can be made.
-  for (UINT id : {32924u, 32925u, 32781u, 32842u}) {
+  for (UINT id : {32924u, 32925u, 32781u, 32842u, 32938u}) {
     SCOPED_TRACE(id);
     EXPECT_TRUE(Frame().Commands().Query(id).enabled);
   }

@@ -50,6 +50,9 @@ constexpr UINT kCmdCascade = 57650;
 constexpr UINT kCmdTileHorz = 57651;
 constexpr UINT kCmdTileVert = 57652;
 constexpr UINT kCmdArrange = 57649;
+constexpr UINT kCmdHideProperties = 32926;
+constexpr UINT kCmdShowAddressBook = 32938;
+constexpr UINT kCmdHideAddressBook = 32945;
 constexpr size_t kToolTipBytes = 80;
 
 // printf with a format of the string table (the program's own bytes).
@@ -235,10 +238,6 @@ void CMainFrame::SetNextChildPlacement(const WINDOWPLACEMENT& placement) {
   children_->SetNextChildPlacement(placement);
 }
 void CMainFrame::SetBrowserZoom(bool zoomed) { children_->SetBrowserZoom(zoomed); }
-
-void CMainFrame::ShowEmptySelection() {
-  // The properties window comes with its own issue; nothing is shown yet.
-}
 
 CNifLine* CMainFrame::Line() const { return user_ ? &user_->Line() : nullptr; }
 NifDocPatrolDocument* CMainFrame::Patrol() const { return user_ ? &user_->Patrol() : nullptr; }
@@ -450,6 +449,9 @@ bool CMainFrame::HasFrameCommand(UINT id) const {
     case kCmdSkipAccessPoint:
     case kCmdSendBreak:
     case kCmdProperties:
+    case kCmdHideProperties:
+    case kCmdShowAddressBook:
+    case kCmdHideAddressBook:
     case kCmdAppExit:
     case kCmdHelp:
     case kCmdHelpIndex:
@@ -513,10 +515,10 @@ void CMainFrame::OnFrameCommand(UINT id) {
     case kCmdSendBreak:
       if (line) line->SendBreak();
       break;
-    case kCmdProperties:
-      // The properties window comes with its own issue; the request is consumed.
-      app_.Idle().openPropertiesAtIdle = false;
-      break;
+    case kCmdProperties: ShowProperties(); break;
+    case kCmdHideProperties: HideProperties(); break;
+    case kCmdShowAddressBook: ShowAddressBook(); break;
+    case kCmdHideAddressBook: HideAddressBook(); break;
     case kCmdAppExit: close(); break;
     case kCmdHelp: commands_->Execute(kCmdHelpIndex); break;
     case kCmdHelpIndex: app_.WinHelp(0, HELP_INDEX); break;

@@ -23,11 +23,14 @@
 #include "shell/gui/QtUiChannel.h"
 #include "shell/gui/base/CommandRouter.h"
 
+class CIDListFrame;
+class CItemArray;
 class CMainToolBar;
 class ChildFrameShell;
 class CNifDoc;
 class CNifLine;
 class CPatrolStatusBar;
+class CPropertyFrame;
 class CQuorvelApp;
 class NifDocPatrolDocument;
 class QLabel;
@@ -109,6 +112,26 @@ class CMainFrame final : public QMainWindow, public MainFrameHooks, public LineF
   // Asks the holder of the main window to come forward.
   void ComeForward();
 
+  // The floating properties window and address book (made at first use).
+  void ShowProperties();
+  void HideProperties();
+  bool IsPropertiesVisible() const;
+  void ShowEmptySelection();
+  void ShowAddressBook();
+  void HideAddressBook();
+  bool IsAddressBookVisible() const;
+  void SetAddressBookList(CItemArray* entries);
+  void AddToAddressBook(const std::string& name, const std::string& id, const std::string& memo);
+  void PasteAddressToProperties(const std::string& address);
+  CPropertyFrame* PropertiesWindow() const;
+  CIDListFrame* AddressBookWindow() const;
+  // For the archive: FALSE when the window does not exist.
+  bool GetPropertiesWindow(BOOL* shown, POINT* position) const;
+  bool GetAddressBookWindow(BOOL* shown, POINT* position) const;
+  // Shows the active child's selection in the properties window; false when
+  // no child is active (the child frames set it).
+  std::function<bool()> showActiveSelection;
+
   // MainFrameHooks.
   bool IsConnected() const override { return connected_; }
   void SetPatrolState(int animationId) override;
@@ -122,9 +145,6 @@ class CMainFrame final : public QMainWindow, public MainFrameHooks, public LineF
 
   // The child windows of the open user.
   ChildFrameShell& Children() { return *children_; }
-  // No child is active: the properties window shows no selection.
-  void ShowEmptySelection();
-
   // LineFrame.
   void StartConnectTime() override;
   void StopConnectTime() override;
@@ -188,4 +208,6 @@ class CMainFrame final : public QMainWindow, public MainFrameHooks, public LineF
   QPointer<QWidget> queryResults_;
   QPointer<QWidget> addressBook_;
   QPointer<QWidget> properties_;
+  QPointer<CPropertyFrame> propertyFrame_;
+  QPointer<CIDListFrame> addressFrame_;
 };

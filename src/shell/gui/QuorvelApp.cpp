@@ -27,14 +27,18 @@
 #include "platform/StringTable.h"
 #include "shell/core/CommandLineInfo.h"
 #include "shell/core/NifDocPatrolDocument.h"
+#include "shell/gui/AboutBox.h"
 #include "shell/gui/ChildFrameShell.h"
+#include "shell/gui/FloatingFrames.h"
 #include "shell/gui/HelpWindow.h"
 #include "shell/gui/IdleDriver.h"
 #include "shell/gui/InstanceServer.h"
+#include "shell/gui/LoginDialog.h"
 #include "shell/gui/MainFrame.h"
 #include "shell/gui/SplitterFrame.h"
 #include "shell/gui/WheelScrollLines.h"
 #include "shell/gui/base/GuiText.h"
+#include "shell/gui/base/HelpDialog.h"
 #include "shell/gui/base/QtDesktopOpener.h"
 #include "shell/gui/base/QtUiServices.h"
 #include "store/DbcsText.h"
@@ -64,6 +68,13 @@ constexpr UINT kCmdNewEventLog = 32925;
 constexpr UINT kCmdActivateBrowser = 32846;
 constexpr UINT kCmdTerminal = 32781;
 constexpr UINT kCmdEventLog = 32842;
+constexpr UINT kCmdOpenOtherId = 32783;
+constexpr UINT kCmdAbout = 57664;
+constexpr UINT kIdsAlreadyOpen = 1134;
+constexpr int kAnswerNewUser = 204;
+constexpr int kAnswerExistingData = 324;
+constexpr int kAnswerFinish = 12325;
+constexpr size_t kRootNameBytes = 40;
 
 CQuorvelApp* g_app = nullptr;
 
@@ -155,7 +166,8 @@ BOOL CQuorvelApp::InitInstance() {
   // the text view's tables, the marker pen, the browser's shared state and
   // the UI font come with those windows.
   m_connections.LoadConnectionSettings(settings, m_strModemDatabase);
-  // 7. The five image lists and the program's icon.
+  // 7. The five image lists and the program's icon; the dialogs' help topics.
+  gui::SetHelpFolder(QString::fromStdString(m_strProgramFolder + "help"));
   m_images = std::make_unique<ImageLists>();
   if (m_images->Load(QString::fromStdString(m_strProgramFolder + "images"))) {
     QApplication::setWindowIcon(QIcon(m_images->programIcon));
@@ -251,14 +263,90 @@ void CQuorvelApp::ReadOleSetting() {
   if (qv::Settings::App().GetInt(kSettings, "UseOLE", 1) == 0) m_idle.dropState = IdleState::kDropOff;
 }
 
-BOOL CQuorvelApp::RunLogin(const std::string*) {
-  // The login dialog comes with its own issue; until then a user must be named.
-  std::fprintf(stderr,
-               "usage: quorvel [-r|-x] [-a..-e] [-rp PATTERN] [-z] ID;PASSWORD\n"
-               "       (or ID with the password in QUORVEL_PASSWORD)\n");
-  m_nFailureStatus = 2;
-  m_bQuitWithoutSaving = TRUE;
-  return FALSE;
+BOOL CQuorvelApp::RunLogin(const std::string* initialId) {
+  qv::Settings& settings = qv::Settings::App();
+  for (;;) {
+    CLoginDialog::SetNewUserAvailable(static_cast<bool>(m_newUserWizard));
+    CLoginDialog dialog(m_strBasePath, initialId, m_bAdvancedOptions != 0, m_pMainFrame.get());
+    // Without a wizard a first run shows the dialog with the folders there are.
+    const int answer = m_bFirstRun && m_newUserWizard ? kAnswerNewUser : dialog.exec();
+    if (answer == QDialog::Accepted && m_pOpenDocument && m_pOpenDocument->GetTitle() == dialog.m_strUserID) {
+      qv::Ui().MessageBox(qv::LoadString(kIdsAlreadyOpen), MB_OK | MB_ICONINFORMATION);
+      return TRUE;
+    }
+    if (answer != QDialog::Accepted && answer != kAnswerNewUser) return FALSE;
+    m_strBasePath = dialog.m_strBasePath;
+    if (m_pOpenDocument) {
+      if (!SaveAllModified()) return FALSE;
+      CloseUserDocument();
+    }
+    bool written = false;
+    if (answer == kAnswerNewUser) {
+      std::string handleName;
+      const int wizard = m_newUserWizard ? m_newUserWizard(*this, handleName) : IDCANCEL;
+      if (wizard == kAnswerExistingData) continue;  // the wizard set the folder and the flag
+      if (wizard != kAnswerFinish || !m_pOpenDocument) return FALSE;
+      const std::string name = CopyTextDbcsSafe(handleName, kRootNameBytes);
+      m_pOpenDocument->SetPlaceHandleName(0, name.c_str());
+      settings.WriteString(kSettings, "RecentUserID", m_pOpenDocument->GetTitle());
+      m_bFirstRun = 0;
+      written = true;
+    } else {
+      m_strUserID = dialog.m_strUserID;
+      m_strPassword = dialog.m_strPassword;
+      OpenUserDocument(JoinPath(m_strBasePath, m_strUserID) + "/" + m_strUserID + ".NIF");
+      if (m_pOpenDocument) RestoreWindows();
+      written = true;
+    }
+    if (written) settings.WriteString(kSettings, "BasePath", m_strBasePath);
+    if (!m_pOpenDocument) {
+      std::fill(m_strPassword.begin(), m_strPassword.end(), '\0');
+      m_strPassword.clear();
+      m_strUserID.clear();
+    }
+    if (m_pOpenDocument) return TRUE;
+  }
+}
+
+void CQuorvelApp::RestoreWindows() {
+  CNifDoc* doc = m_pOpenDocument;
+  if (!doc || !m_pMainFrame) return;
+  CMainFrame& frame = *m_pMainFrame;
+  frame.SetChildRestoring(true);
+  if (frame.PropertiesWindow()) frame.HideProperties();
+  if (doc->m_bNewUser) {
+    doc->m_bNewUser = FALSE;
+    frame.SetChildRestoring(false);
+    for (UINT id : {kCmdEventLog, kCmdTerminal, kCmdActivateBrowser}) SendCommand(id);
+    return;
+  }
+  while (!doc->m_windowRecords.empty()) {
+    const CWindowRecord record = doc->m_windowRecords.front();
+    doc->m_windowRecords.pop_front();
+    frame.SetNextChildPlacement(record.m_placement);
+    switch (record.m_nType) {
+      case 1:
+        if (m_applyBrowserLayout) m_applyBrowserLayout(record.m_layout);
+        SendCommand(kCmdNewBrowserWindow);
+        break;
+      case 2: SendCommand(kCmdTerminal); break;
+      case 3: SendCommand(kCmdEventLog); break;
+      default: break;  // a kind this program does not know
+    }
+  }
+  if (doc->m_nPropertiesShown == 1) m_idle.openPropertiesAtIdle = true;
+  frame.SetChildRestoring(false);
+}
+
+void CQuorvelApp::OnOpenOtherID() {
+  // The user stays open when the login is given up or refused.
+  RunLogin(nullptr);
+}
+
+void CQuorvelApp::OnAppAbout() {
+  const QPixmap icon = m_images ? m_images->programIcon : QPixmap();
+  CAboutBox about(icon, m_pOpenDocument ? m_pOpenDocument->GetTitle() : m_strUserID, m_pMainFrame.get());
+  about.exec();
 }
 
 BOOL CQuorvelApp::OpenUserDocument(const std::string& path) {
@@ -443,13 +531,15 @@ bool CQuorvelApp::HasCommand(UINT id) const {
     case kCmdNewEventLog:
     case kCmdActivateBrowser:
     case kCmdTerminal:
-    case kCmdEventLog: return true;
+    case kCmdEventLog:
+    case kCmdOpenOtherId:
+    case kCmdAbout: return true;
     default: return false;
   }
 }
 
 bool CQuorvelApp::OnUpdateCommand(gui::CmdUI& ui) {
-  if (!HasCommand(ui.id)) return false;
+  if (!HasCommand(ui.id) || ui.id == kCmdOpenOtherId || ui.id == kCmdAbout) return false;
   // A browser needs its views; terminal and event-log frames can always be made.
   const bool browser = ui.id == kCmdNewBrowserWindow || ui.id == kCmdActivateBrowser;
   ui.Enable(m_pOpenDocument && m_pMainFrame && (!browser || m_templates[0].CanCreateFrame()));
@@ -457,6 +547,8 @@ bool CQuorvelApp::OnUpdateCommand(gui::CmdUI& ui) {
 }
 
 void CQuorvelApp::OnCommand(UINT id) {
+  if (id == kCmdOpenOtherId) return OnOpenOtherID();
+  if (id == kCmdAbout) return OnAppAbout();
   if (!m_pOpenDocument || !m_pMainFrame) return;
   ChildFrameShell& children = m_pMainFrame->Children();
   switch (id) {

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -72,6 +73,16 @@ class CQuorvelApp final : public IdleActions, public gui::CommandTarget {
   BOOL CheckModemDatabase();
   void ReadOleSetting();
   BOOL RunLogin(const std::string* initialId);
+  void RestoreWindows();
+  void OnOpenOtherID();
+  void OnAppAbout();
+  // The new-user wizard: its answer (12325 Finish, 324 an existing data
+  // file, else cancelled) and on Finish the handle name. Null: no wizard yet
+  // (the new-user button is disabled and a first run shows the login dialog).
+  std::function<int(CQuorvelApp& app, std::string& handleName)> m_newUserWizard;
+  // Where the child frames take a saved browser's layout values before the
+  // browser command makes the window (null until the browser frame exists).
+  std::function<void(const std::vector<DWORD>& layout)> m_applyBrowserLayout;
   BOOL OpenUserDocument(const std::string& path);
   void CloseUserDocument();
   BOOL OnIdle(long count);
