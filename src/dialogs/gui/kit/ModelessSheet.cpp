@@ -20,9 +20,10 @@ constexpr UINT kIdsPinTip = 65161;
 
 }  // namespace
 
-CMyModelessSheet::CMyModelessSheet(QWidget* frame) : CMyPropertySheet(gui::kIdsAppName, frame), frame_(frame) {
+CMyModelessSheet::CMyModelessSheet(QWidget* frame, QWidget* parent)
+    : CMyPropertySheet(gui::kIdsAppName, parent ? parent : frame), frame_(frame) {
   setWindowFlags(Qt::Widget);
-  if (frame_) show();  // a changed flag hides; the frame shows it with itself
+  if (parentWidget()) show();  // a changed flag hides; the frame shows it with itself
   ok_->hide();
   cancel_->hide();
   toolBar_ = new QWidget(this);

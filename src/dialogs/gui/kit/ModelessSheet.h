@@ -16,7 +16,8 @@ class CMyModelessSheet : public CMyPropertySheet {
   static constexpr int kIdPin = 148;
   static constexpr int kIdHelp = 149;
 
-  explicit CMyModelessSheet(QWidget* frame);
+  // The frame that holds it; parent: the widget it sits in (the frame by default).
+  explicit CMyModelessSheet(QWidget* frame, QWidget* parent = nullptr);
   ~CMyModelessSheet() override;
 
   void SetPinned();
