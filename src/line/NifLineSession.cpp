@@ -36,6 +36,8 @@ BOOL CNifLine::StartSession() {
   // The copy on the stack goes as soon as the context has its own.
   std::fill(password.begin(), password.end(), '\0');
   context_.ResetQueue();
+  // The code is reset here, before the thread runs: a cancel from now on stands.
+  context_.result = 0;
   return StartSessionThread([this] { return PatrolThreadProc(&context_); });
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "patrol/areas/NavigatorDocument.h"
 #include "platform/Win32Types.h"
@@ -52,6 +53,20 @@ class PatrolDocument : public NavigatorDocument {
   virtual void ReleasePlaceList(CItemArray* /*list*/) {}
   // The number of this patrol, stamped on every entry it fetches.
   virtual int GetPatrolCounter() const { return 0; }
+  // A free number for a new clipping category's files ("~C%06d"), taken from
+  // the archive's counter of them; 0 when there is none.
+  virtual int NewClipFolderNumber() { return 0; }
+
+  // The received mail a forward reservation forwards: the parent of the
+  // shortcut that links back to the reservation. False when there is no
+  // such shortcut or it stands at the top of its list.
+  struct ForwardedMail {
+    bool gone = false;  // ITEM_GONE: no longer on the host
+    std::string key;
+    std::string body;  // the stored text, read only when gone
+    int lines = 0;
+  };
+  virtual bool FindForwardedMail(const CItem* /*reservation*/, ForwardedMail* /*out*/) { return false; }
 
   // Received files are named in the 8.3 form.
   virtual bool UseShortFileNames() const { return false; }

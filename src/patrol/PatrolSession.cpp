@@ -26,7 +26,8 @@ CPatrolSession::CPatrolSession(CPatrolContext* context) : context_(context) {
   m_pPlaceTree = context_->placeTree;
   if (m_pPlaceTree && m_pPlaceTree->GetCount() > 0) m_pCurrent = m_pPlaceTree->GetAt(0);
   context_->timeout = -1;
-  context_->result = 0;
+  // The result code is not reset here: whoever starts the session does that
+  // before the thread runs, and a cancel given meanwhile must stand.
   context_->spaceFreed.Reset();
   context_->sessionActive = 1;
 }
@@ -300,6 +301,19 @@ void CPatrolSession::RequestDeleteItem(CItemArray* list, int item, int value) {
   record->m_nIndex = item;
   record->m_nListValue = value;
   Send(qv::Message(WM_LINE_REQUEST, context_->documentSerial, qv::LineRecordRequest{LINE_DELETE_ITEM, record.get()}));
+}
+
+void CPatrolSession::RequestPosted(CItemArray* list, int item) {
+  auto record = std::make_unique<CItemRecord>();
+  record->m_pList = list;
+  record->m_nIndex = item;
+  Send(qv::Message(WM_LINE_REQUEST, context_->documentSerial, qv::LineRecordRequest{LINE_POSTED, record.get()}));
+}
+
+int CPatrolSession::ResolveDestinations(std::string_view list, std::string* out) {
+  out->clear();
+  return static_cast<int>(
+      Send(qv::Message(WM_RESOLVE_DESTINATIONS, context_->documentSerial, qv::DestinationsRequest{list, out})));
 }
 
 intptr_t CPatrolSession::BeginBodyText(CItemArray* list, int item, const char* handleName) {

@@ -128,6 +128,11 @@ class CPatrolSession {
   // Requests served on the UI thread; each waits for its answer.
   intptr_t RequestOpenSentLog(intptr_t argument);
   void RequestDeleteItem(CItemArray* list, int item, int value);
+  // The entry was posted: its composition goes.
+  void RequestPosted(CItemArray* list, int item);
+  // The destination list expanded through the address book into *out:
+  // 0, 1 (a destination is malformed) or 2 (the list is too long).
+  int ResolveDestinations(std::string_view list, std::string* out);
   // The handle name is cut to 39 bytes.
   intptr_t BeginBodyText(CItemArray* list, int item, const char* handleName);
   // The bytes the UI thread sent, 0 at the end of the text.

@@ -82,7 +82,10 @@ int CPatrolSession::Connect() {
   c.connecting = 1;
   Post(qv::PostedMessage(WM_PATROL_STATE, c.documentSerial, qv::IntArgs{PATROL_STATE_CONNECTING, 0}));
   while (c.connecting.load()) {
-    c.result = 0;
+    // A skip's code gives way to the next dial; a cancel stands.
+    int before = c.result.load();
+    while (before != PATROL_CANCELLED && !c.result.compare_exchange_weak(before, 0)) {}
+    if (before == PATROL_CANCELLED) break;
     // The working copy is replaced only while this thread waits for an answer.
     ReportEventText(IDS_CONNECTING_TO, c.accessPoint->m_strAPName);
     const int line = c.accessPoint->m_nLine;

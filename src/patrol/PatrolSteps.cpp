@@ -2,36 +2,37 @@
 
 #include "patrol/PatrolDocument.h"
 #include "patrol/PatrolSession.h"
+#include "patrol/areas/ClipService.h"
 #include "patrol/areas/ConferenceRooms.h"
 #include "patrol/areas/ForumBoards.h"
 #include "patrol/areas/ForumListFetch.h"
 #include "patrol/areas/HomePartyArea.h"
 #include "patrol/areas/LibraryArea.h"
 #include "patrol/areas/MailReader.h"
+#include "patrol/areas/MailSender.h"
 #include "patrol/areas/Navigator.h"
 #include "patrol/areas/PasswordChange.h"
 #include "patrol/areas/ServiceAreas.h"
-
-namespace {
-
-int NoPlace(CPatrolSession&, CItemRecord*) { return 0; }
-int NoClip(CPatrolSession&, CItemRecord*, BOOL, CItemRecord*) { return 0; }
-
-}  // namespace
 
 CPatrolSteps CPatrolSteps::Defaults() {
   CPatrolSteps s;
   s.Connect = [](CPatrolSession& session) { return session.Connect(); };
   s.Login = [](CPatrolSession& session) { return session.Login(); };
-  s.SendReservedMail = NoPlace;
+  s.SendReservedMail = [](CPatrolSession& session, CItemRecord* record) {
+    return CMailSender(session, session.Document()).SendReservedMail(record);
+  };
   s.ReadMailList = [](CPatrolSession& session, CItemRecord* record, BOOL readAll) {
     return CMailReader(session, session.Document()).ReadMailList(record, readAll);
   };
   s.ReadReservedMail = [](CPatrolSession& session, CItemRecord* record, DWORD actions) {
     return CMailReader(session, session.Document()).ReadReservedMail(record, actions);
   };
-  s.ReadSentLog = NoPlace;
-  s.CancelSentMail = NoPlace;
+  s.ReadSentLog = [](CPatrolSession& session, CItemRecord* record) {
+    return CMailSender(session, session.Document()).ReadSentLog(record);
+  };
+  s.CancelSentMail = [](CPatrolSession& session, CItemRecord* record) {
+    return CMailSender(session, session.Document()).CancelSentMail(record);
+  };
   s.NotifyNewMailFetched = [](CPatrolSession& session) { return session.NotifyNewMailFetched(); };
   s.ReadConferenceRooms = [](CPatrolSession& session, CItemRecord* record) {
     return CConferenceRooms(session, session.Document()).ReadConferenceRooms(record);
@@ -68,9 +69,15 @@ CPatrolSteps CPatrolSteps::Defaults() {
   s.ReadUsageStatement = [](CPatrolSession& session, CItemRecord* record) {
     return CServiceAreas(session, session.Document()).ReadUsageStatement(record);
   };
-  s.ReadClipCategories = NoPlace;
-  s.ReadClipTitles = NoClip;
-  s.ReadClipArticles = NoClip;
+  s.ReadClipCategories = [](CPatrolSession& session, CItemRecord* record) {
+    return CClipService(session, session.Document()).ReadClipCategories(record);
+  };
+  s.ReadClipTitles = [](CPatrolSession& session, CItemRecord* category, BOOL readAll, CItemRecord* service) {
+    return CClipService(session, session.Document()).ReadClipTitles(category, readAll, service);
+  };
+  s.ReadClipArticles = [](CPatrolSession& session, CItemRecord* category, BOOL deleteAfterRead, CItemRecord* service) {
+    return CClipService(session, session.Document()).ReadClipArticles(category, deleteAfterRead, service);
+  };
   s.ReadWeeklyNoticeTitles = [](CPatrolSession& session, CItemRecord* record, BOOL readAll) {
     return CServiceAreas(session, session.Document()).ReadWeeklyNoticeTitles(record, readAll);
   };

@@ -32,6 +32,8 @@ class ComposedDocument {
   }
   // Every display row, tabs expanded, taken at once.
   virtual std::vector<std::string> GetRowSnapshot() const { return {}; }
+  // The text's paragraphs, unsaved edits included, taken at once.
+  virtual std::vector<std::string> GetParagraphTexts() const { return GetRowSnapshot(); }
   virtual bool IsEmpty() const { return true; }
   virtual bool FindText(std::string_view text, bool matchCase) const {
     (void)text;

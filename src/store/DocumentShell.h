@@ -48,6 +48,13 @@ class DocumentShell {
     (void)rect;
     return false;
   }
+  // The query: the sheet (true when it closed with OK, a search then having
+  // run), and the results window hidden, shown or refreshed (only when it
+  // is open).
+  virtual bool RunQuerySheet() { return false; }
+  virtual void HideQueryResults() {}
+  virtual void ShowQueryResults() {}
+  virtual void RefreshQueryResults() {}
 
   // After a successful open: the address book was replaced, the text and tree
   // fonts are to be re-created, the key table changed, the saved window

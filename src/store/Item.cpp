@@ -37,7 +37,7 @@ void CopyText(char* dest, const char* src, size_t size) {
 void CopyKey(char* dest, std::string_view src) {
   size_t n = 0;
   while (n < ITEM_KEY_SIZE - 1 && n < src.size() && src[n]) ++n;
-  std::memcpy(dest, src.data(), n);
+  if (n > 0) std::memcpy(dest, src.data(), n);
   dest[n] = '\0';
 }
 

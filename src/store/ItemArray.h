@@ -56,6 +56,12 @@ class CItemArray : public qv::CObject {
   void AddHolder();
   void RemoveHolder();
   bool IsHeldByAnotherThread() const;
+  // A reader's hold (the query's): it keeps the list in use but never
+  // refuses another thread's structural change; the reader copies what it
+  // reads under the item lock and checks entries again by unique id.
+  void AddReader() { m_nReaders.fetch_add(1, std::memory_order_relaxed); }
+  void RemoveReader() { m_nReaders.fetch_sub(1, std::memory_order_relaxed); }
+  int GetReaderCount() const { return m_nReaders.load(std::memory_order_relaxed); }
 
   // Reading. Every index is checked: outside the list the answer is -1, 0,
   // FALSE, an empty text or nullptr.
@@ -367,6 +373,7 @@ class CItemArray : public qv::CObject {
   static constexpr int kHolderSlots = 8;
   Holder m_holders[kHolderSlots];
   std::atomic<int32_t> m_nUnnamedHolds{0};  // holds of threads beyond the slots
+  std::atomic<int32_t> m_nReaders{0};
 
   std::vector<std::unique_ptr<CItem>> m_items;
   // What the last Serialize found to repair (read by Load).

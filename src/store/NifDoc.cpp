@@ -3,10 +3,12 @@
 #include <thread>
 
 #include "platform/UiChannel.h"
+#include "store/QueryState.h"
 
 CNifDoc::CNifDoc() : m_nSerial(qv::NewDocumentSerial()) {}
 
 CNifDoc::~CNifDoc() {
+  StopQuery();
   if (GetOpenDocument() == this) SetOpenDocument(nullptr);
   qv::CriticalSectionLock lock(m_csPlaceLists);
   m_mapPlaceLists.clear();

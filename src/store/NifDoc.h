@@ -28,6 +28,7 @@
 #include "platform/Message.h"
 #include "platform/Settings.h"
 #include "platform/Sync.h"
+#include "platform/UiChannel.h"
 #include "platform/Win32Types.h"
 #include "store/AbandonedSaves.h"
 #include "store/Assist.h"
@@ -430,6 +431,24 @@ class CNifDoc : public StoreDocument {
   // The place tree (index 0 the root).
   CItemArray& GetPlaceTree() { return m_placeTree; }
 
+  // Sorting received mail by the rules (UI thread). The received-mail
+  // entries (kind -17, with thisPatrolOnly only those of the current patrol)
+  // go to the folder of the first enabled rule that matches them, in one
+  // compaction of the received-mail body file; the place loses its unread
+  // mark when nothing unread is left.
+  void SortReceivedMail(BOOL thisPatrolOnly);
+  // The tree index of the folder the first matching enabled rule names, -1
+  // when none matches, it names folder 0 or its folder does not exist.
+  int FindAssistTarget(std::string_view title, std::string_view name, std::string_view id, DWORD kind);
+  // One use of every mail folder's list while many moves follow; the release
+  // drops exactly the uses the open took.
+  void OpenAllMailFolders();
+  void ReleaseAllMailFolders();
+  // The sort command: refused while a patrol runs.
+  static constexpr UINT ID_SORT_RECEIVED_MAIL = 32958;
+  void OnSortReceivedMail();
+  void OnUpdateSortReceivedMail(CCmdUI* ui) const;
+
   // ------------------------------------------------------------------
   // The list cache. Each list is open once, counted by uses; every open that
   // answers a list is matched by one ReleasePlaceList. Lock order: the cache
@@ -466,6 +485,44 @@ class CNifDoc : public StoreDocument {
   BOOL RenamePlaceTreeFiles(int treeIndex, std::string_view newId);
   // Lists in the cache now.
   int GetCachedListCount() const;
+
+  // ------------------------------------------------------------------
+  // The query: a search of the store by word, date and kind on a worker
+  // thread, below normal priority. The settings are the members further
+  // down; the hits reach m_queryResults only on the UI thread, when the
+  // listener's WM_QUERY_DONE handler calls EndQuery.
+  static constexpr int kQueryHitLimit = 999;
+  static constexpr size_t kQueryHistoryMax = 63;
+  // What one search tests, fixed when it starts.
+  struct QueryCriteria;
+  // UI thread: clears the cancel flag, records the word in the history,
+  // hides the results window, clears the hits and takes the snapshot of the
+  // cached compositions.
+  void BeginQuery();
+  // The search from the start place: 1 done, 0 aborted, 2 the hit limit
+  // reached, -1 done without hits. Collects into the search's own hits.
+  int RunQuery();
+  int RunQueryIn(int treeIndex, FILETIME from, FILETIME to);
+  BOOL MatchMessage(CItemArray* list, int index, const QueryCriteria& criteria);
+  // BeginQuery, then the thread; WM_QUERY_DONE (w: RunQuery's result) goes
+  // to the channel given (the main frame's by default). False when a search
+  // runs already or the thread cannot start.
+  bool StartQuery(qv::UiChannel* listener = nullptr);
+  // Any thread: the running search stops before its next entry.
+  void AbortQuery() { m_bQueryCancel.store(true); }
+  bool IsQueryRunning() const { return m_bQueryRunning.load(); }
+  // UI thread, from the WM_QUERY_DONE handler: joins the thread and takes
+  // its hits into m_queryResults.
+  void EndQuery();
+  // Cancels a running search and waits for its end (closing the document).
+  void StopQuery();
+  // The lower date bound of a mode at the local time now (zero for mode 0 and
+  // unknown modes); months and days are clamped to 1-999.
+  static FILETIME QueryLowerBound(int mode, const FILETIME& now, const FILETIME& from, int months, int days);
+  // Stores the start place and the initial word, runs the sheet through the
+  // shell, then shows the results window (the sheet closed with OK) or
+  // refreshes it when it is open.
+  void RunQuerySheet(int treeIndex, const std::string& word);
 
   // ------------------------------------------------------------------
   // The composition caches: one document per "~C" or "~T" number.
@@ -673,6 +730,15 @@ class CNifDoc : public StoreDocument {
   FILETIME m_timeQueryTo{};
   std::vector<CQueryHit> m_queryResults;
   RECT m_rcQueryResults{};
+  // The settings of a search that the archive does not keep.
+  int m_nQueryStartPlace = 0;  // tree index
+  int m_nQueryDateMode = 0;    // 0 any, 1 from-to, 2 last months, 3 last days
+  int m_nQueryMonths = 1;
+  int m_nQueryDays = 7;
+  int m_nQueryKindFilter = 0;         // 0-14, the kind combo's entries
+  std::string m_strQueryInitialWord;  // the sheet's word; empty: m_strLastSearchWord
+  std::atomic<bool> m_bQueryCancel{false};
+  std::atomic<bool> m_bQueryRunning{false};
 
   // Windows: the saved child windows, the properties window (-1 unknown,
   // 0 closed, 1 open) and its position, the favourites menu's entries
@@ -684,6 +750,21 @@ class CNifDoc : public StoreDocument {
   std::vector<ACCEL> m_accelerators;
 
  private:
+  // The query's thread state (see NifDocQuery.cpp).
+  struct QueryState;
+  std::unique_ptr<QueryState> m_pQuery;
+  void CollectHit(int32_t placeUid, int32_t entryUid);
+  size_t CollectedHitCount() const;
+  // The mail folders' lists OpenAllMailFolders took.
+  std::vector<CItemArray*> m_heldMailFolders;
+  // Set while SortReceivedMail moves: MoveMessage leaves the targets' saves
+  // to it, which makes them before the received mail's delete batch ends.
+  bool m_bDeferMoveSaves = false;
+  CItemArray* OpenListForQuery(int treeIndex);
+  void ReleaseListForQuery(CItemArray* list);
+  // One use of a list less (its hold already dropped).
+  void DropListUse(CItemArray* list);
+
   // The archive's groups.
   UserArchiveObjects ArchiveObjects();
   void StoreArchive(qv::CArchive& ar);
@@ -714,7 +795,7 @@ class CNifDoc : public StoreDocument {
   void PostEventAsync(UINT id, const std::string* argument);
   void Tell(const qv::PostedMessage& message);
   PlaceFields ReadPlace(const CItem* place) const;
-  CItemArray* OpenList(CItem* place, bool create);
+  CItemArray* OpenList(CItem* place, bool create, bool reader = false);
   // Callers hold the cache lock.
   void SaveLocked(CItemArray* list, PendingEvents* events);
   std::string KeepUnreadableFile(const std::string& indexPath);

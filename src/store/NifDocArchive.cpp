@@ -22,7 +22,6 @@ namespace {
 
 constexpr uint32_t kTimes = user_archive::kTimeCount;
 constexpr uint32_t kStrings = user_archive::kStringCount;
-constexpr uint32_t kPatrolTimes = user_archive::kPatrolTimeCount;
 static_assert(CNifDoc::kNifMagic == user_archive::kMagic);
 static_assert(CNifDoc::kArchiveVersion == user_archive::kVersion);
 static_assert(CNifDoc::kOldestArchiveVersion == user_archive::kOldestVersion);
@@ -295,6 +294,8 @@ void CNifDoc::ClampLoadedValues() {
   for (CReserveArray& table : m_reserveTables) {
     for (int i = 0; i < table.GetCount(); ++i) table.m_nNextId = std::max(table.m_nNextId, table.GetAt(i)->m_nId);
   }
+  // The word history holds its newest words only.
+  while (m_searchHistory.size() > kQueryHistoryMax) m_searchHistory.pop_back();
 }
 
 // ---------------------------------------------------------------------------

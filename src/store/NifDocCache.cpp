@@ -52,7 +52,7 @@ std::string CNifDoc::KeepUnreadableFile(const std::string& indexPath) {
   return {};
 }
 
-CItemArray* CNifDoc::OpenList(CItem* place, bool create) {
+CItemArray* CNifDoc::OpenList(CItem* place, bool create, bool reader) {
   if (!place) return nullptr;
   PendingEvents events;
   char name[kMaxIndexName];
@@ -115,7 +115,8 @@ CItemArray* CNifDoc::OpenList(CItem* place, bool create) {
     }
     if (result) {
       result->AddRef();
-      result->AddHolder();
+      if (reader) result->AddReader();
+      else result->AddHolder();
     }
   }
   Relay(events);
@@ -153,6 +154,18 @@ void CNifDoc::SavePlaceList(CItemArray* list) {
 void CNifDoc::ReleasePlaceList(CItemArray* list) {
   if (!list) return;
   list->RemoveHolder();
+  DropListUse(list);
+}
+
+CItemArray* CNifDoc::OpenListForQuery(int treeIndex) { return OpenList(m_placeTree.GetAt(treeIndex), false, true); }
+
+void CNifDoc::ReleaseListForQuery(CItemArray* list) {
+  if (!list) return;
+  list->RemoveReader();
+  DropListUse(list);
+}
+
+void CNifDoc::DropListUse(CItemArray* list) {
   // Only the last use goes under the lock: the count drops to 0 and the
   // list is saved and deleted under it, so no other thread can take up a
   // list that is about to go.

@@ -226,7 +226,9 @@ int CNifDoc::MoveMessage(int sourceTreeIndex, int index, int targetTreeIndex) {
   // The copy reaches the disk before the original goes: a crash in between
   // leaves at worst a duplicate.
   target->CloseDataFile();
-  SavePlaceList(target);
+  // In a run of moves whose originals go only at the end of the source's
+  // delete batch, the run saves each target once before that end.
+  if (!m_bDeferMoveSaves) SavePlaceList(target);
   qv::FilePoint("move.target-saved");
   for (int childUid : childUids) {
     const int c = source->FindByUniqueId(childUid);

@@ -60,6 +60,15 @@ LOGFONT CNifDoc::DefaultPrintFont() { return MakeFont(qv::LoadString(IDS_FONT_MI
 LOGFONT CNifDoc::DefaultTreeFont() { return MakeFont(qv::LoadString(IDS_FONT_PGOTHIC), 9, VARIABLE_PITCH); }
 
 void CNifDoc::DeleteContents() {
+  // A search reads the store being emptied: it ends first.
+  StopQuery();
+  ReleaseAllMailFolders();
+  m_nQueryStartPlace = 0;
+  m_nQueryDateMode = 0;
+  m_nQueryMonths = 1;
+  m_nQueryDays = 7;
+  m_nQueryKindFilter = 0;
+  m_strQueryInitialWord.clear();
   // The counters of numbered files and the terminal's ring.
   {
     std::lock_guard lock(m_counterMutex);

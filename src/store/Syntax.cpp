@@ -45,14 +45,16 @@ BOOL IsValidServicePassword(std::string_view password) {
   return letter && digit && symbol ? TRUE : FALSE;
 }
 
+bool IsForumShortNameSyntax(std::string_view name) {
+  for (char c : name)
+    if (!IsDigit(c) && !IsUpper(c)) return false;
+  return true;
+}
+
 BOOL IsValidForumShortName(std::string_view name) {
-  for (char c : name) {
-    if (!IsDigit(c) && !IsUpper(c)) {
-      qv::Ui().MessageBox(qv::LoadString(kIdsBadForumShortName), MB_OK | MB_ICONEXCLAMATION);
-      return FALSE;
-    }
-  }
-  return TRUE;
+  if (IsForumShortNameSyntax(name)) return TRUE;
+  qv::Ui().MessageBox(qv::LoadString(kIdsBadForumShortName), MB_OK | MB_ICONEXCLAMATION);
+  return FALSE;
 }
 
 std::optional<std::string> BuildDialNumber(std::string_view number, std::string_view areaCode, std::string_view prefix,

@@ -15,6 +15,8 @@ BOOL IsValidUserID(std::string_view id);
 BOOL IsValidServicePassword(std::string_view password);
 // Shows message 1150 (exclamation icon) and answers FALSE when the name fails.
 BOOL IsValidForumShortName(std::string_view name);
+// The same test without the message box: digits and capitals only.
+bool IsForumShortNameSyntax(std::string_view name);
 
 // nullopt when an input holds CR, LF or NUL (the text becomes part of a modem command).
 std::optional<std::string> BuildDialNumber(std::string_view number, std::string_view areaCode, std::string_view prefix,

@@ -126,6 +126,8 @@ void Harness::Connect(FakePortState& port) {
 
 void Harness::StartSession(std::function<void(CPatrolSession&)> body) {
   CPatrolContext* context = &line_->Context();
+  // As the line's own start: the code is reset before the thread runs.
+  context->result = 0;
   line_->StartSessionThread([context, body = std::move(body)] {
     CPatrolSession session(context);
     body(session);

@@ -473,6 +473,38 @@ TEST_F(TapiLineTest, TheProgramExitsCleanlyWhileAHangUpWaits) {
   h.router.SetTelephony(nullptr);
 }
 
+TEST_F(TapiLineTest, WhileAHangUpRunsNoCommandStartsASession) {
+  nifsim::Sim sim(OneUser(), PtyOnly());
+  ConnectIdle(sim);
+  qv::TelephonyFaults f{};
+  f.loseDropReplies = -1;
+  lib.setFaults(&f);
+  tapi->SetClockScale(1.0);  // the hang-up waits its full ten seconds
+  release.Set();
+  ASSERT_TRUE(h.JoinSession(20000));
+  h.line().HangUp(FALSE);
+  ASSERT_TRUE(h.ServeUntil([&] { return tapi->IsTapiBusy(); }));
+  CNifLine& line = h.line();
+  EXPECT_FALSE(line.IsLoginOnlyEnabled());
+  EXPECT_FALSE(line.CanStartSession());
+  // The patrol is announced but does not start, and leaves no flag behind.
+  line.OnAutoPatrol();
+  EXPECT_EQ(h.doc.CountEvent(IDS_AUTO_PATROL_STARTED), 1);
+  EXPECT_FALSE(line.IsAutoPatrol());
+  EXPECT_FALSE(line.HasSessionThread());
+  line.LoginOnlyOrDisconnect();
+  line.SkipAccessPoint();
+  EXPECT_FALSE(line.HasSessionThread());
+  EXPECT_EQ(h.doc.CountEvent(IDS_SKIPPED), 0);
+  EXPECT_EQ(h.context().result.load(), 0);
+  line.OnAbortCommand();
+  EXPECT_EQ(h.context().result.load(), PATROL_CANCELLED);
+  EXPECT_FALSE(line.HasSessionThread());
+  tapi.reset();
+  h.line().SetTelephony(nullptr);
+  h.router.SetTelephony(nullptr);
+}
+
 TEST_F(TapiLineTest, ACallThatConnectsWithNoDocumentOpenIsHungUp) {
   nifsim::Sim sim(OneUser(), PtyOnly());
   const std::string tty = sim.ptyPath(0);

@@ -5,16 +5,21 @@
 // counts, and each error answer ends a listing without moving its stamp.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "FileComposition.h"
+#include "HostFront.h"
 #include "PatrolHarness.h"
 #include "line/NifLine.h"
 #include "nifsim/FaultRule.h"
 #include "nifsim/Sim.h"
-#include "nifsim/TranscriptOnFailure.h"
 #include "patrol/PatrolContext.h"
 #include "patrol/areas/LibraryArea.h"
 #include "patrol/areas/LibraryRows.h"
@@ -27,14 +32,14 @@
 
 namespace {
 
+using patroltest::Front;
+using patroltest::HostFront;
 using patroltest::PatrolHarness;
 using qvtest::Sjis;
 using Lines = std::vector<std::string>;
 
 constexpr char kUser[] = "ABC12345";
 constexpr char kPassword[] = "pw-1";
-
-enum class Front { pty, telnet };
 
 nifsim::World LibraryWorld() {
   nifsim::World w;
@@ -57,12 +62,8 @@ nifsim::World LibraryWorld() {
 class LibraryPatrol : public ::testing::TestWithParam<Front> {
  protected:
   void SetUp() override {
-    nifsim::SimOptions options;
-    options.telnet = GetParam() == Front::telnet;
-    options.ptyLines = GetParam() == Front::pty ? 1 : 0;
-    options.bound = nifsim::Millis(60000);
-    sim = std::make_unique<nifsim::Sim>(LibraryWorld(), options);
-    dump = std::make_unique<nifsim::TranscriptOnFailure>(*sim);
+    host = std::make_unique<HostFront>(LibraryWorld(), GetParam());
+    sim = &host->sim();
     h.frame->Line().Context().timeDivisor = 20;
     h.doc->m_nPatrolLevel = PATROL_LEVEL_ALL;
     CItemArray& tree = h.Tree();
@@ -74,11 +75,7 @@ class LibraryPatrol : public ::testing::TestWithParam<Front> {
     h.Reserve(lib2, 0, CLibraryArea::kActionSearch | CLibraryArea::kActionNewOnly);
   }
   int Run() {
-    if (GetParam() == Front::pty) {
-      h.UseRealLine(sim->ptyPath(0), 5);
-    } else {
-      h.UseTelnet("127.0.0.1", sim->telnetPort());
-    }
+    host->ConnectHarness(h);
     return h.Run(true, 45000);
   }
   // The lines of the last patrol from "GO FPCUG" up to "BYE".
@@ -109,8 +106,8 @@ class LibraryPatrol : public ::testing::TestWithParam<Front> {
   }
 
   PatrolHarness h;
-  std::unique_ptr<nifsim::Sim> sim;
-  std::unique_ptr<nifsim::TranscriptOnFailure> dump;
+  std::unique_ptr<HostFront> host;
+  nifsim::Sim* sim = nullptr;
   int lib1 = 0, lib2 = 0;
 };
 
@@ -275,10 +272,15 @@ TEST_P(LibraryPatrol, AnUploadSendsOnlyTheFileNameAndAFailedOneStaysReserved) {
   CItemArray* list = h.doc->OpenOrCreatePlaceListAt(lib1);
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->OpenDataFile(), 0);
-  // The description goes out through the UI thread's composition of the
-  // entry; this store holds none for it, so no text line is sent.
-  const std::string description = Sjis("新しい道具です\r\n");
+  // The description goes out from the entry's composition, line by line.
+  h.doc->SetComposedDocumentFactory([] { return std::make_unique<patroltest::FileComposition>(); });
+  const int composed = h.doc->NewComposedNumber();
+  char name[32];
+  std::snprintf(name, sizeof name, "~C%06d.MSG", composed);
+  const std::string description = Sjis("新しい道具です\r\n二行目の説明\r\n");
+  qvtest::WriteFileBytes(h.dataFolder + "/" + kUser + "/" + name, description);
   CItem item;
+  item.m_nNumber = composed;
   item.m_nKind = KIND_UPLOAD;
   item.m_nReserve = ENTRY_RSV_POST;
   item.m_dwFlags = CONTENT_BINARY;
@@ -290,8 +292,8 @@ TEST_P(LibraryPatrol, AnUploadSendsOnlyTheFileNameAndAFailedOneStaysReserved) {
   CItemRecord rec;
   rec.m_pItem = &item;
   rec.m_nIndex = list->GetCount() > 0 ? 0 : -1;
-  rec.m_dwMask = ITEM_FIELD_KIND | ITEM_FIELD_RESERVE | ITEM_FIELD_FLAGS | ITEM_FIELD_TITLE | ITEM_FIELD_OFFSET |
-                 ITEM_FIELD_SIZE | ITEM_FIELD_LINES;
+  rec.m_dwMask = ITEM_FIELD_NUMBER | ITEM_FIELD_KIND | ITEM_FIELD_RESERVE | ITEM_FIELD_FLAGS | ITEM_FIELD_TITLE |
+                 ITEM_FIELD_OFFSET | ITEM_FIELD_SIZE | ITEM_FIELD_LINES;
   const int upload = list->AppendItem(&rec);
   ASSERT_GE(upload, 0);
   list->SetUserID(upload, "TOOL");
@@ -314,9 +316,18 @@ TEST_P(LibraryPatrol, AnUploadSendsOnlyTheFileNameAndAFailedOneStaysReserved) {
   const Lines walk = Walk();
   auto upl = std::find(walk.begin(), walk.end(), "UPL TYPE:BIN PROT:BPL");
   ASSERT_NE(upl, walk.end()) << ::testing::PrintToString(walk);
-  EXPECT_EQ(Lines(upl, walk.end()),
-            (Lines{"UPL TYPE:BIN PROT:BPL", "新しい道具", "1", "TOOL", "1", "", "/POST", "1", "NEW.LZH"}))
+  EXPECT_EQ(Lines(upl, walk.end()), (Lines{"UPL TYPE:BIN PROT:BPL", "新しい道具", "1", "TOOL", "1", "",
+                                           "新しい道具です", "二行目の説明", "/POST", "1", "NEW.LZH"}))
       << "the second search key answered empty; the host saw only the file's name";
+  {
+    auto w = sim->world();
+    const nifsim::LibraryFile* added = nullptr;
+    for (const auto& f : w->forums.front().libraries.front().entries)
+      if (f.name == "NEW.LZH" || f.name == Sjis("新しい道具")) added = &f;
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->description, (Lines{Sjis("新しい道具です"), Sjis("二行目の説明")}))
+        << "the description reached the host";
+  }
   const auto transfers = sim->bplusTransfers();
   ASSERT_FALSE(transfers.empty());
   EXPECT_TRUE(transfers.back().ok);
@@ -361,7 +372,71 @@ TEST_P(LibraryPatrol, ADownloadCutByADroppedLineStaysReservedForTheNextPatrol) {
   h.doc->ReleasePlaceList(list);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fronts, LibraryPatrol, ::testing::Values(Front::pty, Front::telnet),
-                         [](const auto& info) { return info.param == Front::pty ? "pty" : "telnet"; });
+TEST_P(LibraryPatrol, TransfersTheHostOrTheStoreCannotServeKeepOrDropTheirReservations) {
+  qvtest::Watchdog watchdog("library transfer faults", std::chrono::seconds(110));
+  qvtest::TempDir files;
+  ASSERT_EQ(Run(), PATROL_DONE);
+  h.Reserve(lib1, 99, CLibraryArea::kActionDirectory);
+  h.Reserve(lib2, 99, CLibraryArea::kActionSearch);
+  CItemArray* list = h.doc->OpenPlaceListAt(lib1);
+  ASSERT_NE(list, nullptr);
+  // A file the host no longer has: its data header is "LIB>" alone.
+  const int gone = Find(*list, 3);
+  {
+    auto w = sim->world();
+    auto& entries = w->forums.front().libraries.front().entries;
+    entries.erase(std::remove_if(entries.begin(), entries.end(), [](const auto& f) { return f.number == 3; }),
+                  entries.end());
+  }
+  list->SetReservation(gone, ENTRY_RSV_DOWNLOAD);
+  // An upload whose local file is not there.
+  CItem item;
+  item.m_nKind = KIND_UPLOAD;
+  item.m_nReserve = ENTRY_RSV_POST;
+  item.SetTitle("LOST");
+  CItemRecord rec;
+  rec.m_pItem = &item;
+  rec.m_nIndex = 0;
+  rec.m_dwMask = ITEM_FIELD_KIND | ITEM_FIELD_RESERVE | ITEM_FIELD_TITLE;
+  const int upload = list->AppendItem(&rec);
+  ASSERT_GE(upload, 0);
+  list->SetFilePath(upload, files.path() + "/LOST.LZH");
+  list->SetFirstPending(1);
+  h.doc->ReleasePlaceList(list);
+
+  ASSERT_EQ(Run(), PATROL_DONE);
+  Lines walk = Walk();
+  EXPECT_EQ(std::count(walk.begin(), walk.end(), "DOW 3 PROT:BPL"), 1) << ::testing::PrintToString(walk);
+  EXPECT_EQ(std::count_if(walk.begin(), walk.end(), [](const std::string& l) { return l.rfind("UPL", 0) == 0; }), 0)
+      << "a missing file is never offered";
+  EXPECT_TRUE(h.HasEvent(IDS_LIBRARY_UPLOAD_MISSING));
+  list = h.doc->OpenPlaceListAt(lib1);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetReservation(gone), -1) << "not on the host: nothing to ask for again";
+  EXPECT_EQ(list->GetFilePath(gone), "");
+  EXPECT_EQ(list->GetReservation(upload), ENTRY_RSV_POST);
+  EXPECT_TRUE(h.Tree().GetFlags(lib1) & PLACE_HAS_PENDING) << "the upload waits for its file";
+
+  // A body file that cannot be opened stops the patrol; the description stays reserved.
+  list->SetReservation(upload, -1);
+  const int readme = Find(*list, 1);
+  list->SetReservation(readme, ENTRY_RSV_READ);
+  list->SetFirstPending(1);
+  const std::string body = list->GetDataFilePath();
+  h.doc->ReleasePlaceList(list);
+  std::remove(body.c_str());
+  ASSERT_EQ(::mkdir(body.c_str(), 0700), 0) << body;
+  EXPECT_NE(Run(), PATROL_DONE);
+  ::rmdir(body.c_str());
+  walk = Walk();
+  EXPECT_EQ(Lines(walk.end() - 2, walk.end()), (Lines{"DOW 1", "E"})) << "the host is left at its prompt";
+  list = h.doc->OpenPlaceListAt(lib1);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetReservation(readme), ENTRY_RSV_READ) << "nothing was kept of its header";
+  EXPECT_EQ(list->GetSize(readme), 0);
+  h.doc->ReleasePlaceList(list);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fronts, LibraryPatrol, patroltest::AllFronts(), patroltest::FrontName);
 
 }  // namespace

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "HostFront.h"
 #include "PatrolHarness.h"
 #include "line/NifLine.h"
 #include "nifsim/FaultRule.h"
 #include "nifsim/Sim.h"
-#include "nifsim/TranscriptOnFailure.h"
 #include "patrol/PatrolContext.h"
 #include "patrol/PatrolStrings.h"
 #include "patrol/areas/ConferenceRooms.h"
@@ -26,14 +26,14 @@
 
 namespace {
 
+using patroltest::Front;
+using patroltest::HostFront;
 using patroltest::PatrolHarness;
 using qvtest::Sjis;
 using Lines = std::vector<std::string>;
 
 constexpr char kUser[] = "ABC12345";
 constexpr char kPassword[] = "pw-1";
-
-enum class Front { pty, telnet };
 
 nifsim::World RoomWorld() {
   nifsim::World w;
@@ -55,12 +55,8 @@ nifsim::World RoomWorld() {
 class RoomsPatrol : public ::testing::TestWithParam<Front> {
  protected:
   void SetUp() override {
-    nifsim::SimOptions options;
-    options.telnet = GetParam() == Front::telnet;
-    options.ptyLines = GetParam() == Front::pty ? 1 : 0;
-    options.bound = nifsim::Millis(60000);
-    sim = std::make_unique<nifsim::Sim>(RoomWorld(), options);
-    dump = std::make_unique<nifsim::TranscriptOnFailure>(*sim);
+    host = std::make_unique<HostFront>(RoomWorld(), GetParam());
+    sim = &host->sim();
     h.frame->Line().Context().timeDivisor = 20;
     h.doc->m_nPatrolLevel = PATROL_LEVEL_ALL;
     CItemArray& tree = h.Tree();
@@ -78,11 +74,7 @@ class RoomsPatrol : public ::testing::TestWithParam<Front> {
     h.Reserve(patioRoom, 0, CConferenceRooms::kActionRead);
   }
   int Run() {
-    if (GetParam() == Front::pty) {
-      h.UseRealLine(sim->ptyPath(0), 5);
-    } else {
-      h.UseTelnet("127.0.0.1", sim->telnetPort());
-    }
+    host->ConnectHarness(h);
     return h.Run(true, 45000);
   }
   // The lines the host took from the first "GO FPCUG" up to "BYE".
@@ -99,8 +91,8 @@ class RoomsPatrol : public ::testing::TestWithParam<Front> {
   }
 
   PatrolHarness h;
-  std::unique_ptr<nifsim::Sim> sim;
-  std::unique_ptr<nifsim::TranscriptOnFailure> dump;
+  std::unique_ptr<HostFront> host;
+  nifsim::Sim* sim = nullptr;
   int forum = 0, folder = 0, room1 = 0, room2 = 0, room3 = 0, patio = 0, patioRoom = 0;
 };
 
@@ -175,7 +167,6 @@ TEST_P(RoomsPatrol, AReadCutBySilenceKeepsItsReservationForTheNextPatrol) {
   h.doc->ReleasePlaceList(list);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fronts, RoomsPatrol, ::testing::Values(Front::pty, Front::telnet),
-                         [](const auto& info) { return info.param == Front::pty ? "pty" : "telnet"; });
+INSTANTIATE_TEST_SUITE_P(Fronts, RoomsPatrol, patroltest::AllFronts(), patroltest::FrontName);
 
 }  // namespace

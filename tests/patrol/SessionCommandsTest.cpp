@@ -12,7 +12,10 @@
 #include "line/LineStrings.h"
 #include "line/NifLine.h"
 #include "patrol/PatrolSession.h"
+#include "patrol/PatrolStrings.h"
+#include "platform/StringTable.h"
 #include "shell/core/TextSendSession.h"
+#include "shell/core/UserCommands.h"
 #include "textview/core/TextSender.h"
 
 using patroltest::PatrolHarness;
@@ -164,6 +167,31 @@ TEST(SessionCommands, AnAutoPatrolWithoutAnAccessPointLeavesNoFlag) {
   EXPECT_TRUE(line.CanStartSession());
 }
 
+TEST(SessionCommands, ACancelBeforeTheThreadRunsStands) {
+  // The real connect: a lost cancel would dial the first access point.
+  PatrolHarness h;
+  h.preConnect = false;
+  std::atomic<int> seen{99};
+  h.steps.Connect = [&](CPatrolSession& s) {
+    seen = s.GetContext()->result.load();
+    return s.Connect();
+  };
+  h.steps.Login = [](CPatrolSession&) {
+    ADD_FAILURE() << "a cancelled session logged in";
+    return 0;
+  };
+  h.frame->Connections().m_accessPoints.clear();
+  h.frame->Connections().Add(h.accessPoint);
+  ASSERT_TRUE(h.frame->StartSession(true));
+  h.frame->Line().AbortSession();
+  ASSERT_TRUE(h.frame->WaitForSessionEnd(10000));
+  EXPECT_EQ(seen.load(), PATROL_CANCELLED);
+  EXPECT_EQ(h.frame->Line().GetLastExitCode(), PATROL_CANCELLED);
+  EXPECT_TRUE(h.HasEvent(IDS_CONNECT_CANCELLED));
+  std::lock_guard lock(h.port->mutex);
+  EXPECT_EQ(h.port->written.find("ATD"), std::string::npos) << "no dial after the cancel";
+}
+
 TEST(SessionCommands, SessionWindowWorkAndPatrolAndExit) {
   PatrolHarness h;
   h.doc->m_bMinimizeTerminals = TRUE;
@@ -231,4 +259,113 @@ TEST(SessionCommands, ATextSendRunsOnceAndLogsItsStartAndEnd) {
   // A file that cannot be read is told and starts nothing.
   EXPECT_FALSE(session.StartTextSend("/nonexistent/x.txt", "", false, EditorSettings{}));
   EXPECT_EQ(h.doc.boxes.back().first, 18299u);
+}
+
+TEST(SessionCommands, NoTextGoesIntoATransfer) {
+  linetest::Harness h;
+  auto port = h.UseFakePort();
+  h.Connect(*port);
+  TextSendSession session(h.line(), h.doc);
+  ASSERT_TRUE(session.StartTextSend("", "one\ntwo\nthree\n", false, EditorSettings{}));
+  ASSERT_TRUE(h.ServeUntil([&] { return port->Written().find("one\r") != std::string::npos; }, 3000));
+  // An ENQ at the end of a chunk starts a B Plus transfer.
+  port->Feed("one\r\n\x05");
+  ASSERT_TRUE(h.ServeUntil([&] { return h.line().IsTransferRunning(); }, 3000));
+  const size_t before = port->Written().size();
+  session.Skip();
+  port->Feed("\n\n");
+  h.Serve(100);
+  const std::string after = port->Written().substr(before);
+  EXPECT_EQ(after.find("two"), std::string::npos) << "neither Skip nor an LF sends into the transfer";
+  EXPECT_EQ(after.find("three"), std::string::npos);
+  session.Cancel();
+  EXPECT_FALSE(session.IsRunning());
+}
+
+namespace {
+
+struct ItemState final : CCmdUI {
+  explicit ItemState(UINT id) : CCmdUI(id) {}
+  void Enable(bool on) override { enabled = on; }
+  void SetCheck(int) override {}
+  void SetRadio(bool) override {}
+  void SetText(const std::string&) override {}
+  bool enabled = true;
+};
+
+}  // namespace
+
+TEST(SessionCommands, TheTextSendCommandAsksForAFileFromTheLastFolder) {
+  PatrolHarness h;
+  UserCommands commands(*h.doc, h.frame->Line(), h.frame->TextSend());
+  ItemState item(kCmdSendText);
+  ASSERT_TRUE(commands.Update(item));
+  EXPECT_FALSE(item.enabled) << "off line";
+
+  h.doc->m_strTextPath = "/home/u/texts/";
+  h.ui.ScriptFileChoice(std::nullopt);
+  EXPECT_FALSE(commands.ChooseTextFile());
+  EXPECT_EQ(h.doc->m_strTextPath, "/home/u/texts/") << "a cancel remembers nothing";
+  h.ui.ScriptFileChoice(qv::FileChoice{"/data/other/NOTE.TXT", 0});
+  EXPECT_EQ(commands.ChooseTextFile(), std::optional<std::string>("/data/other/NOTE.TXT"));
+  EXPECT_EQ(h.doc->m_strTextPath, "/data/other/");
+  const qv::FileChoiceRequest asked = h.ui.fileRequests().back();
+  EXPECT_EQ(asked.kind, qv::FileChoiceRequest::Kind::open);
+  EXPECT_EQ(asked.title, qv::LoadString(1120));
+  EXPECT_EQ(asked.firstFolder, "/home/u/texts");
+  EXPECT_EQ(asked.defaultExtension, "TXT");
+  EXPECT_TRUE(asked.hideReadOnly);
+  ASSERT_EQ(asked.filters.size(), 2u);
+  EXPECT_EQ(asked.filters[0].patterns, std::vector<std::string>{"*.TXT"});
+  EXPECT_EQ(asked.filters[1].patterns, std::vector<std::string>{"*.*"});
+
+  // After a log-in only the line is the user's: the command is enabled, and
+  // disabled again while a send runs.
+  CNifLine& line = h.frame->Line();
+  line.SetAccessPoint(h.accessPoint);
+  ASSERT_TRUE(line.OpenComLine());
+  line.SetAtDialPhase(false);
+  line.OnConnectionState(true);
+  ASSERT_TRUE(line.IsOnlineAndIdle());
+  commands.Update(item);
+  EXPECT_TRUE(item.enabled);
+  ASSERT_TRUE(commands.SendText("one\ntwo\n", true, nullptr));
+  commands.Update(item);
+  EXPECT_FALSE(item.enabled);
+  EXPECT_EQ(h.frame->TextSend().Sender()->Position(), 0u);
+}
+
+TEST(SessionCommands, ASessionEndsWhileTheUiThreadIsBusy) {
+  PatrolHarness h;
+  // The log-in step asks the UI thread once (a blocking request), then the session ends.
+  h.steps.Login = [](CPatrolSession& s) {
+    s.ReportEvent(IDS_SKIPPED);
+    return 0;
+  };
+  CNifLine& line = h.frame->Line();
+  h.frame->Connections().m_accessPoints.clear();
+  h.frame->Connections().Add(h.accessPoint);
+  line.SetAccessPoint(h.accessPoint);
+  ASSERT_TRUE(line.OpenComLine());
+  line.SetAtDialPhase(false);
+  line.OnConnectionState(true);
+  ASSERT_TRUE(h.frame->StartSession(false));
+  ASSERT_TRUE(h.frame->ServeUntil([&] { return h.HasEvent(IDS_SKIPPED); }, 5000));
+  // The UI thread is busy elsewhere: the thread still ends, its end posted
+  // and nothing after it waiting for this thread.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!line.SessionThread().HasEnded() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(line.SessionThread().HasEnded());
+  // Commands while the ended thread waits for its join: a patrol is refused,
+  // a cancel only sets its code.
+  line.OnAutoPatrol();
+  line.OnAbortCommand();
+  EXPECT_FALSE(h.HasEvent(IDS_AUTO_PATROL_STARTED));
+  EXPECT_EQ(line.Context().result.load(), PATROL_CANCELLED);
+  // Served again, the end joins at once.
+  ASSERT_TRUE(h.frame->WaitForSessionEnd(1000));
+  EXPECT_FALSE(line.HasSessionThread());
+  EXPECT_EQ(line.GetLastExitCode(), 0);
 }

@@ -43,7 +43,7 @@ QApplication& App() {
   static int argc = 1;
   static char name[] = "shell_dialog_tests";
   static char* argv[] = {name, nullptr};
-  // Left to the process's end: a static QApplication torn down at exit crashes.
+  // Never destroyed: Qt's own statics may go first at exit.
   static QApplication* app = new QApplication(argc, argv);
   return *app;
 }
@@ -143,7 +143,9 @@ TEST_F(DialogsTest, F1RightClickAndWhatsThisShowTheControlsTopic) {
 }
 
 TEST_F(DialogsTest, TheLoginListHoldsOnlyUserFoldersSorted) {
-  Folders({"ABC12345", "abc12345", "ABCD1234", "ABC1234D", "XYZ00001", "AAA00001"});
+  Folders({"ABC12345", "abc12345", "ABCD1234", "ABC1234D", "XYZ00001", "AAA00001",
+           "AB\x82\x60"
+           "1234"});
   qvtest::WriteFileBytes(Data() + "/QQQ11111", "a file named like an ID");
   std::filesystem::create_directories(Data() + "/BBB22222");
   std::filesystem::permissions(Data() + "/BBB22222", std::filesystem::perms::none);
@@ -151,8 +153,10 @@ TEST_F(DialogsTest, TheLoginListHoldsOnlyUserFoldersSorted) {
   std::vector<std::string> listed;
   for (int i = 0; i < dialog.UserList()->count(); ++i) listed.push_back(dialog.UserList()->itemText(i).toStdString());
   std::filesystem::permissions(Data() + "/BBB22222", std::filesystem::perms::owner_all);
-  // An unreadable folder is still a folder: it is listed, and the open reports it.
-  EXPECT_EQ(listed, (std::vector<std::string>{"AAA00001", "ABC12345", "BBB22222", "XYZ00001"}));
+  // A folder that cannot be entered is left out (root enters every folder).
+  std::vector<std::string> expected{"AAA00001", "ABC12345", "XYZ00001"};
+  if (::geteuid() == 0) expected.insert(expected.begin() + 2, "BBB22222");
+  EXPECT_EQ(listed, expected);
   EXPECT_EQ(dialog.UserList()->currentIndex(), -1);
   EXPECT_FALSE(dialog.UserList()->isEditable());
   EXPECT_FALSE(dialog.Control(CLoginDialog::kIdCustomise)->isVisibleTo(&dialog));
@@ -163,7 +167,7 @@ TEST_F(DialogsTest, TheLoginListHoldsOnlyUserFoldersSorted) {
 }
 
 TEST_F(DialogsTest, OkNeedsIdAndPasswordAndTheRecentIdPreselects) {
-  Folders({"ABC12345", "XYZ00001"});
+  Folders({"ABC12345", "DEF54321", "XYZ00001"});
   qv::Settings::App().WriteString("Settings", "RecentUserID", "xyz0");  // a caseless prefix
   CLoginDialog dialog(Data(), nullptr, false);
   dialog.show();
@@ -176,6 +180,11 @@ TEST_F(DialogsTest, OkNeedsIdAndPasswordAndTheRecentIdPreselects) {
   dialog.PasswordEdit()->clear();
   EXPECT_FALSE(dialog.OkButton()->isEnabled());
   EXPECT_TRUE(dialog.PasswordEdit()->inputMethodHints() & Qt::ImhHiddenText);
+  if (const char* shots = std::getenv("QUORVEL_SHOTS_DIR")) {
+    QTest::keyClicks(dialog.PasswordEdit(), "pw");
+    dialog.grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/login.png"));
+    dialog.PasswordEdit()->clear();
+  }
 
   const std::string initial = "ABC12345";
   CLoginDialog named(Data(), &initial, false);
@@ -222,6 +231,31 @@ TEST_F(DialogsTest, OkOnARemovedFolderWarnsRefillsAndKeepsTheCurrentDirectory) {
   EXPECT_EQ(dialog.m_strPassword, "pw");
   EXPECT_EQ(qv::Settings::App().GetString("Settings", "RecentUserID"), "XYZ00001");
   EXPECT_EQ(Cwd(), cwd);
+}
+
+TEST_F(DialogsTest, CustomiseTakesTheNewFolderAndStartsOver) {
+  Folders({"ABC12345"});
+  std::filesystem::create_directories(dir_.file("other/XYZ00001"));
+  std::filesystem::create_directories(dir_.file("other/DEF54321"));
+  CLoginDialog::SetFolderEditor([this](QWidget*, std::string& folder) {
+    EXPECT_EQ(folder, Data());
+    folder = dir_.file("other");
+    return true;
+  });
+  CLoginDialog dialog(Data(), nullptr, true);
+  ASSERT_TRUE(dialog.Control(CLoginDialog::kIdCustomise)->isEnabled());
+  dialog.UserList()->setCurrentIndex(0);
+  dialog.PasswordEdit()->setText(QStringLiteral("pw"));
+  ASSERT_TRUE(dialog.OkButton()->isEnabled());
+  static_cast<QPushButton*>(dialog.Control(CLoginDialog::kIdCustomise))->click();
+  CLoginDialog::SetFolderEditor(nullptr);
+  EXPECT_EQ(dialog.m_strBasePath, dir_.file("other"));
+  EXPECT_TRUE(dialog.PasswordEdit()->text().isEmpty());
+  ASSERT_EQ(dialog.UserList()->count(), 2);
+  EXPECT_EQ(dialog.UserList()->itemText(0), QStringLiteral("DEF54321"));
+  EXPECT_FALSE(dialog.OkButton()->isEnabled());
+  CLoginDialog plain(Data(), nullptr, true);
+  EXPECT_FALSE(plain.Control(CLoginDialog::kIdCustomise)->isEnabled()) << "no folder page yet";
 }
 
 TEST_F(DialogsTest, TheAboutBoxShowsVersionUserAndTheLargeIcon) {

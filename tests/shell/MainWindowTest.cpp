@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "platform/File.h"
+#include "platform/FileTime.h"
 #include "platform/Settings.h"
 #include "shell/gui/MainFrame.h"
 #include "shell/gui/QuorvelApp.h"
@@ -240,17 +242,70 @@ TEST_F(MainWindowTest, HoveringAFavouriteShowsThePromptOfTheFirst) {
 }
 
 TEST_F(MainWindowTest, BrowserCommandsStayDisabledWithoutTheirViews) {
-  for (UINT id : {32923u, 32846u, 32768u}) {
+  for (UINT id : {32923u, 32846u}) {
     SCOPED_TRACE(id);
     EXPECT_FALSE(Frame().Commands().Query(id).enabled);
   }
   // Terminal and event-log frames can be made.
-  for (UINT id : {32924u, 32925u, 32781u, 32842u, 32938u}) {
+  for (UINT id : {32924u, 32925u, 32781u, 32842u}) {
     SCOPED_TRACE(id);
     EXPECT_TRUE(Frame().Commands().Query(id).enabled);
   }
+  EXPECT_TRUE(Frame().Commands().Query(32938).enabled) << "the address book is always offered";
   EXPECT_TRUE(Frame().Commands().Query(32790).enabled) << "an idle user can start a patrol";
+  EXPECT_TRUE(Frame().Commands().Query(32768).enabled) << "an idle user can import a log";
   EXPECT_FALSE(Frame().Commands().Query(32795).enabled) << "no patrol to stop";
+}
+
+TEST_F(MainWindowTest, ImportAllAsksForTheLogAndACancelImportsNothing) {
+  QString title;
+  gui::QtUiServices::SetFileDialogHook([&](QFileDialog& dialog) { title = dialog.windowTitle(); });
+  const int patrols = Doc().GetPatrolCounter();
+  Frame().Commands().Execute(32768);
+  gui::QtUiServices::SetFileDialogHook(nullptr);
+  EXPECT_EQ(title, QString::fromUtf8("すべてのｲﾝﾎﾟｰﾄ"));
+  EXPECT_EQ(Doc().GetPatrolCounter(), patrols);
+}
+
+// The sub-menu of the main menu that holds the command, opened.
+QMenu* OpenSubMenuOf(CMainFrame& frame, UINT id) {
+  for (int top = 0; frame.MenuOf(top); ++top) {
+    for (QAction* a : frame.MenuOf(top)->actions()) {
+      QMenu* sub = a->menu();
+      if (!sub) continue;
+      for (QAction* item : sub->actions()) {
+        if (gui::CommandRouter::IdOf(item) == id) {
+          emit sub->aboutToShow();
+          return sub;
+        }
+      }
+    }
+  }
+  return nullptr;
+}
+
+TEST_F(MainWindowTest, TheNewAndLevelMenusShowTheUsersChoiceAndPatrolTimes) {
+  UseKeys({});
+  SYSTEMTIME st{};
+  st.wYear = 2026;
+  st.wMonth = 12;
+  st.wDay = 27;
+  st.wHour = 9;
+  st.wMinute = 30;
+  Doc().m_timePatrols = {};
+  qv::SystemTimeToFileTime(st, &Doc().m_timePatrols[0]);
+  Doc().m_nNewDefinition = 0;
+  Doc().m_nPatrolLevel = 0;
+  ASSERT_NE(OpenSubMenuOf(Frame(), 32928), nullptr);
+  QAction* last = Frame().Commands().Action(32928);
+  EXPECT_EQ(last->text(), QStringLiteral("前回のみ(&1)\t2026/12/27 9:30"));
+  EXPECT_TRUE(last->isChecked());
+  EXPECT_EQ(Frame().Commands().Action(32929)->text(), QStringLiteral("2回前まで(&2)\t")) << "no patrol of that rank";
+  ASSERT_NE(OpenSubMenuOf(Frame(), 32882), nullptr);
+  EXPECT_TRUE(Frame().Commands().Action(32882)->isChecked());
+  EXPECT_TRUE(Frame().Commands().Execute(32875));
+  EXPECT_EQ(Doc().m_nPatrolLevel.load(), 4);
+  EXPECT_FALSE(Frame().Commands().Query(32797).enabled) << "sending a text needs the line";
 }
 
 }  // namespace

@@ -146,7 +146,9 @@ TEST_F(ProgramTest, WithoutTheModemDatabaseTheProgramStopsWithItsPath) {
   EXPECT_EQ(ReadAll(record), "box 16 " + bin + "/MODEMDAT.INI が見つかりません\n");
   // With it: the program folder is written at every start.
   qv::Settings::App().WriteString("Settings", "ModulePath", "old");
-  EXPECT_EQ(Run({}), 2) << "no login dialog yet: usage";
+  setenv("QUORVEL_TEST_LOGIN", "cancel", 1);
+  EXPECT_EQ(Run({}), 2) << "the login dialog cancelled: no user";
+  unsetenv("QUORVEL_TEST_LOGIN");
   qv::Settings reread(qv::Settings::App().FilePath());
   EXPECT_EQ(reread.GetString("Settings", "ModulePath"), kBuild + "/");
 }
@@ -229,6 +231,43 @@ TEST_F(ProgramTest, ABadUserOnTheCommandLineEndsWithItsMessageAndWritesNothing) 
   EXPECT_FALSE(qv::File::Exists(data_ + "/XYZ00001"));
 }
 
+// The login dialog of a second instance: the ID the first holds raises the
+// first and brings the dialog back; a wrong password brings it back too; the
+// right one opens the user, and the current directory never changes.
+TEST_F(ProgramTest, TheLoginDialogComesBackUntilAUserOpens) {
+  MakeUser();
+  const std::string firstRecord = dir_.file("first");
+  setenv("QUORVEL_TEST_RECORD", firstRecord.c_str(), 1);
+  const pid_t first = Start(kBuild + "/quorvel", {std::string(kUser) + ";" + kPassword});
+  ASSERT_TRUE(WaitUntil([&] { return LockHeldElsewhere(); }, 20s));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return qv::File::Exists(run_ + "/quorvel-" + std::to_string(::geteuid()) + "-" + kUser + ".sock"); }, 10s));
+  const std::string secondRecord = dir_.file("second");
+  setenv("QUORVEL_TEST_RECORD", secondRecord.c_str(), 1);
+  setenv("QUORVEL_TEST_LOGIN", (std::string(kUser) + ";" + kPassword + "|cancel").c_str(), 1);
+  EXPECT_EQ(Run({}), 2);
+  EXPECT_TRUE(WaitUntil([&] { return ReadAll(firstRecord) == "raise\n"; }, 5s)) << ReadAll(firstRecord);
+  EXPECT_EQ(ReadAll(secondRecord), "login ABC12345\nlogin ABC12345\n");
+  ::kill(first, SIGKILL);
+  Wait(first, 10s);
+
+  // Alone now: a wrong password, then the right one; the ID is remembered.
+  qvtest::WriteFileBytes(secondRecord, "");
+  const std::string shot = dir_.file("opened.png");
+  setenv("QUORVEL_SHOT", shot.c_str(), 1);
+  setenv("QUORVEL_TEST_LOGIN", (std::string(kUser) + ";wrong|" + kUser + ";" + kPassword).c_str(), 1);
+  EXPECT_EQ(Run({}), 0);
+  unsetenv("QUORVEL_SHOT");
+  unsetenv("QUORVEL_TEST_LOGIN");
+  unsetenv("QUORVEL_TEST_RECORD");
+  const std::string boxes = ReadAll(secondRecord);
+  EXPECT_EQ(boxes.find("login ABC12345\n"), 0u) << boxes;
+  EXPECT_NE(boxes.find("login ABC12345\n", 1), std::string::npos) << "the dialog came back: " << boxes;
+  qv::Settings reread(qv::Settings::App().FilePath());
+  EXPECT_EQ(reread.GetString("Settings", "RecentUserID"), kUser);
+  EXPECT_EQ(reread.GetString("Settings", "BasePath"), data_);
+}
+
 // Without a Japanese font the program says which package is missing, once,
 // and goes on.
 TEST_F(ProgramTest, WithoutAJapaneseFontOneLineNamesThePackage) {
@@ -237,9 +276,11 @@ TEST_F(ProgramTest, WithoutAJapaneseFontOneLineNamesThePackage) {
       conf, "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" + dir_.file("fc-cache") + "</cachedir></fontconfig>\n");
   setenv("FONTCONFIG_FILE", conf.c_str(), 1);
   const std::string err = dir_.file("stderr");
+  setenv("QUORVEL_TEST_LOGIN", "cancel", 1);
   const int status = Wait(Start(kBuild + "/quorvel", {}, err), 30s);
+  unsetenv("QUORVEL_TEST_LOGIN");
   unsetenv("FONTCONFIG_FILE");
-  EXPECT_EQ(status, 2) << "the usage, as without a user";
+  EXPECT_EQ(status, 2) << "the login dialog cancelled, as without a user";
   const std::string text = ReadAll(err);
   const size_t at = text.find("fonts-ipafont-gothic");
   EXPECT_NE(at, std::string::npos) << text;

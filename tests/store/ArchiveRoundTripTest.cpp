@@ -51,7 +51,7 @@ void FillEverything(CNifDoc& d) {
   d.m_nDefaultTemplates[3] = 9;
   d.m_bOpenProperties[2] = FALSE;
   d.m_dwBrowserDefaults[0] = 2;
-  d.m_timePatrols[0] = FILETIME{100, 200};
+  for (DWORD i = 0; i < 8; ++i) d.m_timePatrols[i] = FILETIME{100 + i, 200 + i};
   for (int i = 0; i < 2; ++i) {
     CWindowRecord browser;
     browser.m_nType = 1;
@@ -104,7 +104,13 @@ void ExpectSameMembers(const CNifDoc& a, const CNifDoc& b) {
   EXPECT_EQ(a.m_nDefaultTemplates, b.m_nDefaultTemplates);
   EXPECT_EQ(a.m_bOpenProperties, b.m_bOpenProperties);
   EXPECT_EQ(a.m_dwBrowserDefaults, b.m_dwBrowserDefaults);
-  EXPECT_EQ(a.m_timePatrols[0].dwLowDateTime, b.m_timePatrols[0].dwLowDateTime);
+  EXPECT_EQ(a.m_nPatrolLevel.load(), b.m_nPatrolLevel.load());
+  EXPECT_EQ(a.m_nNewDefinition.load(), b.m_nNewDefinition.load());
+  EXPECT_EQ(a.m_nPatrolCounter.load(), b.m_nPatrolCounter.load());
+  for (size_t i = 0; i < 8; ++i) {
+    EXPECT_EQ(a.m_timePatrols[i].dwLowDateTime, b.m_timePatrols[i].dwLowDateTime) << "patrol time " << i;
+    EXPECT_EQ(a.m_timePatrols[i].dwHighDateTime, b.m_timePatrols[i].dwHighDateTime) << "patrol time " << i;
+  }
   ASSERT_EQ(a.m_windowRecords.size(), b.m_windowRecords.size());
   EXPECT_EQ(a.m_windowRecords.front().m_layout, b.m_windowRecords.front().m_layout);
   EXPECT_EQ(a.m_ptProperties.y, b.m_ptProperties.y);
@@ -258,3 +264,18 @@ TEST(ArchiveSettings, MissingOrAbsurdValuesGiveTheDefaults) {
 }
 
 }  // namespace
+
+TEST(ArchiveSettings, ALoadedWordHistoryKeepsItsNewestSixtyThreeWords) {
+  UserStoreHarness h;
+  qv::File::CreateFolder(h.folder);
+  auto first = h.NewDoc();
+  FillEverything(*first);
+  first->m_searchHistory.clear();
+  for (int i = 0; i < 70; ++i) first->m_searchHistory.push_back("w" + std::to_string(i));
+  ASSERT_TRUE(first->SaveArchive(h.path));
+  auto second = h.NewDoc();
+  ASSERT_TRUE(second->LoadArchive(h.path, nullptr)) << h.LastBox();
+  ASSERT_EQ(second->m_searchHistory.size(), 63u);
+  EXPECT_EQ(second->m_searchHistory.front(), "w0");
+  EXPECT_EQ(second->m_searchHistory.back(), "w62");
+}

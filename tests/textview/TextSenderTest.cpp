@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <istream>
+#include <memory>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -18,10 +21,25 @@ struct Recorder final : TextSendView {
     percent = pc;
   }
   void OnClosed() override { ++closed; }
+  void OnReadError() override { ++readErrors; }
   std::string label;
   uint64_t total = 0, position = 0;
   int percent = -1;
   int closed = 0;
+  int readErrors = 0;
+};
+
+// A source that gives its bytes, then fails to read.
+class FailingSource final : public std::istream {
+ public:
+  explicit FailingSource(std::string bytes) : std::istream(nullptr), buf_(std::move(bytes)) { rdbuf(&buf_); }
+
+ private:
+  struct Buf final : std::streambuf {
+    explicit Buf(std::string b) : bytes(std::move(b)) { setg(bytes.data(), bytes.data(), bytes.data() + bytes.size()); }
+    int_type underflow() override { throw std::ios_base::failure("read error"); }
+    std::string bytes;
+  } buf_;
 };
 
 std::vector<std::string> Pieces(const std::string& text) {
@@ -49,6 +67,8 @@ TEST(TextSender, PiecesByLineEndsWidthAndTabs) {
       {"a\tb\n", {"a       b\r"}},
       {hundred + "\n", {std::string(70, 'a') + "\r", std::string(30, 'a') + "\r"}},
       {std::string("x\0y\n", 4), {std::string("x\0y\r", 4)}},
+      // A NUL keeps the rest of a piece with tabs, and its column.
+      {std::string("a\0\tb\tc\n", 7), {std::string("a\0      b       c\r", 18)}},
   };
   for (const Case& c : cases) EXPECT_EQ(Pieces(c.text), c.pieces) << c.text.size();
   // A pair is never cut at the width.
@@ -110,4 +130,24 @@ TEST(TextSender, AFailedSendStopsAndCancelCloses) {
   none.OpenText("", "x");
   none.SendNextPiece();
   EXPECT_EQ(empty.closed, 1);
+}
+
+TEST(TextSender, AReadErrorIsToldAndEndsTheSend) {
+  std::vector<std::string> sent;
+  Recorder view;
+  CTextSender sender(
+      EditorSettings{},
+      [&](const char* d, int n) {
+        sent.emplace_back(d, n);
+        return true;
+      },
+      &view);
+  sender.OpenStream(std::make_unique<FailingSource>("first\r\nsec"), 100, "gone.txt");
+  sender.SendNextPiece();
+  EXPECT_EQ(view.readErrors, 0);
+  sender.OnReceivedText("\n", 1);
+  EXPECT_EQ(view.readErrors, 1);
+  EXPECT_TRUE(sender.IsCancelled());
+  EXPECT_EQ(view.closed, 1);
+  EXPECT_EQ(sent, (std::vector<std::string>{"first\r"})) << "the cut line is not sent";
 }

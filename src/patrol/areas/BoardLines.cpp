@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "patrol/areas/MailLines.h"
 #include "platform/Locale.h"
 #include "store/Dates.h"
 #include "store/DbcsText.h"
@@ -67,8 +68,9 @@ void CBoardLines::SplitHomePartyHeader(std::string_view line, bool splitHandle, 
   HomePartyHeader h;
   if (!Decimal(Column(line, 0, 5), &h.number)) h.number = 0;
   h.time = ParseDateText(Column(line, 6, 20), 0);
-  h.id = std::string(TrimBlanks(Column(line, 23, 31)));
-  h.subject = std::string(TrimBlanks(Column(line, 37, line.size())));
+  h.id = std::string(TrimBlanks(mailtext::Field(line, 23, 8)));
+  // The subject keeps whole characters where column 37 falls inside a pair.
+  h.subject = std::string(TrimBlanks(mailtext::Field(line, 37, line.size())));
   ParseSubject(h.subject, splitHandle ? separators : std::string_view(), &h.title, &h.handle, &h.answered);
   *out = std::move(h);
 }

@@ -36,6 +36,16 @@ std::string OneLine(std::string text) {
 }
 
 // Lines of a body as the store counts them.
+// The stored text of a message: its two header lines and its body, every
+// line ending in CR LF (the body's own last line end is not doubled).
+std::string MessageText(std::string_view first, std::string_view second, std::string_view body) {
+  std::string text;
+  text.reserve(first.size() + second.size() + body.size() + 6);
+  text.append(first).append("\r\n").append(second).append("\r\n").append(body);
+  if (!body.empty() && body.back() != '\n') text += "\r\n";
+  return text;
+}
+
 int BodyLines(std::string_view body) {
   int lines = 2;
   for (char c : body)
@@ -456,7 +466,7 @@ void CConferenceRooms::ReadMarkedRooms(CItemRecord* folder, const int marked[kMa
     CItemArray* list = open->list();
     const int existing = open->Find(head.number);
     if (existing >= 0 && list->GetSize(existing) > 0) continue;
-    const std::string text = line + "\r\n" + second + "\r\n" + body + "\r\n";
+    const std::string text = MessageText(line, second, body);
     const int offset = list->GetDataPosition();
     const int written = list->WriteDataString(text);
     if (written < 0) {
@@ -571,7 +581,7 @@ bool CConferenceRooms::ReadReserved(OpenRoom& open, int entry, bool patio, bool*
   CRoomRows::MessageInfo info;
   CRoomRows::ParseMessageInfo(second, &info);
   if (list->GetSize(entry) == 0) {
-    const std::string text = first + "\r\n" + second + "\r\n" + body + "\r\n";
+    const std::string text = MessageText(first, second, body);
     const int offset = list->GetDataPosition();
     const int written = list->WriteDataString(text);
     if (written < 0) {

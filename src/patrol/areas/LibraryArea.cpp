@@ -170,15 +170,13 @@ bool CLibraryArea::Fetch(CItemRecord* library, CItemArray* list, int entry, int 
   if (download) command += " PROT:BPL";
   s_.SendCommand(command + "\r", TRUE);
   if (s_.WaitFor("\n") < 0) return false;
-  // A description read is done once asked for; a download only once its file came.
-  if (!download) list->ClearReservation(entry);
 
   std::string text;
   const int r = s_.WaitLibraryPrompt(&text);
   if (r < 0) return false;
   if (r != 0 || text.size() < 3 || text.find('\n', 2) == std::string::npos) {
     // The host has no such file: nothing to ask for again.
-    if (download) list->ClearReservation(entry);
+    list->ClearReservation(entry);
     return true;
   }
   size_t cut = text.rfind('\n');
@@ -208,6 +206,9 @@ bool CLibraryArea::Fetch(CItemRecord* library, CItemArray* list, int entry, int 
   if (list->GetSize(entry) == 0) {
     if (!*bodyOpen) {
       if (list->OpenDataFile() != 0) {
+        // The host is left at its library prompt before the patrol stops.
+        s_.SendCommand("E\r", FALSE);
+        s_.WaitFor(kLibLine);
         s_.GetContext()->SetResult(-3);
         return false;
       }
@@ -229,6 +230,8 @@ bool CLibraryArea::Fetch(CItemRecord* library, CItemArray* list, int entry, int 
   }
   list->UpdateItem(&rec);
   if (rec.m_dwMask & ITEM_FIELD_SIZE) list->NotifyUnread();
+  // A description read is done once its header is kept; a download only once its file came.
+  if (!download) list->ClearReservation(entry);
   s_.NotifyEntryChanged(list, entry);
 
   if (!download) {

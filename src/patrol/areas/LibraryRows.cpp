@@ -24,8 +24,9 @@ bool StrictDecimal(std::string_view text, long long limit, long long* out) {
   long long n = 0;
   for (char c : t) {
     if (!IsDigit(c)) return false;
-    n = n * 10 + (c - '0');
-    if (n > limit) n = limit;
+    const int digit = c - '0';
+    // Clamped before the step could pass the limit (or overflow).
+    n = n > (limit - digit) / 10 ? limit : n * 10 + digit;
   }
   *out = n;
   return true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "patrol/areas/MailLines.h"
 #include "store/Dates.h"
 #include "store/DbcsText.h"
 
@@ -119,9 +120,10 @@ bool CRoomRows::ParseMessageHead(std::string_view line, MessageHead* out) {
   if (id < 0) return false;
   *out = MessageHead{};
   out->number = Decimal(line, 0, id);
-  out->id = TrimRightSpaces(Slice(line, id, id + 8));
-  out->handle = TrimRightSpaces(Slice(line, handle, handle + 16));
-  out->title = TrimSpaces(From(line, title));
+  // Fixed columns that a pair may straddle: the fields keep whole characters.
+  out->id = TrimRightSpaces(mailtext::Field(line, static_cast<size_t>(id), 8));
+  out->handle = TrimRightSpaces(mailtext::Field(line, static_cast<size_t>(handle), 16));
+  out->title = TrimSpaces(mailtext::Field(line, static_cast<size_t>(title), line.size()));
   return true;
 }
 

@@ -37,7 +37,10 @@ class HeadlessMainFrame final : public MainFrameHooks, public LineFrame, public 
   // the connection sheet is a stand-in that changes nothing).
   CConnectionSettings& Connections() { return connections_; }
   NifDocPatrolDocument& Patrol() { return user_->Patrol(); }
+  TextSendSession& TextSend() { return user_->TextSend(); }
   qv::HeadlessUiChannel& Channel() { return channel_; }
+  // Where the query's end notice is handed on (SetQuerySheet).
+  MainFrameRouter& Router() { return router_; }
 
   // Starts a session on the first enabled access point: an auto patrol, or a
   // log-in only. False when it could not start.

@@ -52,3 +52,7 @@ intptr_t NifDocFrameDocument::TakeChangedPassword(std::string_view password) {
 CItemArray* NifDocFrameDocument::OpenList(CItem* place) { return doc_.OpenPlaceList(place); }
 
 void NifDocFrameDocument::ReleaseList(CItemArray* list) { doc_.ReleasePlaceList(list); }
+
+void NifDocFrameDocument::SortReceivedMail(bool thisPatrolOnly) {
+  doc_.SortReceivedMail(thisPatrolOnly ? TRUE : FALSE);
+}

@@ -1,9 +1,10 @@
 // The open CNifDoc as the main frame's router sees it, for the parts the line
 // block does not serve: the event log, the views, the place lookup, the
 // session's end and the patrol record. The requests of host areas that do not
-// exist yet (sorting) do nothing; the patrol's store requests and the
-// destination lists go to the document, whose sent lines reach the line; the telephony and Telnet entries wait for
-// those lines. LineRoutedDocument puts the line's entries in front of it.
+// exist yet do nothing; the sort after new mail, the patrol's store requests
+// and the destination lists go to the document, whose sent lines reach the
+// line; the telephony and Telnet entries wait for those lines.
+// LineRoutedDocument puts the line's entries in front of it.
 #pragma once
 
 #include <functional>
@@ -50,7 +51,7 @@ class NifDocFrameDocument final : public MainFrameDocument, private PlaceListSou
   void AddEventFormatted(UINT id, std::string_view argument) override;
   void ActivateTerminal() override;
   int ResolveDestinations(std::string_view list, std::string* out) override;
-  void SortReceivedMail(bool) override {}
+  void SortReceivedMail(bool thisPatrolOnly) override;
   void GoToEntry(int, int) override {}
   void OnSessionEnded() override;
   void BeginPatrolRecord() override;

@@ -52,6 +52,25 @@ void NifDocPatrolDocument::ReleasePlaceList(CItemArray* list) { doc_.ReleasePlac
 
 int NifDocPatrolDocument::GetPatrolCounter() const { return doc_.GetPatrolCounter(); }
 
+int NifDocPatrolDocument::NewClipFolderNumber() { return doc_.NewClipFolderNumber(); }
+
+bool NifDocPatrolDocument::FindForwardedMail(const CItem* reservation, ForwardedMail* out) {
+  int place = -1, entry = -1;
+  if (!doc_.FindShortcutOf(&place, &entry, reservation)) return false;
+  CItemArray* list = doc_.OpenPlaceListAt(place);
+  if (!list) return false;
+  const int parent = list->GetParent(entry);
+  const bool found = parent >= 1;
+  if (found) {
+    out->gone = (list->GetFlags(parent) & ITEM_GONE) != 0;
+    out->key = list->GetKey(parent);
+    out->lines = list->GetLineCount(parent);
+    if (out->gone) list->GetBodyText(&out->body, parent);
+  }
+  doc_.ReleasePlaceList(list);
+  return found;
+}
+
 bool NifDocPatrolDocument::UseShortFileNames() const { return doc_.m_bShortFileNames != FALSE; }
 
 // With the folders held for the run, one key index serves the whole listing;

@@ -33,6 +33,7 @@ class NifDocPatrolDocument final : public PatrolDocument {
   void OpenAllMailFolders() override;
   void ReleaseAllMailFolders() override;
   bool UseShortFileNames() const override;
+  bool FindForwardedMail(const CItem* reservation, ForwardedMail* out) override;
   bool FlagListedMail(const char* key) override;
   void FlagMailGoneFromHost() override;
   void BeginPatrolRecord() override;
@@ -43,6 +44,7 @@ class NifDocPatrolDocument final : public PatrolDocument {
   CItemArray* OpenPlaceList(CItem* place) override;
   void ReleasePlaceList(CItemArray* list) override;
   int GetPatrolCounter() const override;
+  int NewClipFolderNumber() override;
   // Kept in the place's list on the calling thread; the browser hears of a
   // new message by WM_ENTRY_ADDED.
   void StoreOpeningText(std::string_view text, CItem* place, int skipHead, int skipTail) override;

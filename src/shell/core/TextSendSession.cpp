@@ -2,6 +2,7 @@
 
 #include "line/LineDocument.h"
 #include "line/NifLine.h"
+#include "platform/StringTable.h"
 #include "platform/Win32Types.h"
 
 namespace {
@@ -10,13 +11,14 @@ constexpr UINT IDS_TEXT_SEND_STARTED = 16839;  // "ﾃｷｽﾄ送信が開始�
 constexpr UINT IDS_TEXT_SEND_ENDED = 16840;    // "ﾃｷｽﾄ送信が終了しました"
 constexpr UINT IDS_TEXT_READ_ERROR = 18299;    // "%1\n読み込みエラー"
 constexpr UINT IDS_TEXT_EMPTY = 18211;         // "%1 は空です。"
-// "ｸﾘｯﾌﾟﾎﾞｰﾄﾞ", the source label of clipboard text.
-const char kClipboardLabel[] = "\xb8\xd8\xaf\xcc\xdf\xce\xde\xb0\xc4\xde";
+constexpr UINT IDS_TEXT_READ_FAILED = 18210;   // "%1 の読み込みに失敗しました。"
+constexpr UINT IDS_CLIPBOARD_LABEL = 64291;    // "ｸﾘｯﾌﾟﾎﾞｰﾄﾞ", the source label of clipboard text
 
 }  // namespace
 
 TextSendSession::~TextSendSession() {
-  if (IsRunning()) line_.SetTextSendSink(nullptr);
+  // The window and the line forget the send.
+  if (IsRunning()) sender_->Cancel();
 }
 
 bool TextSendSession::StartTextSend(const std::string& path, std::string text, bool fromClipboard,
@@ -34,20 +36,28 @@ bool TextSendSession::StartTextSend(const std::string& path, std::string text, b
       return false;
     }
   } else {
-    sender->OpenText(std::move(text), fromClipboard ? kClipboardLabel : "");
+    sender->OpenText(std::move(text), fromClipboard ? qv::LoadString(IDS_CLIPBOARD_LABEL) : "");
   }
   doc_.AddEvent(IDS_TEXT_SEND_STARTED);
   sender_ = std::move(sender);
   view_ = view;
+  path_ = path;
   line_.SetTextSendSink(sender_.get());
   sender_->SendNextPiece();
   return true;
+}
+
+void TextSendSession::Skip() {
+  // The text must not go into a transfer's packets.
+  if (IsRunning() && !line_.IsTransferRunning()) sender_->Skip();
 }
 
 void TextSendSession::ShowProgress(const std::string& label, uint64_t total, uint64_t position, int percent,
                                    bool skipEnabled) {
   if (view_) view_->ShowProgress(label, total, position, percent, skipEnabled);
 }
+
+void TextSendSession::OnReadError() { doc_.MessageBox(IDS_TEXT_READ_FAILED, path_, MB_OK | MB_ICONEXCLAMATION); }
 
 void TextSendSession::OnClosed() {
   line_.SetTextSendSink(nullptr);

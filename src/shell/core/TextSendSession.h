@@ -21,17 +21,24 @@ class TextSendSession final : public TextSendView {
   bool StartTextSend(const std::string& path, std::string text, bool fromClipboard, const EditorSettings& settings,
                      TextSendView* view = nullptr);
   bool IsRunning() const { return sender_ && !sender_->IsClosed(); }
+  // The window's buttons. Skip sends nothing while a transfer runs on the line.
+  void Skip();
+  void Cancel() {
+    if (IsRunning()) sender_->Cancel();
+  }
   CTextSender* Sender() { return sender_.get(); }
 
   // TextSendView: the sender's progress, passed on to the window.
   void ShowProgress(const std::string& label, uint64_t total, uint64_t position, int percent,
                     bool skipEnabled) override;
   void OnClosed() override;
+  void OnReadError() override;
 
  private:
   CNifLine& line_;
   LineDocument& doc_;
   std::unique_ptr<CTextSender> sender_;
   TextSendView* view_ = nullptr;
+  std::string path_;
   bool closing_ = false;
 };

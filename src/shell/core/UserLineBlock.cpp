@@ -10,6 +10,7 @@ UserLineBlock::UserLineBlock(CNifDoc& doc, LineFrame& frame, qv::UiChannel& chan
     : doc_(doc), router_(router), timers_(timers), lineDoc_(doc, frame), patrol_(doc, channel) {
   lineDoc_.LoadTerminal();
   line_ = std::make_unique<CNifLine>(lineDoc_, channel);
+  textSend_ = std::make_unique<TextSendSession>(*line_, lineDoc_);
   rest_ = std::make_unique<NifDocFrameDocument>(doc, *line_);
   routed_ = std::make_unique<LineRoutedDocument>(*rest_, *line_);
   line_->SetPatrolDocument(&patrol_);
@@ -19,6 +20,7 @@ UserLineBlock::UserLineBlock(CNifDoc& doc, LineFrame& frame, qv::UiChannel& chan
 }
 
 UserLineBlock::~UserLineBlock() {
+  textSend_.reset();
   line_.reset();
   doc_.SetSessionState(nullptr);
   router_.SetDocument(nullptr);

@@ -12,6 +12,7 @@
 #include "shell/core/NifDocFrameDocument.h"
 #include "shell/core/NifDocLineDocument.h"
 #include "shell/core/NifDocPatrolDocument.h"
+#include "shell/core/TextSendSession.h"
 
 class CNifDoc;
 class CNifLine;
@@ -35,6 +36,8 @@ class UserLineBlock {
   CNifLine& Line() { return *line_; }
   NifDocPatrolDocument& Patrol() { return patrol_; }
   NifDocFrameDocument& Rest() { return *rest_; }
+  // The user's one text send over the line.
+  TextSendSession& TextSend() { return *textSend_; }
 
  private:
   CNifDoc& doc_;
@@ -43,6 +46,7 @@ class UserLineBlock {
   NifDocLineDocument lineDoc_;
   NifDocPatrolDocument patrol_;
   std::unique_ptr<CNifLine> line_;
+  std::unique_ptr<TextSendSession> textSend_;
   std::unique_ptr<NifDocFrameDocument> rest_;
   std::unique_ptr<LineRoutedDocument> routed_;
 };

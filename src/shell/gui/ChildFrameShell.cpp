@@ -10,6 +10,7 @@
 #include "shell/core/BrowserState.h"
 #include "shell/core/Placement.h"
 #include "shell/gui/EventLogFrame.h"
+#include "shell/gui/EventLogView.h"
 #include "shell/gui/SplitterFrame.h"
 #include "shell/gui/TermFrame.h"
 #include "shell/gui/base/GuiText.h"
@@ -73,7 +74,10 @@ CSplitterFrame* ChildFrameShell::NewBrowser() {
 }
 
 CMyChildFrame* ChildFrameShell::NewTerminal() { return doc_ ? Add(new CTermFrame(doc_)) : nullptr; }
-CMyChildFrame* ChildFrameShell::NewEventLog() { return doc_ ? Add(new CEventLogFrame(doc_)) : nullptr; }
+CMyChildFrame* ChildFrameShell::NewEventLog() {
+  if (!doc_) return nullptr;
+  return Add(new CEventLogFrame(doc_, CEventLogView::CreateForFrame(doc_, nullptr)));
+}
 
 CMyChildFrame* ChildFrameShell::ActivateOrOpen(int kind) {
   for (CMyChildFrame* f : Frames())
@@ -230,6 +234,14 @@ std::vector<DocumentShell::SavedFrame> ChildFrameShell::GetFramesToSave() const 
 }
 
 void ChildFrameShell::OnWindowRecordsLoaded() { RestoreWindows(); }
+
+bool ChildFrameShell::GetPropertiesWindow(BOOL* shown, POINT* position) const {
+  return propertiesWindow && propertiesWindow(shown, position);
+}
+
+bool ChildFrameShell::GetAddressBookWindow(BOOL* shown, POINT* position) const {
+  return addressBookWindow && addressBookWindow(shown, position);
+}
 
 void ChildFrameShell::RestoreWindows() {
   if (!doc_) return;

@@ -45,6 +45,10 @@ class ChildFrameShell final : public QObject, public DocumentShell {
 
   // Told when no child is active any more (the properties window empties).
   std::function<void()> onEmptySelection;
+  // The floating windows' state, asked when the document saves (the main
+  // frame keeps those windows).
+  std::function<bool(BOOL*, POINT*)> propertiesWindow;
+  std::function<bool(BOOL*, POINT*)> addressBookWindow;
 
   // The Window menu: children one above the other at full width, side by
   // side at full height, and minimised ones lined up along the bottom.
@@ -65,6 +69,8 @@ class ChildFrameShell final : public QObject, public DocumentShell {
   void SetFrameNumbers(const std::vector<int>& numbers) override;
   std::vector<SavedFrame> GetFramesToSave() const override;
   void OnWindowRecordsLoaded() override;
+  bool GetPropertiesWindow(BOOL* shown, POINT* position) const override;
+  bool GetAddressBookWindow(BOOL* shown, POINT* position) const override;
 
  private:
   CMyChildFrame* Add(CMyChildFrame* frame);

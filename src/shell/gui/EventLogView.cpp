@@ -93,6 +93,14 @@ CEventLogView::~CEventLogView() {
   if (doc_) doc_->Views().RemoveView(this);
 }
 
+CEventLogView* CEventLogView::CreateForFrame(CNifDoc* doc, QWidget* frame) {
+  CQuorvelApp* app = CQuorvelApp::Instance();
+  const ImageStrip* images = app && app->m_images ? &app->m_images->subjectTree : nullptr;
+  auto* view = new CEventLogView(doc, images, frame);
+  view->OnInitialUpdate();
+  return view;
+}
+
 void CEventLogView::OnInitialUpdate() {
   setModel(model_);
   header()->resizeSection(0, kTimeWidth);
@@ -134,6 +142,8 @@ void CEventLogView::Send(UINT id) {
     app->SendCommand(id);
   }
 }
+
+QMenu* CEventLogView::ContextMenu() const { return menu_.data(); }
 
 void CEventLogView::contextMenuEvent(QContextMenuEvent* event) {
   delete menu_;

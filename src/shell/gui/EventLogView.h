@@ -47,6 +47,10 @@ class CEventLogView final : public QTreeView, public DocumentView {
   CEventLogView(CNifDoc* doc, const ImageStrip* images, QWidget* parent = nullptr);
   ~CEventLogView() override;
 
+  // The view an event-log frame hosts: over the open document, with the
+  // program's subject-tree images, filled and showing its last row.
+  static CEventLogView* CreateForFrame(CNifDoc* doc, QWidget* frame);
+
   CNifDoc* GetDocument() const { return doc_; }
   void OnInitialUpdate();
   void Refill();
@@ -55,7 +59,7 @@ class CEventLogView final : public QTreeView, public DocumentView {
   // Where the menu's commands go (the main frame's route when not set).
   std::function<void(UINT)> commandSink;
   // The open context menu (tests).
-  QMenu* ContextMenu() const { return menu_; }
+  QMenu* ContextMenu() const;
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;

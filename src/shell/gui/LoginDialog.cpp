@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QValidator>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -65,7 +67,10 @@ std::vector<std::string> UserFolders(const std::string& dataFolder) {
   for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
     const std::string name = it->path().filename().string();
     std::error_code kindError;
-    if (IsValidUserID(name) && it->is_directory(kindError)) ids.push_back(name);
+    // A folder this user cannot enter cannot be opened either.
+    if (IsValidUserID(name) && it->is_directory(kindError) && ::access(it->path().c_str(), R_OK | X_OK) == 0) {
+      ids.push_back(name);
+    }
   }
   std::sort(ids.begin(), ids.end());
   return ids;

@@ -20,15 +20,20 @@
 #include "platform/FrameMessages.h"
 #include "platform/Settings.h"
 #include "platform/StringTable.h"
+#include "shell/core/LogImport.h"
 #include "shell/core/MainMenu.h"
 #include "shell/core/NifDocPatrolDocument.h"
 #include "shell/core/Placement.h"
+#include "shell/core/UserCommands.h"
 #include "shell/core/UserLineBlock.h"
 #include "shell/gui/ChildFrameShell.h"
+#include "shell/gui/FloatingFrames.h"
+#include "shell/gui/FrameSessionHooks.h"
 #include "shell/gui/MainToolBar.h"
 #include "shell/gui/PatrolStatusBar.h"
 #include "shell/gui/QuorvelApp.h"
 #include "shell/gui/SplitterFrame.h"
+#include "shell/gui/UserCommandTarget.h"
 #include "shell/gui/base/AcceleratorTranslator.h"
 #include "shell/gui/base/CaretSource.h"
 #include "shell/gui/base/GuiText.h"
@@ -45,6 +50,7 @@ constexpr UINT kCmdAbortPatrol = 32795;
 constexpr UINT kCmdLoginOnly = 32796;
 constexpr UINT kCmdSkipAccessPoint = 32916;
 constexpr UINT kCmdSendBreak = 32791;
+constexpr UINT kCmdImportAll = 32768;
 constexpr UINT kCmdStatusBar = 59393;
 constexpr UINT kCmdCascade = 57650;
 constexpr UINT kCmdTileHorz = 57651;
@@ -85,6 +91,8 @@ CMainFrame::CMainFrame(CQuorvelApp& app) : app_(app) {
   setCentralWidget(mdi_);
   children_ = std::make_unique<ChildFrameShell>(*mdi_);
   children_->onEmptySelection = [this] { ShowEmptySelection(); };
+  children_->propertiesWindow = [this](BOOL* shown, POINT* at) { return GetPropertiesWindow(shown, at); };
+  children_->addressBookWindow = [this](BOOL* shown, POINT* at) { return GetAddressBookWindow(shown, at); };
 
   channel_ = std::make_unique<QtUiChannel>(&timers_);
   qv::InstallMainFrameChannel(channel_.get());
@@ -114,9 +122,10 @@ CMainFrame::CMainFrame(CQuorvelApp& app) : app_(app) {
   target_ = std::make_unique<FrameTarget>(*this);
   commands_->SetTargets([this] {
     std::vector<gui::CommandTarget*> targets;
-    // The active browser's commands; the active view and the document's
-    // command object come with the views.
+    // The active browser's commands and the user's document commands; the
+    // active view comes with the views.
     if (CSplitterFrame* browser = children_->ActiveBrowser()) targets.push_back(browser);
+    if (userTarget_) targets.push_back(userTarget_.get());
     targets.push_back(target_.get());
     targets.push_back(&app_);
     return targets;
@@ -216,9 +225,17 @@ QString CMainFrame::ToolTipFor(UINT id, const QString& tip) const {
 
 void CMainFrame::AttachDocument(CNifDoc* doc) {
   children_->SetDocument(nullptr);
+  userTarget_.reset();
+  userCommands_.reset();
+  if (user_) user_->Line().SetSessionHooks(nullptr);
   user_.reset();
+  if (addressFrame_) addressFrame_->SetDocument(doc);  // its close box clears this user's flag
   if (!doc) return;
   user_ = std::make_unique<UserLineBlock>(*doc, *this, *channel_, router_, timers_);
+  if (!sessionHooks_) sessionHooks_ = std::make_unique<FrameSessionHooks>(*this, app_.Idle());
+  user_->Line().SetSessionHooks(sessionHooks_.get());
+  userCommands_ = std::make_unique<UserCommands>(*doc, user_->Line(), user_->TextSend());
+  userTarget_ = std::make_unique<UserCommandTarget>(*userCommands_, user_->TextSend(), *commands_, this);
   user_->Rest().onSessionEnded = [this] {
     if (onSessionEnded) onSessionEnded();
   };
@@ -424,7 +441,11 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
   if (QApplication::activeModalWidget()) return false;
   for (QWidget* w : {queryResults_.data(), addressBook_.data(), properties_.data()}) {
     if (w && w->isVisible()) {
-      w->hide();
+      if (w == addressFrame_.data()) {
+        HideAddressBook();  // remembering its position
+      } else {
+        w->hide();
+      }
       return true;
     }
   }
@@ -448,6 +469,7 @@ bool CMainFrame::HasFrameCommand(UINT id) const {
     case kCmdLoginOnly:
     case kCmdSkipAccessPoint:
     case kCmdSendBreak:
+    case kCmdImportAll:
     case kCmdProperties:
     case kCmdHideProperties:
     case kCmdShowAddressBook:
@@ -482,10 +504,14 @@ bool CMainFrame::OnUpdateFrameCommand(gui::CmdUI& ui) const {
       ui.SetCheck(line && line->IsLoginOnlyChecked());
       return true;
     case kCmdSendBreak: ui.Enable(line && line->CanSendBreak()); return true;
+    case kCmdImportAll:
+      ui.Enable(user_ && !(line && line->HasSessionThread()) && CanImportLog(&user_->Document()));
+      return true;
     case kCmdStatusBar:
       ui.Enable(true);
       ui.SetCheck(!statusBar()->isHidden());
       return true;
+    case CNifDoc::ID_SORT_RECEIVED_MAIL: ui.Enable(user_ && !user_->Document().IsAutoPatrol()); return true;
     default: return OnUpdateBarCommand(ui);
   }
 }
@@ -496,6 +522,9 @@ void CMainFrame::OnFrameCommand(UINT id) {
   switch (id) {
     case kCmdSaveAll:
       if (doc) doc->OnSaveDocument(doc->GetPathName());
+      break;
+    case CNifDoc::ID_SORT_RECEIVED_MAIL:
+      if (doc) doc->OnSortReceivedMail();
       break;
     case kCmdCommLog:
       if (line) line->IsCommLogOpen() ? line->CloseCommLog() : (void)line->OpenCommLog();
@@ -514,6 +543,9 @@ void CMainFrame::OnFrameCommand(UINT id) {
       break;
     case kCmdSendBreak:
       if (line) line->SendBreak();
+      break;
+    case kCmdImportAll:
+      if (doc && !(line && line->HasSessionThread())) ImportAllLogs(*doc);
       break;
     case kCmdProperties: ShowProperties(); break;
     case kCmdHideProperties: HideProperties(); break;

@@ -26,12 +26,15 @@
 class CIDListFrame;
 class CItemArray;
 class CMainToolBar;
-class ChildFrameShell;
 class CNifDoc;
 class CNifLine;
 class CPatrolStatusBar;
 class CPropertyFrame;
+class ChildFrameShell;
 class CQuorvelApp;
+class FrameSessionHooks;
+class UserCommandTarget;
+class UserCommands;
 class NifDocPatrolDocument;
 class QLabel;
 class QMdiArea;
@@ -65,6 +68,9 @@ class CMainFrame final : public QMainWindow, public MainFrameHooks, public LineF
   void AttachDocument(CNifDoc* doc);
   CNifLine* Line() const;
   NifDocPatrolDocument* Patrol() const;
+  // The open user's document commands (level, 'new', text send); null without a user.
+  UserCommandTarget* UserTarget() const { return userTarget_.get(); }
+  FrameSessionHooks* SessionWindowHooks() const { return sessionHooks_.get(); }
   // Told when a session has ended (after the line joined it).
   std::function<void()> onSessionEnded;
 
@@ -116,6 +122,7 @@ class CMainFrame final : public QMainWindow, public MainFrameHooks, public LineF
   void ShowProperties();
   void HideProperties();
   bool IsPropertiesVisible() const;
+  // No child is active: the properties window shows no selection.
   void ShowEmptySelection();
   void ShowAddressBook();
   void HideAddressBook();
@@ -145,6 +152,7 @@ class CMainFrame final : public QMainWindow, public MainFrameHooks, public LineF
 
   // The child windows of the open user.
   ChildFrameShell& Children() { return *children_; }
+
   // LineFrame.
   void StartConnectTime() override;
   void StopConnectTime() override;
@@ -191,6 +199,9 @@ class CMainFrame final : public QMainWindow, public MainFrameHooks, public LineF
   std::unique_ptr<FrameTarget> target_;
   std::unique_ptr<UserLineBlock> user_;
   std::unique_ptr<ChildFrameShell> children_;
+  std::unique_ptr<FrameSessionHooks> sessionHooks_;
+  std::unique_ptr<UserCommands> userCommands_;
+  std::unique_ptr<UserCommandTarget> userTarget_;
   std::map<UINT, QTimer*> frameTimers_;
   QTimer* lineTimer_ = nullptr;
   QElapsedTimer clock_;

@@ -1,13 +1,13 @@
 #include "shell/gui/QuorvelApp.h"
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFont>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -15,6 +15,7 @@
 #include <QStyleHints>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,6 +82,35 @@ CQuorvelApp* g_app = nullptr;
 std::string Replace1(std::string format, const std::string& argument) {
   if (const size_t at = format.find("%1"); at != std::string::npos) format.replace(at, 2, argument);
   return format;
+}
+
+// A process started with QUORVEL_TEST_LOGIN answers its login dialogs in
+// turn from that list ("|" between answers; each answer is taken out of the
+// variable): "ID;password" chooses the ID and confirms, "new" asks for a new
+// user, "cancel" or no answer left cancels. Each dialog records the IDs it lists.
+int ExecLoginDialog(CLoginDialog& dialog) {
+  const char* script = std::getenv("QUORVEL_TEST_LOGIN");
+  if (!script) return dialog.exec();
+  const std::string all = script;
+  const size_t bar = all.find('|');
+  const std::string answer = all.substr(0, bar);
+  setenv("QUORVEL_TEST_LOGIN", bar == std::string::npos ? "" : all.substr(bar + 1).c_str(), 1);
+  QStringList listed;
+  for (int i = 0; i < dialog.UserList()->count(); ++i) listed << dialog.UserList()->itemText(i);
+  gui::QtUiServices::RecordForTests(QStringLiteral("login ") + listed.join(QLatin1Char(',')));
+  QTimer::singleShot(0, &dialog, [&dialog, answer] {
+    const size_t semicolon = answer.find(';');
+    if (semicolon != std::string::npos) {
+      dialog.UserList()->setCurrentIndex(
+          dialog.UserList()->findText(QString::fromStdString(answer.substr(0, semicolon))));
+      dialog.PasswordEdit()->setText(QString::fromStdString(answer.substr(semicolon + 1)));
+      dialog.OnOK();
+    } else if (answer == "new") {
+      dialog.done(kAnswerNewUser);
+    }
+    if (dialog.isVisible()) dialog.reject();
+  });
+  return dialog.exec();
 }
 
 }  // namespace
@@ -209,7 +239,12 @@ BOOL CQuorvelApp::InitInstance() {
   m_bAdvancedOptions = info.m_bAdvanced;
   if (m_bAdvancedOptions) m_bFirstRun = 0;
   // 13.
-  if (info.m_strFileName.empty()) return RunLogin(nullptr);
+  if (info.m_strFileName.empty()) {
+    if (RunLogin(nullptr)) return TRUE;
+    m_nFailureStatus = 2;  // no user was chosen
+    m_bQuitWithoutSaving = TRUE;
+    return FALSE;
+  }
   m_idle.patternName = info.m_strPatternName;
   m_idle.patrolLevel = info.m_nPatrolLevel;
   m_idle.patrolMode = info.m_nPatrolMode;
@@ -269,7 +304,7 @@ BOOL CQuorvelApp::RunLogin(const std::string* initialId) {
     CLoginDialog::SetNewUserAvailable(static_cast<bool>(m_newUserWizard));
     CLoginDialog dialog(m_strBasePath, initialId, m_bAdvancedOptions != 0, m_pMainFrame.get());
     // Without a wizard a first run shows the dialog with the folders there are.
-    const int answer = m_bFirstRun && m_newUserWizard ? kAnswerNewUser : dialog.exec();
+    const int answer = m_bFirstRun && m_newUserWizard ? kAnswerNewUser : ExecLoginDialog(dialog);
     if (answer == QDialog::Accepted && m_pOpenDocument && m_pOpenDocument->GetTitle() == dialog.m_strUserID) {
       qv::Ui().MessageBox(qv::LoadString(kIdsAlreadyOpen), MB_OK | MB_ICONINFORMATION);
       return TRUE;
@@ -488,8 +523,8 @@ CItemArray* CQuorvelApp::GetTemplateList() {
 }
 
 void CQuorvelApp::RestoreThreadPriority() {
-  // The UI thread back to normal priority (a query may have lowered it).
-  (void)setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 0);
+  // Nothing to restore: an aborted search stops within milliseconds through
+  // its cancel flag, so the UI thread's priority is never lowered.
 }
 
 std::string CQuorvelApp::TrimSpaces(std::string_view text) { return ::TrimSpaces(text); }

@@ -54,6 +54,7 @@ class CSplitterFrame final : public CMyChildFrame, public gui::CommandTarget {
   CItemArray* GetCurrentPlace() const { return list_; }
   CItem* GetCurrentItem() const;
   int GetCurrentIndex() const { return currentIndex_; }
+  int GetTreeIndex() const { return treeIndex_; }
   int GetActivePaneCode() const;
   void ActivatePane(int code);
   void GetPaneSizes(int* first, int* second) const;

@@ -308,6 +308,13 @@ std::string CComDoc::CopyRangeToGlobal(int startColumn, int startRow, int endCol
   return out;
 }
 
+std::vector<std::string> CComDoc::GetParagraphTexts() const {
+  std::vector<std::string> texts;
+  texts.reserve(paragraphs_.size());
+  for (const auto& p : paragraphs_) texts.push_back(p->GetText());
+  return texts;
+}
+
 bool CComDoc::FindText(std::string_view text, bool matchCase) const {
   for (const auto& p : paragraphs_)
     if (qvtext::TextContains(p->GetText(), text, matchCase)) return true;

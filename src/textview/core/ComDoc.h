@@ -116,6 +116,7 @@ class CComDoc : public ComposedDocument {
   // ---- copying and finding
   std::string CopyRangeToGlobal(int startColumn, int startRow, int endColumn, int endRow, bool quote) const;
   bool FindText(std::string_view text, bool matchCase) const override;
+  std::vector<std::string> GetParagraphTexts() const override;
 
   // ---- editing: each takes the pane's text position (in/out) and the
   // caret's display position and returns the caret's new display position.

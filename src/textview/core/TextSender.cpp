@@ -1,5 +1,6 @@
 #include "textview/core/TextSender.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -13,17 +14,22 @@ CTextSender::CTextSender(EditorSettings settings, SendFunction send, TextSendVie
 bool CTextSender::OpenFile(const std::string& path) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) return false;
-  file_.open(path, std::ios::binary);
-  if (!file_) return false;
-  file_.seekg(0, std::ios::end);
-  const std::streamoff size = file_.tellg();
+  auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
+  if (!*file) return false;
+  file->seekg(0, std::ios::end);
+  const std::streamoff size = file->tellg();
   if (size < 0) return false;  // a folder, or a stream without a size
-  file_.seekg(0);
-  total_ = static_cast<uint64_t>(size);
-  fromFile_ = true;
+  file->seekg(0);
   const size_t slash = path.find_last_of('/');
-  label_ = slash == std::string::npos ? path : path.substr(slash + 1);
+  OpenStream(std::move(file), static_cast<uint64_t>(size), slash == std::string::npos ? path : path.substr(slash + 1));
   return true;
+}
+
+void CTextSender::OpenStream(std::unique_ptr<std::istream> in, uint64_t total, std::string label) {
+  in_ = std::move(in);
+  total_ = total;
+  label_ = std::move(label);
+  fromFile_ = true;
 }
 
 void CTextSender::OpenText(std::string text, std::string label) {
@@ -40,8 +46,11 @@ bool CTextSender::ReadLine(std::string* line) {
   while (true) {
     int c;
     if (fromFile_) {
-      c = file_.get();
-      if (c == std::char_traits<char>::eof()) break;
+      c = in_->get();
+      if (c == std::char_traits<char>::eof()) {
+        if (in_->bad()) readError_ = true;
+        break;
+      }
     } else {
       if (textPos_ >= text_.size()) break;
       c = static_cast<unsigned char>(text_[textPos_++]);
@@ -51,9 +60,9 @@ bool CTextSender::ReadLine(std::string* line) {
     if (c == '\n') break;
     if (c == '\r') {
       const int next =
-          fromFile_ ? file_.peek() : (textPos_ < text_.size() ? static_cast<unsigned char>(text_[textPos_]) : -1);
+          fromFile_ ? in_->peek() : (textPos_ < text_.size() ? static_cast<unsigned char>(text_[textPos_]) : -1);
       if (next == '\n') {
-        if (fromFile_) file_.get();
+        if (fromFile_) in_->get();
         else ++textPos_;
         ++consumed;
       }
@@ -61,10 +70,29 @@ bool CTextSender::ReadLine(std::string* line) {
     }
     line->push_back(static_cast<char>(c));
   }
+  // A line cut by a read error is not sent.
+  if (readError_) return false;
   linePosition_ = nextLinePosition_;
   nextLinePosition_ += consumed;
   return any;
 }
+
+namespace {
+
+// The tabs of a piece expanded from its column 0. The expansion stops at a
+// NUL, so each run between NULs goes through it on its own, the NULs kept.
+std::string ExpandPiece(std::string_view part) {
+  std::string out;
+  for (;;) {
+    const size_t nul = part.find('\0');
+    out += ExpandTabs(static_cast<int>(out.size()), part.substr(0, nul));
+    if (nul == std::string_view::npos) return out;
+    out.push_back('\0');
+    part.remove_prefix(nul + 1);
+  }
+}
+
+}  // namespace
 
 bool CTextSender::GetNextPiece(std::string* piece) {
   if (!haveLine_ || piece_ >= breaks_.size()) {
@@ -80,8 +108,7 @@ bool CTextSender::GetNextPiece(std::string* piece) {
   position_ = linePosition_ + begin;
   ++piece_;
   const std::string_view part = std::string_view(line_).substr(begin, end - begin);
-  // The expansion reads up to a NUL; a piece without a tab goes as it is.
-  *piece = part.find('\t') == std::string_view::npos ? std::string(part) : ExpandTabs(0, part);
+  *piece = part.find('\t') == std::string_view::npos ? std::string(part) : ExpandPiece(part);
   piece->push_back('\r');
   return true;
 }
@@ -90,6 +117,11 @@ void CTextSender::SendNextPiece() {
   if (cancelled_ || closed_) return;
   std::string piece;
   if (!GetNextPiece(&piece)) {
+    if (readError_) {
+      if (view_) view_->OnReadError();
+      Cancel();
+      return;
+    }
     position_ = total_;
     ShowProgress();
     Close();
@@ -119,6 +151,8 @@ void CTextSender::Close() {
 
 void CTextSender::ShowProgress() {
   if (!view_) return;
-  const int percent = total_ ? static_cast<int>(position_ * 100 / total_) : 100;
-  view_->ShowProgress(label_, total_, position_, percent, !closed_ && !cancelled_);
+  // A file that grew while it was sent shows no more than its total.
+  const uint64_t position = std::min(position_, total_);
+  const int percent = total_ ? static_cast<int>(position * 100 / total_) : 100;
+  view_->ShowProgress(label_, total_, position, percent, !closed_ && !cancelled_);
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <istream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,8 @@ class TextSendView {
   virtual void ShowProgress(const std::string& label, uint64_t total, uint64_t position, int percent,
                             bool skipEnabled) = 0;
   virtual void OnClosed() = 0;
+  // The source could not be read on (told before the close).
+  virtual void OnReadError() {}
 };
 
 class CTextSender final : public TextSendSink {
@@ -30,6 +34,8 @@ class CTextSender final : public TextSendSink {
   // The source: a file (false when it cannot be opened) or a memory text.
   bool OpenFile(const std::string& path);
   void OpenText(std::string text, std::string label);
+  // A stream of total bytes read as a file is (a read failure is a read error).
+  void OpenStream(std::unique_ptr<std::istream> in, uint64_t total, std::string label);
 
   // The next piece (ending in CR, tabs expanded); false at the end.
   bool GetNextPiece(std::string* piece);
@@ -52,7 +58,7 @@ class CTextSender final : public TextSendSink {
   EditorSettings settings_;
   SendFunction send_;
   TextSendView* view_;
-  std::ifstream file_;
+  std::unique_ptr<std::istream> in_;
   bool fromFile_ = false;
   std::string text_;
   size_t textPos_ = 0;
@@ -67,4 +73,5 @@ class CTextSender final : public TextSendSink {
   size_t piece_ = 0;
   bool cancelled_ = false;
   bool closed_ = false;
+  bool readError_ = false;
 };

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "FileComposition.h"
 #include "PatrolHarness.h"
 #include "line/NifLine.h"
 #include "nifsim/Sim.h"
@@ -29,6 +30,7 @@
 
 namespace {
 
+using patroltest::FileComposition;
 using patroltest::PatrolHarness;
 using qvtest::Sjis;
 using Lines = std::vector<std::string>;
@@ -40,24 +42,6 @@ constexpr int kNotices = 15;
 constexpr int kBoard = 16;
 
 enum class Front { pty, telnet };
-
-// A composition whose rows are its file's lines.
-class FileComposition : public ComposedDocument {
- public:
-  void OpenFromFile(const std::string& path) override {
-    const std::string text = qvtest::ReadFileBytes(path);
-    for (size_t at = 0; at < text.size();) {
-      size_t end = text.find("\r\n", at);
-      if (end == std::string::npos) end = text.size();
-      rows.push_back(text.substr(at, end - at));
-      at = end + 2;
-    }
-  }
-  int GetRowCount() const override { return static_cast<int>(rows.size()); }
-  std::vector<std::string> GetRowSnapshot() const override { return rows; }
-  bool IsEmpty() const override { return rows.empty(); }
-  std::vector<std::string> rows;
-};
 
 class BoardPatrol : public ::testing::TestWithParam<Front> {
  protected:

@@ -2,6 +2,7 @@
 // upload type word, by tables of lines as the host prints them.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "patrol/areas/LibraryRows.h"
@@ -148,6 +149,13 @@ TEST(DataHeaderRule, LeavesFieldsWhoseLineIsShortEmptyOrNotDecimal) {
   g.id = "KEEP";
   CLibraryRows::ParseDataHeader(Sjis("\n　　　ID：A"), &g);  // 11 bytes: not looked at
   EXPECT_EQ(g.id, "KEEP");
+}
+
+TEST(DataHeaderRule, AnOverlongNumberStopsAtItsLimit) {
+  CLibraryRows::DataHeader h;
+  CLibraryRows::ParseDataHeader(Sjis("\n　バイト：99999999999999999999999999\r\n　参照数：99999999999\r\n"), &h);
+  EXPECT_EQ(h.size, LLONG_MAX / 10);
+  EXPECT_EQ(h.references, INT_MAX);
 }
 
 TEST(DataHeaderRule, CutsTheTitleAndIdWithoutSplittingAPair) {

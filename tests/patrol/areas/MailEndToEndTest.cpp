@@ -18,6 +18,7 @@
 #include "nifsim/TranscriptOnFailure.h"
 #include "patrol/PatrolContext.h"
 #include "platform/File.h"
+#include "store/Assist.h"
 #include "store/ItemArray.h"
 #include "store/PathNames.h"
 #include "support/TempDir.h"
@@ -266,6 +267,33 @@ TEST_P(MailPatrol, ListsReadsReceivesAndDeletes) {
   // A second patrol lists again and asks for nothing.
   ASSERT_EQ(Run(), PATROL_DONE);
   EXPECT_EQ(MailLines(), (Lines{"MAIL", "LIS", "", ""}));
+}
+
+TEST_P(MailPatrol, TheSortAfterTheFirstPassFilesNewMailByTheRules) {
+  qvtest::Watchdog watchdog("mail sort patrol", std::chrono::seconds(55));
+  Start(MailWorld());
+  // Mail from YMD goes to the folder; a rule for old mail moves nothing old.
+  auto rule = std::make_unique<CAssist>();
+  rule->m_strID = "YMD";
+  rule->m_nFolder = h.doc->GetPlaceLinkNumber(h.doc->GetPlaceCount() - 1);
+  h.doc->m_assistRules.push_back(std::move(rule));
+  auto old = std::make_unique<CAssist>();
+  old->m_strTitle = "Filler";
+  old->m_nFolder = h.doc->GetPlaceLinkNumber(h.doc->GetPlaceCount() - 1);
+  h.doc->m_assistRules.push_back(std::move(old));
+  ASSERT_EQ(Run(), PATROL_DONE);
+
+  Stored r = Load(receivedPath);
+  EXPECT_EQ(r.Find("MIME mail"), -1);
+  EXPECT_GT(r.Find("Internet mail"), 0);
+  EXPECT_GT(r.Find("Filler"), 0);
+  EXPECT_EQ(r.list->GetCount(), 26);
+  Stored f = Load(folderPath);
+  const int mime = f.Find("MIME mail");
+  ASSERT_GT(mime, 0);
+  EXPECT_EQ(f.list->GetUserID(mime), "YMD00001");
+  EXPECT_NE(f.Body(mime).find("part one"), std::string::npos);
+  EXPECT_EQ(f.list->GetCount(), 4);  // the head, the two of before and the mail filed now
 }
 
 TEST_P(MailPatrol, ReadMailIsReservedForDeletionAndASkippedMailWaitsOnePatrol) {

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QSplitter>
+#include <QTest>
 
 #include <map>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "StandInPanes.h"
 #include "platform/File.h"
 #include "shell/core/Placement.h"
+#include "shell/gui/MessagePaneFrame.h"
 #include "shell/gui/SplitterFrame.h"
 #include "store/ComposedDocument.h"
 #include "store/Item.h"
@@ -21,6 +23,7 @@
 #include "store/NifDoc.h"
 #include "support/TempDir.h"
 #include "textview/core/ComDoc.h"
+#include "textview/gui/BrowserLauncher.h"
 
 namespace {
 
@@ -424,3 +427,69 @@ TEST_F(BrowserFrameTest, ComposeModeClampsInTheComposition) {
 }
 
 }  // namespace
+
+// The real message pane in the frame: a stored message's lines, a click on
+// its URL starting the browser, its keys moving through the frame's lines
+// and its pane commands reaching the frame.
+TEST_F(BrowserFrameTest, TheMessagePaneShowsAndFollowsTheLoadedEntry) {
+  static const bool statics = [] {
+    CTextView::InitStatics();
+    CMsgView::InitStatics();
+    return true;
+  }();
+  (void)statics;
+  struct Launcher final : UrlLauncher {
+    std::vector<std::string> urls;
+    bool StartDetached(const std::string&, const std::vector<std::string>& arguments) override {
+      urls.insert(urls.end(), arguments.begin(), arguments.end());
+      return true;
+    }
+    bool OpenWithSystem(const std::string& url) override {
+      urls.push_back(url);
+      return true;
+    }
+  } launcher;
+  SetUrlLauncher(&launcher);
+  doc_.m_strWebPath = "browser %1";
+  const int links = Append(-17, "first\r\nsee http://ex.jp/r now\r\n");
+  factory_.makeMessage = [](CSplitterFrame& frame) { return MakeMessagePane(frame); };
+  CSplitterFrame* f = Open(0);
+  auto* pane = dynamic_cast<CMsgView*>(f->GetMessageView());
+  ASSERT_NE(pane, nullptr);
+  EXPECT_EQ(pane->Mode(), 0);
+  ASSERT_TRUE(f->SelectPlaceAndEntry(kTreeIndex, links));
+  EXPECT_EQ(pane->Mode(), 1);
+  EXPECT_EQ(pane->GetLine(1), "see http://ex.jp/r now");
+  // A composition whose template became text: the entry has none any more.
+  list_.SetTemplate(links, 5);
+  SplitterMsgPaneFrame(*f).ClearItemTemplate();
+  EXPECT_EQ(list_.GetAt(links)->m_nTemplate, 0);
+  const CTextView::Shared& s = CTextView::Statics();
+  const QPoint url((8 + 1) * s.cellWidth + 2, s.lineHeight + s.lineHeight / 2);
+  QTest::mouseClick(pane->viewport(), Qt::LeftButton, {}, url);
+  EXPECT_EQ(launcher.urls, (std::vector<std::string>{"http://ex.jp/r"}));
+  EXPECT_EQ(pane->GetCaretCell().line, 1);
+  QTest::keyClick(pane, Qt::Key_Up);
+  EXPECT_EQ(pane->GetCaretCell().line, 0);
+  pane->OnCommand(ID_PREV_PANE);
+  EXPECT_EQ(f->GetActivePaneCode(), kSubjectPane);
+  // A redisplay hint for the shown entry reloads it (the caret goes back to
+  // the top); one for another entry or place does nothing.
+  CItem* placeRecord = doc_.GetPlaceItem(kTreeIndex);
+  ASSERT_NE(placeRecord, nullptr);
+  pane->SetCaret({3, 1});
+  pane->OnHint(HINT_ENTRY_REDISPLAY, CEntryHint{placeRecord, plain_, TRUE});
+  pane->OnHint(HINT_ENTRY_REDISPLAY, CEntryHint{doc_.GetPlaceItem(kTreeIndex + 1), links, TRUE});
+  EXPECT_EQ(pane->GetCaretCell(), (qvtext::TextPos{3, 1}));
+  pane->OnHint(HINT_ENTRY_REDISPLAY, CEntryHint{placeRecord, links, TRUE});
+  EXPECT_EQ(pane->GetCaretCell(), (qvtext::TextPos{0, 0}));
+  EXPECT_EQ(pane->GetLine(1), "see http://ex.jp/r now");
+  // A composition whose template became text: the entry has none any more.
+  list_.SetTemplate(links, 5);
+  SplitterMsgPaneFrame(*f).ClearItemTemplate();
+  EXPECT_EQ(list_.GetAt(links)->m_nTemplate, 0);
+  // Another entry: the pane shows what the frame loaded.
+  ASSERT_TRUE(f->SelectPlaceAndEntry(kTreeIndex, empty_));
+  EXPECT_EQ(pane->Mode(), 0);
+  SetUrlLauncher(nullptr);
+}

@@ -16,6 +16,7 @@
 #include "platform/Settings.h"
 #include "shell/core/Placement.h"
 #include "shell/gui/ChildFrameShell.h"
+#include "shell/gui/EventLogView.h"
 #include "shell/gui/MainFrame.h"
 #include "shell/gui/QuorvelApp.h"
 #include "shell/gui/SplitterFrame.h"
@@ -138,6 +139,7 @@ TEST_F(ChildFramesTest, TerminalTitlesAreNumberedWhenThereAreSeveral) {
   EXPECT_EQ(second->windowTitle(), QString::fromUtf8("ﾀｰﾐﾅﾙ:2"));
   CMyChildFrame* log = Run(32925);
   EXPECT_EQ(log->windowTitle(), QString::fromUtf8("ｲﾍﾞﾝﾄ ﾛｸﾞ"));
+  EXPECT_NE(dynamic_cast<CEventLogView*>(log->widget()), nullptr) << "the event-log frame holds its view";
   delete first;
   QApplication::processEvents();
   EXPECT_EQ(second->windowTitle(), QString::fromUtf8("ﾀｰﾐﾅﾙ"));

@@ -104,11 +104,14 @@ class Factory final : public BrowserPaneFactory {
  public:
   std::function<const Place*(int)> places;
   bool failMessage = false;
+  std::function<QWidget*(CSplitterFrame&)> makeMessage;  // a real message pane in place of the stand-in
   QWidget* MakePane(int code, CSplitterFrame& frame) override {
     switch (code) {
       case kPlacePane: return new PlacePane(frame, places);
       case kSubjectPane: return new SubjectPane(frame);
-      case kMessagePane: return failMessage ? nullptr : new MessagePane(frame);
+      case kMessagePane:
+        if (makeMessage) return makeMessage(frame);
+        return failMessage ? nullptr : new MessagePane(frame);
       default: return new EnclosurePane(frame);
     }
   }

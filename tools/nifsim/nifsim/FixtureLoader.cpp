@@ -274,6 +274,7 @@ void Load(Obj& root, World& w) {
                             {"stay", AfterLogout::Stay}});
     v.refuseAtEnd = Choice(s, "refuse_at", v.refuseAtEnd, {{"current", false}, {"end", true}});
     v.passwordTries = static_cast<int>(s.integer("password_tries", v.passwordTries, 1, 10));
+    if (s.has("statement")) v.statement = s.texts("statement");
   });
 
   root.child("network", [&](Obj& n) {
@@ -367,6 +368,7 @@ void Load(Obj& root, World& w) {
     Members(f, forum.members);
     forum.opening = f.texts("opening");
     forum.guestOpening = f.texts("guest_opening");
+    forum.realtimeStatus = f.text("realtime_status");
     Pager(f, forum.pager);
     Rooms(f, forum.rooms);
     f.each("libraries", [&](Obj& l) {
@@ -387,9 +389,11 @@ void Load(Obj& root, World& w) {
         if (!e.has("number")) throw FixtureError(e.at("number"), "missing");
         const std::string type = e.ascii("type", "T");
         if (type.size() != 1) throw FixtureError(e.at("type"), "expected one letter");
-        LibraryFile& file =
-            lib.file(static_cast<int>(e.integer("number", 0, 1, 9999)), WText::Raw(e.text("name", "", true)),
-                     e.ascii("uploader", ""), e.ascii("date", ""), type[0]);
+        const std::string date = e.ascii("date", "");
+        if (!date.empty() && (date.size() != 8 || date[2] != '/' || date[5] != '/'))
+          throw FixtureError(e.at("date"), "expected \"yy/MM/dd\"");
+        LibraryFile& file = lib.file(static_cast<int>(e.integer("number", 0, 1, 9999)),
+                                     WText::Raw(e.text("name", "", true)), e.ascii("uploader", ""), date, type[0]);
         file.star = e.boolean("star", false);
         file.description = e.texts("description");
         file.content = e.text("content");
@@ -467,6 +471,22 @@ void Load(Obj& root, World& w) {
         w.clipCategory(static_cast<int>(c.integer("number", 0, 1, 9)), WText::Raw(c.text("name", "", true)));
     cat.askDelete = c.boolean("ask_delete", false);
     cat.text = c.texts("text");
+    const std::string mark = c.ascii("mark", " ");
+    if (mark != " " && mark != "*") throw FixtureError(c.at("mark"), "expected \" \" or \"*\"");
+    cat.mark = mark[0];
+    cat.noHeader = c.boolean("no_header", false);
+    Pager(c, cat.pager);
+    c.each("articles", [&](Obj& a) {
+      if (!a.has("number")) throw FixtureError(a.at("number"), "missing");
+      ClipArticle art;
+      art.number = static_cast<int>(a.integer("number", 0, 1, 999));
+      art.date = a.ascii("date", art.date);
+      if (art.date.size() != 11 || art.date[2] != '/' || art.date[5] != ' ' || art.date[8] != ':')
+        throw FixtureError(a.at("date"), "expected \"MM/dd HH:mm\"");
+      art.title = a.text("title", "", true);
+      art.lines = a.texts("lines");
+      cat.articles.push_back(std::move(art));
+    });
   });
 
   root.child("forum_list", [&](Obj& l) {

@@ -163,6 +163,28 @@ enum class Text {
   UploadKeyAsk,
   UploadDescription,
   UploadItemAsk,
+  ClipNewsHead,
+  ClipNoNews,
+  ClipTitleHeader,
+  ClipDeleteConfirm,
+  RealtimeStatusHead,
+  // Sending mail, the sent-mail log and cancelling.
+  MailComText,
+  MailToAsk,
+  MailSubjectAsk,
+  MailSendAsk,
+  MailSent,
+  MailOddAsk,
+  MailEditAsk,
+  MailAbsence,
+  SentLogHeader,
+  SentLogCompactAsk,
+  SentLogCompactConfirm,
+  CancelHeader,
+  CancelTextAsk,
+  CancelConfirm,
+  CancelDone,
+  CancelNextId,
 };
 
 struct HostTextInfo {

@@ -273,6 +273,16 @@ World& World::weeklyNotice(const WText& title) {
   return *this;
 }
 
+ClipCategory& ClipCategory::article(int n, std::string_view date, const WText& title, std::vector<WText> lines) {
+  ClipArticle a;
+  a.number = n;
+  a.date = std::string(date);
+  a.title = title.bytes();
+  for (const WText& l : lines) a.lines.push_back(l.bytes());
+  articles.push_back(std::move(a));
+  return *this;
+}
+
 ClipCategory& World::clipCategory(int number, const WText& name) {
   clipCategories.push_back(ClipCategory{});
   clipCategories.back().number = number;

@@ -188,6 +188,7 @@ struct Forum {
   std::vector<Member> members;
   std::vector<std::string> opening;
   std::vector<std::string> guestOpening;
+  std::string realtimeStatus;  // the line under the real-time conference head at the opening's top; "" for none
   PagerSpec pager;
   std::deque<Room> rooms;
   std::deque<Library> libraries;
@@ -327,6 +328,22 @@ struct Mail {
   Mail& attach(std::string_view name, std::string bytes);
 };
 
+// A mail the user sent, kept by the host for the sent-mail log ("SDL") and
+// cancelling ("CAN"); one per recipient.
+struct SentMail {
+  std::string to;    // the recipient as given ("INET:" kept)
+  std::string name;  // the recipient's name in the log
+  std::string subject;
+  std::string from;            // the "FROM:" line
+  std::string date = "12/27";  // "MM/dd"
+  std::string readAt;          // "MM/dd HH:mm" once read; empty while unread
+  bool deleted = false;
+  std::vector<std::string> lines;
+  std::string forwardOf;  // the key "FOR" forwarded
+  std::string fileName;   // a binary mail's name and bytes
+  std::string content;
+};
+
 struct User {
   std::string id;
   std::string password;
@@ -348,6 +365,18 @@ struct User {
   // The mail just added by mail(), to fill in.
   Mail& lastMail() { return mailbox.back(); }
   Mail* findMail(std::string_view key);
+  // Sending: the sent box; absence notices by recipient (CP932 lines) told
+  // after that destination; destinations asked per round (0: until an empty
+  // line); faults: a question no client knows after the destinations, no
+  // answer at all after "/POST" (and after an upload's name), the log's first
+  // line without '/' at byte 2.
+  std::vector<SentMail> sentBox;
+  std::map<std::string, std::vector<std::string>> absenceNotices;
+  int mailDestinationLimit = 0;
+  bool mailUnknownQuestion = false;
+  bool mailSilentAfterPost = false;
+  bool sentLogBadDate = false;
+  int sentLogCompactions = 0;
   int mailPageLines = 10;        // list and text lines per "more>" page (while paging is on)
   bool mailPagerForced = false;  // the mail pages even after "SET PAG OFF"
   User& refusePassword(bool on = true) {
@@ -367,11 +396,23 @@ struct WeeklyNotice {
   std::vector<std::string> lines;  // CP932
 };
 
+struct ClipArticle {
+  int number = 0;
+  std::string date = "01/05 09:00";  // "MM/dd HH:mm"
+  std::string title;
+  std::vector<std::string> lines;  // CP932
+};
+
 struct ClipCategory {
   int number = 0;
   std::string name;
   bool askDelete = false;  // leaving asks the "記事削除" question
   std::vector<std::string> text;
+  char mark = ' ';  // byte 0 of its row in the news menu
+  std::vector<ClipArticle> articles;
+  bool noHeader = false;  // the article list comes without its header line
+  PagerSpec pager;
+  ClipCategory& article(int number, std::string_view date, const WText& title, std::vector<WText> lines = {});
 };
 
 struct ForumListEntry {

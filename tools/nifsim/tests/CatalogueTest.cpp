@@ -246,6 +246,59 @@ std::vector<Row> Rows() {
                 {"", "："},
                 {"\r", "\n＞"}})});
 
+  add({"clipping_news_lists_reads_ranges_refuses_and_deletes_what_was_read",
+       [](World& w) {
+         for (ClipCategory& c : w.clipCategories) {
+           if (c.number == 1) {
+             c.mark = '*';
+             c.article(1, "12/20 09:15", "円相場", {"一行目", "二行目"}).article(2, "12/21 10:30", "株価", {"本文"});
+           } else {
+             c.article(4, "12/22 08:00", "決勝", {"結果"});
+           }
+         }
+       },
+       Session({{"SET MEN OFF\r", "\n＞"},
+                {"GO CLIP\r", "\n＞"},
+                {"3\r", "ニュースを読む\r\n*"},
+                {"", "\r\n＞"},
+                {"1\r", "題名\r\n"},
+                {"", "＞"},
+                {"1-2\r", "next>"},
+                {"\r", "＞"},
+                {"\r", "記事削除 (1:全記事削除  2:今読んだ記事"},
+                {"", "\n："},
+                {"2\r", "削除 (1:削除する"},
+                {"", "\n："},
+                {"1\r", "\n＞"},
+                {"2\r", "題名\r\n"},
+                {"", "＞"},
+                {"7\r", "◆番号又はコマンドを入力してください◆"},
+                {"", "＞"},
+                {"E\r", "\n記事削除"},
+                {"", "："},
+                {"\r", "\n＞"}}),
+       End::HostCloses, Fronts::Both,
+       [](const World& w) {
+         EXPECT_TRUE(w.findClipCategory(1)->articles.empty());
+         EXPECT_EQ(w.findClipCategory(2)->articles.size(), 1u);
+       }});
+
+  add({"library_listing_with_a_footer_then_a_data_header_and_an_unknown_file",
+       [](World& w) {
+         Library& l = w.findForum("FPCUG")->libraries.front();
+         l.file(1, "説明書.TXT", "ABC00001", "97/04/01", 'T').line("使い方です。").content = "readme";
+         l.file(2, "画像.JPG", "ABC00002", "", 'J').star = true;
+         l.listFooter = true;
+       },
+       Session({{"SET MEN OFF\r", "\n＞"},
+                {"GO FPCUG\r", "\n＞"},
+                {"LIB 1\r", "\nLIB>"},
+                {"DIR\r", "\r\n＞"},
+                {"LIB 1\r", "\nLIB>"},
+                {"DOW 1\r", "\n："},
+                {"E\r", "\nLIB>"},
+                {"DOW 9\r", "\nLIB>"}})});
+
   add({"mail_list_pages_reads_forwarded_and_internet_mail_and_deletes",
        [](World& w) {
          User& u = *w.findUser("ABC12345");
@@ -278,6 +331,82 @@ std::vector<Row> Rows() {
          ASSERT_EQ(u.mailbox.size(), 2u);
          EXPECT_FALSE(u.mailbox[0].unread);
          EXPECT_FALSE(u.mailbox[1].unread);
+       }});
+
+  add({"mail_sent_with_an_absence_notice_more_destinations_by_edi_and_a_forward",
+       [](World& w) {
+         User& u = *w.findUser("ABC12345");
+         u.mail("x", "Listed", false).lastMail().setKey("LIST0001");
+         u.absenceNotices["XYZ00001"] = {WText("旅行中です").bytes()};
+         u.mailDestinationLimit = 1;
+       },
+       Session({{"SET MEN OFF\r", "\n＞"},
+                {"MAIL\r", "\nMAIL>"},
+                {"MEXP\r", "\nMAIL>"},
+                {"COM\r", "/POST)\r\n"},
+                {"SUB:Hi\r", "\r\n"},
+                {"line\r", "\r\n"},
+                {"/POST\r", "："},
+                {"XYZ00001\r", "："},
+                {"1\r", "\nMAIL>"},
+                {"EDI\r", "："},
+                {"2\r", "："},
+                {"ABC01234\r", "："},
+                {"1\r", "\nMAIL>"},
+                {"FOR LIST0001\r", "/POST)\r\n"},
+                {"/POST\r", "："},
+                {"ABC01234\r", "："},
+                {"\r", "："},
+                {"1\r", "\nMAIL>"},
+                {"TT\r", "\n＞"}}),
+       End::HostCloses, Fronts::Both,
+       [](const World& w) {
+         const User& u = *w.findUser("ABC12345");
+         ASSERT_EQ(u.sentBox.size(), 3u);
+         EXPECT_EQ(u.sentBox[0].to, "XYZ00001");
+         EXPECT_EQ(u.sentBox[1].to, "ABC01234");
+         EXPECT_EQ(u.sentBox[1].subject, "Hi");
+         EXPECT_EQ(u.sentBox[2].forwardOf, "LIST0001");
+       }});
+
+  add({"sent_log_lists_compacts_and_cancels_an_unread_mail",
+       [](World& w) {
+         User& u = *w.findUser("ABC12345");
+         SentMail read;
+         read.to = "XYZ00001";
+         read.subject = "Read";
+         read.date = "12/20";
+         read.readAt = "12/21 09:30";
+         read.name = "Yamada";
+         SentMail gone = read;
+         gone.subject = "Gone";
+         gone.readAt.clear();
+         gone.deleted = true;
+         SentMail open = read;
+         open.to = "ABC01234";
+         open.subject = "Open";
+         open.readAt.clear();
+         u.sentBox = {read, gone, open};
+       },
+       Session({{"SET MEN OFF\r", "\n＞"},
+                {"MAIL\r", "\nMAIL>"},
+                {"SDL\r", "\nMAIL>"},
+                {"CON SDL\r", "："},
+                {"1\r", "："},
+                {"1\r", "\nMAIL>"},
+                {"CAN ABC01234\r", "\n＞"},
+                {"1\r", "："},
+                {"\r", "："},
+                {"1\r", "："},
+                {"\r", "\nMAIL>"},
+                {"CAN XYZ00001\r", "\nMAIL>"},
+                {"TT\r", "\n＞"}}),
+       End::HostCloses, Fronts::Both,
+       [](const World& w) {
+         const User& u = *w.findUser("ABC12345");
+         ASSERT_EQ(u.sentBox.size(), 2u);
+         EXPECT_TRUE(u.sentBox[1].deleted);
+         EXPECT_EQ(u.sentLogCompactions, 1);
        }});
 
   add({"own_patio_lists_its_rooms_and_enters_one", nullptr,

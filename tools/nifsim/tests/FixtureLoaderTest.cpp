@@ -47,6 +47,17 @@ const BadFixture kBad[] = {
     {"a_post_date_without_its_time",
      R"({"forums": [{"short": "F", "name": "n", "rooms": [{"number": 1, "name": "r", "posts": [{"number": 1, "date": "97/04/30"}]}]}]})",
      "$.forums[0].rooms[0].posts[0].date"},
+    {"a_library_file_date_without_its_year",
+     R"({"forums": [{"short": "F", "name": "n", "libraries": [{"number": 1, "name": "l", "entries": [{"number": 1, "name": "a", "date": "04/30"}]}]}]})",
+     "$.forums[0].libraries[0].entries[0].date"},
+    {"a_library_file_type_of_two_letters",
+     R"({"forums": [{"short": "F", "name": "n", "libraries": [{"number": 1, "name": "l", "entries": [{"number": 1, "name": "a", "type": "TX"}]}]}]})",
+     "$.forums[0].libraries[0].entries[0].type"},
+    {"a_clipping_mark_other_than_blank_or_star", R"({"clipping": [{"number": 1, "name": "c", "mark": "+"}]})",
+     "$.clipping[0].mark"},
+    {"a_clipping_article_date_with_a_year",
+     R"({"clipping": [{"number": 1, "name": "c", "articles": [{"number": 1, "title": "t", "date": "26/12/20"}]}]})",
+     "$.clipping[0].articles[0].date"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, BadFixtures, ::testing::ValuesIn(kBad), [](const auto& i) { return i.param.name; });
@@ -78,6 +89,41 @@ TEST(FixtureLoader, RoomPostsAndSwitches) {
   EXPECT_EQ(r->listedCount(), 1) << "the count in the list defaults to the number of posts";
   EXPECT_EQ(r->titlePage, 5);
   EXPECT_TRUE(r->refusePosts);
+}
+
+TEST(FixtureLoader, LibrariesClippingAndTheStatement) {
+  World w = FixtureLoader::FromText(R"({
+    "service": {"statement": ["基本料金", "合計"]},
+    "forums": [{"short": "F", "name": "n", "realtime_status": "  会議室1  3人",
+      "libraries": [{"number": 2, "name": "l", "list_footer": true, "second_search_key": true, "list_error": "処理",
+        "entries": [{"number": 7, "star": true, "uploader": "ABC12345", "date": "26/12/20", "type": "B", "name": "TOOL.LZH",
+          "description": ["説明"], "content": {"raw": "\\x00\\x01"}, "references": 4}]}]}],
+    "clipping": [{"number": 3, "name": "経済", "mark": "*", "no_header": true,
+      "articles": [{"number": 5, "date": "12/20 09:15", "title": "円相場", "lines": ["本文"]}]}]
+  })");
+  EXPECT_EQ(w.service.statement.size(), 2u);
+  const Forum* f = w.findForum("F");
+  ASSERT_NE(f, nullptr);
+  EXPECT_FALSE(f->realtimeStatus.empty());
+  ASSERT_EQ(f->libraries.size(), 1u);
+  const Library& lib = f->libraries[0];
+  EXPECT_TRUE(lib.listFooter);
+  EXPECT_TRUE(lib.secondSearchKey);
+  EXPECT_EQ(lib.listedCount(), 1) << "the count in the folder list defaults to the number of files";
+  const LibraryFile* file = lib.findFile(7);
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(file->star);
+  EXPECT_EQ(file->date, "26/12/20");
+  EXPECT_EQ(file->type, 'B');
+  EXPECT_EQ(file->content, std::string("\x00\x01", 2)) << "raw content keeps every byte";
+  EXPECT_EQ(file->references, 4);
+  const ClipCategory* c = w.findClipCategory(3);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->mark, '*');
+  EXPECT_TRUE(c->noHeader);
+  ASSERT_EQ(c->articles.size(), 1u);
+  EXPECT_EQ(c->articles[0].date, "12/20 09:15");
+  EXPECT_EQ(c->articles[0].lines.size(), 1u);
 }
 
 TEST(FixtureLoader, TheDemoFixtureLoads) {

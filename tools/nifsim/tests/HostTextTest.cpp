@@ -117,6 +117,7 @@ const std::map<Text, Hygiene>& Table() {
       {Text::ClipCategoryText, {{}, false, Plus(kPlaces, {"記事削除"})}},
       {Text::ClipDelete, {{"記事削除 (1:全記事削除  2:今読んだ記事"}, false, {"＞", "："}}},
       {Text::NoSuchCategory, {{}, false, kPlaces}},
+      {Text::ClipNoNews, {{}, false, {"ニュースを読む", "題名\r\n", "＞", "："}}},
       {Text::NoticesHeader, {{}, false, kPlaces}},
       {Text::CurrentPasswordAsk, {{"現パスワード"}, false, {"新パスワード", "パスワードは変更されました", "：", "＞"}}},
       {Text::NewPasswordAsk, {{"新パスワード"}, false, {"パスワードは変更されました", "：", "＞"}}},
@@ -141,6 +142,7 @@ const std::map<Text, Hygiene>& Table() {
       {Text::MailSubject, {{}, false, {"action:", "more>", "MAIL>", "回送"}}},
       {Text::MailDeleteAsk, {{}, false, {"：", "MAIL>", "◆番号の選択に誤りがあります◆"}}},
       {Text::MailAfterDownload, {{}, false, {"：", "MAIL>", "ファイル名"}}},
+      {Text::MailSent, {{}, false, {"：", "MAIL>", "不在通知：", "修正"}}},
       {Text::DownloadChoice, {{}, false, Plus(kPlaces, {"ファイル名", "\n："})}},
       {Text::FileListFooter, {{}, false, Plus(kPlaces, {"＞", "\n番号", "more>"})}},
   };

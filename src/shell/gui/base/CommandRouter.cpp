@@ -69,7 +69,11 @@ void CommandRouter::Update(QAction* action) {
   action->setEnabled(ui.enabled);
   action->setCheckable(ui.checked || ui.radio || action->isCheckable());
   action->setChecked(ui.checked);
-  if (ui.text) action->setText(*ui.text);
+  if (ui.text) {
+    action->setText(*ui.text);
+    // The item's own text from now on: the key names go after its tab.
+    action->setProperty("baseText", *ui.text);
+  }
 }
 
 void CommandRouter::UpdateMenu(QMenu* menu) {

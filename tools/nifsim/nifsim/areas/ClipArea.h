@@ -1,5 +1,6 @@
-// The clipping service ("GO CLIP"): its menu, and a category number to enter
-// a category.
+// The clipping service ("GO CLIP"): its menu; "3" lists the news categories
+// and stands in that list (ClipNewsArea), where a number enters a category;
+// a category number typed at the menu itself enters it as well.
 #pragma once
 
 #include "nifsim/areas/MenuArea.h"
@@ -11,6 +12,15 @@ class ClipArea : public MenuArea {
   ClipArea() : MenuArea(Text::ClipMenu) {}
   static void Enter(Session& s);
   const char* name() const override { return "clipping"; }
+  bool number(Session& s, int n) override;
+};
+
+// The list of news categories after "3": rows "1. name (count)" after the
+// row's mark, and "＞"; a number enters that category.
+class ClipNewsArea : public Area {
+ public:
+  const char* name() const override { return "clip news"; }
+  std::string prompt(Session&) const override;
   bool number(Session& s, int n) override;
 };
 

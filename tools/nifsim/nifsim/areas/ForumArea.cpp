@@ -59,6 +59,10 @@ bool ForumArea::Enter(Session& s, const std::string& shortName) {
 
 void ForumArea::SendOpening(Session& s, const Forum& f, bool guest) {
   std::vector<std::string> lines = guest ? f.guestOpening : f.opening;
+  if (!f.realtimeStatus.empty()) {
+    lines.insert(lines.begin(), f.realtimeStatus);
+    lines.insert(lines.begin(), T(Text::RealtimeStatusHead));
+  }
   lines.push_back(HostText::Fill(Text::TitleLine, {f.name, f.shortName}));
   s.page(lines, f.pager);
   s.prompt();

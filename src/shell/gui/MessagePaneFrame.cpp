@@ -1,0 +1,56 @@
+#include "shell/gui/MessagePaneFrame.h"
+
+#include "shell/gui/SplitterFrame.h"
+#include "store/ItemArray.h"
+#include "store/NifDoc.h"
+
+int SplitterMsgPaneFrame::GetDisplayMode() const { return frame_.GetDisplayMode(); }
+CComDoc* SplitterMsgPaneFrame::GetComposition() const { return dynamic_cast<CComDoc*>(frame_.GetComposition()); }
+bool SplitterMsgPaneFrame::IsEditingTemplate() const { return frame_.IsEditingTemplate(); }
+std::string SplitterMsgPaneFrame::GetLine(int line) const { return frame_.GetLine(line); }
+int SplitterMsgPaneFrame::GetLineCount() const { return frame_.GetLineCount(); }
+
+void SplitterMsgPaneFrame::MoveCaret(int* outColumn, int* outLine, int column, int line, int pageSize,
+                                     UINT command) const {
+  frame_.MoveCaret(outColumn, outLine, column, line, pageSize, command);
+}
+
+void SplitterMsgPaneFrame::ClampPosition(int* outColumn, int* outLine, int column, int line,
+                                         TextPosition* position) const {
+  frame_.ClampPosition(outColumn, outLine, column, line, position);
+}
+
+void SplitterMsgPaneFrame::StoreCompositionLineCount() { frame_.StoreCompositionLineCount(); }
+void SplitterMsgPaneFrame::LoadMessage(int index) { frame_.LoadMessage(index); }
+
+bool SplitterMsgPaneFrame::IsCurrentEntry(const CItem* place, int index) const {
+  const CNifDoc* doc = frame_.Document();
+  if (!doc || !place || index < 0 || index != frame_.GetCurrentIndex() || frame_.GetTreeIndex() < 0) return false;
+  return doc->GetPlaceItem(frame_.GetTreeIndex()) == place;
+}
+
+int SplitterMsgPaneFrame::GetCurrentIndex() const { return frame_.GetCurrentIndex(); }
+void SplitterMsgPaneFrame::ActivatePane(int code) { frame_.ActivatePane(code); }
+bool SplitterMsgPaneFrame::HasEnclosurePane() const { return frame_.GetEnclosureView() != nullptr; }
+
+void SplitterMsgPaneFrame::ClearItemTemplate() {
+  CItemArray* list = frame_.GetCurrentPlace();
+  const int index = frame_.GetCurrentIndex();
+  if (list && index >= 0 && index < list->GetCount()) list->SetTemplate(index, 0);
+}
+
+bool SplitterMsgPaneFrame::UpdateCommand(gui::CmdUI& ui) {
+  if (!frame_.HasCommand(ui.id)) return false;
+  return frame_.OnUpdateCommand(ui);
+}
+
+void SplitterMsgPaneFrame::RunCommand(UINT id) {
+  if (frame_.HasCommand(id)) frame_.OnCommand(id);
+}
+
+CMsgView* MakeMessagePane(CSplitterFrame& frame) {
+  auto* link = new SplitterMsgPaneFrame(frame);
+  auto* pane = new CMsgView(*link, frame.Document());
+  link->setParent(pane);
+  return pane;
+}
