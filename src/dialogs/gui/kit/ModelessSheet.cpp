@@ -18,7 +18,14 @@ constexpr UINT kCmdContextHelp = 57669;
 constexpr UINT kIdsHelpTip = 65160;
 constexpr UINT kIdsPinTip = 65161;
 
+QString& ImageFolder() {
+  static QString folder;
+  return folder;
+}
+
 }  // namespace
+
+void CMyModelessSheet::SetImageFolder(const QString& folder) { ImageFolder() = folder; }
 
 CMyModelessSheet::CMyModelessSheet(QWidget* frame, QWidget* parent)
     : CMyPropertySheet(gui::kIdsAppName, parent ? parent : frame), frame_(frame) {
@@ -45,7 +52,9 @@ CMyModelessSheet::CMyModelessSheet(QWidget* frame, QWidget* parent)
   pin_ = makeButton(kIdPin, kIdsPinTip);
   help_->setCheckable(true);
   pin_->setCheckable(true);
-  const QPixmap strip(QCoreApplication::applicationDirPath() + QStringLiteral("/images/sheet-buttons.png"));
+  const QString folder =
+      ImageFolder().isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/images") : ImageFolder();
+  const QPixmap strip(folder + QStringLiteral("/sheet-buttons.png"));
   if (!strip.isNull()) {
     help_->setIcon(QIcon(strip.copy(0, 0, 14, 13)));
     QIcon pinIcon(strip.copy(14, 0, 14, 13));

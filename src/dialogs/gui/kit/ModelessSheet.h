@@ -18,6 +18,8 @@ class CMyModelessSheet : public CMyPropertySheet {
 
   // The frame that holds it; parent: the widget it sits in (the frame by default).
   explicit CMyModelessSheet(QWidget* frame, QWidget* parent = nullptr);
+  // Where the buttons' image strip is (the program's images folder by default).
+  static void SetImageFolder(const QString& folder);
   ~CMyModelessSheet() override;
 
   void SetPinned();
