@@ -32,6 +32,11 @@ class CPropertyTarget {
   // Lets the list go.
   void Clear();
 
+  // The user document whose lists are shown next (what is held goes first).
+  void SetDocument(CNifDoc* doc) {
+    Clear();
+    doc_ = doc;
+  }
   bool Holds() const { return list_ != nullptr; }
   // The shown entry's index now; -1 when it has gone.
   int Resolve() const;

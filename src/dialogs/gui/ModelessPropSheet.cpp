@@ -53,10 +53,10 @@ void PlaceOf(const CItemRecord& request, PropertyQuery& query) {
 // Shows what the sheet holds in the frame beside the main window.
 class PropertiesSheetHost final : public PropertySheetWidget {
  public:
-  PropertiesSheetHost(QWidget* frame, CNifDoc* doc, int pinned) : PropertySheetWidget(frame) {
+  PropertiesSheetHost(QWidget* frame, std::function<CNifDoc*()> document, int pinned) : PropertySheetWidget(frame) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    sheet_ = new CModelessPropSheet(frame, this, doc, &qv::MainFrameChannel());
+    sheet_ = new CModelessPropSheet(frame, this, std::move(document), &qv::MainFrameChannel());
     layout->addWidget(sheet_);
     if (pinned) sheet_->SetPinned();
     resize(sheet_->sizeHint());
@@ -107,8 +107,9 @@ void CModelessPropSheet::RegisterPage(PropPage kind, PageMaker maker) { Registry
 
 void CModelessPropSheet::SetAdvancedOptions(bool on) { AdvancedOptions() = on; }
 
-CModelessPropSheet::CModelessPropSheet(QWidget* frame, QWidget* parent, CNifDoc* doc, qv::UiChannel* channel)
-    : CMyModelessSheet(frame, parent), frame_(frame), doc_(doc), target_(doc, channel) {
+CModelessPropSheet::CModelessPropSheet(QWidget* frame, QWidget* parent, std::function<CNifDoc*()> document,
+                                       qv::UiChannel* channel)
+    : CMyModelessSheet(frame, parent), frame_(frame), document_(std::move(document)), target_(nullptr, channel) {
   pages_[PropPage::None] = new CPropNone;
   for (const auto& [kind, maker] : Registry()) {
     if (kind == PropPage::None || !maker) continue;
@@ -148,6 +149,12 @@ void CModelessPropSheet::ShowItemProperties(const CItemRecord* request, QWidget*
   PropertyQuery query;
   query.key = PropertyKeyOf(*request);
   query.advanced = Advanced();
+  // Lists are held through the document open now.
+  CNifDoc* doc = document_ ? document_() : nullptr;
+  if (doc != targetDoc_) {
+    target_.SetDocument(doc);
+    targetDoc_ = doc;
+  }
   // An item its list no longer holds shows nothing.
   if (request->m_nMode == 1 && !target_.Show(*request, callerFrame)) {
     query.key = 256;
@@ -224,8 +231,8 @@ void CModelessPropSheet::InsertAddress(const std::string& id) {
   if (CMainFrame* mainFrame = app ? app->MainFrame() : nullptr) mainFrame->ShowAddressBook();
 }
 
-void RegisterPropertiesWindow(CNifDoc* (*document)()) {
+void RegisterPropertiesWindow(std::function<CNifDoc*()> document) {
   CPropertyFrame::SetSheetMaker([document](QWidget* frame, int pinned) -> PropertySheetWidget* {
-    return new PropertiesSheetHost(frame, document ? document() : nullptr, pinned);
+    return new PropertiesSheetHost(frame, document, pinned);
   });
 }

@@ -53,7 +53,8 @@ class CModelessPropSheet final : public CMyModelessSheet {
   // Whether the advanced options are on (the command line's "z").
   static void SetAdvancedOptions(bool on);
 
-  CModelessPropSheet(QWidget* frame, QWidget* parent, CNifDoc* doc, qv::UiChannel* channel);
+  // document: the open user's document at the time of each request.
+  CModelessPropSheet(QWidget* frame, QWidget* parent, std::function<CNifDoc*()> document, qv::UiChannel* channel);
   ~CModelessPropSheet() override;
 
   void ShowItemProperties(const CItemRecord* request, QWidget* callerFrame);
@@ -66,7 +67,6 @@ class CModelessPropSheet final : public CMyModelessSheet {
   PropPage MainPage() const { return mainPage_; }
   CPropertyItemPage* PageOf(PropPage kind) const;
   CPropertyTarget& Target() { return target_; }
-  CNifDoc* Document() const { return doc_; }
   // The frame's title after the last fill (tests).
   QString FrameTitle() const;
 
@@ -75,8 +75,9 @@ class CModelessPropSheet final : public CMyModelessSheet {
   void SetTitleWord(UINT word);
 
   QWidget* frame_;
-  CNifDoc* doc_;
+  std::function<CNifDoc*()> document_;
   CPropertyTarget target_;
+  CNifDoc* targetDoc_ = nullptr;
   std::map<PropPage, CPropertyItemPage*> pages_;
   int shownKey_ = 256;
   PropPage mainPage_ = PropPage::None;
@@ -85,4 +86,4 @@ class CModelessPropSheet final : public CMyModelessSheet {
 };
 
 // The maker of the properties window's sheet for the floating frame.
-void RegisterPropertiesWindow(CNifDoc* (*document)());
+void RegisterPropertiesWindow(std::function<CNifDoc*()> document);
