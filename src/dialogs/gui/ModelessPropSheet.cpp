@@ -122,6 +122,7 @@ CModelessPropSheet::CModelessPropSheet(QWidget* frame, QWidget* parent, std::fun
 }
 
 CModelessPropSheet::~CModelessPropSheet() {
+  if (watched_) watched_->Views().RemoveView(this);
   RemoveAllPages();
   for (auto& [kind, page] : pages_) delete page;
 }
@@ -206,6 +207,14 @@ void CModelessPropSheet::ShowItemProperties(const CItemRecord* request, QWidget*
     active->SetFilled(true);
   }
   mainPage_ = set.main;
+  // Watch the document only while one of its entries is shown (nothing is
+  // shown before a document closes, so a watched document is alive).
+  CNifDoc* watch = target_.Holds() ? doc : nullptr;
+  if (watch != watched_) {
+    if (watched_) watched_->Views().RemoveView(this);
+    if (watch) watch->Views().AddView(this);
+    watched_ = watch;
+  }
   if (rebuild) {
     SetActivePage(0);
     setUpdatesEnabled(true);
@@ -216,6 +225,17 @@ void CModelessPropSheet::ShowItemProperties(const CItemRecord* request, QWidget*
 
 void CModelessPropSheet::Revalidate() {
   if (target_.Holds() && target_.Resolve() < 0) ShowItemProperties(nullptr, nullptr);
+}
+
+void CModelessPropSheet::OnHint(uint32_t hint, const HintObject& object) {
+  (void)object;
+  switch (hint) {
+    case HINT_ENTRY_DELETED:
+    case HINT_PLACE_DELETED:
+    case HINT_PLACE_LIST_RESET:
+    case HINT_TREE_RELEASE: Revalidate(); break;
+    default: break;
+  }
 }
 
 void CModelessPropSheet::InsertAddress(const std::string& id) {

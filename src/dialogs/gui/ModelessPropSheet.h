@@ -11,6 +11,7 @@
 #include "dialogs/core/PropertyPages.h"
 #include "dialogs/core/PropertyTarget.h"
 #include "dialogs/gui/kit/ModelessSheet.h"
+#include "store/DocumentView.h"
 
 class CModelessPropSheet;
 class CNifDoc;
@@ -45,7 +46,8 @@ class CPropNone final : public CPropertyItemPage {
   const gui::HelpIdPair* GetHelpIds() const override;
 };
 
-class CModelessPropSheet final : public CMyModelessSheet {
+// It watches the document's hints while it shows one of its entries.
+class CModelessPropSheet final : public CMyModelessSheet, public DocumentView {
  public:
   using PageMaker = std::function<CPropertyItemPage*()>;
   // Later page families register theirs before the window is made.
@@ -62,6 +64,7 @@ class CModelessPropSheet final : public CMyModelessSheet {
   // The shown entry went away (deleted, its list reset or released): the
   // sheet shows that nothing has properties.
   void Revalidate();
+  void OnHint(uint32_t hint, const HintObject& object) override;
 
   int ShownKey() const { return shownKey_; }
   PropPage MainPage() const { return mainPage_; }
@@ -78,6 +81,7 @@ class CModelessPropSheet final : public CMyModelessSheet {
   std::function<CNifDoc*()> document_;
   CPropertyTarget target_;
   CNifDoc* targetDoc_ = nullptr;
+  CNifDoc* watched_ = nullptr;  // the document this sheet is a view of
   std::map<PropPage, CPropertyItemPage*> pages_;
   int shownKey_ = 256;
   PropPage mainPage_ = PropPage::None;

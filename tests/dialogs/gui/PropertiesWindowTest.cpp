@@ -12,11 +12,15 @@
 #include <string>
 
 #include "dialogs/gui/ModelessPropSheet.h"
+#include "platform/File.h"
 #include "platform/UiServices.h"
 #include "shell/gui/FloatingFrames.h"
 #include "shell/gui/base/QtUiServices.h"
 #include "store/ItemArray.h"
 #include "store/ItemRecord.h"
+#include "store/NifDoc.h"
+#include "store/ViewHints.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -175,6 +179,35 @@ TEST_F(PropertiesWindowTest, EscHidesTheRealWindow) {
   EXPECT_TRUE(frame_->isVisible());
   QTest::keyClick(sheet_->GetPage(0), Qt::Key_Escape);
   EXPECT_FALSE(frame_->isVisible());
+}
+
+// A user store of the first-run code, one mail reserved in its outgoing place.
+TEST_F(PropertiesWindowTest, ADeletionHintOfTheDocumentEmptiesTheWindow) {
+  qvtest::TempDir dir;
+  const std::string folder = dir.path() + "/ABC12345/";
+  qv::File::CreateFolder(folder);
+  CNifDoc doc;
+  doc.SetUserFolder(folder);
+  doc.DeleteContents();
+  doc.SetFirstRunDefaults("secret12");
+  CNifDoc::NewMailRequest mail;
+  mail.destinations = "ABC00001";
+  const int index = doc.ReserveNewMail(mail);
+  CItemArray* list = doc.OpenPlaceListAt(3);
+  ASSERT_NE(list, nullptr);
+  owner_.reset();
+  RegisterPropertiesWindow([&doc] { return &doc; });
+  owner_ = std::make_unique<QWidget>();
+  frame_ = CPropertyFrame::Create(owner_.get(), 0);
+  sheet_ = frame_->findChild<CModelessPropSheet*>();
+  Show(*list, index);
+  ASSERT_EQ(sheet_->MainPage(), PropPage::Write);
+  ASSERT_TRUE(list->DeleteItem(index));
+  doc.UpdateAllViews(HINT_ENTRY_DELETED, HintObject{});
+  EXPECT_EQ(sheet_->MainPage(), PropPage::None);
+  EXPECT_FALSE(sheet_->Target().Holds()) << "the list's use is given back";
+  doc.ReleasePlaceList(list);
+  owner_.reset();
 }
 
 }  // namespace
