@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "dialogs/gui/kit/ByteLimitValidator.h"
+#include "dialogs/gui/kit/ByteSortProxy.h"
 #include "dialogs/gui/kit/ModelessSheet.h"
 #include "dialogs/gui/kit/PropertySheet.h"
 #include "dialogs/gui/kit/WizardSheet.h"
@@ -352,6 +354,19 @@ TEST_F(KitTest, WizardLoopsBackPastACommitPage) {
   EXPECT_EQ(rounds, 2);
   EXPECT_EQ(code, 324);
   EXPECT_EQ(std::count(add.log.begin(), add.log.end(), "active"), 3);
+}
+
+TEST_F(KitTest, SortProxyOrdersByCp932Bytes) {
+  QStandardItemModel model;
+  // Unicode puts あ (U+3042) before ー (U+30FC); CP932 has ー 815B before あ 82A0,
+  // and half-width ｱ (B1) after every double-byte lead below A0.
+  for (const char* text : {"ｱ", "あ", "ー", "A"}) model.appendRow(new QStandardItem(QString::fromUtf8(text)));
+  CByteSortProxy proxy;
+  proxy.setSourceModel(&model);
+  proxy.sort(0);
+  QStringList order;
+  for (int row = 0; row < proxy.rowCount(); ++row) order << proxy.index(row, 0).data().toString();
+  EXPECT_EQ(order.join(QLatin1Char(' ')), QStringLiteral("A ー あ ｱ"));
 }
 
 }  // namespace
