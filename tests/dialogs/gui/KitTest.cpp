@@ -4,8 +4,10 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -19,6 +21,7 @@
 
 #include "dialogs/gui/kit/ByteLimitValidator.h"
 #include "dialogs/gui/kit/ByteSortProxy.h"
+#include "dialogs/gui/kit/IconComboDelegate.h"
 #include "dialogs/gui/kit/ModelessSheet.h"
 #include "dialogs/gui/kit/PropertySheet.h"
 #include "dialogs/gui/kit/WizardSheet.h"
@@ -367,6 +370,40 @@ TEST_F(KitTest, SortProxyOrdersByCp932Bytes) {
   QStringList order;
   for (int row = 0; row < proxy.rowCount(); ++row) order << proxy.index(row, 0).data().toString();
   EXPECT_EQ(order.join(QLatin1Char(' ')), QStringLiteral("A ー あ ｱ"));
+}
+
+TEST_F(KitTest, IconComboRowsShowTheNoneItemAndKeepTheirHeight) {
+  QStandardItemModel model;
+  auto* none = new QStandardItem(QString());
+  none->setData(true, CIconComboDelegate::kNoneRole);
+  model.appendRow(none);
+  model.appendRow(new QStandardItem(QStringLiteral("ﾃﾝﾌﾟﾚｰﾄ")));
+  EXPECT_EQ(CIconComboDelegate::TextOf(model.index(0, 0)), QStringLiteral("(なし)"));
+  EXPECT_EQ(CIconComboDelegate::TextOf(model.index(1, 0)), QStringLiteral("ﾃﾝﾌﾟﾚｰﾄ"));
+  CIconComboDelegate delegate(nullptr, nullptr);
+  QStyleOptionViewItem option;
+  option.fontMetrics = QFontMetrics(QApplication::font());
+  option.rect = QRect(0, 0, 200, 18);
+  EXPECT_GE(delegate.sizeHint(option, model.index(1, 0)).height(), 18);
+  // The text starts 20 pixels in: the first 20 columns stay the background.
+  QImage picture(200, 18, QImage::Format_ARGB32);
+  picture.fill(Qt::white);
+  option.palette.setColor(QPalette::Base, Qt::white);
+  option.palette.setColor(QPalette::Text, Qt::black);
+  {
+    QPainter painter(&picture);
+    delegate.paint(&painter, option, model.index(1, 0));
+  }
+  bool inked = false;
+  for (int x = 0; x < 200; ++x) {
+    for (int y = 0; y < 18; ++y) {
+      if (picture.pixelColor(x, y) != QColor(Qt::white)) {
+        EXPECT_GE(x, 20) << "ink left of the text column";
+        inked = true;
+      }
+    }
+  }
+  EXPECT_TRUE(inked);
 }
 
 }  // namespace
