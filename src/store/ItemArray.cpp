@@ -125,6 +125,7 @@ QV_FIELD_SETTER(SetTime, FILETIME, r->m_time = value)
 QV_FIELD_SETTER(SetTitle, const char*, r->SetTitle(value))
 QV_FIELD_SETTER(SetId, const char*, r->SetId(value))
 QV_FIELD_SETTER(SetName, const char*, r->SetName(value))
+QV_FIELD_SETTER(SetKey, const char*, r->SetKey(value))
 QV_FIELD_SETTER(SetUserID, const std::string&, r->m_strUserID = value)
 QV_FIELD_SETTER(SetFilePath, const std::string&, r->m_strFilePath = value)
 #undef QV_FIELD_SETTER

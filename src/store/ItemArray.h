@@ -121,6 +121,7 @@ class CItemArray : public qv::CObject {
   void SetTitle(int index, const char* title);  // 63 bytes kept
   void SetId(int index, const char* id);        // 12 bytes
   void SetName(int index, const char* name);    // 39 bytes
+  void SetKey(int index, const char* key);      // 8 bytes
   void SetUserID(int index, const std::string& text);
   void SetFilePath(int index, const std::string& text);
   DWORD SetFlagBits(int index, DWORD bits, DWORD mask);  // CItem::SetFlagBits' result; 0 outside

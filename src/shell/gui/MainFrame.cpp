@@ -237,6 +237,8 @@ void CMainFrame::AttachDocument(CNifDoc* doc) {
   if (user_) user_->Line().SetSessionHooks(nullptr);
   user_.reset();
   if (addressFrame_) addressFrame_->SetDocument(doc);  // its close box clears this user's flag
+  // The properties window lets go of what it shows while the old user is open.
+  ShowEmptySelection();
   if (!doc) return;
   user_ = std::make_unique<UserLineBlock>(*doc, *this, *channel_, router_, timers_);
   if (!sessionHooks_) sessionHooks_ = std::make_unique<FrameSessionHooks>(*this, app_.Idle());

@@ -1,12 +1,17 @@
 // quorvel: the program.
 #include <csignal>
 
+#include "dialogs/gui/ModelessPropSheet.h"
 #include "shell/gui/QuorvelApp.h"
 
 int main(int argc, char** argv) {
   // A file grown past the size limit fails its write instead of ending the program.
   std::signal(SIGXFSZ, SIG_IGN);
   CQuorvelApp app(argc, argv);
+  RegisterPropertiesWindow([]() -> CNifDoc* {
+    CQuorvelApp* instance = CQuorvelApp::Instance();
+    return instance ? instance->Document() : nullptr;
+  });
   if (!app.InitInstance()) {
     const int status = app.FailureStatus();
     app.ExitInstance();
