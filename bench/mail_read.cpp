@@ -24,7 +24,7 @@ namespace {
 constexpr int kEntries = 20000;
 constexpr int kMails = 200;
 constexpr int kPageLines = 10;
-constexpr int kBodyLines = 29;      // with the header: three pages
+constexpr int kBodyLines = 29;      // three pages
 constexpr int kMustEndPerMail = 3;  // two page prompts and "action:"
 constexpr double kTarget = 3.0;
 const char* const kLine = "0123456789ABCDEFGHIJ0123456789ABCDEFGHIJ0123456789";
@@ -107,7 +107,7 @@ int main() {
         600000);
     exchanges = t.CommandsSinceMark().size();
     for (int i = kEntries - kMails + 1; i <= kEntries; ++i) {
-      done += list.GetReservation(i) == -1 && list.GetLineCount(i) == kBodyLines + 1;
+      done += list.GetReservation(i) == -1 && list.GetLineCount(i) == kBodyLines + 2;  // the header and subject lines
       bodyBytes += static_cast<size_t>(list.GetSize(i));
     }
   }
@@ -118,6 +118,6 @@ int main() {
   const size_t answerBytes = exchanges ? bodyBytes / exchanges : 1;
   const double floor = benchtiming::Best(2, [&] { benchtiming::PtyRoundTrips(exchanges, 8, answerBytes); }) +
                        kMails * kMustEndPerMail * 1e-3;
-  std::printf("%d mails of %d lines, %zu exchanges\n", kMails, kBodyLines + 1, exchanges);
+  std::printf("%d mails of %d lines, %zu exchanges\n", kMails, kBodyLines + 2, exchanges);
   return benchtiming::Report("mail_read against the round-trip floor", read, floor, kTarget);
 }
