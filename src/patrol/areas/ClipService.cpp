@@ -225,25 +225,10 @@ int CClipService::ReadClipArticles(CItemRecord* category, BOOL deleteAfterRead, 
       }
     }
     if (!complete) break;
-    const int entry = entries[done];
-    const int offset = list->GetDataPosition();
-    const int written = list->WriteDataString(text);
-    if (written < 0) {
-      s_.GetContext()->SetResult(-3);
+    if (const int r = list.StoreReservedText(s_, entries[done], text, lines, patrol)) {
+      s_.GetContext()->SetResult(r);
       break;
     }
-    CItem item;
-    item.m_nOffset = offset;
-    item.m_nSize = written;
-    item.m_nLines = lines;
-    item.m_nPatrol = patrol;
-    CItemRecord rec;
-    rec.m_pItem = &item;
-    rec.m_nIndex = entry;
-    rec.m_dwMask = ITEM_FIELD_OFFSET | ITEM_FIELD_SIZE | ITEM_FIELD_LINES | ITEM_FIELD_PATROL;
-    list->UpdateItem(&rec);
-    list->ClearReservation(entry);
-    s_.NotifyEntryChanged(list.get(), entry);
   }
   // After the last article the host asks what to delete.
   if (last && s_.GetResult() == 0) {

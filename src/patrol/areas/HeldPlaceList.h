@@ -3,8 +3,12 @@
 // ends, whichever way it leaves.
 #pragma once
 
+#include <string>
+
 #include "patrol/PatrolDocument.h"
+#include "patrol/PatrolSession.h"
 #include "store/ItemArray.h"
+#include "store/ItemRecord.h"
 
 class HeldPlaceList {
  public:
@@ -28,6 +32,27 @@ class HeldPlaceList {
     const int r = list_->OpenDataFile();
     bodyOpen_ = r == 0;
     return r;
+  }
+  // A reserved entry's text appended to the body file and its fields filled
+  // in, the reservation cleared and the views told; -3 (nothing changed)
+  // when the text could not be written.
+  int StoreReservedText(CPatrolSession& session, int entry, const std::string& text, int lines, int patrol) {
+    const int offset = list_->GetDataPosition();
+    const int written = list_->WriteDataString(text);
+    if (written < 0) return -3;
+    CItem item;
+    item.m_nOffset = offset;
+    item.m_nSize = written;
+    item.m_nLines = lines;
+    item.m_nPatrol = patrol;
+    CItemRecord rec;
+    rec.m_pItem = &item;
+    rec.m_nIndex = entry;
+    rec.m_dwMask = ITEM_FIELD_OFFSET | ITEM_FIELD_SIZE | ITEM_FIELD_LINES | ITEM_FIELD_PATROL;
+    list_->UpdateItem(&rec);
+    list_->ClearReservation(entry);
+    session.NotifyEntryChanged(list_, entry);
+    return 0;
   }
 
  private:
