@@ -9,6 +9,7 @@
 #include <thread>
 #include <variant>
 
+#include "BenchPatrolDocument.h"
 #include "BenchTiming.h"
 #include "patrol/PatrolContext.h"
 #include "patrol/PatrolDocument.h"
@@ -32,22 +33,7 @@ constexpr int kLines = 5000;
 constexpr double kTarget = 4.0;
 constexpr DWORD kDirectory = 0x20;
 
-class ListDocument final : public PatrolDocument {
- public:
-  int GetPatrolLevel() const override { return 4; }
-  bool FindReserve(int, int32_t, DWORD*, int*) const override { return false; }
-  FILETIME GetRememberedLogout() const override { return {}; }
-  void SetRememberedLogout(FILETIME) override {}
-  void FindNoticePlace(CItemRecord*) const override {}
-  void GetHandleNameForPlace(CItemRecord*) const override {}
-  void OpenAllMailFolders() override {}
-  void ReleaseAllMailFolders() override {}
-  void BeginPatrolRecord() override {}
-  bool IsExitAfterPatrol() const override { return false; }
-  void Beep() override {}
-  CItemArray* OpenPlaceList(CItem*) override { return list; }
-  CItemArray* list = nullptr;
-};
+using ListDocument = BenchPatrolDocument;
 
 // The far end in memory: after "DIR" the listing arrives in chunks from a
 // second thread as the queue has room (as the line would bring it).

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchPatrolDocument.h"
 #include "BenchTiming.h"
 #include "MemoryHost.h"
 #include "patrol/PatrolDocument.h"
@@ -51,20 +52,8 @@ void Fill(CItemArray& list, char head, int count) {
 
 // The document side as the program's adapter does it for a run that holds
 // the mail folders: one key index over them per listing, then the sweep.
-class BenchDocument final : public PatrolDocument {
+class BenchDocument final : public BenchPatrolDocument {
  public:
-  int GetPatrolLevel() const override { return 4; }
-  bool FindReserve(int, int32_t, DWORD*, int*) const override { return false; }
-  FILETIME GetRememberedLogout() const override { return {}; }
-  void SetRememberedLogout(FILETIME) override {}
-  void FindNoticePlace(CItemRecord*) const override {}
-  void GetHandleNameForPlace(CItemRecord*) const override {}
-  void OpenAllMailFolders() override {}
-  void ReleaseAllMailFolders() override {}
-  void BeginPatrolRecord() override {}
-  bool IsExitAfterPatrol() const override { return false; }
-  void Beep() override {}
-  CItemArray* OpenPlaceList(CItem*) override { return received; }
   bool FlagListedMail(const char* key) override {
     if (!index.IsBuilt()) {
       std::vector<CItemArray*> lists;
@@ -84,7 +73,6 @@ class BenchDocument final : public PatrolDocument {
     }
   }
 
-  CItemArray* received = nullptr;
   std::vector<std::unique_ptr<CItemArray>> folders;
   CMailKeyIndex index;
 };
@@ -155,7 +143,7 @@ int main() {
     CItemArray received;
     received.Load(paths[0], nullptr);
     BenchDocument doc;
-    doc.received = &received;
+    doc.list = &received;
     for (size_t i = 1; i < paths.size(); ++i) {
       doc.folders.push_back(std::make_unique<CItemArray>());
       doc.folders.back()->Load(paths[i], nullptr);

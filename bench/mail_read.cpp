@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchPatrolDocument.h"
 #include "BenchTiming.h"
 #include "HostSession.h"
 #include "PtyRoundTrips.h"
@@ -35,23 +36,7 @@ std::string Key(int n) {
   return key;
 }
 
-class BenchDocument final : public PatrolDocument {
- public:
-  int GetPatrolLevel() const override { return 4; }
-  bool FindReserve(int, int32_t, DWORD*, int*) const override { return false; }
-  FILETIME GetRememberedLogout() const override { return {}; }
-  void SetRememberedLogout(FILETIME) override {}
-  void FindNoticePlace(CItemRecord*) const override {}
-  void GetHandleNameForPlace(CItemRecord*) const override {}
-  void OpenAllMailFolders() override {}
-  void ReleaseAllMailFolders() override {}
-  void BeginPatrolRecord() override {}
-  bool IsExitAfterPatrol() const override { return false; }
-  void Beep() override {}
-  CItemArray* OpenPlaceList(CItem*) override { return list; }
-
-  CItemArray* list = nullptr;
-};
+using BenchDocument = BenchPatrolDocument;
 
 nifsim::World Box() {
   nifsim::World w = linetest::StandardWorld();

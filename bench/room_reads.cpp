@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchPatrolDocument.h"
 #include "BenchTiming.h"
 #include "HostSession.h"
 #include "PtyRoundTrips.h"
@@ -27,22 +28,7 @@ constexpr int kReads = 300;
 constexpr int kLines = 40;
 constexpr double kTarget = 3.0;
 
-class ListDocument final : public PatrolDocument {
- public:
-  int GetPatrolLevel() const override { return 4; }
-  bool FindReserve(int, int32_t, DWORD*, int*) const override { return false; }
-  FILETIME GetRememberedLogout() const override { return {}; }
-  void SetRememberedLogout(FILETIME) override {}
-  void FindNoticePlace(CItemRecord*) const override {}
-  void GetHandleNameForPlace(CItemRecord*) const override {}
-  void OpenAllMailFolders() override {}
-  void ReleaseAllMailFolders() override {}
-  void BeginPatrolRecord() override {}
-  bool IsExitAfterPatrol() const override { return false; }
-  void Beep() override {}
-  CItemArray* OpenPlaceList(CItem*) override { return list; }
-  CItemArray* list = nullptr;
-};
+using ListDocument = BenchPatrolDocument;
 
 nifsim::World Room() {
   nifsim::World w = linetest::StandardWorld();

@@ -9,6 +9,7 @@
 #include <thread>
 #include <variant>
 
+#include "BenchPatrolDocument.h"
 #include "BenchTiming.h"
 #include "patrol/PatrolContext.h"
 #include "patrol/PatrolDocument.h"
@@ -27,22 +28,7 @@ constexpr int kMessages = 20000;
 constexpr int kLines = 2000;
 constexpr double kTarget = 4.0;
 
-class ListDocument final : public PatrolDocument {
- public:
-  int GetPatrolLevel() const override { return 4; }
-  bool FindReserve(int, int32_t, DWORD*, int*) const override { return false; }
-  FILETIME GetRememberedLogout() const override { return {}; }
-  void SetRememberedLogout(FILETIME) override {}
-  void FindNoticePlace(CItemRecord*) const override {}
-  void GetHandleNameForPlace(CItemRecord*) const override {}
-  void OpenAllMailFolders() override {}
-  void ReleaseAllMailFolders() override {}
-  void BeginPatrolRecord() override {}
-  bool IsExitAfterPatrol() const override { return false; }
-  void Beep() override {}
-  CItemArray* OpenPlaceList(CItem*) override { return list; }
-  CItemArray* list = nullptr;
-};
+using ListDocument = BenchPatrolDocument;
 
 // The far end in memory: the title list arrives in chunks from a second
 // thread as the queue has room (as the line would bring it), the room

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchPatrolDocument.h"
 #include "BenchTiming.h"
 #include "MemoryHost.h"
 #include "patrol/PatrolDocument.h"
@@ -32,22 +33,9 @@ std::string Id(int n) {
 
 std::string Subject(int n) { return "s" + std::to_string(n); }
 
-class BenchDocument final : public PatrolDocument {
+class BenchDocument final : public BenchPatrolDocument {
  public:
-  int GetPatrolLevel() const override { return 4; }
-  bool FindReserve(int, int32_t, DWORD*, int*) const override { return false; }
-  FILETIME GetRememberedLogout() const override { return {}; }
-  void SetRememberedLogout(FILETIME) override {}
-  void FindNoticePlace(CItemRecord*) const override {}
-  void GetHandleNameForPlace(CItemRecord*) const override {}
-  void OpenAllMailFolders() override {}
-  void ReleaseAllMailFolders() override {}
-  void BeginPatrolRecord() override {}
-  bool IsExitAfterPatrol() const override { return false; }
-  void Beep() override {}
-  CItemArray* OpenPlaceList(CItem*) override { return list; }
   int GetPatrolCounter() const override { return 2; }
-  CItemArray* list = nullptr;
 };
 
 // Stored entries: every other pair of the log is among them, the rest are
