@@ -5,27 +5,6 @@
 
 namespace {
 
-std::string Base64(const std::string& bytes) {
-  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  size_t column = 0;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    uint32_t v = static_cast<uint8_t>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) v |= static_cast<uint8_t>(bytes[i + 1]) << 8;
-    if (i + 2 < bytes.size()) v |= static_cast<uint8_t>(bytes[i + 2]);
-    out += kAlphabet[v >> 18 & 63];
-    out += kAlphabet[v >> 12 & 63];
-    out += i + 1 < bytes.size() ? kAlphabet[v >> 6 & 63] : '=';
-    out += i + 2 < bytes.size() ? kAlphabet[v & 63] : '=';
-    if ((column += 4) == 76) {
-      out += "\r\n";
-      column = 0;
-    }
-  }
-  if (column) out += "\r\n";
-  return out;
-}
-
 std::string Mail(int n) {
   // "日本語のテキスト" in ISO-2022-JP, forty lines of it.
   std::string jis;
@@ -35,10 +14,10 @@ std::string Mail(int n) {
   return "From: someone@example.com\r\nSubject: mail " + std::to_string(n) +
          "\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"XYZ\"\r\n\r\n"
          "--XYZ\r\nContent-Type: text/plain; charset=ISO-2022-JP\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
-         Base64(jis) +
+         bench::Base64(jis) +
          "--XYZ\r\nContent-Type: application/octet-stream; name=\"a.bin\"\r\nContent-Transfer-Encoding: "
          "base64\r\n\r\n" +
-         Base64(attachment) + "--XYZ--\r\n";
+         bench::Base64(attachment) + "--XYZ--\r\n";
 }
 
 }  // namespace

@@ -7,32 +7,12 @@
 #include <string>
 
 #include "BenchTiming.h"
+#include "BodyBenchData.h"
 #include "shell/core/MessageLoader.h"
 #include "store/DbcsText.h"
 #include "store/Item.h"
 
 namespace {
-
-std::string Base64(const std::string& bytes) {
-  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  size_t column = 0;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    uint32_t v = static_cast<uint8_t>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) v |= static_cast<uint8_t>(bytes[i + 1]) << 8;
-    if (i + 2 < bytes.size()) v |= static_cast<uint8_t>(bytes[i + 2]);
-    out += kAlphabet[v >> 18 & 63];
-    out += kAlphabet[v >> 12 & 63];
-    out += i + 1 < bytes.size() ? kAlphabet[v >> 6 & 63] : '=';
-    out += i + 2 < bytes.size() ? kAlphabet[v & 63] : '=';
-    if ((column += 4) == 76) {
-      out += "\r\n";
-      column = 0;
-    }
-  }
-  if (column) out += "\r\n";
-  return out;
-}
 
 std::string Mail() {
   // "日本語のテキスト" in ISO-2022-JP; with the three header lines shown the
@@ -44,10 +24,10 @@ std::string Mail() {
   return "From: someone@example.com\r\nSubject: a long mail\r\nMIME-Version: 1.0\r\n"
          "Content-Type: multipart/mixed; boundary=\"XYZ\"\r\n\r\n"
          "--XYZ\r\nContent-Type: text/plain; charset=ISO-2022-JP\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
-         Base64(jis) +
+         bench::Base64(jis) +
          "--XYZ\r\nContent-Type: application/octet-stream; name=\"a.bin\"\r\nContent-Transfer-Encoding: "
          "base64\r\n\r\n" +
-         Base64(attachment) + "--XYZ--\r\n";
+         bench::Base64(attachment) + "--XYZ--\r\n";
 }
 
 }  // namespace
