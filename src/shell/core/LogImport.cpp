@@ -364,9 +364,7 @@ void CLogImport::SortImportedMail() {
 
 bool CLogImport::OpenLog(const std::string& path, qv::File* file) {
   if (file->Open(path, qv::File::modeRead | qv::File::shareDenyNone)) return true;
-  std::string text = qv::LoadString(IDS_CANNOT_OPEN);
-  if (const size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, path);
-  qv::Ui().MessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+  qv::Ui().MessageBox(CNifDoc::FormatString(IDS_CANNOT_OPEN, path), MB_OK | MB_ICONEXCLAMATION);
   return false;
 }
 
