@@ -12,6 +12,7 @@
 
 class CItemArray;
 class CNifDoc;
+struct CItemRecord;
 
 // What the main frame asks of the hosted properties sheet.
 class PropertySheetWidget : public QWidget {
@@ -23,6 +24,14 @@ class PropertySheetWidget : public QWidget {
   virtual void ShowEmptySelection() {}
   // The event log's properties (the event-log view has the focus).
   virtual void ShowEventLogProperties() {}
+  // The terminal's properties (the terminal view has the focus).
+  virtual void ShowTerminalProperties() {}
+  // A view's selection (the caller keeps the request); callerFrame: the
+  // browser frame of a subject tree, else null.
+  virtual void ShowItemProperties(const CItemRecord* request, QWidget* callerFrame) {
+    (void)request;
+    (void)callerFrame;
+  }
   virtual void InsertAddress(const std::string& address) { (void)address; }
   // The close box: the sheet hides its window.
   virtual void OnFrameClose() { window()->hide(); }

@@ -92,6 +92,7 @@ CMainFrame::CMainFrame(CQuorvelApp& app) : app_(app) {
   setCentralWidget(mdi_);
   children_ = std::make_unique<ChildFrameShell>(*mdi_);
   children_->onEmptySelection = [this] { ShowEmptySelection(); };
+  showActiveSelection = [this] { return ShowActiveViewSelection(); };
   children_->propertiesWindow = [this](BOOL* shown, POINT* at) { return GetPropertiesWindow(shown, at); };
   children_->addressBookWindow = [this](BOOL* shown, POINT* at) { return GetAddressBookWindow(shown, at); };
   children_->makeTerminalView = [this](CNifDoc* doc) -> QWidget* {

@@ -125,6 +125,9 @@ class CMainFrame final : public QMainWindow, public MainFrameHooks, public LineF
   bool IsPropertiesVisible() const;
   // No child is active: the properties window shows no selection.
   void ShowEmptySelection();
+  // The active view of the active child shows its selection in the
+  // properties window; false when no view there can.
+  bool ShowActiveViewSelection();
   void ShowAddressBook();
   void HideAddressBook();
   bool IsAddressBookVisible() const;

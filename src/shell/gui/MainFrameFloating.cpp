@@ -5,10 +5,15 @@
 
 #include "platform/UiServices.h"
 #include "shell/core/UserLineBlock.h"
+#include "shell/gui/ChildFrameShell.h"
+#include "shell/gui/EventLogView.h"
 #include "shell/gui/FloatingFrames.h"
 #include "shell/gui/MainFrame.h"
+#include "shell/gui/PlaceView.h"
 #include "shell/gui/QuorvelApp.h"
+#include "shell/gui/SplitterFrame.h"
 #include "store/NifDoc.h"
+#include "textview/gui/TermView.h"
 
 namespace {
 
@@ -69,6 +74,26 @@ bool CMainFrame::IsPropertiesVisible() const { return propertyFrame_ && property
 
 void CMainFrame::ShowEmptySelection() {
   if (propertyFrame_ && propertyFrame_->Sheet()) propertyFrame_->Sheet()->ShowEmptySelection();
+}
+
+bool CMainFrame::ShowActiveViewSelection() {
+  CMyChildFrame* child = children_->ActiveFrame();
+  if (!child || !propertyFrame_ || !propertyFrame_->Sheet()) return false;
+  if (auto* browser = dynamic_cast<CSplitterFrame*>(child)) {
+    auto* place = dynamic_cast<CPlaceView*>(browser->GetPlaceView());
+    if (!place || browser->GetActivePaneCode() != kPlacePane) return false;
+    place->UpdatePropertyWindow();
+    return true;
+  }
+  if (auto* term = dynamic_cast<CTermView*>(child->widget())) {
+    term->UpdatePropertyWindow();
+    return true;
+  }
+  if (dynamic_cast<CEventLogView*>(child->widget())) {
+    propertyFrame_->Sheet()->ShowEventLogProperties();
+    return true;
+  }
+  return false;
 }
 
 void CMainFrame::ShowAddressBook() {

@@ -401,6 +401,11 @@ void CTermView::ShowContextMenu(QPoint viewportPoint) {
 void CTermView::focusInEvent(QFocusEvent* event) {
   CTextView::focusInEvent(event);  // the caret is made anew, shown
   caretShown_ = true;
+  UpdatePropertyWindow();
+}
+
+void CTermView::UpdatePropertyWindow() {
+  if (host_) host_->ShowTerminalProperties();
 }
 
 void CTermView::focusOutEvent(QFocusEvent* event) {

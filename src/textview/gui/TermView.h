@@ -35,6 +35,8 @@ class TermViewHost {
   // Commands of the document and the main frame (clearing, properties).
   virtual void Execute(UINT id) = 0;
   virtual bool IsEnabled(UINT id) { return id != 0; }
+  // The terminal shown in the properties window, when that window exists.
+  virtual void ShowTerminalProperties() {}
 };
 
 class CTermView final : public CTextView, public DocumentView, public gui::TypingKeyFilter {
@@ -70,6 +72,8 @@ class CTermView final : public CTextView, public DocumentView, public gui::Typin
   bool IsDropTargetRegistered() const { return dropRegistered_; }
   // The context menu (menu 122) at a point of the viewport.
   void ShowContextMenu(QPoint viewportPoint);
+  // The properties window shows the terminal (on focus).
+  void UpdatePropertyWindow();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
