@@ -19,13 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/gui/kit/ByteLimitValidator.h"
 #include "dialogs/gui/kit/ByteSortProxy.h"
 #include "dialogs/gui/kit/IconComboDelegate.h"
 #include "dialogs/gui/kit/ModelessSheet.h"
 #include "dialogs/gui/kit/PropertySheet.h"
 #include "dialogs/gui/kit/WizardSheet.h"
 #include "platform/UiServices.h"
+#include "shell/gui/base/ByteLimitValidator.h"
 #include "shell/gui/base/QtUiServices.h"
 #include "support/TempDir.h"
 
