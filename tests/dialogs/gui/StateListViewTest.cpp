@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QStandardItemModel>
@@ -85,6 +86,17 @@ TEST_F(StateListViewTest, StateImageTogglesAndADoubleClickElsewhereRunsTheAction
   QTest::mouseClick(view_->viewport(), Qt::LeftButton, {}, Mark(1));
   EXPECT_EQ(State(1), 2);
   EXPECT_EQ(view_->currentIndex().row(), 1) << "the toggled row becomes the caret";
+  // No strip picture for a state: a box still shows, ticked only for the on mark.
+  const QImage shot = view_->viewport()->grab().toImage();
+  const auto inked = [&](int row, QColor colour) {
+    const QRect r = view_->StateImageRect(model_.index(row, 0));
+    for (int x = r.left(); x <= r.right(); ++x)
+      for (int y = r.top(); y <= r.bottom(); ++y)
+        if (shot.pixelColor(x, y) == colour) return true;
+    return false;
+  };
+  EXPECT_TRUE(inked(0, QColor(0, 96, 0)) && inked(1, QColor(64, 64, 64)));
+  EXPECT_FALSE(inked(1, QColor(0, 96, 0)));
   // Two quick clicks on the mark toggle twice; a lone double click once.
   QuickClicks(Mark(0));
   EXPECT_EQ(State(0), 15);

@@ -1,8 +1,10 @@
 #include "dialogs/gui/kit/StateListView.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 
 #include "shell/gui/MyTreeView.h"
+#include "shell/gui/base/ImageStrip.h"
 
 static_assert(CStateListView::kStateRole == kStateImageRole);
 
@@ -19,6 +21,7 @@ CStateListView::CStateListView(QWidget* parent) : QTreeView(parent), delegate_(n
 }
 
 void CStateListView::SetStateImages(const ImageStrip* images) {
+  images_ = images;
   delegate_->SetStateImages(images);
   viewport()->update();
 }
@@ -66,4 +69,21 @@ void CStateListView::mouseDoubleClickEvent(QMouseEvent* event) {
   if (!row.isValid()) return;
   setCurrentIndex(row);
   if (action_) action_(row);
+}
+
+void CStateListView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  QTreeView::drawRow(painter, option, index);
+  const int state = index.sibling(index.row(), 0).data(kStateRole).toInt();
+  if (state <= 0 || (images_ && !images_->Image(state).isNull())) return;
+  const QRect cell = StateImageRect(index);
+  painter->save();
+  painter->setPen(QColor(64, 64, 64));
+  painter->setBrush(Qt::white);
+  painter->drawRect(cell.left() + 2, cell.top() + 2, 11, 11);
+  if (state == kStateOn) {
+    painter->setPen(QPen(QColor(0, 96, 0), 2));
+    const QPoint at = cell.topLeft();
+    painter->drawPolyline(QPolygon({at + QPoint(4, 8), at + QPoint(7, 11), at + QPoint(12, 4)}));
+  }
+  painter->restore();
 }
