@@ -295,6 +295,9 @@ TEST_F(KitTest, TheSheetsOwnButtonsShowTheirTopics) {
     QAbstractButton* next = wizard.button(QWizard::NextButton);
     next->setFocus();
     QTest::keyClick(next, Qt::Key_F1);
+    QTest::keyClick(next, Qt::Key_F1, Qt::ShiftModifier);
+    EXPECT_TRUE(QWhatsThis::inWhatsThisMode()) << "Shift+F1 on a button too";
+    QWhatsThis::leaveWhatsThisMode();
     wizard.EndDialog(IDCANCEL);
   });
   EXPECT_EQ(wizard.OwnControlHelp().LastHelpText(), QStringLiteral("<p>次へ</p>"));

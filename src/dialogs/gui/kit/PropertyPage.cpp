@@ -144,8 +144,9 @@ bool SheetControlHelp::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::KeyPress: {
       const auto* key = static_cast<QKeyEvent*>(event);
-      if (key->key() != Qt::Key_F1 || (key->modifiers() & Qt::ShiftModifier)) break;
-      ShowHelp(control, control->mapToGlobal(control->rect().center()));
+      if (key->key() != Qt::Key_F1) break;
+      if (key->modifiers() & Qt::ShiftModifier) QWhatsThis::enterWhatsThisMode();
+      else ShowHelp(control, control->mapToGlobal(control->rect().center()));
       return true;
     }
     case QEvent::QueryWhatsThis: event->accept(); return true;
