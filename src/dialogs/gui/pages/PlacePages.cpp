@@ -156,7 +156,7 @@ class CPropForum final : public CPlacePage {
   void OnChangeShortName() {
     const std::optional<int> index = ShownIndex();
     if (!index || !Doc()) return;
-    ChangeForumShortName(*Doc(), *index, Typed(shortName_->text()));
+    if (ChangeForumShortName(*Doc(), *index, Typed(shortName_->text())) != ShortNameChange::Renamed) return;
     if (PropSheet()) Fill(*PropSheet());
     Refresh();
   }
