@@ -623,4 +623,57 @@ TEST_F(ItemPagesTest, TemplateCombosFollowThePlaceKind) {
   EXPECT_EQ(Place(room_[3]).m_nSpare, 987654) << "nothing written until a pick";
 }
 
+TEST_F(ItemPagesTest, EveryPageHasItsHelpTopic) {
+  gui::SetHelpFolder(QStringLiteral(QUORVEL_BUILD_DIR "/help"));
+  const QString none = PageHelpTopicText(0, 0);
+  const PropPage kinds[] = {
+      PropPage::Root,
+      PropPage::Folder,
+      PropPage::FavorRoot,
+      PropPage::Shortcut,
+      PropPage::Forum,
+      PropPage::HP,
+      PropPage::HpSep,
+      PropPage::ForumMes,
+      PropPage::ForumLib,
+      PropPage::PlaceClip,
+      PropPage::MailFolder,
+      PropPage::MailWrite,
+      PropPage::MailSDL,
+      PropPage::ForumMesMain,
+      PropPage::ForumLibMain,
+      PropPage::ForumAnn,
+      PropPage::ForumBbs,
+      PropPage::MailRead,
+      PropPage::PlaceTemplate,
+      PropPage::PlaceBill3M,
+      PropPage::PlaceAnNew,
+      PropPage::PlaceClipMain,
+      PropPage::Mes,
+      PropPage::File,
+      PropPage::MailReceived,
+      PropPage::MailFuzai,
+      PropPage::Sent,
+      PropPage::BinMailSent,
+      PropPage::SubjectSDL,
+      PropPage::FolderSub,
+      PropPage::SubjectShortcut,
+      PropPage::Term,
+      PropPage::EventLog,
+      PropPage::ReservePlace,
+      PropPage::ReserveSub,
+      PropPage::ReserveForumMes,
+      PropPage::TemplateMes,
+  };
+  for (PropPage kind : kinds) {
+    CMyPropertyPage* page = sheet_->PageOf(kind);
+    ASSERT_NE(page, nullptr) << static_cast<int>(kind);
+    const DWORD topic = 0x20000 + page->TemplateId();
+    EXPECT_NE(PageHelpTopicText(topic, page->TemplateId()), none) << page->TemplateId();
+    for (const gui::HelpIdPair* pair = page->GetHelpIds(); pair->controlId != 0; ++pair) {
+      EXPECT_EQ(pair->helpId, topic) << page->TemplateId() << " " << pair->controlId;
+    }
+  }
+}
+
 }  // namespace
