@@ -251,7 +251,9 @@ class CPropSubjectShortcut final : public CEntryPage {
 // A line count of the document: the edit takes effect only with its button.
 class CLineCountPage : public CItemFormPage {
  public:
-  CLineCountPage(UINT templateId, int low, int high) : CItemFormPage(templateId) {
+  // typingLabel: the terminal's check box, above the count.
+  CLineCountPage(UINT templateId, int low, int high, const char* typingLabel = nullptr) : CItemFormPage(templateId) {
+    if (typingLabel) typing_ = AddCheck(218, typingLabel);
     lines_ = AddEdit(219, "表示する最大行数(&L):", false);
     validator_ = new CByteLimitValidator(6, lines_);
     validator_->SetIntegerRange(low, high);
@@ -264,6 +266,7 @@ class CLineCountPage : public CItemFormPage {
 
  protected:
   virtual void Apply(int lines) = 0;
+  QCheckBox* typing_ = nullptr;
 
  private:
   QLineEdit* lines_;
@@ -272,9 +275,9 @@ class CLineCountPage : public CItemFormPage {
 
 class CPropTerm final : public CLineCountPage {
  public:
-  CPropTerm() : CLineCountPage(20576, CTerminalRing::kMinLines, CTerminalRing::kMaxLines) {
-    QCheckBox* typing = AddCheck(218, "自動巡回中の入力を許可する(&A)");
-    connect(typing, &QCheckBox::clicked, this, [this](bool on) {
+  CPropTerm()
+      : CLineCountPage(20576, CTerminalRing::kMinLines, CTerminalRing::kMaxLines, "自動巡回中の入力を許可する(&A)") {
+    connect(typing_, &QCheckBox::clicked, this, [this](bool on) {
       if (Doc()) Doc()->m_bTermTypingDuringPatrol = on ? TRUE : FALSE;
     });
   }
