@@ -111,6 +111,21 @@ class ItemPagesTest : public ::testing::Test {
     mail_->SetTime(keyed_, At(6, 0, 0));
     unkeyed_ = mail_->AddItemDefaults(0, 0, 0, "", "unkeyed", KIND_RECEIVED_MAIL, 3);
     mail_->SetTime(unkeyed_, At(6, 10, 30));
+    // Entries of the other kinds the entry pages show.
+    sent_ = mail_->AddItemDefaults(0, 0, 0, "", "sent", KIND_SENT_MAIL, 0);
+    mail_->SetUserID(sent_, "XYZ00001,XYZ00002");
+    mail_->SetName(sent_, "Taro");
+    mail_->SetTime(sent_, At(6, 10, 30));
+    status_ = mail_->AddItemDefaults(0, 0, 0, "", "status", KIND_SEND_STATUS, 0);
+    mail_->SetTime(status_, At(5, 0, 0));
+    mail_->GetAt(status_)->m_time2 = At(6, 8, 5);
+    file_ = mail_->AddItemDefaults(0, 7, 0, "XYZ00003", "file", KIND_LIB_BINARY, 0);
+    mail_->SetExtra(file_, 12);
+    mail_->GetAt(file_)->m_nExtra2 = 3456;
+    mail_->SetTime(file_, At(6, 10, 30));
+    binary_ = mail_->AddItemDefaults(0, 0, 0, "", "binary", KIND_SENT_BINARY_MAIL, 0);
+    mail_->SetFilePath(binary_, "/home/u/picture.jpg");
+    mail_->SetFlagBits(binary_, CONTENT_JPEG, CONTENT_JPEG);
 
     qv::InstallUiServices(&ui_);
     gui::QtUiServices::SetBeepHook([this] { ++beeps_; });
@@ -229,6 +244,7 @@ class ItemPagesTest : public ::testing::Test {
   CItemArray* room3_ = nullptr;
   CItemArray* mail_ = nullptr;
   int withText_ = -1, withoutText_ = -1, gone_ = -1, keyed_ = -1, unkeyed_ = -1;
+  int sent_ = -1, status_ = -1, file_ = -1, binary_ = -1;
 };
 
 TEST_F(ItemPagesTest, PlacePagesShowTheirPlace) {
@@ -464,6 +480,23 @@ TEST_F(ItemPagesTest, EntryPagesShowTheirEntry) {
        &mail_,
        &unkeyed_,
        {{PropPage::MailReceived, 113, "1997/05/06 10:30"}, {PropPage::MailReceived, 136, "-"}}},
+      {"sent mail", &mail_, &sent_, {{PropPage::Sent, 179, "XYZ00001,XYZ00002"}, {PropPage::Sent, 178, "Taro"}}},
+      {"send status",
+       &mail_,
+       &status_,
+       {{PropPage::SubjectSDL, 113, "1997/05/05"}, {PropPage::SubjectSDL, 114, "1997/05/06 8:05"}}},
+      {"library file",
+       &mail_,
+       &file_,
+       {{PropPage::File, 172, "7"},
+        {PropPage::File, 135, "ﾊﾞｲﾅﾘ"},
+        {PropPage::File, 189, "12"},
+        {PropPage::File, 173, "3456"},
+        {PropPage::File, 113, "1997/05/06"}}},
+      {"sent binary mail",
+       &mail_,
+       &binary_,
+       {{PropPage::BinMailSent, 135, "JPEG"}, {PropPage::BinMailSent, 180, "/home/u/picture.jpg"}}},
       {"shortcut to a gone message",
        &room3_,
        &gone_,
@@ -475,6 +508,9 @@ TEST_F(ItemPagesTest, EntryPagesShowTheirEntry) {
       EXPECT_EQ(TextOf(field.page, field.id), U(field.text)) << c.name << " " << field.id;
     }
   }
+  mail_->SetFlagBits(status_, ITEM_GONE, ITEM_GONE);
+  Show(*mail_, status_);
+  EXPECT_EQ(TextOf(PropPage::SubjectSDL, 114), U("削除済み"));
   Show(*room3_, withText_);
   EXPECT_FALSE(On<QPushButton>(PropPage::Mes, 222)->isVisible()) << "only with the advanced options";
   EXPECT_TRUE(On<QLineEdit>(PropPage::Mes, 113)->isReadOnly());
