@@ -419,6 +419,12 @@ TEST_F(ItemPagesTest, ClosingARoomAndJoiningSubjectsBack) {
   Click(PropPage::ForumMes, 228);
   EXPECT_EQ(Place(room_[3]).m_nNumber, 3);
   answer_ = IDYES;
+  f.doc.m_bPatrolRunning = true;
+  Click(PropPage::ForumMes, 228);
+  EXPECT_EQ(beeps_, 1);
+  EXPECT_TRUE(f.HasEvent(IDS_NOT_DURING_PATROL));
+  EXPECT_EQ(Place(room_[3]).m_nNumber, 3) << "not during a patrol";
+  f.doc.m_bPatrolRunning = false;
   Click(PropPage::ForumMes, 228);
   EXPECT_EQ(boxes_.back().type, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2);
   EXPECT_EQ(Place(room_[3]).m_nNumber, 22) << "21 is taken by the closed room";
