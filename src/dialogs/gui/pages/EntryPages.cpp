@@ -24,7 +24,6 @@
 namespace {
 
 constexpr int kTitleBytes = ITEM_TITLE_SIZE - 1;
-constexpr UINT kIdsInfoPage = 0;
 
 std::function<CNifLine*()>& TerminalLine() {
   static std::function<CNifLine*()> line = []() -> CNifLine* {
@@ -52,7 +51,7 @@ class CEntryPage : public CItemFormPage {
 
 class CPropMes final : public CEntryPage {
  public:
-  CPropMes() : CEntryPage(20555, kIdsInfoPage) {
+  CPropMes() : CEntryPage(20555) {
     AddEdit(167, "題名(&S):", true);
     AddEdit(172, "番号(&N):", true);
     AddEdit(168, "ID(&I):", true);

@@ -47,10 +47,9 @@ const ImageLists* Images() {
 }
 
 // The owner-drawn list of a reservation page.
-QComboBox* MakeReserveList(CItemFormPage& page, QComboBox* combo, const ImageStrip* images) {
+QComboBox* MakeReserveList(QComboBox* combo, const ImageStrip* images) {
   combo->setItemDelegate(new CIconComboDelegate(images, combo));
   combo->setModel(new QStandardItemModel(combo));
-  (void)page;
   return combo;
 }
 
@@ -73,7 +72,7 @@ class CPropReservePlace final : public CItemFormPage {
  public:
   CPropReservePlace() : CItemFormPage(20566, kIdsReserveCaption) {
     const ImageLists* images = Images();
-    list_ = MakeReserveList(*this, AddCombo(182, new QLabel(QString::fromUtf8("予約(&R):"), this)),
+    list_ = MakeReserveList(AddCombo(182, new QLabel(QString::fromUtf8("予約(&R):"), this)),
                             images ? &images->reservationState : nullptr);
     // The definitions sheet is not part of the program yet.
     QPushButton* define = AddButton(326, "定義(&D)...");
@@ -117,7 +116,7 @@ class CPropReserveSub final : public CItemFormPage {
  public:
   CPropReserveSub() : CItemFormPage(20571, kIdsReserveCaption) {
     const ImageLists* images = Images();
-    list_ = MakeReserveList(*this, AddCombo(182, new QLabel(QString::fromUtf8("予約(&R):"), this)),
+    list_ = MakeReserveList(AddCombo(182, new QLabel(QString::fromUtf8("予約(&R):"), this)),
                             images ? &images->subjectState : nullptr);
     connect(list_, qOverload<int>(&QComboBox::activated), this, [this](int at) {
       if (at < 0 || !Target()) return;
