@@ -115,6 +115,8 @@ void CModelessPropSheet::RegisterPage(PropPage kind, PageMaker maker) { Registry
 
 void CModelessPropSheet::SetAdvancedOptions(bool on) { AdvancedOptions() = on; }
 
+bool CModelessPropSheet::AdvancedOptionsOn() { return Advanced(); }
+
 CModelessPropSheet::CModelessPropSheet(QWidget* frame, QWidget* parent, std::function<CNifDoc*()> document,
                                        qv::UiChannel* channel)
     : CMyModelessSheet(frame, parent), frame_(frame), document_(std::move(document)), target_(nullptr, channel) {

@@ -2,12 +2,14 @@
 #include <csignal>
 
 #include "dialogs/gui/ModelessPropSheet.h"
+#include "dialogs/gui/pages/ItemPages.h"
 #include "shell/gui/QuorvelApp.h"
 
 int main(int argc, char** argv) {
   // A file grown past the size limit fails its write instead of ending the program.
   std::signal(SIGXFSZ, SIG_IGN);
   CQuorvelApp app(argc, argv);
+  RegisterItemPages();
   RegisterPropertiesWindow([]() -> CNifDoc* {
     CQuorvelApp* instance = CQuorvelApp::Instance();
     return instance ? instance->Document() : nullptr;
