@@ -122,6 +122,7 @@ CMsgView::CMsgView(MsgPaneFrame& frame, CNifDoc* doc, QWidget* parent) : CTextVi
   SetScrollWidth(0);
   ApplyBackground();
   ApplyInputMethod();
+  InitDragDrop();
 }
 
 CMsgView::~CMsgView() {
@@ -255,6 +256,7 @@ void CMsgView::OnHint(uint32_t hint, const HintObject& object) {
     case HINT_TEXT_CHANGED:
       if (const auto* c = std::get_if<HintComposition>(&object); c && c->hint) OnTextChanged(*c->hint);
       break;
+    case HINT_INIT_DROP_TARGET: RegisterDropTarget(); break;
     default: break;
   }
 }
@@ -685,6 +687,10 @@ void CMsgView::UpdatePointer(QPoint point) {
     return;
   }
   ClearStatusText();
+  if (IsOverDragSelection(point)) {
+    viewport()->setCursor(Qt::ArrowCursor);
+    return;
+  }
   const Shared& s = Statics();
   viewport()->setCursor(point.x() < s.cellWidth && HorizontalPos() == 0 ? s.lineSelect : QCursor(Qt::IBeamCursor));
 }

@@ -67,7 +67,14 @@ class CTermView final : public CTextView, public DocumentView, public gui::Typin
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
   bool IsCaretShownFlag() const { return caretShown_; }
-  bool IsDropTargetRegistered() const { return dropRegistered_; }
+  bool IsDropTargetRegistered() const { return HasDropSource(); }
+
+  // Drops go to the host as a text send (TermViewDrop.cpp); a drag of the
+  // selection offers copy only.
+  Qt::DropAction QueryDrop(Qt::KeyboardModifiers keys, QPoint screen, Qt::DropAction proposed) override;
+  void DropText(const std::string& text, Qt::DropAction* action, QPoint screen) override;
+  void EndDrop() override;
+  void OnDragFinished(Qt::DropAction action) override;
   // The context menu (menu 122) at a point of the viewport.
   void ShowContextMenu(QPoint viewportPoint);
 
@@ -90,5 +97,5 @@ class CTermView final : public CTextView, public DocumentView, public gui::Typin
   TermViewHost* host_;
   bool caretShown_ = true;
   bool imeOpen_ = false;  // kept; the input method's state cannot be read on this platform
-  bool dropRegistered_ = false;
+  void RestoreCaret();
 };
