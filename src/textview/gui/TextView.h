@@ -133,6 +133,7 @@ class CTextView : public QAbstractScrollArea,
   bool GetSelectionRange(TextPos* start, TextPos* end) const;
   bool IsInSelection(TextPos p) const;
   void SetDragCaret(int shape);
+  int DragCaretShape() const { return dragCaret_; }
   std::string GetSelectionText() const;
   std::optional<std::string> CopyQuotedText(int fromLine);
   bool FindText(const std::string& text, bool down, bool matchCase);
