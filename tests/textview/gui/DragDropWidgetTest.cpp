@@ -18,9 +18,12 @@
 #include "store/NifDoc.h"
 #include "support/RecordingUi.h"
 #include "textview/TextviewTestSupport.h"
+#include "textview/gui/DragEvents.h"
 #include "textview/gui/MsgView.h"
 #include "textview/gui/TextDragDrop.h"
 
+using qvtest::DragAndDrop;
+using qvtest::DragOut;
 using qvtext::TextPos;
 using Lines = std::vector<std::string>;
 
@@ -79,23 +82,6 @@ class ComposeFrame final : public MsgPaneFrame {
   bool HasEnclosurePane() const override { return false; }
 };
 
-// The answer of the target to a drop; Qt::IgnoreAction when not taken.
-Qt::DropAction DragAndDrop(QWidget* target, const QMimeData* data, QPoint at, Qt::DropActions possible,
-                           Qt::KeyboardModifiers mods, bool drop = true) {
-  QDragEnterEvent enter(at, possible, data, Qt::LeftButton, mods);
-  QApplication::sendEvent(target, &enter);
-  QDragMoveEvent move(at, possible, data, Qt::LeftButton, mods);
-  QApplication::sendEvent(target, &move);
-  if (!drop) {
-    QDragLeaveEvent leave;
-    QApplication::sendEvent(target, &leave);
-    return move.isAccepted() ? move.dropAction() : Qt::IgnoreAction;
-  }
-  QDropEvent dropEvent(QPointF(at), possible, data, Qt::LeftButton, mods);
-  QApplication::sendEvent(target, &dropEvent);
-  return dropEvent.isAccepted() ? dropEvent.dropAction() : Qt::IgnoreAction;
-}
-
 class DragDropTest : public testing::Test {
  protected:
   DragDropTest() {
@@ -115,21 +101,7 @@ class DragDropTest : public testing::Test {
     pane->ResetContent(0);
     return pane;
   }
-  static QPoint Cell(const CTextView& view, TextPos p) {
-    const int cw = CTextView::Statics().cellWidth, lh = CTextView::Statics().lineHeight;
-    return QPoint((p.column - view.HorizontalPos() + 1) * cw + cw / 2 - 1, (p.line - view.VerticalPos()) * lh + lh / 2);
-  }
-  // A press inside the selection at `from` and a move past the start-drag
-  // distance with the button held; `during` runs in place of QDrag::exec.
-  static void DragOut(CTextView& view, TextPos from, CTextView::DragExecHook during, int distance = -1) {
-    CTextView::SetDragExecHook(std::move(during));
-    const QPoint start = Cell(view, from);
-    QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, start);
-    const QPoint to = start + QPoint(distance < 0 ? QApplication::startDragDistance() + 2 : distance, 0);
-    QMouseEvent move(QEvent::MouseMove, QPointF(to), view.viewport()->mapToGlobal(QPointF(to)), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(view.viewport(), &move);
-  }
+  static QPoint Cell(const CTextView& view, TextPos p) { return qvtest::CellPoint(view, p); }
 
   qvtest::ScopedEditorSettings settings;
   qvtest::RecordingUi ui;
@@ -442,15 +414,16 @@ TEST_F(DragDropTest, TheEndOfADragOutDeletesOnlyAMovedTextThatIsStillThere) {
     const char* name;
     int mode;
     Qt::DropAction result;
-    bool changeMeanwhile;
+    int meanwhile;  // while the drag runs: 1 the text changes, 2 the pane leaves the composition
     Lines after;
   };
   const Case cases[] = {
-      {"a move deletes the text", 2, Qt::MoveAction, false, {"adef", "ghijkl"}},
-      {"a copy keeps it", 2, Qt::CopyAction, false, kText},
-      {"a cancel keeps it", 2, Qt::IgnoreAction, false, kText},
-      {"a move of text changed meanwhile deletes nothing", 2, Qt::MoveAction, true, {"Xabcdef", "ghijkl"}},
-      {"a move out of a reading pane keeps its text", 1, Qt::MoveAction, false, kText},
+      {"a move deletes the text", 2, Qt::MoveAction, 0, {"adef", "ghijkl"}},
+      {"a copy keeps it", 2, Qt::CopyAction, 0, kText},
+      {"a cancel keeps it", 2, Qt::IgnoreAction, 0, kText},
+      {"a move of text changed meanwhile deletes nothing", 2, Qt::MoveAction, 1, {"Xabcdef", "ghijkl"}},
+      {"a move after the pane left the composition deletes nothing", 2, Qt::MoveAction, 2, kText},
+      {"a move out of a reading pane keeps its text", 1, Qt::MoveAction, 0, kText},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -460,16 +433,20 @@ TEST_F(DragDropTest, TheEndOfADragOutDeletesOnlyAMovedTextThatIsStillThere) {
     auto pane = Pane(frame, kText);
     pane->SetSelection({1, 0}, {3, 0});
     DragOut(*pane, {2, 0}, [&](QDrag&, Qt::DropActions) {
-      if (c.changeMeanwhile) {
+      if (c.meanwhile == 1) {
         TextPosition at;
         frame.composition.InsertFromGlobal(at, "X", 1, 0);
+      } else if (c.meanwhile == 2) {
+        pane->DetachComposition();
       }
       return c.result;
     });
     EXPECT_EQ(c.mode == 2 ? frame.composition.GetParagraphTexts() : frame.lines, c.after);
     EXPECT_FALSE(pane->IsDraggingOwnText());
     TextPos a, b;
-    if (c.result == Qt::IgnoreAction) {
+    if (c.meanwhile == 2) {
+      EXPECT_EQ(pane->Mode(), 0);
+    } else if (c.result == Qt::IgnoreAction) {
       EXPECT_FALSE(pane->GetSelectionRange(&a, &b));
       EXPECT_EQ(pane->GetCaretCell(), (TextPos{2, 0})) << "the caret where it was pressed";
     } else {
@@ -515,10 +492,21 @@ TEST_F(DragDropTest, ViewsRegisterOnceDragAndDropIsOn) {
   QTest::mouseRelease(before->viewport(), Qt::LeftButton);
   EXPECT_EQ(early.composition.GetParagraphTexts(), kText);
 
+  auto hover = [&] {
+    before->SetSelection({1, 0}, {3, 0});
+    const QPoint at = Cell(*before, {2, 0});
+    QMouseEvent e(QEvent::MouseMove, QPointF(at), before->viewport()->mapToGlobal(QPointF(at)), Qt::NoButton,
+                  Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(before->viewport(), &e);
+    return before->viewport()->cursor().shape();
+  };
+  EXPECT_EQ(hover(), Qt::IBeamCursor);
+
   // Idle time switches it on and tells every view.
   SetTextDragDropOn(true);
   before->OnHint(HINT_INIT_DROP_TARGET, HintObject{});
   EXPECT_TRUE(before->viewport()->acceptDrops());
+  EXPECT_EQ(hover(), Qt::ArrowCursor) << "over the selection of a drag source";
   EXPECT_EQ(DragAndDrop(before->viewport(), data.get(), Cell(*before, {0, 0}), kBoth, Qt::NoModifier), Qt::CopyAction);
   ComposeFrame late;
   auto after = Pane(late, kText);
