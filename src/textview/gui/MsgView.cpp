@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -670,8 +671,9 @@ void CMsgView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void CMsgView::mouseMoveEvent(QMouseEvent* event) {
+  QPointer<CMsgView> self(this);  // a drag may start here, and the pane go while it runs
   CTextView::mouseMoveEvent(event);
-  UpdatePointer(event->position().toPoint());
+  if (self) UpdatePointer(event->position().toPoint());
 }
 
 void CMsgView::UpdatePointer(QPoint point) {
