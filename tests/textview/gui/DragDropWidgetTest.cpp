@@ -377,6 +377,15 @@ TEST_F(DragDropTest, LeavingEndsTheDragCaretAndTheScrollTimerNearTheTopScrolls) 
   QApplication::sendEvent(pane->viewport(), &again);
   EXPECT_EQ(pane->VerticalPos(), scrolled);
   QApplication::sendEvent(pane->viewport(), &leave);
+  // Within ten pixels of the bottom: one line down.
+  const int height = pane->viewport()->height();
+  for (const auto& [y, lines] : {std::pair{height - 11, 0}, std::pair{height - 10, 1}}) {
+    const int from = pane->VerticalPos();
+    QDragEnterEvent low(QPoint(40, y), kBoth, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(pane->viewport(), &low);
+    QApplication::sendEvent(pane->viewport(), &leave);
+    EXPECT_EQ(pane->VerticalPos(), from + lines) << y;
+  }
   pane->DetachComposition();
 }
 
