@@ -75,6 +75,7 @@ class CTermView final : public CTextView, public DocumentView, public gui::Typin
   void DropText(const std::string& text, Qt::DropAction* action, QPoint screen) override;
   void EndDrop() override;
   void OnDragFinished(Qt::DropAction action) override;
+
   // The context menu (menu 122) at a point of the viewport.
   void ShowContextMenu(QPoint viewportPoint);
 
@@ -93,9 +94,9 @@ class CTermView final : public CTextView, public DocumentView, public gui::Typin
   void ScrollCommand(UINT id);
   void SendBytesTyped(const std::string& bytes);
   bool CanSendText() const;
+  void RestoreCaret();  // the caret placed and shown again
 
   TermViewHost* host_;
   bool caretShown_ = true;
   bool imeOpen_ = false;  // kept; the input method's state cannot be read on this platform
-  void RestoreCaret();
 };
