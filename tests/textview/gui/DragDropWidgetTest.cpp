@@ -1,7 +1,8 @@
 // Drags and drops of text on the message pane offscreen: synthetic drag
 // events on the viewport of a pane composing a real composition, drags out
 // of its selection up to the point where QDrag::exec runs, the end of a drag
-// for each action, and when views register for drops.
+// for each action (also for a pane closed meanwhile), and when views register
+// for drops.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -522,6 +523,20 @@ TEST_F(DragDropTest, ViewsRegisterOnceDragAndDropIsOn) {
   EXPECT_TRUE(after->HasDropSource()) << "made afterwards: at once";
   before->DetachComposition();
   after->DetachComposition();
+}
+
+TEST_F(DragDropTest, APaneClosedWhileItsDragRunsIsLeftAlone) {
+  ComposeFrame frame;
+  auto pane = Pane(frame, kText);
+  pane->SetSelection({1, 0}, {3, 0});
+  CMsgView* raw = pane.get();
+  DragOut(*raw, {2, 0}, [&](QDrag&, Qt::DropActions) {
+    raw->DetachComposition();
+    pane.reset();
+    return Qt::MoveAction;
+  });
+  EXPECT_EQ(pane, nullptr);
+  EXPECT_EQ(frame.composition.GetParagraphTexts(), kText);
 }
 
 }  // namespace
