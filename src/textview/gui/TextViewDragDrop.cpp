@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPointer>
+#include <QTimer>
 
 #include "textview/gui/TextDragDrop.h"
 #include "textview/gui/TextView.h"
@@ -146,7 +147,8 @@ void CTextView::dropEvent(QDropEvent* event) {
       DropText(*text, &action, viewport()->mapToGlobal(event->position().toPoint()));
     }
     Answer(event, action);
-    if (!text && !refused.empty()) TellRefusedDrop(refused);  // once the drag caret is gone
+    // Told once the drop is answered: a modal box here would hold the source's drag.
+    if (!text && !refused.empty()) QTimer::singleShot(0, this, [refused] { TellRefusedDrop(refused); });
   } else {
     event->ignore();
   }

@@ -28,6 +28,7 @@ inline Qt::DropAction DragAndDrop(QWidget* target, const QMimeData* data, QPoint
   }
   QDropEvent dropEvent(QPointF(at), possible, data, Qt::LeftButton, mods);
   QApplication::sendEvent(target, &dropEvent);
+  QApplication::processEvents();  // what the drop left for the event loop
   return dropEvent.isAccepted() ? dropEvent.dropAction() : Qt::IgnoreAction;
 }
 
