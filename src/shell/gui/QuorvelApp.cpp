@@ -51,6 +51,7 @@
 #include "store/UiHelpers.h"
 #include "store/ViewHints.h"
 #include "textview/core/ComDoc.h"
+#include "textview/gui/TextDragDrop.h"
 #include "textview/gui/TextView.h"
 
 namespace {
@@ -537,6 +538,7 @@ std::string CQuorvelApp::TrimSpaces(std::string_view text) { return ::TrimSpaces
 void CQuorvelApp::SendCommand(UINT id) { m_pMainFrame->Commands().Execute(id); }
 
 void CQuorvelApp::InitDropTargets() {
+  SetTextDragDropOn(true);
   if (m_pOpenDocument) m_pOpenDocument->UpdateAllViews(HINT_INIT_DROP_TARGET, HintObject{});
 }
 

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -122,6 +123,7 @@ CMsgView::CMsgView(MsgPaneFrame& frame, CNifDoc* doc, QWidget* parent) : CTextVi
   SetScrollWidth(0);
   ApplyBackground();
   ApplyInputMethod();
+  InitDragDrop();
 }
 
 CMsgView::~CMsgView() {
@@ -255,6 +257,7 @@ void CMsgView::OnHint(uint32_t hint, const HintObject& object) {
     case HINT_TEXT_CHANGED:
       if (const auto* c = std::get_if<HintComposition>(&object); c && c->hint) OnTextChanged(*c->hint);
       break;
+    case HINT_INIT_DROP_TARGET: RegisterDropTarget(); break;
     default: break;
   }
 }
@@ -668,8 +671,9 @@ void CMsgView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void CMsgView::mouseMoveEvent(QMouseEvent* event) {
+  QPointer<CMsgView> self(this);  // a drag may start here, and the pane go while it runs
   CTextView::mouseMoveEvent(event);
-  UpdatePointer(event->position().toPoint());
+  if (self) UpdatePointer(event->position().toPoint());
 }
 
 void CMsgView::UpdatePointer(QPoint point) {
@@ -685,6 +689,10 @@ void CMsgView::UpdatePointer(QPoint point) {
     return;
   }
   ClearStatusText();
+  if (IsOverDragSelection(point)) {
+    viewport()->setCursor(Qt::ArrowCursor);
+    return;
+  }
   const Shared& s = Statics();
   viewport()->setCursor(point.x() < s.cellWidth && HorizontalPos() == 0 ? s.lineSelect : QCursor(Qt::IBeamCursor));
 }

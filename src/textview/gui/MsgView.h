@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QTimer>
 
 #include <optional>
 #include <string>
@@ -157,6 +158,14 @@ class CMsgView : public CTextView, public MessagePaneApi, public DocumentView, p
   void GetLineAttributes(const std::string& text, std::vector<qvtext::AttributeRun>& runs) override;
   bool IsLineDimmed(int line) override;
 
+  // Drag and drop (MsgViewDrop.cpp): drops edit the composition in mode 2;
+  // a drag of the selection offers move and copy.
+  Qt::DropAction QueryDrop(Qt::KeyboardModifiers keys, QPoint screen, Qt::DropAction proposed) override;
+  void DropText(const std::string& text, Qt::DropAction* action, QPoint screen) override;
+  void EndDrop() override;
+  void OnDragFinished(Qt::DropAction action) override;
+  bool IsDraggingOwnText() const { return draggingOwn_; }
+
   // Commands
   bool HasCommand(UINT id) const override;
   void OnCommand(UINT id) override;
@@ -180,6 +189,8 @@ class CMsgView : public CTextView, public MessagePaneApi, public DocumentView, p
   void focusInEvent(QFocusEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   bool viewportEvent(QEvent* event) override;
+  Qt::DropActions DragActions() const override;
+  void OnDragStarting() override;
 
  private:
   LinkScanOptions& Options();
@@ -208,4 +219,14 @@ class CMsgView : public CTextView, public MessagePaneApi, public DocumentView, p
   LinkScanOptions options_;
   std::string optionsKey_;
   bool caretHeldHidden_ = false;  // the pane holds one hide of the caret (mode 0)
+  // A drag out of the pane and a drag over it.
+  void InitDragDrop();
+  void DropScrollTick();
+  DisplayPosition InsertDroppedText(const std::string& text);
+  bool draggingOwn_ = false;
+  CComDoc* dragComposition_ = nullptr;
+  TextPos dragStart_, dragEnd_;
+  std::string draggedText_;
+  QTimer dropScroll_;
+  QPoint dropPoint_;
 };
