@@ -237,6 +237,8 @@ void CMainFrame::AttachDocument(CNifDoc* doc) {
   if (user_) user_->Line().SetSessionHooks(nullptr);
   user_.reset();
   if (addressFrame_) addressFrame_->SetDocument(doc);  // its close box clears this user's flag
+  // The address book never keeps the entries of a closed document.
+  SetAddressBookList(doc ? &doc->m_addressBook : nullptr);
   // The properties window lets go of what it shows while the old user is open.
   ShowEmptySelection();
   if (!doc) return;

@@ -23,6 +23,7 @@
 #include "shell/gui/QtUiChannel.h"
 #include "shell/gui/base/CommandRouter.h"
 
+class CIDInfo;
 class CIDListFrame;
 class CItemArray;
 class CMainToolBar;
@@ -128,7 +129,7 @@ class CMainFrame final : public QMainWindow, public MainFrameHooks, public LineF
   void ShowAddressBook();
   void HideAddressBook();
   bool IsAddressBookVisible() const;
-  void SetAddressBookList(CItemArray* entries);
+  void SetAddressBookList(std::vector<std::unique_ptr<CIDInfo>>* entries);
   void AddToAddressBook(const std::string& name, const std::string& id, const std::string& memo);
   void PasteAddressToProperties(const std::string& address);
   CPropertyFrame* PropertiesWindow() const;

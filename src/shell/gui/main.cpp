@@ -1,6 +1,7 @@
 // quorvel: the program.
 #include <csignal>
 
+#include "dialogs/gui/AddressBook.h"
 #include "dialogs/gui/ModelessPropSheet.h"
 #include "shell/gui/QuorvelApp.h"
 
@@ -8,10 +9,12 @@ int main(int argc, char** argv) {
   // A file grown past the size limit fails its write instead of ending the program.
   std::signal(SIGXFSZ, SIG_IGN);
   CQuorvelApp app(argc, argv);
-  RegisterPropertiesWindow([]() -> CNifDoc* {
+  const auto document = []() -> CNifDoc* {
     CQuorvelApp* instance = CQuorvelApp::Instance();
     return instance ? instance->Document() : nullptr;
-  });
+  };
+  RegisterPropertiesWindow(document);
+  RegisterAddressBookWindow(document);
   if (!app.InitInstance()) {
     const int status = app.FailureStatus();
     app.ExitInstance();
