@@ -82,7 +82,7 @@ CIDCommon::CIDCommon() : CMyPropertyPage(kTemplate, kIdsPageCaption) {
   list_ = new QListWidget(this);
   gui::SetControlId(list_, kIdList);
   listLabel->setBuddy(list_);
-  list_->setMinimumWidth(150);
+  list_->setFixedWidth(160);
   grid->addWidget(listLabel, 0, 0);
   grid->addWidget(list_, 1, 0, 6, 1);
 
@@ -113,9 +113,15 @@ CIDCommon::CIDCommon() : CMyPropertyPage(kTemplate, kIdsPageCaption) {
   up_ = Button(this, kIdsUp, kIdUp);
   down_ = Button(this, kIdsDown, kIdDown);
   insert_ = Button(this, kIdsInsert, kIdInsert);
-  auto* buttons = new QHBoxLayout;
-  for (QPushButton* b : {add_, delete_, up_, down_, insert_}) buttons->addWidget(b);
+  auto* buttons = new QGridLayout;
+  buttons->addWidget(add_, 0, 0);
+  buttons->addWidget(delete_, 0, 1);
+  buttons->addWidget(insert_, 0, 2);
+  buttons->addWidget(up_, 1, 0);
+  buttons->addWidget(down_, 1, 1);
   grid->addLayout(buttons, 6, 1, 1, 3);
+  grid->setColumnStretch(2, 1);
+  memo_->setMinimumSize(240, 90);
 
   connect(name_, &QLineEdit::editingFinished, this, [this] { Commit(); });
   connect(id_, &QLineEdit::editingFinished, this, [this] { Commit(); });
@@ -282,6 +288,8 @@ CIDListSheet::CIDListSheet(QWidget* frame, QWidget* parent)
   page_->onInsert = [this](const std::string& name) { Insert(name); };
   AddPage(page_.get());
   SetActivePage(0);
+  // The frame is sized to the sheet before the page is laid out in its tab.
+  setMinimumSize(page_->sizeHint() + QSize(24, 56));
 }
 
 CIDListSheet::~CIDListSheet() { RemoveAllPages(); }

@@ -43,6 +43,11 @@
 
 namespace {
 
+std::map<UINT, CMainFrame::DocumentCommand>& DocumentCommands() {
+  static std::map<UINT, CMainFrame::DocumentCommand> table;
+  return table;
+}
+
 constexpr char kSettings[] = "Settings";
 constexpr char kMainFrameValue[] = "MainFrame";
 constexpr UINT kCmdCommLog = 32789;
@@ -473,7 +478,10 @@ bool CMainFrame::StartSession(bool autoPatrol) {
   return line->StartSession() != FALSE;
 }
 
+void CMainFrame::RegisterDocumentCommand(UINT id, DocumentCommand run) { DocumentCommands()[id] = std::move(run); }
+
 bool CMainFrame::HasFrameCommand(UINT id) const {
+  if (DocumentCommands().count(id)) return true;
   switch (id) {
     case kCmdSaveAll:
     case kCmdCommLog:
@@ -504,6 +512,10 @@ bool CMainFrame::HasFrameCommand(UINT id) const {
 
 bool CMainFrame::OnUpdateFrameCommand(gui::CmdUI& ui) const {
   CNifLine* line = Line();
+  if (DocumentCommands().count(ui.id)) {
+    ui.Enable(user_ != nullptr);
+    return true;
+  }
   switch (ui.id) {
     case kCmdCommLog:
       ui.Enable(line && line->IsCommLogCommandEnabled());
@@ -532,6 +544,10 @@ bool CMainFrame::OnUpdateFrameCommand(gui::CmdUI& ui) const {
 void CMainFrame::OnFrameCommand(UINT id) {
   CNifLine* line = Line();
   CNifDoc* doc = user_ ? &user_->Document() : nullptr;
+  if (auto command = DocumentCommands().find(id); command != DocumentCommands().end()) {
+    if (doc && command->second) command->second(*doc, this);
+    return;
+  }
   switch (id) {
     case kCmdSaveAll:
       if (doc) doc->OnSaveDocument(doc->GetPathName());

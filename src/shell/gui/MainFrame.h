@@ -126,6 +126,12 @@ class CMainFrame final : public QMainWindow, public MainFrameHooks, public LineF
   bool IsPropertiesVisible() const;
   // No child is active: the properties window shows no selection.
   void ShowEmptySelection();
+  // Commands of the open user's document whose dialogs live in the libraries
+  // above the shell: the program registers them before the frame is made.
+  // Each is enabled while a user's document is open.
+  using DocumentCommand = std::function<void(CNifDoc& doc, QWidget* parent)>;
+  static void RegisterDocumentCommand(UINT id, DocumentCommand run);
+
   void ShowAddressBook();
   void HideAddressBook();
   bool IsAddressBookVisible() const;

@@ -2,7 +2,9 @@
 #include <csignal>
 
 #include "dialogs/gui/AddressBook.h"
+#include "dialogs/gui/MailAssistant.h"
 #include "dialogs/gui/ModelessPropSheet.h"
+#include "shell/gui/MainFrame.h"
 #include "shell/gui/QuorvelApp.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +17,10 @@ int main(int argc, char** argv) {
   };
   RegisterPropertiesWindow(document);
   RegisterAddressBookWindow(document);
+  CMainFrame::RegisterDocumentCommand(32957, [](CNifDoc& doc, QWidget* parent) {
+    CQuorvelApp* instance = CQuorvelApp::Instance();
+    RunMailAssistant(doc, parent, instance ? instance->m_images.get() : nullptr);
+  });
   if (!app.InitInstance()) {
     const int status = app.FailureStatus();
     app.ExitInstance();
