@@ -194,6 +194,8 @@ class CNifDoc : public StoreDocument {
   int GetPlaceNextSibling(int index) const { return m_placeTree.GetNextSibling(index); }
   int GetPlaceParent(int index) const { return m_placeTree.GetParent(index); }
   std::string GetPlaceTitle(int index) const { return m_placeTree.GetTitle(index); }
+  // The place's path as the place tree gives it.
+  void GetPlacePath(std::string* out, int index) const { *out = m_placeTree.GetPathText(index); }
   void SetPlaceTitle(int index, const char* title) { m_placeTree.SetTitle(index, title); }
   std::string GetPlaceId(int index) const { return m_placeTree.GetId(index); }
   int GetPlaceKind(int index) const { return m_placeTree.GetKind(index); }

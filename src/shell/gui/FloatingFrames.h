@@ -8,9 +8,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
-class CItemArray;
+class CIDInfo;
 class CNifDoc;
 struct CItemRecord;
 
@@ -42,7 +44,8 @@ class PropertySheetWidget : public QWidget {
 class AddressSheetWidget : public QWidget {
  public:
   using QWidget::QWidget;
-  virtual void SetList(CItemArray* entries) { (void)entries; }
+  // The open document's address book, or none.
+  virtual void SetList(std::vector<std::unique_ptr<CIDInfo>>* entries) { (void)entries; }
   virtual void AddEntry(const std::string& name, const std::string& id, const std::string& memo) {
     (void)name;
     (void)id;

@@ -43,6 +43,11 @@
 
 namespace {
 
+std::map<UINT, CMainFrame::DocumentCommand>& DocumentCommands() {
+  static std::map<UINT, CMainFrame::DocumentCommand> table;
+  return table;
+}
+
 constexpr char kSettings[] = "Settings";
 constexpr char kMainFrameValue[] = "MainFrame";
 constexpr UINT kCmdCommLog = 32789;
@@ -238,6 +243,8 @@ void CMainFrame::AttachDocument(CNifDoc* doc) {
   if (user_) user_->Line().SetSessionHooks(nullptr);
   user_.reset();
   if (addressFrame_) addressFrame_->SetDocument(doc);  // its close box clears this user's flag
+  // The address book never keeps the entries of a closed document.
+  SetAddressBookList(doc ? &doc->m_addressBook : nullptr);
   // The properties window lets go of what it shows while the old user is open.
   ShowEmptySelection();
   if (!doc) return;
@@ -472,7 +479,10 @@ bool CMainFrame::StartSession(bool autoPatrol) {
   return line->StartSession() != FALSE;
 }
 
+void CMainFrame::RegisterDocumentCommand(UINT id, DocumentCommand run) { DocumentCommands()[id] = std::move(run); }
+
 bool CMainFrame::HasFrameCommand(UINT id) const {
+  if (DocumentCommands().count(id)) return true;
   switch (id) {
     case kCmdSaveAll:
     case kCmdCommLog:
@@ -503,6 +513,10 @@ bool CMainFrame::HasFrameCommand(UINT id) const {
 
 bool CMainFrame::OnUpdateFrameCommand(gui::CmdUI& ui) const {
   CNifLine* line = Line();
+  if (DocumentCommands().count(ui.id)) {
+    ui.Enable(user_ != nullptr);
+    return true;
+  }
   switch (ui.id) {
     case kCmdCommLog:
       ui.Enable(line && line->IsCommLogCommandEnabled());
@@ -531,6 +545,10 @@ bool CMainFrame::OnUpdateFrameCommand(gui::CmdUI& ui) const {
 void CMainFrame::OnFrameCommand(UINT id) {
   CNifLine* line = Line();
   CNifDoc* doc = user_ ? &user_->Document() : nullptr;
+  if (auto command = DocumentCommands().find(id); command != DocumentCommands().end()) {
+    if (doc && command->second) command->second(*doc, this);
+    return;
+  }
   switch (id) {
     case kCmdSaveAll:
       if (doc) doc->OnSaveDocument(doc->GetPathName());

@@ -23,6 +23,7 @@
 #include "shell/gui/QtUiChannel.h"
 #include "shell/gui/base/CommandRouter.h"
 
+class CIDInfo;
 class CIDListFrame;
 class CItemArray;
 class CMainToolBar;
@@ -128,10 +129,16 @@ class CMainFrame final : public QMainWindow, public MainFrameHooks, public LineF
   // The active view of the active child shows its selection in the
   // properties window; false when no view there can.
   bool ShowActiveViewSelection();
+  // Commands of the open user's document whose dialogs live in the libraries
+  // above the shell: the program registers them before the frame is made.
+  // Each is enabled while a user's document is open.
+  using DocumentCommand = std::function<void(CNifDoc& doc, QWidget* parent)>;
+  static void RegisterDocumentCommand(UINT id, DocumentCommand run);
+
   void ShowAddressBook();
   void HideAddressBook();
   bool IsAddressBookVisible() const;
-  void SetAddressBookList(CItemArray* entries);
+  void SetAddressBookList(std::vector<std::unique_ptr<CIDInfo>>* entries);
   void AddToAddressBook(const std::string& name, const std::string& id, const std::string& memo);
   void PasteAddressToProperties(const std::string& address);
   CPropertyFrame* PropertiesWindow() const;

@@ -102,6 +102,7 @@ void CMainFrame::ShowAddressBook() {
     addressFrame_ = CIDListFrame::Create(this, doc);
     if (!addressFrame_) return;
     SetFloatingWindows(queryResults_, addressFrame_, propertyFrame_);
+    SetAddressBookList(doc ? &doc->m_addressBook : nullptr);
     if (doc && UsablePosition(WorkArea(*this), doc->m_ptAddressBook)) {
       addressFrame_->move(doc->m_ptAddressBook.x, doc->m_ptAddressBook.y);
     } else {
@@ -130,7 +131,7 @@ void CMainFrame::HideAddressBook() {
 
 bool CMainFrame::IsAddressBookVisible() const { return addressFrame_ && addressFrame_->isVisible(); }
 
-void CMainFrame::SetAddressBookList(CItemArray* entries) {
+void CMainFrame::SetAddressBookList(std::vector<std::unique_ptr<CIDInfo>>* entries) {
   if (addressFrame_ && addressFrame_->Sheet()) addressFrame_->Sheet()->SetList(entries);
 }
 
