@@ -472,6 +472,8 @@ bool CMainFrame::StartSession(bool autoPatrol) {
 }
 
 bool CMainFrame::HasFrameCommand(UINT id) const {
+  // The definitions sheet, once the dialogs have registered it.
+  if (id == kCmdDefinitions) return user_ && CNifDoc::HasDefinitionsSheet();
   switch (id) {
     case kCmdSaveAll:
     case kCmdCommLog:
@@ -533,6 +535,9 @@ void CMainFrame::OnFrameCommand(UINT id) {
   switch (id) {
     case kCmdSaveAll:
       if (doc) doc->OnSaveDocument(doc->GetPathName());
+      break;
+    case kCmdDefinitions:
+      if (doc) doc->EditDefinitions(doc->m_nDefinitionsPage, -1);
       break;
     case CNifDoc::ID_SORT_RECEIVED_MAIL:
       if (doc) doc->OnSortReceivedMail();
