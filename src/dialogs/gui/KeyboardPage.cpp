@@ -138,6 +138,9 @@ bool CKeyboardPage::OnInitDialog() {
   grid->addWidget(group, 5, 1, 2, 2);
 
   for (int c = 0; c < kKeyCategories; ++c) categories_->addItem(gui::FromCp932(CategoryName(c)));
+  // The six categories show whole; the command list takes the height.
+  categories_->setFixedHeight(categories_->sizeHintForRow(0) * kKeyCategories + 2 * categories_->frameWidth() + 12);
+  grid->setRowStretch(4, 1);
   assignmentLabel_->hide();
   assign_->setEnabled(false);
   delete_->setEnabled(false);
