@@ -483,6 +483,8 @@ void CMainFrame::RegisterDocumentCommand(UINT id, DocumentCommand run) { Documen
 
 bool CMainFrame::HasFrameCommand(UINT id) const {
   if (DocumentCommands().count(id)) return true;
+  // The definitions sheet, once the dialogs have registered it.
+  if (id == kCmdDefinitions) return user_ && CNifDoc::HasDefinitionsSheet();
   switch (id) {
     case kCmdSaveAll:
     case kCmdCommLog:
@@ -552,6 +554,9 @@ void CMainFrame::OnFrameCommand(UINT id) {
   switch (id) {
     case kCmdSaveAll:
       if (doc) doc->OnSaveDocument(doc->GetPathName());
+      break;
+    case kCmdDefinitions:
+      if (doc) doc->EditDefinitions(doc->m_nDefinitionsPage, -1);
       break;
     case CNifDoc::ID_SORT_RECEIVED_MAIL:
       if (doc) doc->OnSortReceivedMail();

@@ -3,6 +3,7 @@
 
 #include "dialogs/gui/AddressBook.h"
 #include "dialogs/gui/MailAssistant.h"
+#include "dialogs/gui/DefinitionsSheet.h"
 #include "dialogs/gui/ModelessPropSheet.h"
 #include "dialogs/gui/pages/ItemPages.h"
 #include "shell/gui/MainFrame.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     CQuorvelApp* instance = CQuorvelApp::Instance();
     RunMailAssistant(doc, parent, instance ? instance->m_images.get() : nullptr);
   });
+  RegisterDefinitionsSheet();
   if (!app.InitInstance()) {
     const int status = app.FailureStatus();
     app.ExitInstance();
