@@ -270,18 +270,19 @@ std::vector<int> SubjectModel::Children(int entry) const {
   const int count = list_->GetCount();
   const bool flat = IsFlat();
   std::vector<char> seen(static_cast<size_t>(count), 0);
+  std::vector<int> all;
   for (int c = list_->GetFirstChild(entry); c > 0 && c < count && !seen[c]; c = list_->GetNextSibling(c)) {
     seen[c] = 1;
-    if (HasItem(c)) continue;
-    if (flat && list_->GetKind(c) != KIND_POST_TO_SEND) continue;
+    all.push_back(c);
+    if (HasItem(c) || (flat && list_->GetKind(c) != KIND_POST_TO_SEND)) continue;
     entries.push_back(c);
   }
   if (entry == 0) {
     // As in the flat order: what the root's walk cannot reach stands under it.
     std::vector<char> reached(static_cast<size_t>(count), 0);
     reached[0] = 1;
-    std::vector<int> stack(entries.begin(), entries.end());
-    for (int e : entries) reached[e] = 1;
+    std::vector<int> stack(all.begin(), all.end());
+    for (int e : all) reached[e] = 1;
     while (!stack.empty()) {
       const int e = stack.back();
       stack.pop_back();
@@ -291,7 +292,7 @@ std::vector<int> SubjectModel::Children(int entry) const {
       }
     }
     for (int e = 1; e < count; ++e)
-      if (!reached[e]) entries.push_back(e);
+      if (!reached[e] && !HasItem(e)) entries.push_back(e);
   }
   Sort(entries);
   return entries;
@@ -325,7 +326,11 @@ int SubjectModel::ThreadRow(int entry) const {
   // flat order it follows the last of what stands below its previous sibling,
   // or its parent when it is the first.
   const int count = list_->GetCount();
-  auto listed = [&](int e) { return list_->GetKind(e) != KIND_POST_TO_SEND || list_->GetParent(e) == 0; };
+  // Only entries with an item count: those appended later are placed
+  // when their own notice comes.
+  auto listed = [&](int e) {
+    return HasItem(e) && (list_->GetKind(e) != KIND_POST_TO_SEND || list_->GetParent(e) == 0);
+  };
   auto lastListedChild = [&](int e) {
     int c = list_->GetLastChild(e);
     for (int steps = 0; c > 0 && steps <= count && !listed(c); ++steps) c = list_->GetPrevSibling(c);
@@ -536,6 +541,15 @@ void SubjectModel::EntryMoved(int entry) {
   if (!WasFetched(parentEntry)) return;
   Node* parent = table_[parentEntry];
   InsertNode(parent, IsFlat() && parentEntry == 0 ? ThreadRow(entry) : SortedRow(parent, entry), entry);
+}
+
+void SubjectModel::ChildrenChanged(int entry) {
+  EntryChanged(entry);
+  if (!WasFetched(entry) || (IsFlat() && entry == 0)) return;
+  for (int c : Children(entry)) {
+    Node* parent = table_[entry];
+    InsertNode(parent, SortedRow(parent, c), c);
+  }
 }
 
 void SubjectModel::EntryChanged(int entry) {

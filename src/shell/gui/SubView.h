@@ -85,6 +85,9 @@ class SubjectModel final : public QAbstractItemModel {
   void EntryDeleted(int entry);
   void EntryChanged(int entry);
   void EntryMoved(int entry);
+  // The entry's children changed: those without an item get one when the
+  // entry was expanded once (a deleted entry's children take its place).
+  void ChildrenChanged(int entry);
   void AllChanged();
 
   // Called with the new title when a label edit ends.

@@ -607,20 +607,30 @@ void CSubView::MoveCaretOff(int entry) {
 }
 
 void CSubView::OnEntryDeleted(int entry) {
-  // The store has let the entry go already: the later entries' items are
-  // renumbered before anything is loaded through them.
+  // Sent while the entry is still in the store: the caret moves off it (and
+  // loads its new entry) first, then the later entries' items move down.
   CItemArray* list = model_.List();
   const QModelIndex at = model_.IndexOfEntry(entry);
   const bool wasCaret = at.isValid() && currentIndex() == at;
-  const QPersistentModelIndex target = wasCaret ? CaretTarget(at) : QModelIndex();
+  const bool hadChildren = at.isValid() && model_.rowCount(at) > 0;
+  const int parent = model_.ViewParent(entry);
+  MoveCaretOff(entry);
   ++selecting_;
   model_.EntryDeleted(entry);
-  if (target.isValid()) setCurrentIndex(target);
   --selecting_;
+  if (hadChildren && parent >= 0) {
+    // Its children take its place once the store has deleted it (the head
+    // gets no notice of that).
+    const int after = parent > entry ? parent - 1 : parent;
+    QTimer::singleShot(0, this, [this, list, after] {
+      if (model_.List() == list) model_.ChildrenChanged(after);
+    });
+  }
   if (frame_.GetCurrentPlace() != list) return;
-  if (target.isValid()) return OnCaretChanged(model_.EntryOf(target));
   int current = frame_.GetCurrentIndex();
-  if (current > entry) frame_.SetCurrentIndex(current - 1);
+  if (current > entry) --current;
+  if (wasCaret && GetCaretIndex() >= 0) current = GetCaretIndex();
+  frame_.SetCurrentIndex(current);
 }
 
 void CSubView::OnHint(uint32_t hint, const HintObject& object) {
@@ -661,7 +671,7 @@ void CSubView::OnHint(uint32_t hint, const HintObject& object) {
       if (entry == GetCaretIndex() && model_.HasItem(entry)) frame_.RefreshComposition();
       break;
     case HINT_ENTRY_CHILDREN:
-      model_.EntryChanged(entry);
+      model_.ChildrenChanged(entry);
       scheduleDelayedItemsLayout();
       break;
     case HINT_ENTRY_DROP:
