@@ -186,7 +186,46 @@ SubjectModel::Node* SubjectModel::NodeOf(const QModelIndex& index) const {
   return index.isValid() ? static_cast<Node*>(index.internalPointer()) : nullptr;
 }
 
-QModelIndex SubjectModel::IndexOf(Node* node) const { return node ? createIndex(node->row, 0, node) : QModelIndex(); }
+QModelIndex SubjectModel::IndexOf(Node* node) const { return node ? createIndex(RowOf(node), 0, node) : QModelIndex(); }
+
+// A node's row is renumbered lazily: after n rows came or went among its
+// siblings it is at most n away from where it was recorded.
+int SubjectModel::RowOf(const Node* node) const {
+  const Node* parent = node->parent;
+  if (!parent) return 0;
+  const auto& rows = parent->children;
+  const int size = static_cast<int>(rows.size());
+  const int recorded = node->row;
+  if (recorded >= 0 && recorded < size && rows[recorded] == node) return recorded;
+  const int from = std::max(0, recorded - parent->shifts);
+  const int to = std::min(size - 1, recorded + parent->shifts);
+  for (int r = from; r <= to; ++r)
+    if (rows[r] == node) return node->row = r;
+  Renumber(const_cast<Node*>(parent));
+  return node->row;
+}
+
+void SubjectModel::Renumber(Node* parent) const {
+  for (size_t r = 0; r < parent->children.size(); ++r) parent->children[r]->row = static_cast<int>(r);
+  parent->shifts = 0;
+}
+
+void SubjectModel::Shifted(Node* parent) const {
+  if (++parent->shifts > kLazyRows) Renumber(parent);
+}
+
+void SubjectModel::RemoveNode(Node* node) {
+  Node* parent = node->parent;
+  const int row = RowOf(node);
+  ++changing_;
+  beginRemoveRows(IndexOf(parent), row, row);
+  DropNode(node);
+  parent->children.erase(parent->children.begin() + row);
+  delete node;
+  Shifted(parent);
+  endRemoveRows();
+  --changing_;
+}
 
 bool SubjectModel::InList(int entry) const { return list_ && entry >= 0 && entry < list_->GetCount(); }
 
@@ -314,8 +353,8 @@ void SubjectModel::Sort(std::vector<int>& entries) const {
 int SubjectModel::SortedRow(const Node* parent, int entry) const {
   const SortKey key = KeyOf(*list_, options_.sortKey, entry);
   const int placeKind = PlaceKindOf(*list_);
-  const auto at = std::lower_bound(
-      parent->children.begin(), parent->children.end(), key, [&](const std::unique_ptr<Node>& child, const SortKey& k) {
+  const auto at =
+      std::lower_bound(parent->children.begin(), parent->children.end(), key, [&](const Node* child, const SortKey& k) {
         return CompareKeys(KeyOf(*list_, options_.sortKey, child->entry), k, options_, collator_, placeKind) < 0;
       });
   return static_cast<int>(at - parent->children.begin());
@@ -346,18 +385,19 @@ int SubjectModel::ThreadRow(int entry) const {
   if (before <= 0) return 0;
   const Node* node = HasItem(before) ? table_[before] : nullptr;
   if (!node || node->parent != root_.get()) return static_cast<int>(root_->children.size());
-  return node->row + 1;
+  return RowOf(node) + 1;
 }
 
 void SubjectModel::InsertNode(Node* parent, int row, int entry) {
   ++changing_;
   beginInsertRows(IndexOf(parent), row, row);
-  auto child = std::make_unique<Node>();
+  auto* child = new Node;
   child->entry = entry;
   child->parent = parent;
-  Record(child.get());
-  parent->children.insert(parent->children.begin() + row, std::move(child));
-  for (int r = row; r < static_cast<int>(parent->children.size()); ++r) parent->children[r]->row = r;
+  Record(child);
+  parent->children.insert(parent->children.begin() + row, child);
+  parent->children[row]->row = row;
+  Shifted(parent);
   endInsertRows();
   --changing_;
 }
@@ -367,7 +407,7 @@ QModelIndex SubjectModel::index(int row, int column, const QModelIndex& parent) 
   if (!parent.isValid()) return row == 0 && root_ ? IndexOf(root_.get()) : QModelIndex();
   const Node* node = NodeOf(parent);
   if (!node || row >= static_cast<int>(node->children.size())) return {};
-  return IndexOf(node->children[row].get());
+  return IndexOf(node->children[row]);
 }
 
 QModelIndex SubjectModel::parent(const QModelIndex& child) const {
@@ -410,12 +450,12 @@ void SubjectModel::fetchMore(const QModelIndex& parent) {
   beginInsertRows(parent, 0, static_cast<int>(entries.size()) - 1);
   node->children.reserve(entries.size());
   for (int e : entries) {
-    auto child = std::make_unique<Node>();
+    auto* child = new Node;
     child->entry = e;
     child->parent = node;
     child->row = static_cast<int>(node->children.size());
-    Record(child.get());
-    node->children.push_back(std::move(child));
+    Record(child);
+    node->children.push_back(child);
   }
   endInsertRows();
   --changing_;
@@ -493,7 +533,7 @@ void SubjectModel::EntryAdded(int entry) {
 }
 
 void SubjectModel::DropNode(Node* node) {
-  for (auto& child : node->children) DropNode(child.get());
+  for (Node* child : node->children) DropNode(child);
   if (HasItem(node->entry) && table_[node->entry] == node) table_[node->entry] = nullptr;
 }
 
@@ -505,15 +545,7 @@ void SubjectModel::EntryDeleted(int entry) {
       SetList(list_);
       return;
     }
-    Node* parent = node->parent;
-    const int row = node->row;
-    ++changing_;
-    beginRemoveRows(IndexOf(parent), row, row);
-    DropNode(node);
-    parent->children.erase(parent->children.begin() + row);
-    for (int r = row; r < static_cast<int>(parent->children.size()); ++r) parent->children[r]->row = r;
-    endRemoveRows();
-    --changing_;
+    RemoveNode(node);
   }
   // The later entries move down by one in the store: so do their items.
   if (static_cast<size_t>(entry) < table_.size()) {
@@ -527,15 +559,7 @@ void SubjectModel::EntryMoved(int entry) {
   if (!InList(entry) || entry == 0) return;
   if (HasItem(entry)) {
     Node* node = table_[entry];
-    Node* parent = node->parent;
-    const int row = node->row;
-    ++changing_;
-    beginRemoveRows(IndexOf(parent), row, row);
-    DropNode(node);
-    parent->children.erase(parent->children.begin() + row);
-    for (int r = row; r < static_cast<int>(parent->children.size()); ++r) parent->children[r]->row = r;
-    endRemoveRows();
-    --changing_;
+    RemoveNode(node);
   }
   const int parentEntry = ViewParent(entry);
   if (!WasFetched(parentEntry)) return;

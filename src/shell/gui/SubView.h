@@ -42,13 +42,21 @@ struct SubjectOptions {
 
 class SubjectModel final : public QAbstractItemModel {
  public:
+  static constexpr int kLazyRows = 64;
   struct Node {
     int entry = -1;
-    int row = 0;
+    mutable int row = 0;  // as last recorded (see RowOf)
     Node* parent = nullptr;
-    std::vector<std::unique_ptr<Node>> children;
+    mutable int shifts = 0;       // rows added or removed among the children since all were numbered
+    std::vector<Node*> children;  // owned (plain pointers: rows move as one block)
     bool fetched = false;
     bool expanded = false;
+    Node() = default;
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+    ~Node() {
+      for (Node* child : children) delete child;
+    }
   };
 
   explicit SubjectModel(const ImageLists* images, QObject* parent = nullptr);
@@ -108,6 +116,10 @@ class SubjectModel final : public QAbstractItemModel {
  private:
   Node* NodeOf(const QModelIndex& index) const;
   QModelIndex IndexOf(Node* node) const;
+  int RowOf(const Node* node) const;
+  void Renumber(Node* parent) const;
+  void Shifted(Node* parent) const;
+  void RemoveNode(Node* node);
   bool InList(int entry) const;
   bool HasViewChildren(int entry) const;
   std::vector<int> Children(int entry) const;
