@@ -26,6 +26,7 @@
 #include "shell/core/Placement.h"
 #include "shell/core/UserCommands.h"
 #include "shell/core/UserLineBlock.h"
+#include "shell/gui/BrowserViews.h"
 #include "shell/gui/ChildFrameShell.h"
 #include "shell/gui/FloatingFrames.h"
 #include "shell/gui/FrameSessionHooks.h"
@@ -96,6 +97,8 @@ CMainFrame::CMainFrame(CQuorvelApp& app) : app_(app) {
   mdi_->setViewMode(QMdiArea::SubWindowView);
   setCentralWidget(mdi_);
   children_ = std::make_unique<ChildFrameShell>(*mdi_);
+  browserViews_ = std::make_unique<BrowserViews>(app_.m_images.get());
+  children_->SetPaneFactory(browserViews_.get());
   children_->onEmptySelection = [this] { ShowEmptySelection(); };
   showActiveSelection = [this] { return ShowActiveViewSelection(); };
   children_->propertiesWindow = [this](BOOL* shown, POINT* at) { return GetPropertiesWindow(shown, at); };

@@ -31,6 +31,7 @@ class CNifDoc;
 class CNifLine;
 class CPatrolStatusBar;
 class CPropertyFrame;
+class BrowserViews;
 class ChildFrameShell;
 class CQuorvelApp;
 class FrameSessionHooks;
@@ -209,6 +210,7 @@ class CMainFrame final : public QMainWindow, public MainFrameHooks, public LineF
   gui::AcceleratorTranslator* keys_ = nullptr;
   std::unique_ptr<FrameTarget> target_;
   std::unique_ptr<UserLineBlock> user_;
+  std::unique_ptr<BrowserViews> browserViews_;  // the panes of every browser (outlives the frames)
   std::unique_ptr<ChildFrameShell> children_;
   std::unique_ptr<FrameSessionHooks> sessionHooks_;
   std::unique_ptr<UserCommands> userCommands_;

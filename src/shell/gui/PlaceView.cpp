@@ -17,6 +17,7 @@
 #include "shell/gui/MainFrame.h"
 #include "shell/gui/QuorvelApp.h"
 #include "shell/gui/SplitterFrame.h"
+#include "shell/gui/SubView.h"
 #include "shell/gui/UiFont.h"
 #include "shell/gui/base/GuiText.h"
 #include "shell/gui/base/ImageStrip.h"
@@ -970,6 +971,8 @@ void CPlaceView::startDrag(Qt::DropActions actions) {
 }
 
 void CPlaceView::dragEnterEvent(QDragEnterEvent* event) {
+  // Mail dragged from a subject tree: the moves decide where it may go.
+  if (event->mimeData() && event->mimeData()->hasFormat(CSubView::kMimeType)) return event->accept();
   if (DraggedPlace(event->mimeData()) < 0) return event->ignore();
   event->accept();
   dragMoveEvent(event);
@@ -981,6 +984,20 @@ void CPlaceView::dragEnterEvent(QDragEnterEvent* event) {
 void CPlaceView::dragMoveEvent(QDragMoveEvent* event) {
   const int dragged = DraggedPlace(event->mimeData());
   const QModelIndex at = indexAt(event->position().toPoint());
+  int source = -1, entry = -1;
+  if (CSubView::DecodeMailDrag(doc_, event->mimeData(), &source, &entry)) {
+    const int target = model_.PlaceOf(at);
+    if (target != source && CSubView::IsMailDropTarget(doc_, target)) {
+      event->setDropAction(Qt::MoveAction);
+      event->accept(visualRect(at));
+      SetDropTarget(at);
+    } else {
+      event->ignore(visualRect(at));
+      SetDropTarget({});
+    }
+    if (hasAutoScroll()) startAutoScroll();
+    return;
+  }
   bool shortcut = false;
   if (dragged >= 0 && CanDrop(dragged, model_.PlaceOf(at), &shortcut)) {
     event->setDropAction(shortcut ? Qt::LinkAction : Qt::MoveAction);
@@ -1004,6 +1021,13 @@ void CPlaceView::dropEvent(QDropEvent* event) {
   stopAutoScroll();
   const int dragged = DraggedPlace(event->mimeData());
   const int target = model_.PlaceOf(indexAt(event->position().toPoint()));
+  if (event->mimeData() && event->mimeData()->hasFormat(CSubView::kMimeType)) {
+    if (!CSubView::DropMail(doc_, event->mimeData(), target)) return event->ignore();
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    if (auto* source = dynamic_cast<CSubView*>(event->source())) source->ReselectPlace();
+    return;
+  }
   bool shortcut = false;
   if (dragged < 0 || !CanDrop(dragged, target, &shortcut)) return event->ignore();
   int result = -1;

@@ -51,6 +51,7 @@
 #include "store/UiHelpers.h"
 #include "store/ViewHints.h"
 #include "textview/core/ComDoc.h"
+#include "textview/gui/MsgView.h"
 #include "textview/gui/TextDragDrop.h"
 #include "textview/gui/TextView.h"
 
@@ -178,6 +179,7 @@ BOOL CQuorvelApp::InitInstance() {
   SetUpFonts();
   // The text views' shared fonts, metrics and colours.
   CTextView::InitStatics();
+  CMsgView::InitStatics();
   // 2. Scroll-bar metrics.
   const int extent = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   m_cxVScroll = extent + 1;
