@@ -1,13 +1,17 @@
 // quorvel: the program.
 #include <csignal>
 
+#include "dialogs/gui/AttachmentPages.h"
 #include "dialogs/gui/ModelessPropSheet.h"
+#include "dialogs/gui/OutgoingPages.h"
 #include "shell/gui/QuorvelApp.h"
 
 int main(int argc, char** argv) {
   // A file grown past the size limit fails its write instead of ending the program.
   std::signal(SIGXFSZ, SIG_IGN);
   CQuorvelApp app(argc, argv);
+  RegisterOutgoingPages();
+  RegisterAttachmentPages();
   RegisterPropertiesWindow([]() -> CNifDoc* {
     CQuorvelApp* instance = CQuorvelApp::Instance();
     return instance ? instance->Document() : nullptr;
