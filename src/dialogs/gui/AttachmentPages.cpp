@@ -21,6 +21,7 @@
 #include "shell/gui/QuorvelApp.h"
 #include "shell/gui/base/GuiText.h"
 #include "shell/gui/base/ImageStrip.h"
+#include "store/Attachments.h"
 #include "store/DownloadedFile.h"
 #include "store/ItemArray.h"
 #include "store/NifDoc.h"
@@ -235,10 +236,10 @@ void CPropReadEnclosure::Fill(CModelessPropSheet& sheet) { caller_ = pageparts::
 
 void CPropReadEnclosure::Reload() {
   records_.clear();
-  for (const pageparts::EnclosureCopy& record : pageparts::CallerEnclosures(caller_))
-    records_.push_back(CEnclosure{record.data, record.name, record.encoding});
+  records_ = pageparts::CallerEnclosures(caller_);
   std::vector<AttachmentRow> rows;
-  for (const CEnclosure& record : records_) {
+  for (const pageparts::EnclosureCopy& copy : records_) {
+    const CEnclosure record{copy.data, copy.name, copy.encoding};
     AttachmentRow row = EnclosureRow(record);
     // The name as it would be saved: made safe for a file name.
     row.name = AttachmentNativeName(record.name);
@@ -258,13 +259,14 @@ void CPropReadEnclosure::OnSelectionChanged() {
 void CPropReadEnclosure::OnOpen() {
   const int row = SelectedRow();
   if (row < 0 || row >= static_cast<int>(records_.size())) return;
-  OpenAttachment(records_[static_cast<size_t>(row)]);
+  const pageparts::EnclosureCopy& copy = records_[static_cast<size_t>(row)];
+  OpenAttachment(CEnclosure{copy.data, copy.name, copy.encoding});
 }
 
 void CPropReadEnclosure::OnSave() {
   const int row = SelectedRow();
   if (row < 0 || row >= static_cast<int>(records_.size())) return;
-  const CEnclosure& record = records_[static_cast<size_t>(row)];
+  const pageparts::EnclosureCopy& record = records_[static_cast<size_t>(row)];
   CNifDoc* doc = pageparts::OpenDocument();
   std::string folder;
   const std::string target = SaveAttachmentAs(record.name, doc ? &doc->m_strSaveEnclosurePath : &folder);

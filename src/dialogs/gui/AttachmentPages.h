@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/gui/ItemPageParts.h"
 #include "dialogs/gui/ModelessPropSheet.h"
-#include "store/Attachments.h"
 #include "store/Item.h"
 
 class QComboBox;
@@ -93,7 +93,7 @@ class CPropReadEnclosure final : public AttachmentListPage {
 
  private:
   QPointer<QWidget> caller_;
-  std::vector<CEnclosure> records_;
+  std::vector<pageparts::EnclosureCopy> records_;
   QPushButton* open_;
   QPushButton* save_;
 };
