@@ -383,7 +383,8 @@ TEST_F(ItemPagesTest, DownloadedFileRenameAndDelete) {
   fs::create_symlink(target, link);
   const int index = Received("x\r\n", CONTENT_BINARY, link);
   CItemArray* list = List(kReceived);
-  Show(kReceived, index);
+  QWidget* browser = Browse(index);
+  Show(kReceived, index, browser);
   auto* page = Activate<CPropFileDown>(PropPage::FileDown);
   ASSERT_NE(page, nullptr);
   auto* edit = Control<QLineEdit>(page, attachment_ids::kFileName);
@@ -405,8 +406,12 @@ TEST_F(ItemPagesTest, DownloadedFileRenameAndDelete) {
   EXPECT_EQ(list->GetFilePath(index), link) << "Cancel stops";
 
   f_->ui.SetAnswer(IDYES);
+  const int downloaded = f_->view.count(HINT_ENTRY_DOWNLOADED);
+  const int images = f_->view.count(HINT_ENTRY_IMAGES);
   page->OnDelete();
   EXPECT_EQ(list->GetFilePath(index), "");
+  EXPECT_EQ(f_->view.count(HINT_ENTRY_DOWNLOADED), downloaded + 1) << "the browser frame is told";
+  EXPECT_EQ(f_->view.count(HINT_ENTRY_IMAGES), images + 1);
   EXPECT_FALSE(fs::exists(fs::symlink_status(link))) << "the link is removed";
   EXPECT_TRUE(fs::exists(target)) << "its target is not";
 
