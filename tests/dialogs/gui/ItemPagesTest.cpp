@@ -486,3 +486,66 @@ TEST_F(ItemPagesTest, TemplatePageFields) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ItemPagesTest, ReplyForwardAndUploadPages) {
+  // A reply whose title was never typed gets its original's reply title back
+  // from "(none)".
+  CNifDoc::ReplyMailRequest request;
+  request.sourceTreeIndex = kReceived;
+  request.sourceIndex = 1;
+  const int reply = f_->doc.ReserveReplyMail(request);
+  ASSERT_GT(reply, 0);
+  CItemArray* outgoing = List(kOutgoing);
+  std::string replyTitle;
+  List(kReceived)->MakeReplyTitle(&replyTitle, 1, FALSE);
+  outgoing->SetTitle(reply, "something else");
+  outgoing->SetFlagBits(reply, 0, ITEM_RENAMED);
+  Show(kOutgoing, reply);
+  auto* write = dynamic_cast<CPropWrite*>(sheet_->PageOf(PropPage::Write));
+  ASSERT_NE(write, nullptr);
+  write->TemplateCombo()->setCurrentIndex(1);
+  write->TemplateCombo()->setCurrentIndex(0);
+  EXPECT_EQ(outgoing->GetTitle(reply), replyTitle);
+  EXPECT_TRUE(outgoing->GetFlags(reply) & ITEM_OPTION);
+
+  // A forward: unchecking 192 makes the title the user's, checking it again
+  // makes the forward title and locks the edit.
+  const int forward = f_->doc.ReserveForwardMail(kReceived, 1);
+  ASSERT_GT(forward, 0);
+  std::string forwardTitle;
+  List(kReceived)->MakeForwardTitle(&forwardTitle, 1);
+  Show(kOutgoing, forward);
+  auto* page = dynamic_cast<CPropForwardMail*>(sheet_->PageOf(PropPage::ForwardMail));
+  ASSERT_NE(page, nullptr);
+  auto* box = Control<QCheckBox>(page, outgoing_ids::kAutoTitle);
+  if (box->isChecked()) box->click();
+  EXPECT_FALSE(page->TitleEdit()->isReadOnly());
+  EXPECT_EQ(outgoing->GetFlags(forward) & (ITEM_OPTION | ITEM_RENAMED), ITEM_RENAMED);
+  box->click();
+  EXPECT_TRUE(page->TitleEdit()->isReadOnly());
+  EXPECT_EQ(outgoing->GetTitle(forward), forwardTitle);
+  EXPECT_TRUE(outgoing->GetFlags(forward) & ITEM_OPTION);
+
+  // An upload in a library: its type and search keys.
+  CItemArray& tree = f_->doc.GetPlaceTree();
+  const int library = tree.AddItemDefaults(0, 2, 0, "FABC", "LIB", KIND_LIBRARY, 0);
+  CItemArray* files = f_->doc.OpenOrCreatePlaceListAt(library);
+  held_.push_back(files);
+  int chosen = 0;
+  const int upload = f_->doc.ReservePost(files, 0, library, &chosen);
+  ASSERT_GT(upload, 0);
+  ASSERT_EQ(files->GetKind(upload), KIND_UPLOAD);
+  Show(library, upload);
+  ASSERT_EQ(sheet_->MainPage(), PropPage::UploadFile);
+  auto* uploadPage = sheet_->PageOf(PropPage::UploadFile);
+  Control<QComboBox>(uploadPage, outgoing_ids::kType)->setCurrentIndex(3);
+  EXPECT_EQ(files->GetFlags(upload) & kContentTypeMask, CONTENT_JPEG);
+  auto* keys = Control<QLineEdit>(uploadPage, outgoing_ids::kSearchKeys);
+  keys->selectAll();
+  QTest::keyClicks(keys, QStringLiteral("MAP"));
+  EXPECT_EQ(files->GetUserID(upload), "MAP");
+}
+
+}  // namespace
