@@ -138,14 +138,15 @@ void AttachmentListPage::SetRows(const std::vector<AttachmentRow>& rows) {
 // CPropWriteEnclosure
 
 CPropWriteEnclosure::CPropWriteEnclosure() : AttachmentListPage(kTemplate, kIdsAttachments) {
-  auto* layout = new QHBoxLayout(this);
+  // The buttons under the list, so that its three columns fit.
+  auto* layout = new QVBoxLayout(this);
   layout->addWidget(list_, 1);
-  auto* buttons = new QVBoxLayout;
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
   add_ = Button(this, QStringLiteral("追加(&A)..."), kAdd);
   delete_ = Button(this, QStringLiteral("削除(&D)"), kDelete);
   buttons->addWidget(add_);
   buttons->addWidget(delete_);
-  buttons->addStretch(1);
   layout->addLayout(buttons);
   delete_->setEnabled(false);
   connect(add_, &QPushButton::clicked, this, [this] { OnAdd(); });
@@ -209,15 +210,16 @@ void CPropWriteEnclosure::OnDelete() {
 // CPropReadEnclosure
 
 CPropReadEnclosure::CPropReadEnclosure() : AttachmentListPage(kTemplate, kIdsAttachments) {
-  auto* layout = new QHBoxLayout(this);
+  // The buttons under the list, so that its three columns fit.
+  auto* layout = new QVBoxLayout(this);
   layout->addWidget(list_, 1);
-  auto* buttons = new QVBoxLayout;
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
   open_ = Button(this, QStringLiteral("開く(&O)"), kOpen);
   save_ = Button(this, QStringLiteral("保存(&S)..."), kSave);
   open_->setDefault(true);
   buttons->addWidget(open_);
   buttons->addWidget(save_);
-  buttons->addStretch(1);
   layout->addLayout(buttons);
   open_->setEnabled(false);
   save_->setEnabled(false);
