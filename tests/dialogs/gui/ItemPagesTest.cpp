@@ -54,8 +54,9 @@ constexpr int kOutgoing = 3;
 constexpr UINT kIdsRunnable = 50160;
 constexpr UINT kIdsBroken = 1148;
 
-// A MIME mail with five Base 64 attachments: a text, a shell script, an ELF
-// program, a desktop launcher and a broken one.
+// A MIME mail with six Base 64 attachments: a text, a shell script, an ELF
+// program, a desktop launcher, a broken one and one named to climb out of
+// the folder.
 const std::string kMimeBody =
     "Subject: x\r\nContent-Type: multipart/mixed; boundary=\"B\"\r\n\r\n"
     "--B\r\nContent-Type: text/plain\r\n\r\nsee the files\r\n"
@@ -69,6 +70,8 @@ const std::string kMimeBody =
     "W0Rlc2t0b3AgRW50cnldClR5cGU9QXBwbGljYXRpb24KRXhlYz1zaAo=\r\n"
     "--B\r\nContent-Type: application/octet-stream; name=\"cut.bin\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
     "aGVs*bG8K\r\n"
+    "--B\r\nContent-Type: application/octet-stream; name=\"../../etc/pa\x01ss\"\r\n"
+    "Content-Transfer-Encoding: base64\r\n\r\naGVsbG8K\r\n"
     "--B--\r\n";
 
 // Typing that QTest's key table cannot spell (kanji): one key event a character.
@@ -329,8 +332,10 @@ TEST_F(ItemPagesTest, ReadAttachmentsOpenOnlyWhatDoesNotRun) {
   auto* page = Activate<CPropReadEnclosure>(PropPage::ReadEnclosure);
   ASSERT_NE(page, nullptr);
   const auto rows = Rows(*page);
-  ASSERT_EQ(rows.size(), 5u) << rows[0].join(',').toStdString();
+  ASSERT_EQ(rows.size(), 6u) << rows[0].join(',').toStdString();
   EXPECT_EQ(rows[0][0], QStringLiteral("a.txt"));
+  EXPECT_FALSE(rows[5][0].contains(QLatin1Char('/'))) << rows[5][0].toStdString();
+  EXPECT_FALSE(rows[5][0].contains(QChar(1))) << "the safe name is shown";
   auto* open = Control<QPushButton>(page, attachment_ids::kOpen);
   EXPECT_FALSE(open->isEnabled()) << "nothing selected";
 
