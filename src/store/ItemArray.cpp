@@ -118,6 +118,7 @@ CItem* CItemArray::GetAt(int index, int* kind) const {
 QV_FIELD_SETTER(SetNumber, int, r->m_nNumber = value)
 QV_FIELD_SETTER(SetLink, int, r->m_nLink = value)
 QV_FIELD_SETTER(SetBodyOffset, int, r->m_nOffset = value)
+QV_FIELD_SETTER(SetBodySize, int, r->m_nSize = value)
 QV_FIELD_SETTER(SetLineCount, int, r->m_nLines = value)
 QV_FIELD_SETTER(SetTemplate, int, r->m_nTemplate = value)
 QV_FIELD_SETTER(SetExtra, int, r->m_nExtra = value)

@@ -114,6 +114,7 @@ class CItemArray : public qv::CObject {
   void SetNumber(int index, int number);
   void SetLink(int index, int link);
   void SetBodyOffset(int index, int offset);
+  void SetBodySize(int index, int size);
   void SetLineCount(int index, int lines);
   void SetTemplate(int index, int templateNumber);
   void SetExtra(int index, int extra);

@@ -121,3 +121,11 @@ bool CPropertyTarget::SetFlagBits(DWORD bits, DWORD mask) {
   Notify(WM_ENTRY_STATE_EDITED, index);
   return true;
 }
+
+bool CPropertyTarget::Edit(UINT notice, const std::function<void(CItemArray&, int)>& write) {
+  const int index = Resolve();
+  if (index < 0) return false;
+  write(*list_, index);
+  if (notice != 0) Notify(notice, index);
+  return true;
+}

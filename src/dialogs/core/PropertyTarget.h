@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,9 @@ class CPropertyTarget {
   bool SetFilePath(const std::string& text);
   bool SetReservation(int state);
   bool SetFlagBits(DWORD bits, DWORD mask);
+  // Any other write, under the same rules: write gets the list and the
+  // entry's index now; notice 0 announces nothing.
+  bool Edit(UINT notice, const std::function<void(CItemArray&, int)>& write);
 
   // The width of a kind's title in bytes, without the terminator.
   static size_t TitleBytes(int kind);

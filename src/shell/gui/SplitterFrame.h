@@ -91,6 +91,12 @@ class CSplitterFrame final : public CMyChildFrame, public gui::CommandTarget {
   void UpdateEnclosurePane();
   bool CreateEnclosurePane();
   void RemoveEnclosurePane();
+  // Tells the subject tree, the message pane and the enclosure list that the
+  // current entry's attachments or downloaded file changed.
+  void NotifyEnclosuresChanged();
+  // Renames the downloaded file (or takes newPath as it); TRUE on success,
+  // FALSE after the user was told why.
+  BOOL RenameDownloadedFile(const std::string& oldPath, const std::string& newPath);
 
   // History.
   bool GoToHistoryEntry(const CHistoryEntry& entry);

@@ -2,9 +2,11 @@
 #include <csignal>
 
 #include "dialogs/gui/AddressBook.h"
-#include "dialogs/gui/MailAssistant.h"
+#include "dialogs/gui/AttachmentPages.h"
 #include "dialogs/gui/DefinitionsSheet.h"
+#include "dialogs/gui/MailAssistant.h"
 #include "dialogs/gui/ModelessPropSheet.h"
+#include "dialogs/gui/OutgoingPages.h"
 #include "dialogs/gui/pages/ItemPages.h"
 #include "shell/gui/MainFrame.h"
 #include "shell/gui/QuorvelApp.h"
@@ -14,6 +16,8 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   CQuorvelApp app(argc, argv);
   RegisterItemPages();
+  RegisterOutgoingPages();
+  RegisterAttachmentPages();
   const auto document = []() -> CNifDoc* {
     CQuorvelApp* instance = CQuorvelApp::Instance();
     return instance ? instance->Document() : nullptr;
