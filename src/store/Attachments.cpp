@@ -98,13 +98,13 @@ void OpenAttachment(const CEnclosure& record) {
   std::string bytes;
   {
     qv::WaitCursor wait;
-    if (!DecodeAttachment(record.data, record.encoding, &bytes)) {
+    if (!DecodeAttachment(record.m_strData, record.m_nEncoding, &bytes)) {
       qv::Ui().MessageBox(qv::LoadString(IDS_ATTACHMENT_BROKEN), MB_ICONEXCLAMATION);
       return;
     }
   }
   qv::LaunchedFiles& launched = qv::Launched();
-  const std::string path = launched.CreateFile(AttachmentNativeName(record.name), bytes);
+  const std::string path = launched.CreateFile(AttachmentNativeName(record.m_strName), bytes);
   if (path.empty()) {
     qv::Ui().MessageBox(qv::LoadString(IDS_CANNOT_OPEN_FILE), MB_ICONEXCLAMATION);
     return;

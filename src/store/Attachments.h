@@ -19,9 +19,9 @@ inline constexpr UINT IDS_ATTACHMENT_RUNNABLE = 50160;
 
 // One attachment of the shown message.
 struct CEnclosure {
-  std::string data;  // coding 1: the lines after "begin" up to "end", each with CR LF; 2: the Base 64 text
-  std::string name;  // CP932, as the message announces it
-  int encoding = 0;  // ENCLOSURE_UUENCODE or ENCLOSURE_BASE64
+  std::string m_strData;  // coding 1: the lines after "begin" up to "end", each with CR LF; 2: the Base 64 text
+  std::string m_strName;  // CP932, as the message announces it
+  int m_nEncoding = 0;    // ENCLOSURE_UUENCODE or ENCLOSURE_BASE64
 };
 
 // Decodes an attachment's text into bytes. Coding 1: lines up to "end", each

@@ -39,10 +39,10 @@ AttachmentRow PathRow(const std::string& path) {
 
 AttachmentRow EnclosureRow(const CEnclosure& record) {
   AttachmentRow row;
-  row.name = record.name;
-  const auto length = static_cast<int64_t>(record.data.size());
-  const auto crs = static_cast<int64_t>(std::count(record.data.begin(), record.data.end(), '\r'));
-  row.size = std::to_string(DecodedKilobytes(length, crs, record.encoding)) + "KB";
+  row.name = record.m_strName;
+  const auto length = static_cast<int64_t>(record.m_strData.size());
+  const auto crs = static_cast<int64_t>(std::count(record.m_strData.begin(), record.m_strData.end(), '\r'));
+  row.size = std::to_string(DecodedKilobytes(length, crs, record.m_nEncoding)) + "KB";
   row.lines = std::to_string(DecodedLineCount(crs));
   return row;
 }

@@ -244,7 +244,7 @@ void CPropReadEnclosure::Reload() {
     const CEnclosure record{copy.data, copy.name, copy.encoding};
     AttachmentRow row = EnclosureRow(record);
     // The name as it would be saved: made safe for a file name.
-    row.name = AttachmentNativeName(record.name);
+    row.name = AttachmentNativeName(record.m_strName);
     rows.push_back(row);
   }
   SetRows(rows);

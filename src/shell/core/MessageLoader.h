@@ -11,13 +11,7 @@
 #include <vector>
 
 #include "platform/Win32Types.h"
-
-// One attachment decoded from the shown entry.
-struct CEnclosure {
-  std::string m_strData;  // the encoded lines, each ended by CR LF
-  std::string m_strName;  // the file name
-  int m_nEncoding = 0;    // 1 uuencode, 2 Base 64
-};
+#include "store/Attachments.h"  // CEnclosure
 
 using EnclosureList = std::vector<std::unique_ptr<CEnclosure>>;
 
