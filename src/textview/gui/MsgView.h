@@ -8,11 +8,14 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointer>
+#include <QTimer>
 
 #include <optional>
 #include <string>
 
 #include "shell/gui/BrowserPanes.h"
+#include "shell/gui/base/AcceleratorTranslator.h"
 #include "store/DocumentView.h"
 #include "textview/core/ComDoc.h"
 #include "textview/core/ComDocHint.h"
@@ -50,6 +53,25 @@ inline constexpr int kMenuTemplate = 167;
 
 // Message 1110: the web browser could not be started.
 inline constexpr UINT IDS_BROWSER_FAILED = 1110;
+// A typed, committed, pasted or dropped text holds a character (%1, "U+XXXX")
+// that CP932 cannot hold.
+inline constexpr UINT IDS_CANNOT_TYPE_CHARACTER = 50490;
+
+// The insert-field dialog as the pane sees it: the chosen field index and its
+// format (CP932), or nothing when cancelled. Without one, the insert-field
+// command stays disabled.
+struct FieldChoice {
+  int fieldIndex = 0;
+  std::string format;
+};
+class FieldChooser {
+ public:
+  virtual ~FieldChooser() = default;
+  virtual std::optional<FieldChoice> ChooseField(QWidget* parent) = 0;
+};
+
+// CP932 text on the clipboard in both types: "text/plain" and the exact bytes.
+void PutOnClipboard(const std::string& cp932);
 
 // What the pane asks of its browser frame. The link actions answer whether
 // the frame has them; a kind whose action is missing stays inactive.
@@ -106,7 +128,11 @@ class MsgPaneFrame {
   virtual void RunCommand(UINT id) { (void)id; }
 };
 
-class CMsgView : public CTextView, public MessagePaneApi, public DocumentView, public CompositionView {
+class CMsgView : public CTextView,
+                 public MessagePaneApi,
+                 public DocumentView,
+                 public CompositionView,
+                 public gui::TypingKeyFilter {
  public:
   CMsgView(MsgPaneFrame& frame, CNifDoc* doc, QWidget* parent = nullptr);
   ~CMsgView() override;
@@ -164,6 +190,40 @@ class CMsgView : public CTextView, public MessagePaneApi, public DocumentView, p
 
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
+  // ---- Editing in mode 2 (MsgViewEdit.cpp)
+  // The key table's question: the key is typing while composing, never while reading.
+  bool TakesTypingKey(const QKeyEvent& event) const override;
+  // Deletes the selection from the composition and places the caret at its start.
+  void DeleteSelection(bool evenWithoutFocus = false);
+  // One typed character: LF, 8 (Backspace), 9 or one or two CP932 bytes
+  // (lead byte low). The selection goes first.
+  void OnChar(uint32_t character);
+  // CP932 text at the caret, the caret behind it; keepTemplate leaves an
+  // attached template attached when the caret stands in it.
+  void InsertText(const std::string& cp932, bool keepTemplate);
+  // The pane typed into last, program-wide (null when none or destroyed).
+  static CMsgView* LastTypedPane();
+  static void SetFieldChooser(FieldChooser* chooser);
+
+  // Drops (point in viewport coordinates). The effect of text dragged over
+  // the pane: it also scrolls near the edges and shows the grey drag caret.
+  Qt::DropAction QueryTextDrop(Qt::KeyboardModifiers keys, QPoint point, Qt::DropActions allowed, bool fromThisPane);
+  // Puts dropped CP932 text at the drop cell; the effect it had (none when refused).
+  Qt::DropAction DropComposedText(const std::string& cp932, Qt::DropAction effect, QPoint point, bool fromThisPane);
+  // The CP932 bytes of a drop or a paste (the private type first, else the
+  // text, strictly); nothing after the refusal message.
+  static std::optional<std::string> ReadDroppedText(const QMimeData* data);
+  // A drag of the selection out of the pane begins: its data, nothing without a selection.
+  std::optional<std::string> BeginDragOut();
+  // The drag begun above ended with this action (IgnoreAction: cancelled).
+  void OnDragFinished(Qt::DropAction action);
+  bool IsDraggingOwnText() const { return draggingOwnText_; }
+  bool DragTimerRunning() const { return dragTimer_.isActive(); }
+  // The base's drop operations in screen coordinates, answered by the above.
+  Qt::DropAction QueryDrop(Qt::KeyboardModifiers keys, QPoint screen, Qt::DropAction proposed) override;
+  void DropText(const QMimeData* data, Qt::DropAction* action, QPoint screen) override;
+  void EndDrop() override;
+
   // For tests: the last status text and the menu the last context menu built
   // (a test answers it in place of exec(); null runs exec()).
   const std::string& StatusText() const { return statusText_; }
@@ -180,6 +240,11 @@ class CMsgView : public CTextView, public MessagePaneApi, public DocumentView, p
   void focusInEvent(QFocusEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   bool viewportEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  void DrawLineTail(QPainter& painter, int line) override;
 
  private:
   LinkScanOptions& Options();
@@ -192,6 +257,18 @@ class CMsgView : public CTextView, public MessagePaneApi, public DocumentView, p
   void QueueRedraw(int firstRow, int lastRow);
   bool MiddleButton(QMouseEvent* event);
   void CopyLink();
+  // Editing (MsgViewEdit.cpp).
+  bool TypeText(const QString& text);
+  void PlaceEditCaret(DisplayPosition at, bool evenWithoutFocus = false);
+  void RefuseText(const std::string& name, bool withBox);
+  void DeleteOrBackspace(UINT command);
+  void CutSelection();
+  void PasteClipboard();
+  void RunUndo(bool redo);
+  void InsertFieldAtCaret();
+  void CommitPendingPreedit();
+  void DragScrollTick();
+  bool UpdateEditCommand(gui::CmdUI& ui);
 
   MsgPaneFrame& frame_;
   int viewTag_ = 0;
@@ -208,4 +285,17 @@ class CMsgView : public CTextView, public MessagePaneApi, public DocumentView, p
   LinkScanOptions options_;
   std::string optionsKey_;
   bool caretHeldHidden_ = false;  // the pane holds one hide of the caret (mode 0)
+  // The input method's pending pre-edit and the composition it is typed for.
+  QString imePreedit_;
+  int imeCursor_ = -1;
+  CComDoc* imeComposition_ = nullptr;
+  bool ignoreImeCommits_ = false;  // while the pane resets the input method
+  // A drag out of the pane: the dragged bytes, their range and composition.
+  bool draggingOwnText_ = false;
+  TextPos dragStart_, dragEnd_;
+  std::string dragBytes_;
+  CComDoc* dragComposition_ = nullptr;
+  // Timer 4: scrolls while text is dragged near an edge.
+  QTimer dragTimer_;
+  QPoint dragPoint_;
 };
