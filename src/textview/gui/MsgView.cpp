@@ -500,14 +500,15 @@ void CMsgView::keyPressEvent(QKeyEvent* event) {
   }
   if (mode_ == 2) {
     // Typing: Enter gives LF, Backspace 8, Tab 9, other keys their text.
+    // With Ctrl only Enter types (a line break); Ctrl+letter is no character.
     QString text;
     switch (event->key()) {
       case Qt::Key_Return:
       case Qt::Key_Enter: text = QStringLiteral("\r"); break;
-      case Qt::Key_Backspace: text = QStringLiteral("\b"); break;
+      case Qt::Key_Backspace: text = ctrl ? QString() : QStringLiteral("\b"); break;
       case Qt::Key_Tab: text = ctrl ? QString() : QStringLiteral("\t"); break;
       case Qt::Key_Backtab: event->accept(); return;  // never moves the focus while composing
-      default: text = event->text(); break;
+      default: text = ctrl ? QString() : event->text(); break;
     }
     if (TypeText(text)) {
       event->accept();
