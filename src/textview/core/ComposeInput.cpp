@@ -1,5 +1,6 @@
 #include "textview/core/ComposeInput.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/Cp932.h"
@@ -89,6 +90,12 @@ TypedInput ClassifyTyping(std::string_view utf8) {
       case 8: in.kind = TypedKind::backspace; break;
       default: break;
     }
+    return in;
+  }
+  // Printable ASCII, the common case, needs no conversion.
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) {
+    in.kind = TypedKind::text;
+    in.characters.assign(utf8.begin(), utf8.end());
     return in;
   }
   // Printable text: control characters inside it are left out.

@@ -372,6 +372,10 @@ bool CMsgView::HasCaretPosition() const { return mode_ != 0; }
 LinkScanOptions& CMsgView::Options() {
   const CNifDoc* doc = GetDocument();
   if (!doc) {
+    // Without a document nothing is recognized (prepared once).
+    if (noDocumentOptions_) return options_;
+    noDocumentOptions_ = true;
+    optionsKey_.clear();
     options_ = LinkScanOptions{};
     options_.urls = options_.mailAddresses = options_.messageNumbers = options_.libraryFiles = false;
     options_.highlightWords = false;
@@ -388,7 +392,8 @@ LinkScanOptions& CMsgView::Options() {
     key += w;
     key += '\n';
   }
-  if (key == optionsKey_) return options_;
+  if (key == optionsKey_ && !noDocumentOptions_) return options_;
+  noDocumentOptions_ = false;
   optionsKey_ = std::move(key);
   options_.urls = doc->m_bLinkUrl;
   options_.mailAddresses = doc->m_bLinkMailAddress;

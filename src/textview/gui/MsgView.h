@@ -284,7 +284,8 @@ class CMsgView : public CTextView,
   // Options prepared once per change of the document's settings.
   LinkScanOptions options_;
   std::string optionsKey_;
-  bool caretHeldHidden_ = false;  // the pane holds one hide of the caret (mode 0)
+  bool noDocumentOptions_ = false;  // options_ are those of no document
+  bool caretHeldHidden_ = false;    // the pane holds one hide of the caret (mode 0)
   // The input method's pending pre-edit and the composition it is typed for.
   QString imePreedit_;
   int imeCursor_ = -1;
