@@ -24,6 +24,7 @@
 #include "support/TempDir.h"
 #include "textview/ComposeStore.h"
 #include "textview/core/MessageTemplate.h"
+#include "textview/gui/CompositionPaneFrame.h"
 #include "textview/gui/MsgView.h"
 
 using qvtest::Sjis;
@@ -47,46 +48,6 @@ QApplication& App() {
   }();
   return *app;
 }
-
-// A frame over fixed lines (mode 1) or a composition (mode 2).
-class EditFrame final : public MsgPaneFrame {
- public:
-  int mode = 2;
-  Lines lines = {"read only"};
-  CComDoc* composition = nullptr;
-  bool editingTemplate = false;
-
-  int GetDisplayMode() const override { return mode; }
-  CComDoc* GetComposition() const override { return composition; }
-  bool IsEditingTemplate() const override { return editingTemplate; }
-  std::string GetLine(int line) const override {
-    if (mode == 2) return composition ? composition->GetExpandedRowText(line) : std::string();
-    return line >= 0 && line < static_cast<int>(lines.size()) ? lines[static_cast<size_t>(line)] : std::string();
-  }
-  int GetLineCount() const override {
-    return mode == 2 ? (composition ? composition->GetRowCount() : 0) : static_cast<int>(lines.size());
-  }
-  void MoveCaret(int* outColumn, int* outLine, int column, int line, int, UINT) const override {
-    ClampPosition(outColumn, outLine, column, line, nullptr);
-  }
-  void ClampPosition(int* outColumn, int* outLine, int column, int line, TextPosition* position) const override {
-    if (mode == 2 && composition) {
-      TextPosition ignored;
-      const DisplayPosition at = composition->ClampPosition(position ? *position : ignored, column, line);
-      *outColumn = at.column;
-      *outLine = at.row;
-      return;
-    }
-    *outLine = std::clamp(line, 0, std::max(GetLineCount() - 1, 0));
-    *outColumn = std::clamp(column, 0, static_cast<int>(GetLine(*outLine).size()));
-  }
-  void StoreCompositionLineCount() override {}
-  void LoadMessage(int) override {}
-  bool IsCurrentEntry(const CItem*, int) const override { return false; }
-  int GetCurrentIndex() const override { return 0; }
-  void ActivatePane(int) override {}
-  bool HasEnclosurePane() const override { return false; }
-};
 
 // The commands of the key table the pane does not have (reserve a post, a
 // comment, a new mail; the address book): what ran.
@@ -152,7 +113,7 @@ class MsgViewEditTest : public testing::Test {
   qvtest::RecordingUi ui;
   CComDoc* composition = nullptr;
   int body = 0;
-  EditFrame frame;
+  qvtest::CompositionPaneFrame frame;
   std::unique_ptr<CMsgView> view;
   CommandRecorder recorder;
   gui::CommandRouter router;
