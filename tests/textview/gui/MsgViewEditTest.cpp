@@ -239,6 +239,12 @@ TEST_F(MsgViewEditTest, TypingRefusesWhatCp932CannotHoldAndWhatThePaneNoLongerEd
   QTest::keyClick(view.get(), Qt::Key_Y);
   EXPECT_EQ(qvtest::Paragraphs(*composition), full);
   EXPECT_EQ(ui.beeps(), 2);
+  // At the row limit Enter adds no paragraph: message 1037.
+  composition->SetRowLimit(composition->GetRowCount() - 1);
+  QTest::keyClick(view.get(), Qt::Key_Return);
+  EXPECT_EQ(qvtest::Paragraphs(*composition), full);
+  ASSERT_EQ(ui.boxes().size(), 1u);
+  EXPECT_EQ(ui.boxes()[0].text, qv::LoadString(IDS_TOO_MANY_ROWS));
   // Detached by a send: the pane leaves mode 2 and keys change nothing.
   view->DetachComposition();
   EXPECT_NE(view->Mode(), 2);
