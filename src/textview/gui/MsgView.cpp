@@ -135,6 +135,8 @@ void CMsgView::InitStatics() {
   Hand() = MakeHandCursor();
 }
 void CMsgView::FreeStatics() {
+  LastTyped() = nullptr;
+  SetFieldChooser(nullptr);
   PenColor() = QColor();
   Hand() = QCursor(Qt::PointingHandCursor);
 }

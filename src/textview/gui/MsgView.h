@@ -258,6 +258,7 @@ class CMsgView : public CTextView,
   bool MiddleButton(QMouseEvent* event);
   void CopyLink();
   // Editing (MsgViewEdit.cpp).
+  static QPointer<CMsgView>& LastTyped();
   bool TypeText(const QString& text);
   void PlaceEditCaret(DisplayPosition at, bool evenWithoutFocus = false);
   void RefuseText(const std::string& name, bool withBox);

@@ -26,11 +26,6 @@ using qvtext::TextPos;
 
 namespace {
 
-QPointer<CMsgView>& LastTyped() {
-  static QPointer<CMsgView> pane;
-  return pane;
-}
-
 FieldChooser*& Chooser() {
   static FieldChooser* chooser = nullptr;
   return chooser;
@@ -66,6 +61,10 @@ void PutOnClipboard(const std::string& cp932) {
   QGuiApplication::clipboard()->setMimeData(data);
 }
 
+QPointer<CMsgView>& CMsgView::LastTyped() {
+  static QPointer<CMsgView> pane;
+  return pane;
+}
 CMsgView* CMsgView::LastTypedPane() { return LastTyped().data(); }
 void CMsgView::SetFieldChooser(FieldChooser* chooser) { Chooser() = chooser; }
 
