@@ -642,6 +642,8 @@ void CNifLine::SetTerminalLines(int lines) {
   doc_.UpdateAllViews(MakeTermHint(TERM_HINT_REDRAW), HintObject{});
 }
 
+int CNifLine::GetTerminalLineCount() const { return doc_.GetTerminalRing().GetLineCount(); }
+
 void CNifLine::ClearTerminal() { doc_.GetTerminalRing().ZeroRows(); }
 
 void CNifLine::OnClearTerminal() {

@@ -265,6 +265,7 @@ class CNifLine final : public SessionState, private ReceiveFilterSink, private T
   // ---- The terminal.
   const char* GetTerminalLine(int line) const;
   void SetTerminalLines(int lines);
+  int GetTerminalLineCount() const;
   void ClearTerminal();
   void OnClearTerminal();
   // A view-wide repaint that OnIdle sends once.

@@ -47,6 +47,7 @@
 #include "store/UserArchive.h"
 #include "store/WindowRecord.h"
 
+struct DefinitionsCopy;
 class CNifDoc : public StoreDocument {
  public:
   CNifDoc();
@@ -194,6 +195,8 @@ class CNifDoc : public StoreDocument {
   int GetPlaceNextSibling(int index) const { return m_placeTree.GetNextSibling(index); }
   int GetPlaceParent(int index) const { return m_placeTree.GetParent(index); }
   std::string GetPlaceTitle(int index) const { return m_placeTree.GetTitle(index); }
+  // The place's path as the place tree gives it.
+  void GetPlacePath(std::string* out, int index) const { *out = m_placeTree.GetPathText(index); }
   void SetPlaceTitle(int index, const char* title) { m_placeTree.SetTitle(index, title); }
   std::string GetPlaceId(int index) const { return m_placeTree.GetId(index); }
   int GetPlaceKind(int index) const { return m_placeTree.GetKind(index); }
@@ -256,6 +259,19 @@ class CNifDoc : public StoreDocument {
   //
   // The table of a place kind 0 to 17; null for any other kind.
   CReserveArray* GetReserveArrayForKind(int placeKind);
+
+  // The definitions sheet (NifDocDefinitions.cpp): the tables, template
+  // choices and keys copied in for the sheet and taken back on OK (the key
+  // table rebuilt, hint 42). The sheet itself is the GUI's; EditDefinitions
+  // answers false without one and remembers the page the sheet ended on.
+  using DefinitionsSheet = std::function<bool(DefinitionsCopy& copy, int& page)>;
+  static void SetDefinitionsSheet(DefinitionsSheet sheet);
+  static bool HasDefinitionsSheet();
+  // startKind is a place kind (-1 none).
+  bool EditDefinitions(int startPage, int startKind);
+  void CopyDefinitionsIn(DefinitionsCopy& copy, int startKind);
+  void HandDefinitionsBack(DefinitionsCopy& copy);
+  int m_nDefinitionsPage = 0;
   // The current pattern takes every place's reservation, in tree order.
   void SaveReservationPattern();
   // Every place loses its reservation, then takes the current pattern's.

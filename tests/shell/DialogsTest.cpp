@@ -207,6 +207,10 @@ TEST_F(DialogsTest, ThePasswordTakesAtMost24Cp932Bytes) {
     QApplication::sendEvent(edit, &press);
   }
   EXPECT_EQ(edit->text(), kanji);
+  // A longer paste is cut to the limit, not refused whole.
+  edit->clear();
+  edit->insert(QString(30, QLatin1Char('p')));
+  EXPECT_EQ(edit->text(), QString(24, QLatin1Char('p')));
 }
 
 TEST_F(DialogsTest, OkOnARemovedFolderWarnsRefillsAndKeepsTheCurrentDirectory) {

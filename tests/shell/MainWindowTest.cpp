@@ -16,18 +16,23 @@
 #include <memory>
 #include <string>
 
+#include "SubjectRoom.h"
 #include "platform/File.h"
 #include "platform/FileTime.h"
 #include "platform/Settings.h"
 #include "shell/gui/ChildFrameShell.h"
 #include "shell/gui/MainFrame.h"
 #include "shell/gui/MyChildFrame.h"
+#include "shell/gui/PlaceView.h"
 #include "shell/gui/QuorvelApp.h"
+#include "shell/gui/SplitterFrame.h"
+#include "shell/gui/SubView.h"
 #include "shell/gui/base/CommandRouter.h"
 #include "shell/gui/base/QtUiServices.h"
 #include "store/KeyNames.h"
 #include "store/NifDoc.h"
 #include "support/TempDir.h"
+#include "textview/gui/MsgView.h"
 #include "textview/gui/TermView.h"
 
 namespace {
@@ -245,10 +250,10 @@ TEST_F(MainWindowTest, HoveringAFavouriteShowsThePromptOfTheFirst) {
   EXPECT_EQ(Frame().StatusText(), QStringLiteral("お気に入りのこの場所を表示"));
 }
 
-TEST_F(MainWindowTest, BrowserCommandsStayDisabledWithoutTheirViews) {
+TEST_F(MainWindowTest, BrowserCommandsAreOfferedWithTheirViews) {
   for (UINT id : {32923u, 32846u}) {
     SCOPED_TRACE(id);
-    EXPECT_FALSE(Frame().Commands().Query(id).enabled);
+    EXPECT_TRUE(Frame().Commands().Query(id).enabled);
   }
   // Terminal and event-log frames can be made.
   for (UINT id : {32924u, 32925u, 32781u, 32842u}) {
@@ -272,6 +277,51 @@ TEST_F(MainWindowTest, TheTerminalWindowHoldsTheTerminalViewOnTheCommandRoute) {
   QGuiApplication::clipboard()->setText(QStringLiteral("text"));
   EXPECT_FALSE(Frame().Commands().Query(57637).enabled) << "no paste while the line is closed";
   frame->close();
+}
+
+TEST_F(MainWindowTest, ANewBrowserWalksFromAPlaceToAnEntrysText) {
+  // A room with two messages in the open user's store.
+  const int forum = Doc().InsertPlace(5, "FWALK", "walk", KIND_FORUM, "");
+  CItemArray& tree = Doc().GetPlaceTree();
+  const int conference = tree.FindChildOfKind(forum, KIND_CONFERENCE_FOLDER);
+  const int room = tree.AddItem(conference, 1, 0, "FWALK", "room 1", KIND_CONFERENCE, 0, FILETIME{}, "", "", 0, 0);
+  CItemArray* list = Doc().OpenOrCreatePlaceListAt(room);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->OpenDataFile(), 0);
+  subjectroom::Writer w{*list};
+  w.Add(0, KIND_MESSAGE, "first", "the first text\r\n");
+  const int second = w.Add(0, KIND_MESSAGE, "second", "the second text\r\n");
+  list->CloseDataFile();
+
+  Frame().Commands().Execute(32923);
+  auto* browser = Frame().Children().ActiveBrowser();
+  ASSERT_NE(browser, nullptr);
+  auto* places = dynamic_cast<CPlaceView*>(browser->GetPlaceView());
+  auto* subjects = dynamic_cast<CSubView*>(browser->GetSubjectView());
+  auto* text = dynamic_cast<CMsgView*>(browser->GetMessageView());
+  ASSERT_TRUE(places && subjects && text) << "the program's own panes";
+  QApplication::processEvents();
+
+  // The place: a click on its item fills the subject tree.
+  ASSERT_TRUE(places->SelectPlace(conference));
+  places->ExpandItem(places->Model().IndexOfPlace(conference));
+  const QModelIndex roomItem = places->Model().IndexOfPlace(room);
+  places->scrollTo(roomItem);
+  QTest::mouseClick(places->viewport(), Qt::LeftButton, {}, places->visualRect(roomItem).center());
+  EXPECT_EQ(browser->GetCurrentPlace(), list);
+  ASSERT_EQ(subjects->Model().rowCount(subjects->Model().IndexOfEntry(0)), 2);
+
+  // The entry: a click shows its text in the message pane.
+  const QModelIndex entryItem = subjects->Model().IndexOfEntry(second);
+  QTest::mouseClick(subjects->viewport(), Qt::LeftButton, {}, subjects->visualRect(entryItem).center());
+  EXPECT_EQ(subjects->GetCaretIndex(), second);
+  EXPECT_EQ(browser->GetCurrentIndex(), second);
+  EXPECT_EQ(text->Mode(), 1);
+  ASSERT_GT(text->GetLineCount(), 0);
+  EXPECT_NE(text->GetLine(0).find("the second text"), std::string::npos) << text->GetLine(0);
+  EXPECT_TRUE(list->IsRead(second));
+  browser->close();
+  Doc().ReleasePlaceList(list);
 }
 
 TEST_F(MainWindowTest, ImportAllAsksForTheLogAndACancelImportsNothing) {

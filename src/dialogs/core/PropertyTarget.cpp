@@ -51,7 +51,13 @@ void CPropertyTarget::Clear() {
   callerFrame_ = nullptr;
 }
 
-int CPropertyTarget::Resolve() const { return list_ ? list_->FindByUniqueId(uid_) : -1; }
+int CPropertyTarget::Resolve() const {
+  if (!list_) return -1;
+  const int index = list_->FindByUniqueId(uid_);
+  // The search leaves record 0 out: the place tree's root is shown there.
+  if (index < 0 && list_->GetCount() > 0 && list_->GetUniqueId(0) == uid_) return 0;
+  return index;
+}
 
 void CPropertyTarget::Notify(UINT code, int index) {
   shownIndex_ = index;

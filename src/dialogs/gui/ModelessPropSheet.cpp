@@ -79,6 +79,14 @@ class PropertiesSheetHost final : public PropertySheetWidget {
     log.m_nMode = 3;
     sheet_->ShowItemProperties(&log, nullptr);
   }
+  void ShowTerminalProperties() override {
+    CItemRecord term;
+    term.m_nMode = 2;
+    sheet_->ShowItemProperties(&term, nullptr);
+  }
+  void ShowItemProperties(const CItemRecord* request, QWidget* callerFrame) override {
+    sheet_->ShowItemProperties(request, callerFrame);
+  }
   void InsertAddress(const std::string& address) override { sheet_->InsertAddress(address); }
   void OnFrameClose() override { sheet_->HideSheet(); }
   void UpdateControls() override { sheet_->UpdateHelpButton(); }
@@ -106,6 +114,8 @@ const gui::HelpIdPair* CPropNone::GetHelpIds() const {
 void CModelessPropSheet::RegisterPage(PropPage kind, PageMaker maker) { Registry()[kind] = std::move(maker); }
 
 void CModelessPropSheet::SetAdvancedOptions(bool on) { AdvancedOptions() = on; }
+
+bool CModelessPropSheet::AdvancedOptionsOn() { return Advanced(); }
 
 CModelessPropSheet::CModelessPropSheet(QWidget* frame, QWidget* parent, std::function<CNifDoc*()> document,
                                        qv::UiChannel* channel)

@@ -54,6 +54,7 @@ class CModelessPropSheet final : public CMyModelessSheet, public DocumentView {
   static void RegisterPage(PropPage kind, PageMaker maker);
   // Whether the advanced options are on (the command line's "z").
   static void SetAdvancedOptions(bool on);
+  static bool AdvancedOptionsOn();
 
   // document: the open user's document at the time of each request.
   CModelessPropSheet(QWidget* frame, QWidget* parent, std::function<CNifDoc*()> document, qv::UiChannel* channel);
@@ -70,6 +71,8 @@ class CModelessPropSheet final : public CMyModelessSheet, public DocumentView {
   PropPage MainPage() const { return mainPage_; }
   CPropertyItemPage* PageOf(PropPage kind) const;
   CPropertyTarget& Target() { return target_; }
+  // The document of the last request (null before one, or without a user).
+  CNifDoc* Document() const { return targetDoc_; }
   // The frame's title after the last fill (tests).
   QString FrameTitle() const;
 

@@ -23,6 +23,7 @@ std::span<const MainMenuItem> MainMenuTable();
 
 // Command ids that no key or menu of the main menu names but the frame handles.
 inline constexpr UINT kCmdSaveAll = 57603;
+inline constexpr UINT kCmdDefinitions = 32910;
 inline constexpr UINT kCmdAppExit = 57665;
 inline constexpr UINT kCmdHelpIndex = 57666;
 inline constexpr UINT kCmdHelpFinder = 57667;

@@ -8,10 +8,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
-class CItemArray;
+class CIDInfo;
 class CNifDoc;
+struct CItemRecord;
 
 // What the main frame asks of the hosted properties sheet.
 class PropertySheetWidget : public QWidget {
@@ -23,6 +26,14 @@ class PropertySheetWidget : public QWidget {
   virtual void ShowEmptySelection() {}
   // The event log's properties (the event-log view has the focus).
   virtual void ShowEventLogProperties() {}
+  // The terminal's properties (the terminal view has the focus).
+  virtual void ShowTerminalProperties() {}
+  // A view's selection (the caller keeps the request); callerFrame: the
+  // browser frame of a subject tree, else null.
+  virtual void ShowItemProperties(const CItemRecord* request, QWidget* callerFrame) {
+    (void)request;
+    (void)callerFrame;
+  }
   virtual void InsertAddress(const std::string& address) { (void)address; }
   // The close box: the sheet hides its window.
   virtual void OnFrameClose() { window()->hide(); }
@@ -33,7 +44,8 @@ class PropertySheetWidget : public QWidget {
 class AddressSheetWidget : public QWidget {
  public:
   using QWidget::QWidget;
-  virtual void SetList(CItemArray* entries) { (void)entries; }
+  // The open document's address book, or none.
+  virtual void SetList(std::vector<std::unique_ptr<CIDInfo>>* entries) { (void)entries; }
   virtual void AddEntry(const std::string& name, const std::string& id, const std::string& memo) {
     (void)name;
     (void)id;

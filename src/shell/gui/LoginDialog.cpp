@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QValidator>
 
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include "platform/Settings.h"
 #include "platform/StringTable.h"
 #include "platform/UiServices.h"
+#include "shell/gui/base/ByteLimitValidator.h"
 #include "shell/gui/base/GuiText.h"
 #include "store/PathNames.h"
 #include "store/Syntax.h"
@@ -39,20 +39,6 @@ bool& NewUserAvailable() {
   static bool available = false;
   return available;
 }
-
-// Text whose CP932 form has at most a number of bytes.
-class Cp932LengthValidator final : public QValidator {
- public:
-  Cp932LengthValidator(int bytes, QObject* parent) : QValidator(parent), bytes_(bytes) {}
-  State validate(QString& input, int&) const override {
-    const std::optional<std::string> bytes = gui::ToCp932(input);
-    if (!bytes || static_cast<int>(bytes->size()) > bytes_) return Invalid;
-    return Acceptable;
-  }
-
- private:
-  int bytes_;
-};
 
 bool IsDirectory(const std::string& path) {
   std::error_code error;
@@ -95,7 +81,7 @@ CLoginDialog::CLoginDialog(const std::string& dataFolder, const std::string* ini
   grid->addWidget(passwordLabel, 1, 0);
   password_ = new QLineEdit(this);
   password_->setEchoMode(QLineEdit::Password);
-  password_->setValidator(new Cp932LengthValidator(kPasswordBytes, password_));
+  password_->setValidator(new CByteLimitValidator(kPasswordBytes, password_));
   gui::SetControlId(password_, kIdPassword);
   passwordLabel->setBuddy(password_);
   grid->addWidget(password_, 1, 1);

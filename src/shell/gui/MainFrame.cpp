@@ -26,6 +26,7 @@
 #include "shell/core/Placement.h"
 #include "shell/core/UserCommands.h"
 #include "shell/core/UserLineBlock.h"
+#include "shell/gui/BrowserViews.h"
 #include "shell/gui/ChildFrameShell.h"
 #include "shell/gui/FloatingFrames.h"
 #include "shell/gui/FrameSessionHooks.h"
@@ -43,6 +44,11 @@
 #include "textview/gui/MsgView.h"
 
 namespace {
+
+std::map<UINT, CMainFrame::DocumentCommand>& DocumentCommands() {
+  static std::map<UINT, CMainFrame::DocumentCommand> table;
+  return table;
+}
 
 constexpr char kSettings[] = "Settings";
 constexpr char kMainFrameValue[] = "MainFrame";
@@ -92,7 +98,10 @@ CMainFrame::CMainFrame(CQuorvelApp& app) : app_(app) {
   mdi_->setViewMode(QMdiArea::SubWindowView);
   setCentralWidget(mdi_);
   children_ = std::make_unique<ChildFrameShell>(*mdi_);
+  browserViews_ = std::make_unique<BrowserViews>(app_.m_images.get());
+  children_->SetPaneFactory(browserViews_.get());
   children_->onEmptySelection = [this] { ShowEmptySelection(); };
+  showActiveSelection = [this] { return ShowActiveViewSelection(); };
   children_->propertiesWindow = [this](BOOL* shown, POINT* at) { return GetPropertiesWindow(shown, at); };
   children_->addressBookWindow = [this](BOOL* shown, POINT* at) { return GetAddressBookWindow(shown, at); };
   children_->makeTerminalView = [this](CNifDoc* doc) -> QWidget* {
@@ -241,6 +250,8 @@ void CMainFrame::AttachDocument(CNifDoc* doc) {
   if (user_) user_->Line().SetSessionHooks(nullptr);
   user_.reset();
   if (addressFrame_) addressFrame_->SetDocument(doc);  // its close box clears this user's flag
+  // The address book never keeps the entries of a closed document.
+  SetAddressBookList(doc ? &doc->m_addressBook : nullptr);
   // The properties window lets go of what it shows while the old user is open.
   ShowEmptySelection();
   if (!doc) return;
@@ -475,7 +486,12 @@ bool CMainFrame::StartSession(bool autoPatrol) {
   return line->StartSession() != FALSE;
 }
 
+void CMainFrame::RegisterDocumentCommand(UINT id, DocumentCommand run) { DocumentCommands()[id] = std::move(run); }
+
 bool CMainFrame::HasFrameCommand(UINT id) const {
+  if (DocumentCommands().count(id)) return true;
+  // The definitions sheet, once the dialogs have registered it.
+  if (id == kCmdDefinitions) return user_ && CNifDoc::HasDefinitionsSheet();
   switch (id) {
     case kCmdSaveAll:
     case kCmdCommLog:
@@ -506,6 +522,10 @@ bool CMainFrame::HasFrameCommand(UINT id) const {
 
 bool CMainFrame::OnUpdateFrameCommand(gui::CmdUI& ui) const {
   CNifLine* line = Line();
+  if (DocumentCommands().count(ui.id)) {
+    ui.Enable(user_ != nullptr);
+    return true;
+  }
   switch (ui.id) {
     case kCmdCommLog:
       ui.Enable(line && line->IsCommLogCommandEnabled());
@@ -534,9 +554,16 @@ bool CMainFrame::OnUpdateFrameCommand(gui::CmdUI& ui) const {
 void CMainFrame::OnFrameCommand(UINT id) {
   CNifLine* line = Line();
   CNifDoc* doc = user_ ? &user_->Document() : nullptr;
+  if (auto command = DocumentCommands().find(id); command != DocumentCommands().end()) {
+    if (doc && command->second) command->second(*doc, this);
+    return;
+  }
   switch (id) {
     case kCmdSaveAll:
       if (doc) doc->OnSaveDocument(doc->GetPathName());
+      break;
+    case kCmdDefinitions:
+      if (doc) doc->EditDefinitions(doc->m_nDefinitionsPage, -1);
       break;
     case CNifDoc::ID_SORT_RECEIVED_MAIL:
       if (doc) doc->OnSortReceivedMail();

@@ -23,6 +23,7 @@
 #include "shell/gui/QtUiChannel.h"
 #include "shell/gui/base/CommandRouter.h"
 
+class CIDInfo;
 class CIDListFrame;
 class CItemArray;
 class CMainToolBar;
@@ -30,6 +31,7 @@ class CNifDoc;
 class CNifLine;
 class CPatrolStatusBar;
 class CPropertyFrame;
+class BrowserViews;
 class ChildFrameShell;
 class CQuorvelApp;
 class FrameSessionHooks;
@@ -125,10 +127,19 @@ class CMainFrame final : public QMainWindow, public MainFrameHooks, public LineF
   bool IsPropertiesVisible() const;
   // No child is active: the properties window shows no selection.
   void ShowEmptySelection();
+  // The active view of the active child shows its selection in the
+  // properties window; false when no view there can.
+  bool ShowActiveViewSelection();
+  // Commands of the open user's document whose dialogs live in the libraries
+  // above the shell: the program registers them before the frame is made.
+  // Each is enabled while a user's document is open.
+  using DocumentCommand = std::function<void(CNifDoc& doc, QWidget* parent)>;
+  static void RegisterDocumentCommand(UINT id, DocumentCommand run);
+
   void ShowAddressBook();
   void HideAddressBook();
   bool IsAddressBookVisible() const;
-  void SetAddressBookList(CItemArray* entries);
+  void SetAddressBookList(std::vector<std::unique_ptr<CIDInfo>>* entries);
   void AddToAddressBook(const std::string& name, const std::string& id, const std::string& memo);
   void PasteAddressToProperties(const std::string& address);
   CPropertyFrame* PropertiesWindow() const;
@@ -199,6 +210,7 @@ class CMainFrame final : public QMainWindow, public MainFrameHooks, public LineF
   gui::AcceleratorTranslator* keys_ = nullptr;
   std::unique_ptr<FrameTarget> target_;
   std::unique_ptr<UserLineBlock> user_;
+  std::unique_ptr<BrowserViews> browserViews_;  // the panes of every browser (outlives the frames)
   std::unique_ptr<ChildFrameShell> children_;
   std::unique_ptr<FrameSessionHooks> sessionHooks_;
   std::unique_ptr<UserCommands> userCommands_;

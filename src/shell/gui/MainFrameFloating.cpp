@@ -5,10 +5,15 @@
 
 #include "platform/UiServices.h"
 #include "shell/core/UserLineBlock.h"
+#include "shell/gui/ChildFrameShell.h"
+#include "shell/gui/EventLogView.h"
 #include "shell/gui/FloatingFrames.h"
 #include "shell/gui/MainFrame.h"
+#include "shell/gui/PlaceView.h"
 #include "shell/gui/QuorvelApp.h"
+#include "shell/gui/SplitterFrame.h"
 #include "store/NifDoc.h"
+#include "textview/gui/TermView.h"
 
 namespace {
 
@@ -71,12 +76,33 @@ void CMainFrame::ShowEmptySelection() {
   if (propertyFrame_ && propertyFrame_->Sheet()) propertyFrame_->Sheet()->ShowEmptySelection();
 }
 
+bool CMainFrame::ShowActiveViewSelection() {
+  CMyChildFrame* child = children_->ActiveFrame();
+  if (!child || !propertyFrame_ || !propertyFrame_->Sheet()) return false;
+  if (auto* browser = dynamic_cast<CSplitterFrame*>(child)) {
+    auto* place = dynamic_cast<CPlaceView*>(browser->GetPlaceView());
+    if (!place || browser->GetActivePaneCode() != kPlacePane) return false;
+    place->UpdatePropertyWindow();
+    return true;
+  }
+  if (auto* term = dynamic_cast<CTermView*>(child->widget())) {
+    term->UpdatePropertyWindow();
+    return true;
+  }
+  if (dynamic_cast<CEventLogView*>(child->widget())) {
+    propertyFrame_->Sheet()->ShowEventLogProperties();
+    return true;
+  }
+  return false;
+}
+
 void CMainFrame::ShowAddressBook() {
   CNifDoc* doc = user_ ? &user_->Document() : nullptr;
   if (!addressFrame_) {
     addressFrame_ = CIDListFrame::Create(this, doc);
     if (!addressFrame_) return;
     SetFloatingWindows(queryResults_, addressFrame_, propertyFrame_);
+    SetAddressBookList(doc ? &doc->m_addressBook : nullptr);
     if (doc && UsablePosition(WorkArea(*this), doc->m_ptAddressBook)) {
       addressFrame_->move(doc->m_ptAddressBook.x, doc->m_ptAddressBook.y);
     } else {
@@ -105,7 +131,7 @@ void CMainFrame::HideAddressBook() {
 
 bool CMainFrame::IsAddressBookVisible() const { return addressFrame_ && addressFrame_->isVisible(); }
 
-void CMainFrame::SetAddressBookList(CItemArray* entries) {
+void CMainFrame::SetAddressBookList(std::vector<std::unique_ptr<CIDInfo>>* entries) {
   if (addressFrame_ && addressFrame_->Sheet()) addressFrame_->Sheet()->SetList(entries);
 }
 

@@ -1,6 +1,8 @@
 #include "shell/gui/MessagePaneFrame.h"
 
 #include "shell/gui/SplitterFrame.h"
+#include "shell/gui/SubView.h"
+#include "shell/gui/base/GuiText.h"
 #include "store/ItemArray.h"
 #include "store/NifDoc.h"
 
@@ -37,6 +39,21 @@ void SplitterMsgPaneFrame::ClearItemTemplate() {
   CItemArray* list = frame_.GetCurrentPlace();
   const int index = frame_.GetCurrentIndex();
   if (list && index >= 0 && index < list->GetCount()) list->SetTemplate(index, 0);
+}
+
+// The subject tree's reservation cycling for its caret entry (F9 in the pane).
+bool SplitterMsgPaneFrame::ToggleReservation() {
+  auto* subject = dynamic_cast<CSubView*>(frame_.GetSubjectView());
+  return subject && subject->CycleReservation(subject->GetCaretIndex());
+}
+
+bool SplitterMsgPaneFrame::HasReservationToggle() const {
+  return dynamic_cast<CSubView*>(frame_.GetSubjectView()) != nullptr;
+}
+
+std::string SplitterMsgPaneFrame::CurrentTitle() const {
+  auto* subject = dynamic_cast<CSubView*>(frame_.GetSubjectView());
+  return subject ? gui::ToCp932(subject->GetCurrentTitle()).value_or(std::string()) : std::string();
 }
 
 bool SplitterMsgPaneFrame::UpdateCommand(gui::CmdUI& ui) {

@@ -26,6 +26,9 @@ class SplitterMsgPaneFrame final : public QObject, public MsgPaneFrame {
   void ActivatePane(int code) override;
   bool HasEnclosurePane() const override;
   void ClearItemTemplate() override;
+  bool ToggleReservation() override;
+  bool HasReservationToggle() const override;
+  std::string CurrentTitle() const override;
   bool UpdateCommand(gui::CmdUI& ui) override;
   void RunCommand(UINT id) override;
 

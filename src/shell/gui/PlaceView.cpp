@@ -12,13 +12,19 @@
 
 #include "platform/StringTable.h"
 #include "platform/UiServices.h"
+#include "shell/gui/ChildFrameShell.h"
+#include "shell/gui/FloatingFrames.h"
+#include "shell/gui/MainFrame.h"
+#include "shell/gui/QuorvelApp.h"
 #include "shell/gui/SplitterFrame.h"
+#include "shell/gui/SubView.h"
 #include "shell/gui/UiFont.h"
 #include "shell/gui/base/GuiText.h"
 #include "shell/gui/base/ImageStrip.h"
 #include "store/Dates.h"
 #include "store/Item.h"
 #include "store/ItemArray.h"
+#include "store/ItemRecord.h"
 #include "store/KindMaps.h"
 #include "store/NifDoc.h"
 #include "store/ReserveArray.h"
@@ -457,6 +463,28 @@ void CPlaceView::showEvent(QShowEvent* event) {
   if (!initialised_) OnInitialUpdate();
 }
 
+void CPlaceView::focusInEvent(QFocusEvent* event) {
+  CMyTreeView::focusInEvent(event);
+  UpdatePropertyWindow();
+}
+
+void CPlaceView::UpdatePropertyWindow() {
+  CQuorvelApp* app = CQuorvelApp::Instance();
+  CMainFrame* main = app ? app->MainFrame() : nullptr;
+  CPropertyFrame* window = main ? main->PropertiesWindow() : nullptr;
+  if (!window || !window->Sheet() || main->Children().ActiveFrame() != &frame_) return;
+  if (!hasFocus() && frame_.GetActivePaneCode() != kPlacePane) return;
+  const int caret = GetCaretPlace();
+  if (caret < 0) return;
+  CItemRecord request;
+  request.m_nIndex = caret;
+  doc_.GetHandleNameForPlace(&request);
+  if (!request.m_pItem) return;
+  request.m_pList = &doc_.GetPlaceTree();
+  request.m_nMode = 1;
+  window->Sheet()->ShowItemProperties(&request, nullptr);
+}
+
 void CPlaceView::OnInitialUpdate() {
   if (initialised_) return;
   initialised_ = true;
@@ -536,6 +564,7 @@ void CPlaceView::OnPlaceSelected(int place, bool byUser) {
   CBrowserState state = CSplitterFrame::ClassState(&doc_);
   state.m_nLastPlace = place;
   CSplitterFrame::SetClassState(&doc_, state);
+  UpdatePropertyWindow();
 }
 
 void CPlaceView::ReselectCaret() {
@@ -740,6 +769,7 @@ void CPlaceView::RenamePlace(int place, const QString& title) {
   if (!bytes || bytes->empty()) return;
   doc_.SetPlaceTitle(place, bytes->c_str());
   doc_.UpdateAllViews(HINT_PLACE_TITLE, HintTreeIndex{place});
+  if (place == GetCaretPlace()) UpdatePropertyWindow();
   const int kind = doc_.GetPlaceKind(place);
   if (kind == KIND_FOLDER || kind == KIND_SHORTCUT || kind == KIND_FORUM) return;
   if (CItemArray* list = doc_.OpenPlaceListAt(place)) {
@@ -822,9 +852,12 @@ void CPlaceView::OnHint(uint32_t hint, const HintObject& object) {
       viewport()->update();
       break;
     case HINT_PLACE_STATE:
-    case HINT_PLACE_TITLE:
     case HINT_PLACE_CHANGED:
     case HINT_PLACE_RENUMBERED:
+      model_.PlaceChanged(place);
+      if (place == caret) UpdatePropertyWindow();
+      break;
+    case HINT_PLACE_TITLE:
     case HINT_PLACE_PRIORITY: model_.PlaceChanged(place); break;
     case HINT_PLACE_ADDED: model_.PlaceAdded(place); break;
     case HINT_PLACE_DELETED: {
@@ -858,7 +891,10 @@ void CPlaceView::OnHint(uint32_t hint, const HintObject& object) {
            at = doc_.GetPlaceParent(at), ++steps)
         model_.PlaceChanged(at);
       break;
-    case HINT_PRIORITIES_CHANGED: model_.AllChanged(); break;
+    case HINT_PRIORITIES_CHANGED:
+      model_.AllChanged();
+      UpdatePropertyWindow();
+      break;
     case HINT_PLACE_COLLAPSE:
       if (model_.HasItem(place)) collapse(model_.IndexOfPlace(place));
       break;
@@ -935,6 +971,8 @@ void CPlaceView::startDrag(Qt::DropActions actions) {
 }
 
 void CPlaceView::dragEnterEvent(QDragEnterEvent* event) {
+  // Mail dragged from a subject tree: the moves decide where it may go.
+  if (event->mimeData() && event->mimeData()->hasFormat(CSubView::kMimeType)) return event->accept();
   if (DraggedPlace(event->mimeData()) < 0) return event->ignore();
   event->accept();
   dragMoveEvent(event);
@@ -946,6 +984,20 @@ void CPlaceView::dragEnterEvent(QDragEnterEvent* event) {
 void CPlaceView::dragMoveEvent(QDragMoveEvent* event) {
   const int dragged = DraggedPlace(event->mimeData());
   const QModelIndex at = indexAt(event->position().toPoint());
+  int source = -1, entry = -1;
+  if (CSubView::DecodeMailDrag(doc_, event->mimeData(), &source, &entry)) {
+    const int target = model_.PlaceOf(at);
+    if (target != source && CSubView::IsMailDropTarget(doc_, target)) {
+      event->setDropAction(Qt::MoveAction);
+      event->accept(visualRect(at));
+      SetDropTarget(at);
+    } else {
+      event->ignore(visualRect(at));
+      SetDropTarget({});
+    }
+    if (hasAutoScroll()) startAutoScroll();
+    return;
+  }
   bool shortcut = false;
   if (dragged >= 0 && CanDrop(dragged, model_.PlaceOf(at), &shortcut)) {
     event->setDropAction(shortcut ? Qt::LinkAction : Qt::MoveAction);
@@ -969,6 +1021,13 @@ void CPlaceView::dropEvent(QDropEvent* event) {
   stopAutoScroll();
   const int dragged = DraggedPlace(event->mimeData());
   const int target = model_.PlaceOf(indexAt(event->position().toPoint()));
+  if (event->mimeData() && event->mimeData()->hasFormat(CSubView::kMimeType)) {
+    if (!CSubView::DropMail(doc_, event->mimeData(), target)) return event->ignore();
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    if (auto* source = dynamic_cast<CSubView*>(event->source())) source->ReselectPlace();
+    return;
+  }
   bool shortcut = false;
   if (dragged < 0 || !CanDrop(dragged, target, &shortcut)) return event->ignore();
   int result = -1;

@@ -135,6 +135,9 @@ class CPlaceView final : public CMyTreeView, public PlacePaneApi, public Documen
   // Whether the dragged place may be dropped on target; *shortcut when the
   // drop makes a shortcut (or moves one) inside the favourites.
   bool CanDrop(int dragged, int target, bool* shortcut) const;
+  // The caret place shown in the properties window, when that window exists
+  // and this is the active view of the active frame.
+  void UpdatePropertyWindow();
 
   // PlacePaneApi.
   int GetCaretPlace() const override;
@@ -152,6 +155,7 @@ class CPlaceView final : public CMyTreeView, public PlacePaneApi, public Documen
  protected:
   void OnStateImageClick(const QModelIndex& index) override;
   void showEvent(QShowEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void startDrag(Qt::DropActions actions) override;
   void dragEnterEvent(QDragEnterEvent* event) override;

@@ -51,6 +51,8 @@
 #include "store/UiHelpers.h"
 #include "store/ViewHints.h"
 #include "textview/core/ComDoc.h"
+#include "textview/gui/MsgView.h"
+#include "textview/gui/TextDragDrop.h"
 #include "textview/gui/TextView.h"
 
 namespace {
@@ -177,6 +179,7 @@ BOOL CQuorvelApp::InitInstance() {
   SetUpFonts();
   // The text views' shared fonts, metrics and colours.
   CTextView::InitStatics();
+  CMsgView::InitStatics();
   // 2. Scroll-bar metrics.
   const int extent = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   m_cxVScroll = extent + 1;
@@ -537,6 +540,7 @@ std::string CQuorvelApp::TrimSpaces(std::string_view text) { return ::TrimSpaces
 void CQuorvelApp::SendCommand(UINT id) { m_pMainFrame->Commands().Execute(id); }
 
 void CQuorvelApp::InitDropTargets() {
+  SetTextDragDropOn(true);
   if (m_pOpenDocument) m_pOpenDocument->UpdateAllViews(HINT_INIT_DROP_TARGET, HintObject{});
 }
 

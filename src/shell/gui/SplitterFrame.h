@@ -54,6 +54,8 @@ class CSplitterFrame final : public CMyChildFrame, public gui::CommandTarget {
   CItemArray* GetCurrentPlace() const { return list_; }
   CItem* GetCurrentItem() const;
   int GetCurrentIndex() const { return currentIndex_; }
+  // The subject tree renumbers the shown entry when one before it goes.
+  void SetCurrentIndex(int index) { currentIndex_ = index; }
   int GetTreeIndex() const { return treeIndex_; }
   int GetActivePaneCode() const;
   void ActivatePane(int code);

@@ -2,6 +2,9 @@
 
 #include "line/NifLine.h"
 #include "shell/core/TextSendSession.h"
+#include "shell/gui/FloatingFrames.h"
+#include "shell/gui/MainFrame.h"
+#include "shell/gui/QuorvelApp.h"
 #include "shell/gui/UserCommandTarget.h"
 #include "shell/gui/base/CommandRouter.h"
 #include "store/NifDoc.h"
@@ -28,3 +31,10 @@ void TerminalHost::Execute(UINT id) {
 }
 
 bool TerminalHost::IsEnabled(UINT id) { return id == ID_TERM_CLEAR || router_.Query(id).enabled; }
+
+void TerminalHost::ShowTerminalProperties() {
+  CQuorvelApp* app = CQuorvelApp::Instance();
+  CMainFrame* main = app ? app->MainFrame() : nullptr;
+  CPropertyFrame* window = main ? main->PropertiesWindow() : nullptr;
+  if (window && window->Sheet()) window->Sheet()->ShowTerminalProperties();
+}

@@ -27,6 +27,7 @@ class TerminalHost final : public TermViewHost {
   bool SendText(const std::string& cp932, bool fromClipboard) override;
   void Execute(UINT id) override;
   bool IsEnabled(UINT id) override;
+  void ShowTerminalProperties() override;
 
  private:
   CNifDoc& doc_;

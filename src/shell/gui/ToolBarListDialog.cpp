@@ -85,9 +85,9 @@ void CToolBarListDialog::SetRow(QTreeWidgetItem* item, int index) {
     QPixmap icon(2 * ImageStrip::kCell, ImageStrip::kCell);
     icon.fill(Qt::transparent);
     QPainter painter(&icon);
-    // State image n is image n - 1 of the strip; a strip without it gets a
-    // drawn box, checked for a shown bar.
-    const QPixmap mark = images_->reservationState.Image(state - 1);
+    // State image n is image n of the strip, as in the trees; a strip
+    // without it gets a drawn box, checked for a shown bar.
+    const QPixmap mark = images_->reservationState.Image(state);
     if (!mark.isNull()) {
       painter.drawPixmap(0, 0, mark);
     } else {

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "store/DbcsText.h"
 #include "store/NifDoc.h"
 #include "textview/gui/BrowserLauncher.h"
+#include "textview/gui/TextDragDrop.h"
 
 using TextPos = qvtext::TextPos;
 
@@ -122,8 +124,7 @@ CMsgView::CMsgView(MsgPaneFrame& frame, CNifDoc* doc, QWidget* parent) : CTextVi
   SetScrollWidth(0);
   ApplyBackground();
   ApplyInputMethod();
-  dragTimer_.setInterval(100);
-  connect(&dragTimer_, &QTimer::timeout, this, [this] { DragScrollTick(); });
+  InitDragDrop();
 }
 
 CMsgView::~CMsgView() {
@@ -136,7 +137,6 @@ void CMsgView::InitStatics() {
 }
 void CMsgView::FreeStatics() {
   LastTyped() = nullptr;
-  SetFieldChooser(nullptr);
   PenColor() = QColor();
   Hand() = QCursor(Qt::PointingHandCursor);
 }
@@ -286,6 +286,7 @@ void CMsgView::OnHint(uint32_t hint, const HintObject& object) {
     case HINT_TEXT_CHANGED:
       if (const auto* c = std::get_if<HintComposition>(&object); c && c->hint) OnTextChanged(*c->hint);
       break;
+    case HINT_INIT_DROP_TARGET: RegisterDropTarget(); break;
     default: break;
   }
 }
@@ -679,7 +680,7 @@ bool CMsgView::OnUpdateCommand(gui::CmdUI& ui) {
 
 void CMsgView::CopyLink() {
   if (menuLinkText_.empty()) return;
-  PutOnClipboard(menuLinkText_);
+  QGuiApplication::clipboard()->setMimeData(MakeTextDragData(menuLinkText_));
   menuLinkText_.clear();
   menuLinkKind_ = 0;
 }
@@ -736,8 +737,9 @@ void CMsgView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void CMsgView::mouseMoveEvent(QMouseEvent* event) {
+  QPointer<CMsgView> self(this);  // a drag may start here, and the pane go while it runs
   CTextView::mouseMoveEvent(event);
-  UpdatePointer(event->position().toPoint());
+  if (self) UpdatePointer(event->position().toPoint());
 }
 
 void CMsgView::UpdatePointer(QPoint point) {
@@ -753,6 +755,10 @@ void CMsgView::UpdatePointer(QPoint point) {
     return;
   }
   ClearStatusText();
+  if (IsOverDragSelection(point)) {
+    viewport()->setCursor(Qt::ArrowCursor);
+    return;
+  }
   const Shared& s = Statics();
   viewport()->setCursor(point.x() < s.cellWidth && HorizontalPos() == 0 ? s.lineSelect : QCursor(Qt::IBeamCursor));
 }

@@ -53,26 +53,6 @@ inline constexpr int kMenuTemplate = 167;
 
 // Message 1110: the web browser could not be started.
 inline constexpr UINT IDS_BROWSER_FAILED = 1110;
-// A typed, committed, pasted or dropped text holds a character (%1, "U+XXXX")
-// that CP932 cannot hold.
-inline constexpr UINT IDS_CANNOT_TYPE_CHARACTER = 50490;
-
-// The insert-field dialog as the pane sees it: the chosen field index and its
-// format (CP932), or nothing when cancelled. Without one, the insert-field
-// command stays disabled.
-struct FieldChoice {
-  int fieldIndex = 0;
-  std::string format;
-};
-class FieldChooser {
- public:
-  virtual ~FieldChooser() = default;
-  virtual std::optional<FieldChoice> ChooseField(QWidget* parent) = 0;
-};
-
-// CP932 text on the clipboard in both types: "text/plain" and the exact bytes.
-void PutOnClipboard(const std::string& cp932);
-
 // What the pane asks of its browser frame. The link actions answer whether
 // the frame has them; a kind whose action is missing stays inactive.
 class MsgPaneFrame {
@@ -183,6 +163,14 @@ class CMsgView : public CTextView,
   void GetLineAttributes(const std::string& text, std::vector<qvtext::AttributeRun>& runs) override;
   bool IsLineDimmed(int line) override;
 
+  // Drag and drop (MsgViewDrop.cpp): drops edit the composition in mode 2;
+  // a drag of the selection offers move and copy.
+  Qt::DropAction QueryDrop(Qt::KeyboardModifiers keys, QPoint screen, Qt::DropAction proposed) override;
+  void DropText(const std::string& text, Qt::DropAction* action, QPoint screen) override;
+  void EndDrop() override;
+  void OnDragFinished(Qt::DropAction action) override;
+  bool IsDraggingOwnText() const { return draggingOwn_; }
+
   // Commands
   bool HasCommand(UINT id) const override;
   void OnCommand(UINT id) override;
@@ -203,26 +191,6 @@ class CMsgView : public CTextView,
   void InsertText(const std::string& cp932, bool keepTemplate);
   // The pane typed into last, program-wide (null when none or destroyed).
   static CMsgView* LastTypedPane();
-  static void SetFieldChooser(FieldChooser* chooser);
-
-  // Drops (point in viewport coordinates). The effect of text dragged over
-  // the pane: it also scrolls near the edges and shows the grey drag caret.
-  Qt::DropAction QueryTextDrop(Qt::KeyboardModifiers keys, QPoint point, Qt::DropActions allowed, bool fromThisPane);
-  // Puts dropped CP932 text at the drop cell; the effect it had (none when refused).
-  Qt::DropAction DropComposedText(const std::string& cp932, Qt::DropAction effect, QPoint point, bool fromThisPane);
-  // The CP932 bytes of a drop or a paste (the private type first, else the
-  // text, strictly); nothing after the refusal message.
-  static std::optional<std::string> ReadDroppedText(const QMimeData* data);
-  // A drag of the selection out of the pane begins: its data, nothing without a selection.
-  std::optional<std::string> BeginDragOut();
-  // The drag begun above ended with this action (IgnoreAction: cancelled).
-  void OnDragFinished(Qt::DropAction action);
-  bool IsDraggingOwnText() const { return draggingOwnText_; }
-  bool DragTimerRunning() const { return dragTimer_.isActive(); }
-  // The base's drop operations in screen coordinates, answered by the above.
-  Qt::DropAction QueryDrop(Qt::KeyboardModifiers keys, QPoint screen, Qt::DropAction proposed) override;
-  void DropText(const QMimeData* data, Qt::DropAction* action, QPoint screen) override;
-  void EndDrop() override;
 
   // For tests: the last status text and the menu the last context menu built
   // (a test answers it in place of exec(); null runs exec()).
@@ -245,6 +213,8 @@ class CMsgView : public CTextView,
   void focusOutEvent(QFocusEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
   void DrawLineTail(QPainter& painter, int line) override;
+  Qt::DropActions DragActions() const override;
+  void OnDragStarting() override;
 
  private:
   LinkScanOptions& Options();
@@ -268,7 +238,6 @@ class CMsgView : public CTextView,
   void RunUndo(bool redo);
   void InsertFieldAtCaret();
   void CommitPendingPreedit();
-  void DragScrollTick();
   bool UpdateEditCommand(gui::CmdUI& ui);
 
   MsgPaneFrame& frame_;
@@ -292,12 +261,14 @@ class CMsgView : public CTextView,
   int imeCursor_ = -1;
   CComDoc* imeComposition_ = nullptr;
   bool ignoreImeCommits_ = false;  // while the pane resets the input method
-  // A drag out of the pane: the dragged bytes, their range and composition.
-  bool draggingOwnText_ = false;
-  TextPos dragStart_, dragEnd_;
-  std::string dragBytes_;
+  // A drag out of the pane and a drag over it.
+  void InitDragDrop();
+  void DropScrollTick();
+  DisplayPosition InsertDroppedText(const std::string& text);
+  bool draggingOwn_ = false;
   CComDoc* dragComposition_ = nullptr;
-  // Timer 4: scrolls while text is dragged near an edge.
-  QTimer dragTimer_;
-  QPoint dragPoint_;
+  TextPos dragStart_, dragEnd_;
+  std::string draggedText_;
+  QTimer dropScroll_;
+  QPoint dropPoint_;
 };

@@ -20,16 +20,13 @@
 #include "store/DbcsText.h"
 #include "store/NifDoc.h"
 #include "textview/core/ComposeInput.h"
+#include "textview/gui/InsertFieldChooser.h"
 #include "textview/gui/MsgView.h"
+#include "textview/gui/TextDragDrop.h"
 
 using qvtext::TextPos;
 
 namespace {
-
-FieldChooser*& Chooser() {
-  static FieldChooser* chooser = nullptr;
-  return chooser;
-}
 
 // A paste of more than this shows the wait cursor.
 constexpr size_t kLargePaste = 64 * 1024;
@@ -44,21 +41,17 @@ class PreparedText final : public ClipboardText {
   std::string text_;
 };
 
-Qt::DropAction ToAction(qvtext::DropEffect effect) {
-  switch (effect) {
-    case qvtext::DropEffect::move: return Qt::MoveAction;
-    case qvtext::DropEffect::copy: return Qt::CopyAction;
-    default: return Qt::IgnoreAction;
-  }
-}
-
 }  // namespace
 
-void PutOnClipboard(const std::string& cp932) {
-  auto* data = new QMimeData;
-  data->setText(gui::FromCp932(cp932));
-  data->setData(QString::fromLatin1(kCp932MimeType), QByteArray(cp932.data(), static_cast<qsizetype>(cp932.size())));
-  QGuiApplication::clipboard()->setMimeData(data);
+// The clipboard's text as CP932 bytes, as a drop is read: nothing when it
+// holds none, or after the message when a character has no CP932 form.
+std::optional<std::string> ReadClipboard() {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (!data) return std::nullopt;
+  std::string refused;
+  std::optional<std::string> text = DecodeTextDrop(*data, &refused);
+  if (!text && !refused.empty()) TellRefusedDrop(refused);
+  return text;
 }
 
 QPointer<CMsgView>& CMsgView::LastTyped() {
@@ -66,7 +59,6 @@ QPointer<CMsgView>& CMsgView::LastTyped() {
   return pane;
 }
 CMsgView* CMsgView::LastTypedPane() { return LastTyped().data(); }
-void CMsgView::SetFieldChooser(FieldChooser* chooser) { Chooser() = chooser; }
 
 bool CMsgView::TakesTypingKey(const QKeyEvent& event) const {
   if (mode_ != 2) return false;
@@ -87,11 +79,11 @@ void CMsgView::PlaceEditCaret(DisplayPosition at, bool evenWithoutFocus) {
 }
 
 void CMsgView::RefuseText(const std::string& name, bool withBox) {
-  const std::string text = CNifDoc::FormatString(IDS_CANNOT_TYPE_CHARACTER, name);
   if (withBox) {
-    qv::Ui().MessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    TellRefusedDrop(name);
     return;
   }
+  const std::string text = CNifDoc::FormatString(kIdsDropNoCp932Form, name);
   qv::Ui().MessageBeep(MB_OK);
   statusText_ = text;
   qv::Ui().SetStatusText(statusText_);
@@ -166,33 +158,19 @@ void CMsgView::InsertText(const std::string& cp932, bool keepTemplate) {
 // ---------------------------------------------------------------------------
 // Clipboard, undo and fields
 
-std::optional<std::string> CMsgView::ReadDroppedText(const QMimeData* data) {
-  if (!data) return std::nullopt;
-  const QString type = QString::fromLatin1(kCp932MimeType);
-  if (data->hasFormat(type)) {
-    const QByteArray bytes = data->data(type);
-    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
-  }
-  if (!data->hasText()) return std::nullopt;
-  std::string bad;
-  std::optional<std::string> text = qvtext::ToCp932Whole(data->text().toStdString(), &bad);
-  if (!text) qv::Ui().MessageBox(CNifDoc::FormatString(IDS_CANNOT_TYPE_CHARACTER, bad), MB_OK | MB_ICONEXCLAMATION);
-  return text;
-}
-
 void CMsgView::CutSelection() {
   TextPos a, b;
   if (mode_ != 2 || !composition_ || !GetSelectionRange(&a, &b)) return;
   // The text is on the clipboard before the selection goes.
   const std::optional<std::string> text = CopySelection(false);
   if (!text) return;
-  PutOnClipboard(*text);
+  QGuiApplication::clipboard()->setMimeData(MakeTextDragData(*text));
   DeleteSelection();
 }
 
 void CMsgView::PasteClipboard() {
   if (mode_ != 2 || !composition_) return;
-  std::optional<std::string> text = ReadDroppedText(QGuiApplication::clipboard()->mimeData());
+  std::optional<std::string> text = ReadClipboard();
   if (!text) return;  // refused as a whole: nothing changes
   std::optional<qv::WaitCursor> wait;
   if (text->size() > kLargePaste) wait.emplace();
@@ -212,12 +190,13 @@ void CMsgView::RunUndo(bool redo) {
 }
 
 void CMsgView::InsertFieldAtCaret() {
-  if (mode_ != 2 || !composition_ || !editingTemplate_ || !Chooser()) return;
-  const std::optional<FieldChoice> choice = Chooser()->ChooseField(this);
+  const InsertFieldChooser chooser = RegisteredInsertFieldChooser();
+  if (mode_ != 2 || !composition_ || !editingTemplate_ || !chooser) return;
+  const std::optional<InsertFieldChoice> choice = chooser(this);
   if (!choice || mode_ != 2 || !composition_) return;
   HideCaret();
   ClearSelection();
-  PlaceEditCaret(composition_->InsertField(textPos_, choice->fieldIndex, choice->format, caret_.column, caret_.line));
+  PlaceEditCaret(composition_->InsertField(textPos_, choice->field, choice->format, caret_.column, caret_.line));
   ShowCaret();
 }
 
@@ -232,7 +211,9 @@ bool CMsgView::UpdateEditCommand(gui::CmdUI& ui) {
     }
     case ID_EDIT_UNDO: ui.Enable(composition_ && composition_->CanUndo()); return true;
     case ID_EDIT_REDO: ui.Enable(composition_ && composition_->CanRedo()); return true;
-    case ID_INSERT_FIELD: ui.Enable(composition_ && editingTemplate_ && Chooser()); return true;
+    case ID_INSERT_FIELD:
+      ui.Enable(composition_ && editingTemplate_ && RegisteredInsertFieldChooser() != nullptr);
+      return true;
     case ID_DELETE_KEY:
     case ID_BACKSPACE_KEY: ui.Enable(composition_ != nullptr); return true;
     default: return false;
@@ -340,131 +321,4 @@ void CMsgView::DrawLineTail(QPainter& painter, int line) {
   for (const qvtext::MarkStroke& k : qvtext::LineEndStrokes(cell.x(), cell.y(), s.cellWidth, s.lineHeight, mark))
     painter.drawLine(k.x1, k.y1, k.x2, k.y2);
   painter.restore();
-}
-
-// ---------------------------------------------------------------------------
-// Drops and the drag out of the pane
-
-Qt::DropAction CMsgView::QueryTextDrop(Qt::KeyboardModifiers keys, QPoint point, Qt::DropActions allowed,
-                                       bool fromThisPane) {
-  const bool composing = mode_ == 2 && composition_;
-  if (!composing) return Qt::IgnoreAction;
-  if (!dragTimer_.isActive()) dragTimer_.start();
-  dragPoint_ = point;
-  if (const int lines = qvtext::DropScrollLines(point.y(), viewport()->height()); lines != 0)
-    verticalScrollBar()->setValue(VerticalPos() + lines);
-  const Shared& s = Statics();
-  SetCaret(ClampPosition(
-      qvtext::PixelToCell(point.x(), point.y(), HorizontalPos(), VerticalPos(), {s.cellWidth, s.lineHeight})));
-  SetDragCaret(2);
-  return ToAction(qvtext::ChooseDropEffect(composing, allowed.testFlag(Qt::MoveAction), keys & Qt::ShiftModifier,
-                                           keys & Qt::ControlModifier, fromThisPane));
-}
-
-void CMsgView::DragScrollTick() {
-  if (mode_ != 2 || !composition_) {
-    dragTimer_.stop();
-    return;
-  }
-  const int lines = qvtext::DropScrollLines(dragPoint_.y(), viewport()->height());
-  if (lines != 0) verticalScrollBar()->setValue(VerticalPos() + lines);
-}
-
-void CMsgView::EndDrop() {
-  SetDragCaret(0);
-  dragTimer_.stop();
-}
-
-Qt::DropAction CMsgView::DropComposedText(const std::string& cp932, Qt::DropAction effect, QPoint point,
-                                          bool fromThisPane) {
-  dragTimer_.stop();
-  if (mode_ != 2 || !composition_ || (effect != Qt::CopyAction && effect != Qt::MoveAction)) {
-    SetDragCaret(0);
-    return Qt::IgnoreAction;
-  }
-  if (!fromThisPane) ClearSelection();
-  const Shared& s = Statics();
-  const TextPos drop = ClampPosition(
-      qvtext::PixelToCell(point.x(), point.y(), HorizontalPos(), VerticalPos(), {s.cellWidth, s.lineHeight}));
-  SetCaret(drop);
-  TextPos a, b;
-  const bool selected = GetSelectionRange(&a, &b);
-  const auto step =
-      qvtext::ChooseDropStep(effect == Qt::MoveAction ? qvtext::DropEffect::move : qvtext::DropEffect::copy,
-                             fromThisPane && selected, selected && IsInSelection(drop));
-  if (step == qvtext::DropStep::refuse) {
-    ClearSelection();
-    SetDragCaret(0);
-    return Qt::IgnoreAction;
-  }
-  HideCaret();
-  DisplayPosition at;
-  if (step == qvtext::DropStep::moveBlock)
-    at = composition_->MoveBlock(textPos_, cp932, drop.column, drop.line, {a.column, a.line}, {b.column, b.line});
-  else at = composition_->InsertFromGlobal(textPos_, cp932, drop.column, drop.line);
-  draggingOwnText_ = false;
-  ClearSelection();
-  PlaceEditCaret(at, true);
-  ShowCaret();
-  window()->activateWindow();
-  SetDragCaret(0);
-  return effect;
-}
-
-Qt::DropAction CMsgView::QueryDrop(Qt::KeyboardModifiers keys, QPoint screen, Qt::DropAction proposed) {
-  const Qt::DropActions allowed = proposed == Qt::MoveAction ? (Qt::MoveAction | Qt::CopyAction) : Qt::CopyAction;
-  return QueryTextDrop(keys, viewport()->mapFromGlobal(screen), allowed, draggingOwnText_);
-}
-
-void CMsgView::DropText(const QMimeData* data, Qt::DropAction* action, QPoint screen) {
-  std::optional<std::string> text = ReadDroppedText(data);
-  if (!text) {
-    EndDrop();
-    if (action) *action = Qt::IgnoreAction;
-    return;
-  }
-  const Qt::DropAction done =
-      DropComposedText(*text, action ? *action : Qt::CopyAction, viewport()->mapFromGlobal(screen), draggingOwnText_);
-  if (action) *action = done;
-}
-
-std::optional<std::string> CMsgView::BeginDragOut() {
-  TextPos a, b;
-  if (mode_ == 0 || !GetSelectionRange(&a, &b)) return std::nullopt;
-  std::optional<std::string> text = CopySelection(false);
-  if (!text) return std::nullopt;
-  draggingOwnText_ = true;
-  dragStart_ = a;
-  dragEnd_ = b;
-  dragBytes_ = *text;
-  dragComposition_ = mode_ == 2 ? composition_ : nullptr;
-  return text;
-}
-
-void CMsgView::OnDragFinished(Qt::DropAction action) {
-  const bool wentElsewhere = draggingOwnText_;
-  draggingOwnText_ = false;
-  SetDragCaret(0);
-  dragTimer_.stop();
-  if (action == Qt::IgnoreAction) {
-    // Cancelled: the solid caret, no selection, the caret where it stood.
-    ClearSelection();
-    if (mode_ != 0) SetCaret(ClampPosition(caret_));
-  } else if (wentElsewhere) {
-    // A move to another window takes the text out, only while the range
-    // still holds what was dragged: a hint or a send may have changed it.
-    const bool unchanged = mode_ == 2 && composition_ && composition_ == dragComposition_ &&
-                           composition_->CopyRangeToGlobal(dragStart_.column, dragStart_.line, dragEnd_.column,
-                                                           dragEnd_.line, false) == dragBytes_;
-    if (action == Qt::MoveAction) {
-      if (unchanged) {
-        SetSelection(dragStart_, dragEnd_);
-        DeleteSelection(true);
-      }
-      ClearSelection();
-    }
-    if (mode_ != 0) SetCaret(ClampPosition(dragStart_));
-  }
-  dragBytes_.clear();
-  dragComposition_ = nullptr;
 }

@@ -17,6 +17,7 @@
 #include "shell/gui/base/GuiText.h"
 #include "store/NifDoc.h"
 #include "store/TerminalRing.h"
+#include "textview/gui/TextDragDrop.h"
 
 using qvtext::TermHintAction;
 using qvtext::TermInputVerdict;
@@ -37,6 +38,7 @@ CTermView::CTermView(CNifDoc* doc, TermViewHost* host, QWidget* parent) : CTextV
   // The input method stays on: its own on/off key must reach it.
   setAttribute(Qt::WA_InputMethodEnabled, true);
   if (doc) doc->Views().AddView(this);
+  if (IsTextDragDropOn()) RegisterDropTarget();
   FollowEnd();
   PlaceCaret();
 }
@@ -116,7 +118,7 @@ void CTermView::OnHint(uint32_t hint, const HintObject&) {
   const TermHintAction a = qvtext::DecodeTermHint(hint, ring ? ring->GetCurrentLine() : 0);
   switch (a.op) {
     case TermOp::none: return;
-    case TermOp::initDrop: dropRegistered_ = true; return;
+    case TermOp::initDrop: RegisterDropTarget(); return;
     case TermOp::showCaret:
       PlaceCaret();
       if (hasFocus() && !caretShown_) {
@@ -401,6 +403,11 @@ void CTermView::ShowContextMenu(QPoint viewportPoint) {
 void CTermView::focusInEvent(QFocusEvent* event) {
   CTextView::focusInEvent(event);  // the caret is made anew, shown
   caretShown_ = true;
+  UpdatePropertyWindow();
+}
+
+void CTermView::UpdatePropertyWindow() {
+  if (host_) host_->ShowTerminalProperties();
 }
 
 void CTermView::focusOutEvent(QFocusEvent* event) {

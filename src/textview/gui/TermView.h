@@ -35,6 +35,8 @@ class TermViewHost {
   // Commands of the document and the main frame (clearing, properties).
   virtual void Execute(UINT id) = 0;
   virtual bool IsEnabled(UINT id) { return id != 0; }
+  // The terminal shown in the properties window, when that window exists.
+  virtual void ShowTerminalProperties() {}
 };
 
 class CTermView final : public CTextView, public DocumentView, public gui::TypingKeyFilter {
@@ -67,9 +69,19 @@ class CTermView final : public CTextView, public DocumentView, public gui::Typin
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
   bool IsCaretShownFlag() const { return caretShown_; }
-  bool IsDropTargetRegistered() const { return dropRegistered_; }
+  bool IsDropTargetRegistered() const { return HasDropSource(); }
+
+  // Drops go to the host as a text send (TermViewDrop.cpp); a drag of the
+  // selection offers copy only.
+  Qt::DropAction QueryDrop(Qt::KeyboardModifiers keys, QPoint screen, Qt::DropAction proposed) override;
+  void DropText(const std::string& text, Qt::DropAction* action, QPoint screen) override;
+  void EndDrop() override;
+  void OnDragFinished(Qt::DropAction action) override;
+
   // The context menu (menu 122) at a point of the viewport.
   void ShowContextMenu(QPoint viewportPoint);
+  // The properties window shows the terminal (on focus).
+  void UpdatePropertyWindow();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -86,9 +98,9 @@ class CTermView final : public CTextView, public DocumentView, public gui::Typin
   void ScrollCommand(UINT id);
   void SendBytesTyped(const std::string& bytes);
   bool CanSendText() const;
+  void RestoreCaret();  // the caret placed and shown again
 
   TermViewHost* host_;
   bool caretShown_ = true;
   bool imeOpen_ = false;  // kept; the input method's state cannot be read on this platform
-  bool dropRegistered_ = false;
 };

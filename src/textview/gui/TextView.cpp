@@ -255,7 +255,7 @@ void CTextView::GetLineAttributes(const std::string&, std::vector<AttributeRun>&
   runs.assign(1, AttributeRun{0, ATTR_END});
 }
 Qt::DropAction CTextView::QueryDrop(Qt::KeyboardModifiers, QPoint, Qt::DropAction) { return Qt::IgnoreAction; }
-void CTextView::DropText(const QMimeData*, Qt::DropAction*, QPoint) {}
+void CTextView::DropText(const std::string&, Qt::DropAction*, QPoint) {}
 void CTextView::EndDrop() {}
 void CTextView::DropFiles(const QList<QUrl>&) {}
 CNifDoc* CTextView::GetDocument() const { return document_; }
@@ -693,6 +693,7 @@ void CTextView::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
   const Shared& s = Statics();
   const QPoint p = event->position().toPoint();
+  if (BeginDragPress(p)) return;
   lastPoint_ = p;
   ClearSelection();
   rememberedColumn_ = -1;
@@ -751,7 +752,14 @@ void CTextView::TrackPointer(QPoint point) {
 void CTextView::mouseMoveEvent(QMouseEvent* event) {
   const Shared& s = Statics();
   const QPoint p = event->position().toPoint();
-  viewport()->setCursor(p.x() < s.cellWidth ? s.lineSelect : QCursor(Qt::ArrowCursor));
+  viewport()->setCursor(p.x() < s.cellWidth && !IsOverDragSelection(p) ? s.lineSelect : QCursor(Qt::ArrowCursor));
+  if (dragPress_ && (event->buttons() & Qt::LeftButton)) {
+    if ((p - dragPressPoint_).manhattanLength() >= QApplication::startDragDistance()) {
+      dragPress_ = false;
+      StartTextDrag();
+    }
+    return;
+  }
   if (!tracking_ || !(event->buttons() & Qt::LeftButton)) return;
   TrackPointer(p);
   const bool outside = p.y() < 0 || p.y() >= layout_.pageLines * s.lineHeight;
@@ -775,6 +783,13 @@ void CTextView::AutoScrollTick() {
 }
 
 void CTextView::mouseReleaseEvent(QMouseEvent* event) {
+  if (dragPress_ && event->button() == Qt::LeftButton) {
+    // Released without a drag: as a drop onto the own selection.
+    dragPress_ = false;
+    ClearSelection();
+    SetCaret(dragPressCell_);
+    return;
+  }
   if (event->button() != Qt::LeftButton || !tracking_) return QAbstractScrollArea::mouseReleaseEvent(event);
   TrackPointer(event->position().toPoint());
   tracking_ = false;

@@ -27,6 +27,7 @@
 
 class CNifDoc;
 class CTextPageSetupDialog;
+class QDrag;
 class QMimeData;
 class QPrintDialog;
 class QPrinter;
@@ -109,8 +110,10 @@ class CTextView : public QAbstractScrollArea,
   virtual TextPos GetCaretCell() const;
   virtual bool HasCaretPosition() const;
   virtual void GetLineAttributes(const std::string& text, std::vector<qvtext::AttributeRun>& runs);
+  // Drops (the drag events call these): `proposed` is Qt::MoveAction when the
+  // source allows a move, else Qt::CopyAction; `text` is CP932.
   virtual Qt::DropAction QueryDrop(Qt::KeyboardModifiers keys, QPoint screen, Qt::DropAction proposed);
-  virtual void DropText(const QMimeData* data, Qt::DropAction* action, QPoint screen);
+  virtual void DropText(const std::string& text, Qt::DropAction* action, QPoint screen);
   virtual void EndDrop();
   virtual void DropFiles(const QList<QUrl>& files);
   virtual CNifDoc* GetDocument() const;
@@ -130,6 +133,7 @@ class CTextView : public QAbstractScrollArea,
   bool GetSelectionRange(TextPos* start, TextPos* end) const;
   bool IsInSelection(TextPos p) const;
   void SetDragCaret(int shape);
+  int DragCaretShape() const { return dragCaret_; }
   std::string GetSelectionText() const;
   std::optional<std::string> CopyQuotedText(int fromLine);
   bool FindText(const std::string& text, bool down, bool matchCase);
@@ -160,6 +164,17 @@ class CTextView : public QAbstractScrollArea,
     std::function<int(CTextPageSetupDialog&)> answerPageSetup;  // QDialog::Accepted = OK
   };
   static void SetPrintHooks(PrintHooks hooks);
+
+  // ---- Drag and drop (TextViewDragDrop.cpp) ----
+  // Takes drops and becomes a drag source of its selection; once.
+  void RegisterDropTarget();
+  bool HasDropSource() const { return hasDropSource_; }
+  // How a drag of the selection ended: moved, copied, or Qt::IgnoreAction
+  // (cancelled, no target). The base does nothing.
+  virtual void OnDragFinished(Qt::DropAction action);
+  // A test runs the drag in place of QDrag::exec (empty: exec).
+  using DragExecHook = std::function<Qt::DropAction(QDrag& drag, Qt::DropActions allowed)>;
+  static void SetDragExecHook(DragExecHook hook);
 
   int HorizontalPos() const { return hpos_; }
   int VerticalPos() const { return vpos_; }
@@ -198,6 +213,19 @@ class CTextView : public QAbstractScrollArea,
   void wheelEvent(QWheelEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool viewportEvent(QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+  // The actions a drag of the selection offers (the base: copy only), and
+  // the step before it runs, once the text is known.
+  virtual Qt::DropActions DragActions() const;
+  virtual void OnDragStarting() {}
+  // The drag over the view comes from the view's own drag.
+  bool IsOwnDrop() const { return ownDrop_; }
+  // The pointer is over the selection of a view with a drop source.
+  bool IsOverDragSelection(QPoint viewportPoint) const;
 
   // The attribute the paint in progress draws in (0 = none yet).
   void SelectAttribute(int attribute) { currentAttribute_ = attribute; }
@@ -228,6 +256,9 @@ class CTextView : public QAbstractScrollArea,
   QRect CaretRect() const;
   void BlinkCaret();
   void Copy(bool quote);
+  bool BeginDragPress(QPoint point);
+  void StartTextDrag();
+  Qt::DropAction DecideDrop(QDropEvent* event);
 
   int currentAttribute_ = 0;
   QPoint lastPoint_;
@@ -253,4 +284,12 @@ class CTextView : public QAbstractScrollArea,
   CNifDoc* document_ = nullptr;
   QString preedit_;
   int preeditCursor_ = -1;
+  // Drag and drop
+  bool hasDropSource_ = false;
+  bool dragPress_ = false;  // a press inside the selection waits for a move or the release
+  QPoint dragPressPoint_;
+  TextPos dragPressCell_;
+  const QMimeData* ownDragData_ = nullptr;  // the data of the view's running drag
+  int dropKind_ = 0;                        // TextDropKind of the drag over the view
+  bool ownDrop_ = false;
 };

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFile>
+#include <QHelpEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -16,16 +18,17 @@
 #include <QToolButton>
 #include <QWhatsThis>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "dialogs/gui/kit/ByteLimitValidator.h"
 #include "dialogs/gui/kit/ByteSortProxy.h"
 #include "dialogs/gui/kit/IconComboDelegate.h"
 #include "dialogs/gui/kit/ModelessSheet.h"
 #include "dialogs/gui/kit/PropertySheet.h"
 #include "dialogs/gui/kit/WizardSheet.h"
 #include "platform/UiServices.h"
+#include "shell/gui/base/ByteLimitValidator.h"
 #include "shell/gui/base/QtUiServices.h"
 #include "support/TempDir.h"
 
@@ -252,6 +255,68 @@ TEST_F(KitTest, PageHelpHitTestF1AndRightClick) {
   EXPECT_EQ(page.LastHelpText(), QStringLiteral("<p>このﾍﾟｰｼﾞ</p>")) << "falls back to the page's topic";
   QWhatsThis::hideText();
   sheet.RemoveAllPages();
+}
+
+TEST_F(KitTest, TheSheetsOwnButtonsShowTheirTopics) {
+  Topic(148 + 0x10000, "<p>ﾋﾟﾝ</p>");
+  Topic(IDOK + 0x10000, "<p>OK</p>");
+  Topic(CWizardSheet::kIdNext + 0x10000, "<p>次へ</p>");
+  CMyModelessSheet modeless(nullptr);
+  modeless.show();
+  QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(2, 2), modeless.PinButton()->mapToGlobal(QPoint(2, 2)));
+  QApplication::sendEvent(modeless.PinButton(), &rightClick);
+  EXPECT_TRUE(modeless.KeepsOnDeactivation()) << "the sheet is told before the pop-up";
+  EXPECT_EQ(modeless.OwnControlHelp().LastHelpText(), QStringLiteral("<p>ﾋﾟﾝ</p>"));
+  QHelpEvent whatsThis(QEvent::WhatsThis, QPoint(2, 2), modeless.HelpButton()->mapToGlobal(QPoint(2, 2)));
+  QApplication::sendEvent(modeless.HelpButton(), &whatsThis);
+  EXPECT_EQ(modeless.OwnControlHelp().LastHelpId(), 149u + 0x10000);
+  EXPECT_EQ(modeless.OwnControlHelp().LastHelpText(), QStringLiteral("ﾍﾙﾌﾟはありません")) << "no topic written here";
+  QWhatsThis::hideText();
+
+  // F1 on a focused button: the sheet's command asks its own buttons first.
+  TestPage page(QStringLiteral("一"));
+  CMyPropertySheet sheet(QStringLiteral("ｼｰﾄ"));
+  sheet.AddPage(&page);
+  RunWith(sheet, [&] {
+    sheet.OkButton()->setFocus();
+    QTest::keyClick(sheet.OkButton(), Qt::Key_F1);
+    sheet.reject();
+  });
+  EXPECT_EQ(sheet.OwnControlHelp().LastHelpId(), static_cast<DWORD>(IDOK + 0x10000));
+  EXPECT_EQ(sheet.OwnControlHelp().LastHelpText(), QStringLiteral("<p>OK</p>"));
+  EXPECT_EQ(page.LastHelpId(), 0u) << "not the page's";
+  QWhatsThis::hideText();
+  sheet.RemoveAllPages();
+
+  TestPage first(QStringLiteral("始め"));
+  CWizardSheet wizard(QStringLiteral("ｳｨｻﾞｰﾄﾞ"));
+  wizard.AddPage(&first);
+  RunWith(wizard, [&] {
+    QAbstractButton* next = wizard.button(QWizard::NextButton);
+    next->setFocus();
+    QTest::keyClick(next, Qt::Key_F1);
+    QTest::keyClick(next, Qt::Key_F1, Qt::ShiftModifier);
+    EXPECT_TRUE(QWhatsThis::inWhatsThisMode()) << "Shift+F1 on a button too";
+    QWhatsThis::leaveWhatsThisMode();
+    wizard.EndDialog(IDCANCEL);
+  });
+  EXPECT_EQ(wizard.OwnControlHelp().LastHelpText(), QStringLiteral("<p>次へ</p>"));
+  QWhatsThis::hideText();
+}
+
+TEST_F(KitTest, EveryOwnButtonOfTheKitHasATopicInTheProgram) {
+  const QString folder = QString::fromLocal8Bit(std::getenv("QUORVEL_SOURCE_DIR")) + QStringLiteral("/resources/help");
+  const int ids[] = {IDOK,
+                     IDCANCEL,
+                     CMyModelessSheet::kIdPin,
+                     CMyModelessSheet::kIdHelp,
+                     CWizardSheet::kIdBack,
+                     CWizardSheet::kIdNext,
+                     CWizardSheet::kIdFinish};
+  for (int id : ids) {
+    SCOPED_TRACE(id);
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/%1.html").arg(id + 0x10000)));
+  }
 }
 
 TEST_F(KitTest, ModelessSheetEscPinAndHelpActivation) {

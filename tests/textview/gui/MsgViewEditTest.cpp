@@ -1,6 +1,6 @@
 // The message pane editing its composition offscreen: keys through the real
-// key table, the input method, the clipboard, undo, template fields, drops
-// and the line-end marks. The main composition is a reply reservation of a
+// key table, the input method, the clipboard, undo, template fields and the
+// line-end marks (drops: DragDropWidgetTest). The main composition is a reply reservation of a
 // first-run store with its template applied.
 #include <gtest/gtest.h>
 
@@ -25,7 +25,9 @@
 #include "textview/ComposeStore.h"
 #include "textview/core/MessageTemplate.h"
 #include "textview/gui/CompositionPaneFrame.h"
+#include "textview/gui/InsertFieldChooser.h"
 #include "textview/gui/MsgView.h"
+#include "textview/gui/TextDragDrop.h"
 
 using qvtest::Sjis;
 using qvtext::TextPos;
@@ -57,11 +59,6 @@ struct CommandRecorder final : gui::CommandTarget {
   void OnCommand(UINT id) override { ran.push_back(id); }
 };
 
-struct FakeChooser final : FieldChooser {
-  std::optional<FieldChoice> answer;
-  std::optional<FieldChoice> ChooseField(QWidget*) override { return answer; }
-};
-
 class MsgViewEditTest : public testing::Test {
  protected:
   MsgViewEditTest() {
@@ -85,7 +82,7 @@ class MsgViewEditTest : public testing::Test {
   }
   ~MsgViewEditTest() override {
     qApp->removeEventFilter(keys.get());
-    CMsgView::SetFieldChooser(nullptr);
+    RegisteredInsertFieldChooser() = nullptr;
     view.reset();
   }
   int cw() const { return CTextView::Statics().cellWidth; }
@@ -227,7 +224,7 @@ TEST_F(MsgViewEditTest, TypingRefusesWhatCp932CannotHoldAndWhatThePaneNoLongerEd
   QApplication::sendEvent(view.get(), &emoji);
   EXPECT_EQ(Body(), "abc");
   EXPECT_EQ(ui.beeps(), 1);
-  EXPECT_EQ(view->StatusText(), CNifDoc::FormatString(IDS_CANNOT_TYPE_CHARACTER, "U+1F600"));
+  EXPECT_EQ(view->StatusText(), CNifDoc::FormatString(kIdsDropNoCp932Form, "U+1F600"));
   EXPECT_EQ(Sjis("Shift-JIS で表せない文字 (U+1F600) が含まれているため、入力できません。"), view->StatusText());
   // A wave dash goes in as 0x81 0x60.
   QKeyEvent wave(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("\xEF\xBD\x9E"));
@@ -293,7 +290,7 @@ TEST_F(MsgViewEditTest, InputMethodSequence) {
   send({}, QString::fromUtf8("a\xF0\x9F\x98\x80"));
   send({}, {});
   EXPECT_EQ(Body(), "ab");
-  EXPECT_EQ(view->StatusText(), CNifDoc::FormatString(IDS_CANNOT_TYPE_CHARACTER, "U+1F600"));
+  EXPECT_EQ(view->StatusText(), CNifDoc::FormatString(kIdsDropNoCp932Form, "U+1F600"));
   // Focus lost with a pre-edit: it goes in where it was typed.
   send(QString::fromUtf8("い"), {});
   QLineEdit other;
@@ -372,7 +369,7 @@ TEST_F(MsgViewEditTest, ClipboardUndoAndRedo) {
   EXPECT_EQ(qvtest::Paragraphs(*composition), original);
   EXPECT_EQ(Undo(), records);
   ASSERT_EQ(ui.boxes().size(), 1u);
-  EXPECT_EQ(ui.boxes()[0].text, CNifDoc::FormatString(IDS_CANNOT_TYPE_CHARACTER, "U+1F600"));
+  EXPECT_EQ(ui.boxes()[0].text, CNifDoc::FormatString(kIdsDropNoCp932Form, "U+1F600"));
   EXPECT_EQ(ui.boxes()[0].type, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
   EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("x\xF0\x9F\x98\x80y"));
   // Control bytes of a foreign text: the composition's paste rules.
@@ -384,7 +381,7 @@ TEST_F(MsgViewEditTest, ClipboardUndoAndRedo) {
   std::string big;
   for (int i = 0; i < 2000; ++i) big += std::string(40, 'k') + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\r" : "\n");
   big += std::string(100000, 'w');
-  PutOnClipboard(big);
+  QApplication::clipboard()->setMimeData(MakeTextDragData(big));
   const Lines beforeBig = qvtest::Paragraphs(*composition);
   QTest::keyClick(view.get(), Qt::Key_V, Qt::ControlModifier);
   EXPECT_GT(composition->GetParagraphCount(), 2000);
@@ -395,103 +392,24 @@ TEST_F(MsgViewEditTest, ClipboardUndoAndRedo) {
 
 TEST_F(MsgViewEditTest, InsertFieldOnlyWhileEditingATemplate) {
   auto enabled = [&] { return router.Query(ID_INSERT_FIELD).enabled; };
-  FakeChooser chooser;
-  chooser.answer = FieldChoice{2, "%H"};
+  std::optional<InsertFieldChoice> answer = InsertFieldChoice{2, "%H"};
   EXPECT_FALSE(enabled()) << "a composition that is no template";
   frame.editingTemplate = true;
   view->ResetContent(0);
   EXPECT_FALSE(enabled()) << "no dialog yet";
-  CMsgView::SetFieldChooser(&chooser);
+  RegisteredInsertFieldChooser() = [&](QWidget*) { return answer; };
   EXPECT_TRUE(enabled());
   SetBody("ab");
   const int row = composition->TextToDisplay({0, body}).row;
   Click(1, row);
   view->OnCommand(ID_INSERT_FIELD);
   EXPECT_EQ(Body(), "a\x01" + qv::LoadString(8194) + " %H\x02" + "b");
-  chooser.answer.reset();  // cancelled
+  answer.reset();  // cancelled
   view->OnCommand(ID_INSERT_FIELD);
   EXPECT_EQ(Body(), "a\x01" + qv::LoadString(8194) + " %H\x02" + "b");
   frame.mode = 1;
   view->ResetContent(0);
   EXPECT_FALSE(enabled());
-}
-
-TEST_F(MsgViewEditTest, DropsByDirectCalls) {
-  const Qt::DropActions both = Qt::MoveAction | Qt::CopyAction;
-  struct Row {
-    const char* name;
-    bool own;  // dragged from the selection "abc"
-    Qt::KeyboardModifiers keys;
-    int dropColumn;
-    Qt::DropAction effect;
-    std::string body;
-    int caretColumn;
-  } rows[] = {
-      {"a move within the pane", true, Qt::NoModifier, 7, Qt::MoveAction, " defabc", 7},
-      {"Ctrl copies", true, Qt::ControlModifier, 7, Qt::CopyAction, "abc defabc", 10},
-      {"onto the own selection", true, Qt::NoModifier, 1, Qt::IgnoreAction, "abc def", 1},
-      {"foreign text is copied", false, Qt::NoModifier, 4, Qt::CopyAction, "abc xyzdef", 7},
-      {"and moved with Shift", false, Qt::ShiftModifier, 4, Qt::MoveAction, "abc xyzdef", 7},
-  };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.name);
-    SetBody("abc def");
-    const int row = composition->TextToDisplay({0, body}).row;
-    std::string text = "xyz";
-    if (r.own) {
-      view->SetSelection({0, row}, {3, row});
-      text = *view->BeginDragOut();
-    }
-    const Qt::DropAction effect = view->QueryTextDrop(r.keys, Cell(r.dropColumn, row), both, r.own);
-    EXPECT_TRUE(view->DragTimerRunning());
-    const Qt::DropAction done = view->DropComposedText(text, effect, Cell(r.dropColumn, row), r.own);
-    EXPECT_EQ(done, r.effect);
-    EXPECT_FALSE(view->DragTimerRunning());
-    if (r.own) view->OnDragFinished(done);
-    EXPECT_EQ(Body(), r.body);
-    EXPECT_EQ(view->GetCaretCell(), (TextPos{r.caretColumn, row}));
-  }
-  // Not composing: no drop.
-  frame.mode = 1;
-  view->ResetContent(0);
-  EXPECT_EQ(view->QueryTextDrop(Qt::NoModifier, Cell(1, 0), both, false), Qt::IgnoreAction);
-  frame.mode = 2;
-  view->ResetContent(0);
-
-  // A move out of the pane deletes the text only in mode 2 and only while
-  // the range still holds the dragged bytes.
-  struct Out {
-    const char* name;
-    Qt::DropAction action;
-    bool changeFirst, reading;
-    std::string body;
-  } outs[] = {
-      {"moved out", Qt::MoveAction, false, false, " def"},
-      {"copied out", Qt::CopyAction, false, false, "abc def"},
-      {"cancelled", Qt::IgnoreAction, false, false, "abc def"},
-      {"the text changed meanwhile", Qt::MoveAction, true, false, "ZZabc def"},
-      {"the pane reads now", Qt::MoveAction, false, true, "abc def"},
-  };
-  for (const Out& o : outs) {
-    SCOPED_TRACE(o.name);
-    frame.mode = 2;
-    SetBody("abc def");
-    const int row = composition->TextToDisplay({0, body}).row;
-    view->SetSelection({0, row}, {3, row});
-    ASSERT_EQ(view->BeginDragOut(), std::optional<std::string>("abc"));
-    if (o.changeFirst) {
-      // Another pane on the same composition types at the start.
-      TextPosition p{0, body};
-      composition->InsertText(p, "ZZ", 0, row);
-    }
-    if (o.reading) {
-      frame.mode = 1;
-      view->ResetContent(0);
-    }
-    view->OnDragFinished(o.action);
-    EXPECT_EQ(Body(), o.body);
-    EXPECT_FALSE(view->IsDraggingOwnText());
-  }
 }
 
 TEST_F(MsgViewEditTest, LineEndMarksInTheComposingPen) {

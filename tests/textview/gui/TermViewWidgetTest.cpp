@@ -1,11 +1,13 @@
 // The terminal view offscreen over a scripted ring fed through the real
 // receive filter: the hints' actions, scrolling back while output streams,
-// the caret keys, and what typing and pastes send under each line state.
+// the caret keys, and what typing, pastes and drops send under each line
+// state.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDrag>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -23,6 +25,7 @@
 #include "store/NifDoc.h"
 #include "store/TerminalRing.h"
 #include "support/RecordingUi.h"
+#include "textview/gui/DragEvents.h"
 #include "textview/gui/TermView.h"
 
 using qvtext::TermInputState;
@@ -307,3 +310,82 @@ TEST_F(TermViewTest, TheContextMenuOffersItsFiveCommandsAndClearsThroughTheHost)
 }
 
 }  // namespace
+
+TEST_F(TermViewTest, DropsGoToTheHostUnderTheLineStateAndDragsOfferCopyOnly) {
+  Make(200);
+  FeedLines(0, 3);
+  QApplication::processEvents();
+  EXPECT_FALSE(view->IsDropTargetRegistered());
+  doc.UpdateAllViews(HINT_INIT_DROP_TARGET, HintObject{});
+  ASSERT_TRUE(view->IsDropTargetRegistered());
+  const Qt::DropActions both = Qt::MoveAction | Qt::CopyAction;
+  struct Row {
+    const char* name;
+    TermInputState state;  // patrol, allowed, open, transfer, send
+    QString text;
+    Qt::KeyboardModifiers mods;
+    Qt::DropActions possible;
+    Qt::DropAction over, want;  // the answer while over the view, at the drop
+    bool sent, beep, message;
+  };
+  const TermInputState idle{false, false, true, false, false};
+  const TermInputState closed{false, false, false, false, false};
+  const TermInputState sending{false, false, true, false, true};
+  const TermInputState patrol{true, false, true, false, false};
+  const TermInputState transfer{false, false, true, true, false};
+  const Qt::DropAction none = Qt::IgnoreAction, copy = Qt::CopyAction, move = Qt::MoveAction;
+  const QString ls = QStringLiteral("ls"), emoji = QStringLiteral("a\U0001F600");
+  const Row rows[] = {
+      {"copied by default", idle, ls, Qt::NoModifier, both, copy, copy, true, false, false},
+      {"moved with Shift when the source allows", idle, ls, Qt::ShiftModifier, both, move, move, true, false, false},
+      {"Shift copies from a copy-only source", idle, ls, Qt::ShiftModifier, copy, copy, copy, true, false, false},
+      {"line closed", closed, ls, Qt::NoModifier, both, none, none, false, false, false},
+      {"text send running", sending, ls, Qt::NoModifier, both, none, none, false, false, false},
+      {"patrol without the option", patrol, ls, Qt::NoModifier, both, none, none, false, false, false},
+      {"transfer running: a beep at the drop", transfer, ls, Qt::NoModifier, both, copy, none, false, true, false},
+      {"an emoji is refused at the drop", idle, emoji, Qt::NoModifier, both, copy, none, false, false, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    host->state = r.state;
+    host->texts.clear();
+    const int beeps = ui.beeps();
+    const size_t boxes = ui.boxes().size();
+    QMimeData data;
+    data.setText(r.text);
+    EXPECT_EQ(qvtest::DragAndDrop(view->viewport(), &data, qvtest::CellPoint(*view, {2, 1}), r.possible, r.mods, false),
+              r.over);
+    EXPECT_EQ(qvtest::DragAndDrop(view->viewport(), &data, qvtest::CellPoint(*view, {2, 1}), r.possible, r.mods),
+              r.want);
+    ASSERT_EQ(host->texts.size(), r.sent ? 1u : 0u);
+    if (r.sent) {
+      EXPECT_EQ(host->texts[0], "ls");
+      EXPECT_FALSE(host->clipboardFlags.back());
+    }
+    EXPECT_EQ(ui.beeps() - beeps, r.beep ? 1 : 0);
+    EXPECT_EQ(ui.boxes().size() - boxes, r.message ? 1u : 0u);
+  }
+
+  // A drop onto the own selection sends nothing; a drag of it offers copy only.
+  host->state = {false, false, true, false, false};
+  host->texts.clear();
+  view->SetSelection({0, 1}, {4, 1});
+  QMimeData own;
+  own.setText(QStringLiteral("ls"));
+  EXPECT_EQ(qvtest::DragAndDrop(view->viewport(), &own, qvtest::CellPoint(*view, {2, 1}), both, Qt::NoModifier),
+            Qt::IgnoreAction);
+  EXPECT_TRUE(host->texts.empty());
+  view->SetSelection({0, 1}, {4, 1});
+  Qt::DropActions offered;
+  std::string carried;
+  qvtest::DragOut(*view, {2, 1}, [&](QDrag& drag, Qt::DropActions allowed) {
+    offered = allowed;
+    carried = drag.mimeData()->text().toStdString();
+    return Qt::IgnoreAction;
+  });
+  CTextView::SetDragExecHook(nullptr);
+  EXPECT_EQ(offered, Qt::DropActions(Qt::CopyAction));
+  EXPECT_EQ(carried, "line");
+  qvtext::TextPos a, b;
+  EXPECT_FALSE(view->GetSelectionRange(&a, &b)) << "nothing dropped: the selection goes";
+}

@@ -52,6 +52,8 @@ CMyModelessSheet::CMyModelessSheet(QWidget* frame, QWidget* parent)
   pin_ = makeButton(kIdPin, kIdsPinTip);
   help_->setCheckable(true);
   pin_->setCheckable(true);
+  OwnControlHelp().Watch(help_);
+  OwnControlHelp().Watch(pin_);
   const QString folder =
       ImageFolder().isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/images") : ImageFolder();
   const QPixmap strip(folder + QStringLiteral("/sheet-buttons.png"));

@@ -118,3 +118,44 @@ bool CMyPropertyPage::eventFilter(QObject* watched, QEvent* event) {
   }
   return QWidget::eventFilter(watched, event);
 }
+
+void SheetControlHelp::Watch(QWidget* control) {
+  controls_.insert(control);
+  control->installEventFilter(this);
+  connect(control, &QObject::destroyed, this, [this](QObject* gone) { controls_.erase(gone); });
+}
+
+void SheetControlHelp::ShowHelp(const QWidget* control, const QPoint& globalPos) {
+  lastHelpId_ = gui::HelpIdOf(nullptr, static_cast<DWORD>(gui::ControlIdOf(control)));
+  lastHelpText_ = gui::HelpTopicText(lastHelpId_);
+  QWhatsThis::showText(globalPos, lastHelpText_, const_cast<QWidget*>(control));
+}
+
+bool SheetControlHelp::ShowFocusHelp() {
+  QWidget* focus = QApplication::focusWidget();
+  if (!focus || controls_.count(focus) == 0) return false;
+  ShowHelp(focus, focus->mapToGlobal(focus->rect().center()));
+  return true;
+}
+
+bool SheetControlHelp::eventFilter(QObject* watched, QEvent* event) {
+  auto* control = qobject_cast<QWidget*>(watched);
+  if (!control || controls_.count(control) == 0) return QObject::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::KeyPress: {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() != Qt::Key_F1) break;
+      if (key->modifiers() & Qt::ShiftModifier) QWhatsThis::enterWhatsThisMode();
+      else ShowHelp(control, control->mapToGlobal(control->rect().center()));
+      return true;
+    }
+    case QEvent::QueryWhatsThis: event->accept(); return true;
+    case QEvent::WhatsThis: ShowHelp(control, static_cast<QHelpEvent*>(event)->globalPos()); return true;
+    case QEvent::ContextMenu:
+      if (helpActive_) helpActive_();
+      ShowHelp(control, static_cast<QContextMenuEvent*>(event)->globalPos());
+      return true;
+    default: break;
+  }
+  return QObject::eventFilter(watched, event);
+}

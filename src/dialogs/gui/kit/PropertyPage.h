@@ -7,6 +7,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <set>
+
 #include "platform/Win32Types.h"
 #include "shell/gui/base/HelpDialog.h"
 
@@ -97,3 +100,29 @@ class CMyPropertyPage : public QWidget {
 // The topic of a help id; a control's id without a topic falls back to its
 // page's topic (0x20000 + template id) before "ﾍﾙﾌﾟはありません".
 QString PageHelpTopicText(DWORD helpId, UINT templateId);
+
+// The context help of a sheet's or a wizard's own controls (its buttons and
+// tool buttons), by the pages' rule without a table: a control's topic is
+// its id + 0x10000. A right click tells the sheet first, as a page does.
+class SheetControlHelp final : public QObject {
+ public:
+  SheetControlHelp(QObject* parent, std::function<void()> helpActive)
+      : QObject(parent), helpActive_(std::move(helpActive)) {}
+  // The control carries its control id.
+  void Watch(QWidget* control);
+  // F1: the focused watched control's topic; false when none has the focus.
+  bool ShowFocusHelp();
+  DWORD LastHelpId() const { return lastHelpId_; }
+  QString LastHelpText() const { return lastHelpText_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void ShowHelp(const QWidget* control, const QPoint& globalPos);
+
+  std::function<void()> helpActive_;
+  std::set<const QObject*> controls_;
+  DWORD lastHelpId_ = 0;
+  QString lastHelpText_;
+};

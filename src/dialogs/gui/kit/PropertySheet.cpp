@@ -41,6 +41,9 @@ void CMyPropertySheet::Build(const QString& caption, UINT firstPage) {
   gui::SetControlId(cancel_, IDCANCEL);
   ok_->setDefault(true);
   layout->addWidget(buttons);
+  ownHelp_ = new SheetControlHelp(this, [this] { OnHelpActive(); });
+  ownHelp_->Watch(ok_);
+  ownHelp_->Watch(cancel_);
   connect(ok_, &QPushButton::clicked, this, &CMyPropertySheet::accept);
   connect(cancel_, &QPushButton::clicked, this, &CMyPropertySheet::reject);
   auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
@@ -147,6 +150,7 @@ void CMyPropertySheet::CancelToClose() {
 }
 
 void CMyPropertySheet::OnHelpCommand() {
+  if (ownHelp_->ShowFocusHelp()) return;
   if (CMyPropertyPage* page = GetActivePage()) page->ShowFocusHelp();
 }
 

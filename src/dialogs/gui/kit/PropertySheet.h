@@ -44,6 +44,9 @@ class CMyPropertySheet : public QDialog {
   // A page's context help is about to take the focus.
   virtual void OnHelpActive() {}
 
+  // The context help of the sheet's own buttons (and tool buttons).
+  SheetControlHelp& OwnControlHelp() const { return *ownHelp_; }
+
   QTabWidget* Tabs() const { return tabs_; }
   QPushButton* OkButton() const { return ok_; }
   QPushButton* CancelButton() const { return cancel_; }
@@ -63,6 +66,7 @@ class CMyPropertySheet : public QDialog {
   void OnTabChanged(int index);
 
   QTabWidget* tabs_ = nullptr;
+  SheetControlHelp* ownHelp_ = nullptr;
   std::vector<CMyPropertyPage*> pages_;
   int active_ = -1;
   int lastActive_ = 0;

@@ -77,6 +77,18 @@ void CWizardSheet::Build(const QString& caption) {
   setButtonText(QWizard::CommitButton, gui::LoadText(kIdsNext));
   setButtonText(QWizard::FinishButton, gui::LoadText(kIdsFinish));
   setButtonText(QWizard::CancelButton, gui::LoadText(gui::kIdsButtonCancel));
+  // The buttons' control ids, for their context help.
+  ownHelp_ = new SheetControlHelp(this, nullptr);
+  const std::pair<QWizard::WizardButton, int> ids[] = {{QWizard::BackButton, kIdBack},
+                                                       {QWizard::NextButton, kIdNext},
+                                                       {QWizard::CommitButton, kIdNext},
+                                                       {QWizard::FinishButton, kIdFinish},
+                                                       {QWizard::CancelButton, IDCANCEL}};
+  for (const auto& [which, id] : ids) {
+    QAbstractButton* b = button(which);
+    gui::SetControlId(b, id);
+    ownHelp_->Watch(b);
+  }
   connect(this, &QWizard::currentIdChanged, this, [this](int id) {
     if (id >= 0 && id < static_cast<int>(wrappers_.size())) wrappers_[static_cast<size_t>(id)]->Activate();
     ApplyBackButton();

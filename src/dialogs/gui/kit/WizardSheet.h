@@ -17,6 +17,10 @@ class CWizardSheet : public QWizard {
   static constexpr int kBack = 0;
   static constexpr int kNext = 1;
   static constexpr int kFinish = 2;
+  // The control ids of the wizard's buttons.
+  static constexpr int kIdBack = 12323;
+  static constexpr int kIdNext = 12324;
+  static constexpr int kIdFinish = 12325;
 
   CWizardSheet(UINT captionId, QWidget* parent = nullptr);
   CWizardSheet(const QString& caption, QWidget* parent = nullptr);
@@ -40,9 +44,11 @@ class CWizardSheet : public QWizard {
   bool ReturnToPage(int id);
 
   void PageButtonsChanged(CMyPropertyPage* page);
+  SheetControlHelp& OwnControlHelp() const { return *ownHelp_; }
 
  private:
   void Build(const QString& caption);
   void ApplyBackButton();
   std::vector<CWizardPage*> wrappers_;
+  SheetControlHelp* ownHelp_ = nullptr;
 };

@@ -1,4 +1,4 @@
-#include "dialogs/gui/kit/ByteLimitValidator.h"
+#include "shell/gui/base/ByteLimitValidator.h"
 
 #include <QLineEdit>
 
