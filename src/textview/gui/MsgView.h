@@ -231,7 +231,7 @@ class CMsgView : public CTextView,
   static QPointer<CMsgView>& LastTyped();
   bool TypeText(const QString& text);
   void PlaceEditCaret(DisplayPosition at, bool evenWithoutFocus = false);
-  void RefuseText(const std::string& name, bool withBox);
+  void RefuseText(const std::string& name);
   void DeleteOrBackspace(UINT command);
   void CutSelection();
   void PasteClipboard();

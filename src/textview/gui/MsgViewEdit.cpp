@@ -1,6 +1,6 @@
 // The message pane's editing in mode 2: typed characters, deletion, the
-// clipboard, undo and redo, template fields, the input method, the line-end
-// marks and the drops. Every edit goes through the composition with the
+// clipboard, undo and redo, template fields, the input method and the
+// line-end marks (the drops are in MsgViewDrop.cpp). Every edit goes through the composition with the
 // pane's text position; the pane then places the caret, keeps it visible and
 // remembers its column.
 #include <QClipboard>
@@ -12,11 +12,8 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
-#include <QScrollBar>
 
-#include "platform/Cp932.h"
 #include "platform/UiServices.h"
-#include "shell/gui/base/GuiText.h"
 #include "store/DbcsText.h"
 #include "store/NifDoc.h"
 #include "textview/core/ComposeInput.h"
@@ -41,8 +38,6 @@ class PreparedText final : public ClipboardText {
   std::string text_;
 };
 
-}  // namespace
-
 // The clipboard's text as CP932 bytes, as a drop is read: nothing when it
 // holds none, or after the message when a character has no CP932 form.
 std::optional<std::string> ReadClipboard() {
@@ -53,6 +48,8 @@ std::optional<std::string> ReadClipboard() {
   if (!text && !refused.empty()) TellRefusedDrop(refused);
   return text;
 }
+
+}  // namespace
 
 QPointer<CMsgView>& CMsgView::LastTyped() {
   static QPointer<CMsgView> pane;
@@ -78,14 +75,10 @@ void CMsgView::PlaceEditCaret(DisplayPosition at, bool evenWithoutFocus) {
   rememberedColumn_ = at.column;
 }
 
-void CMsgView::RefuseText(const std::string& name, bool withBox) {
-  if (withBox) {
-    TellRefusedDrop(name);
-    return;
-  }
-  const std::string text = CNifDoc::FormatString(kIdsDropNoCp932Form, name);
+// Typing and commits: a beep and the status text name the refused character.
+void CMsgView::RefuseText(const std::string& name) {
   qv::Ui().MessageBeep(MB_OK);
-  statusText_ = text;
+  statusText_ = CNifDoc::FormatString(kIdsDropNoCp932Form, name);
   qv::Ui().SetStatusText(statusText_);
 }
 
@@ -94,7 +87,7 @@ bool CMsgView::TypeText(const QString& text) {
   const qvtext::TypedInput in = qvtext::ClassifyTyping(text.toStdString());
   switch (in.kind) {
     case qvtext::TypedKind::ignored: return false;
-    case qvtext::TypedKind::refused: RefuseText(in.refusedName, false); return true;
+    case qvtext::TypedKind::refused: RefuseText(in.refusedName); return true;
     case qvtext::TypedKind::backspace: OnChar(8); return true;
     default:
       for (uint32_t c : in.characters) OnChar(c);
@@ -264,7 +257,7 @@ void CMsgView::CommitPendingPreedit() {
   std::string bad;
   const std::optional<std::string> bytes = qvtext::ToCp932Whole(pending.toStdString(), &bad);
   if (!bytes) {
-    RefuseText(bad, false);
+    RefuseText(bad);
     return;
   }
   DeleteSelection(true);
@@ -286,7 +279,7 @@ void CMsgView::inputMethodEvent(QInputMethodEvent* event) {
       DeleteSelection();
       InsertText(*bytes, false);
     } else {
-      RefuseText(bad, false);
+      RefuseText(bad);
     }
     LastTyped() = this;
   }
