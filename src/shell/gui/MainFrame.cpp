@@ -41,6 +41,7 @@
 #include "shell/gui/base/GuiText.h"
 #include "store/DbcsText.h"
 #include "store/NifDoc.h"
+#include "textview/gui/MsgView.h"
 
 namespace {
 
@@ -137,8 +138,11 @@ CMainFrame::CMainFrame(CQuorvelApp& app) : app_(app) {
     std::vector<gui::CommandTarget*> targets;
     // The active browser's commands and the user's document commands; the
     // active view comes with the views.
-    if (CSplitterFrame* browser = children_->ActiveBrowser()) targets.push_back(browser);
-    else if (CMyChildFrame* child = children_->ActiveFrame())
+    if (CSplitterFrame* browser = children_->ActiveBrowser()) {
+      // The message pane with the focus first: its editing commands.
+      if (auto* pane = dynamic_cast<CMsgView*>(browser->focusWidget())) targets.push_back(pane);
+      targets.push_back(browser);
+    } else if (CMyChildFrame* child = children_->ActiveFrame())
       if (auto* view = dynamic_cast<gui::CommandTarget*>(child->widget())) targets.push_back(view);
     if (userTarget_) targets.push_back(userTarget_.get());
     targets.push_back(target_.get());

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "store/ViewHints.h"
+#include "textview/core/ComposeInput.h"
 
 namespace qvtext {
 
@@ -63,15 +64,7 @@ TermInputVerdict TextInputVerdict(const TermInputState& s) {
 }
 
 bool TermTakesTypingKey(uint16_t vk, bool shift, bool ctrl, bool alt) {
-  constexpr uint16_t kBack = 0x08, kTab = 0x09, kReturn = 0x0D, kSpace = 0x20, kEnd = 0x23, kHome = 0x24, kDown = 0x28,
-                     kDelete = 0x2E;
-  const bool listed = vk == kBack || vk == kTab || vk == kReturn || (vk >= kSpace && vk <= kDown) || vk == kDelete ||
-                      (vk >= '0' && vk <= 'Z') || (vk >= 0x60 && vk <= 0x6F);
-  if (!listed || alt) return false;
-  if (!shift && !ctrl) return true;
-  if (shift && !ctrl) return vk != kBack && vk != kTab && vk != kReturn && vk != kDelete && vk != kSpace;
-  if (ctrl && !shift) return vk == kHome || vk == kEnd;
-  return false;
+  return TakesTypingKey(vk, shift, ctrl, alt, true);
 }
 
 }  // namespace qvtext

@@ -23,6 +23,7 @@
 #include "store/DbcsText.h"
 #include "store/NifDoc.h"
 #include "textview/gui/BrowserLauncher.h"
+#include "textview/gui/TextDragDrop.h"
 
 using TextPos = qvtext::TextPos;
 
@@ -135,6 +136,7 @@ void CMsgView::InitStatics() {
   Hand() = MakeHandCursor();
 }
 void CMsgView::FreeStatics() {
+  LastTyped() = nullptr;
   PenColor() = QColor();
   Hand() = QCursor(Qt::PointingHandCursor);
 }
@@ -155,6 +157,12 @@ void CMsgView::AttachComposition(ComposedDocument* composition) {
 }
 
 void CMsgView::DetachComposition() {
+  // A pre-edit typed for the composition that goes is dropped with it.
+  if (!imePreedit_.isEmpty()) {
+    imePreedit_.clear();
+    SetPreedit({}, {});
+    QGuiApplication::inputMethod()->reset();
+  }
   if (composition_) composition_->DetachWindow(this);
   composition_ = nullptr;
   if (mode_ == 2) {
@@ -172,6 +180,8 @@ void CMsgView::OnCompositionClosing(CComDoc* document) {
 }
 
 void CMsgView::ResetContent(int line) {
+  // What the input method holds goes into the composition it was typed for.
+  CommitPendingPreedit();
   HideCaret();
   mode_ = frame_.GetDisplayMode();
   if (mode_ == 2) {
@@ -221,8 +231,27 @@ void CMsgView::ApplyInputMethod() {
 }
 
 QVariant CMsgView::inputMethodQuery(Qt::InputMethodQuery query) const {
-  if (query == Qt::ImEnabled) return testAttribute(Qt::WA_InputMethodEnabled);
-  return CTextView::inputMethodQuery(query);
+  switch (query) {
+    case Qt::ImEnabled: return testAttribute(Qt::WA_InputMethodEnabled);
+    // No surrounding text, so that a commit never carries a replacement range.
+    case Qt::ImSurroundingText:
+    case Qt::ImTextBeforeCursor:
+    case Qt::ImTextAfterCursor:
+    case Qt::ImCurrentSelection: return QString();
+    case Qt::ImCursorPosition:
+    case Qt::ImAnchorPosition: return 0;
+    case Qt::ImCursorRectangle: {
+      // Beside the pre-edit's own cursor, so that the candidates open there.
+      QRect r = CTextView::inputMethodQuery(query).toRect();
+      if (!imePreedit_.isEmpty() && imeCursor_ > 0) {
+        QFont font = Statics().normal;
+        font.setUnderline(true);
+        r.translate(QFontMetrics(font).horizontalAdvance(imePreedit_.left(imeCursor_)), 0);
+      }
+      return r;
+    }
+    default: return CTextView::inputMethodQuery(query);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -346,6 +375,10 @@ bool CMsgView::HasCaretPosition() const { return mode_ != 0; }
 LinkScanOptions& CMsgView::Options() {
   const CNifDoc* doc = GetDocument();
   if (!doc) {
+    // Without a document nothing is recognized (prepared once).
+    if (noDocumentOptions_) return options_;
+    noDocumentOptions_ = true;
+    optionsKey_.clear();
     options_ = LinkScanOptions{};
     options_.urls = options_.mailAddresses = options_.messageNumbers = options_.libraryFiles = false;
     options_.highlightWords = false;
@@ -362,7 +395,8 @@ LinkScanOptions& CMsgView::Options() {
     key += w;
     key += '\n';
   }
-  if (key == optionsKey_) return options_;
+  if (key == optionsKey_ && !noDocumentOptions_) return options_;
+  noDocumentOptions_ = false;
   optionsKey_ = std::move(key);
   options_.urls = doc->m_bLinkUrl;
   options_.mailAddresses = doc->m_bLinkMailAddress;
@@ -472,6 +506,23 @@ void CMsgView::keyPressEvent(QKeyEvent* event) {
     DoCaretCommand(id);
     return;
   }
+  if (mode_ == 2) {
+    // Typing: Enter gives LF, Backspace 8, Tab 9, other keys their text.
+    // With Ctrl only Enter types (a line break); Ctrl+letter is no character.
+    QString text;
+    switch (event->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter: text = QStringLiteral("\r"); break;
+      case Qt::Key_Backspace: text = ctrl ? QString() : QStringLiteral("\b"); break;
+      case Qt::Key_Tab: text = ctrl ? QString() : QStringLiteral("\t"); break;
+      case Qt::Key_Backtab: event->accept(); return;  // never moves the focus while composing
+      default: text = ctrl ? QString() : event->text(); break;
+    }
+    if (TypeText(text)) {
+      event->accept();
+      return;
+    }
+  }
   // Ctrl with an arrow scrolls one column or line; the text view does that.
   CTextView::keyPressEvent(event);
 }
@@ -479,7 +530,10 @@ void CMsgView::keyPressEvent(QKeyEvent* event) {
 void CMsgView::DoCaretCommand(UINT command) {
   TextPos a, b;
   const bool selected = GetSelectionRange(&a, &b);
-  if (command == ID_DELETE_KEY || command == ID_BACKSPACE_KEY) return;  // deletions belong to editing
+  if (command == ID_DELETE_KEY || command == ID_BACKSPACE_KEY) {
+    if (mode_ == 2) DeleteOrBackspace(command);
+    return;
+  }
   if (IsExtendingCommand(command)) {
     // The text view keeps the anchor and moves the end with the caret.
     if (selected && caret_ == anchor_ && !(anchor_ == selEnd_)) {
@@ -539,6 +593,13 @@ bool CMsgView::HasCommand(UINT id) const {
     case ID_COPY_LINK:
     case ID_FOLLOW_LINK: return true;
     case ID_TOGGLE_RESERVATION: return frame_.HasReservationToggle();
+    case ID_DELETE_KEY:
+    case ID_BACKSPACE_KEY:
+    case ID_EDIT_CUT:
+    case ID_EDIT_PASTE:
+    case ID_EDIT_UNDO:
+    case ID_EDIT_REDO:
+    case ID_INSERT_FIELD: return mode_ == 2;
     default: return CTextView::HasCommand(id);
   }
 }
@@ -548,8 +609,9 @@ void CMsgView::OnCommand(UINT id) {
     case ID_NEXT_PANE: frame_.ActivatePane(frame_.HasEnclosurePane() ? kEnclosurePane : kPlacePane); break;
     case ID_PREV_PANE: frame_.ActivatePane(kSubjectPane); break;
     case ID_MSG_TAB:
-      // In a composition the tab is typed (editing); reading it moves on.
+      // In a composition the tab is typed; reading it moves on.
       if (mode_ != 2) OnCommand(ID_NEXT_PANE);
+      else OnChar('\t');
       break;
     case ID_MSG_BACKTAB:
       if (mode_ != 2) OnCommand(ID_PREV_PANE);
@@ -568,11 +630,19 @@ void CMsgView::OnCommand(UINT id) {
         OnFilePrint();
       }
       break;
+    case ID_DELETE_KEY:
+    case ID_BACKSPACE_KEY: DoCaretCommand(id); break;
+    case ID_EDIT_CUT: CutSelection(); break;
+    case ID_EDIT_PASTE: PasteClipboard(); break;
+    case ID_EDIT_UNDO: RunUndo(false); break;
+    case ID_EDIT_REDO: RunUndo(true); break;
+    case ID_INSERT_FIELD: InsertFieldAtCaret(); break;
     default: CTextView::OnCommand(id); break;
   }
 }
 
 bool CMsgView::OnUpdateCommand(gui::CmdUI& ui) {
+  if (mode_ == 2 && UpdateEditCommand(ui)) return true;
   switch (ui.id) {
     case ID_COPY_LINK: {
       const std::optional<LinkHit> hit = GetLinkAt(CellAt(menuPoint_));
@@ -610,11 +680,7 @@ bool CMsgView::OnUpdateCommand(gui::CmdUI& ui) {
 
 void CMsgView::CopyLink() {
   if (menuLinkText_.empty()) return;
-  auto* data = new QMimeData;
-  data->setText(gui::FromCp932(menuLinkText_));
-  data->setData(QString::fromLatin1(kCp932MimeType),
-                QByteArray(menuLinkText_.data(), static_cast<qsizetype>(menuLinkText_.size())));
-  QGuiApplication::clipboard()->setMimeData(data);
+  QGuiApplication::clipboard()->setMimeData(MakeTextDragData(menuLinkText_));
   menuLinkText_.clear();
   menuLinkKind_ = 0;
 }

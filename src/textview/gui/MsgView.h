@@ -8,12 +8,14 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointer>
 #include <QTimer>
 
 #include <optional>
 #include <string>
 
 #include "shell/gui/BrowserPanes.h"
+#include "shell/gui/base/AcceleratorTranslator.h"
 #include "store/DocumentView.h"
 #include "textview/core/ComDoc.h"
 #include "textview/core/ComDocHint.h"
@@ -51,7 +53,6 @@ inline constexpr int kMenuTemplate = 167;
 
 // Message 1110: the web browser could not be started.
 inline constexpr UINT IDS_BROWSER_FAILED = 1110;
-
 // What the pane asks of its browser frame. The link actions answer whether
 // the frame has them; a kind whose action is missing stays inactive.
 class MsgPaneFrame {
@@ -107,7 +108,11 @@ class MsgPaneFrame {
   virtual void RunCommand(UINT id) { (void)id; }
 };
 
-class CMsgView : public CTextView, public MessagePaneApi, public DocumentView, public CompositionView {
+class CMsgView : public CTextView,
+                 public MessagePaneApi,
+                 public DocumentView,
+                 public CompositionView,
+                 public gui::TypingKeyFilter {
  public:
   CMsgView(MsgPaneFrame& frame, CNifDoc* doc, QWidget* parent = nullptr);
   ~CMsgView() override;
@@ -173,6 +178,20 @@ class CMsgView : public CTextView, public MessagePaneApi, public DocumentView, p
 
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
+  // ---- Editing in mode 2 (MsgViewEdit.cpp)
+  // The key table's question: the key is typing while composing, never while reading.
+  bool TakesTypingKey(const QKeyEvent& event) const override;
+  // Deletes the selection from the composition and places the caret at its start.
+  void DeleteSelection(bool evenWithoutFocus = false);
+  // One typed character: LF, 8 (Backspace), 9 or one or two CP932 bytes
+  // (lead byte low). The selection goes first.
+  void OnChar(uint32_t character);
+  // CP932 text at the caret, the caret behind it; keepTemplate leaves an
+  // attached template attached when the caret stands in it.
+  void InsertText(const std::string& cp932, bool keepTemplate);
+  // The pane typed into last, program-wide (null when none or destroyed).
+  static CMsgView* LastTypedPane();
+
   // For tests: the last status text and the menu the last context menu built
   // (a test answers it in place of exec(); null runs exec()).
   const std::string& StatusText() const { return statusText_; }
@@ -189,6 +208,11 @@ class CMsgView : public CTextView, public MessagePaneApi, public DocumentView, p
   void focusInEvent(QFocusEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   bool viewportEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  void DrawLineTail(QPainter& painter, int line) override;
   Qt::DropActions DragActions() const override;
   void OnDragStarting() override;
 
@@ -203,6 +227,18 @@ class CMsgView : public CTextView, public MessagePaneApi, public DocumentView, p
   void QueueRedraw(int firstRow, int lastRow);
   bool MiddleButton(QMouseEvent* event);
   void CopyLink();
+  // Editing (MsgViewEdit.cpp).
+  static QPointer<CMsgView>& LastTyped();
+  bool TypeText(const QString& text);
+  void PlaceEditCaret(DisplayPosition at, bool evenWithoutFocus = false);
+  void RefuseText(const std::string& name);
+  void DeleteOrBackspace(UINT command);
+  void CutSelection();
+  void PasteClipboard();
+  void RunUndo(bool redo);
+  void InsertFieldAtCaret();
+  void CommitPendingPreedit();
+  bool UpdateEditCommand(gui::CmdUI& ui);
 
   MsgPaneFrame& frame_;
   int viewTag_ = 0;
@@ -218,7 +254,13 @@ class CMsgView : public CTextView, public MessagePaneApi, public DocumentView, p
   // Options prepared once per change of the document's settings.
   LinkScanOptions options_;
   std::string optionsKey_;
-  bool caretHeldHidden_ = false;  // the pane holds one hide of the caret (mode 0)
+  bool noDocumentOptions_ = false;  // options_ are those of no document
+  bool caretHeldHidden_ = false;    // the pane holds one hide of the caret (mode 0)
+  // The input method's pending pre-edit and the composition it is typed for.
+  QString imePreedit_;
+  int imeCursor_ = -1;
+  CComDoc* imeComposition_ = nullptr;
+  bool ignoreImeCommits_ = false;  // while the pane resets the input method
   // A drag out of the pane and a drag over it.
   void InitDragDrop();
   void DropScrollTick();

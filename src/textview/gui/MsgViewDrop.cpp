@@ -3,6 +3,7 @@
 // moves it); a drop onto the selection changes nothing. A move out of the
 // pane deletes the dragged text only while the composition still holds it
 // where it was.
+#include "textview/core/ComposeInput.h"
 #include "textview/gui/MsgView.h"
 #include "textview/gui/TextDragDrop.h"
 
@@ -21,8 +22,8 @@ Qt::DropActions CMsgView::DragActions() const { return Qt::MoveAction | Qt::Copy
 
 void CMsgView::DropScrollTick() {
   // Within 9 pixels of the top one line up, within 10 of the bottom one down.
-  if (dropPoint_.y() < 9) ScrollTo(HorizontalPos(), VerticalPos() - 1);
-  else if (dropPoint_.y() >= viewport()->height() - 10) ScrollTo(HorizontalPos(), VerticalPos() + 1);
+  if (const int lines = qvtext::DropScrollLines(dropPoint_.y(), viewport()->height()); lines != 0)
+    ScrollTo(HorizontalPos(), VerticalPos() + lines);
 }
 
 Qt::DropAction CMsgView::QueryDrop(Qt::KeyboardModifiers keys, QPoint screen, Qt::DropAction proposed) {
@@ -33,10 +34,9 @@ Qt::DropAction CMsgView::QueryDrop(Qt::KeyboardModifiers keys, QPoint screen, Qt
   SetCaret(ClampPosition(CellAt(dropPoint_)));
   SetDragCaret(2);
   const bool own = IsOwnDrop() && draggingOwn_ && dragComposition_ == composition_;
-  const bool shift = keys & Qt::ShiftModifier;
-  const bool ctrl = keys & Qt::ControlModifier;
-  if (proposed == Qt::MoveAction && (shift || (!ctrl && own))) return Qt::MoveAction;
-  return Qt::CopyAction;
+  const qvtext::DropEffect effect = qvtext::ChooseDropEffect(true, proposed == Qt::MoveAction, keys & Qt::ShiftModifier,
+                                                             keys & Qt::ControlModifier, own);
+  return effect == qvtext::DropEffect::move ? Qt::MoveAction : Qt::CopyAction;
 }
 
 void CMsgView::EndDrop() {

@@ -521,14 +521,19 @@ void CTextView::UpdateScrollBars() {
   scrollHeight_ = GetLineCount();
   layout_ = qvtext::ComputeScrollLayout(client.width(), client.height(), vExtent, hExtent, {s.cellWidth, s.lineHeight},
                                         scrollWidth_, scrollHeight_);
-  setHorizontalScrollBarPolicy(layout_.horizontalBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-  setVerticalScrollBarPolicy(layout_.verticalBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-  horizontalScrollBar()->setRange(0, layout_.maxHorizontal);
-  horizontalScrollBar()->setPageStep(std::max(layout_.pageColumns, 1));
-  horizontalScrollBar()->setSingleStep(1);
-  verticalScrollBar()->setRange(0, layout_.maxVertical);
-  verticalScrollBar()->setPageStep(std::max(layout_.pageLines, 1));
-  verticalScrollBar()->setSingleStep(1);
+  // Only what changed: a policy set again lays the children out and a step
+  // set again repaints the bar, which typing would do on every key.
+  const Qt::ScrollBarPolicy hPolicy = layout_.horizontalBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+  const Qt::ScrollBarPolicy vPolicy = layout_.verticalBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+  if (horizontalScrollBarPolicy() != hPolicy) setHorizontalScrollBarPolicy(hPolicy);
+  if (verticalScrollBarPolicy() != vPolicy) setVerticalScrollBarPolicy(vPolicy);
+  auto setBar = [](QScrollBar* bar, int maximum, int page) {
+    if (bar->minimum() != 0 || bar->maximum() != maximum) bar->setRange(0, maximum);
+    if (bar->pageStep() != page) bar->setPageStep(page);
+    if (bar->singleStep() != 1) bar->setSingleStep(1);
+  };
+  setBar(horizontalScrollBar(), layout_.maxHorizontal, std::max(layout_.pageColumns, 1));
+  setBar(verticalScrollBar(), layout_.maxVertical, std::max(layout_.pageLines, 1));
   hpos_ = horizontalScrollBar()->value();
   vpos_ = verticalScrollBar()->value();
   scrolledBack_ = vpos_ < layout_.maxVertical;
