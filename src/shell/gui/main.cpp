@@ -2,6 +2,7 @@
 #include <csignal>
 
 #include "dialogs/gui/ModelessPropSheet.h"
+#include "dialogs/gui/wizards/InsertWizards.h"
 #include "shell/gui/QuorvelApp.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     CQuorvelApp* instance = CQuorvelApp::Instance();
     return instance ? instance->Document() : nullptr;
   });
+  RegisterInsertWizards();
   if (!app.InitInstance()) {
     const int status = app.FailureStatus();
     app.ExitInstance();
