@@ -189,6 +189,11 @@ TEST(ForumListTest, FilterSortsByColumnBytes) {
   EXPECT_EQ(qvdialogs::FilterForumList(entries, "f", 1), (std::vector<int>{1, 0, 2}));
   EXPECT_EQ(qvdialogs::FilterForumList(entries, "fb", 0), (std::vector<int>{0}));
   EXPECT_EQ(qvdialogs::ForumDescriptionText(entries[2]), "Alpha  (FC)");
+  // A byte hit on a trail byte does not hide a real hit later in the same
+  // name, nor lend one to the next entry.
+  const std::vector<ForumEntry> trail = {
+      {"FA", Sjis("ソ") + "\\", "", ""}, {"FB", Sjis("ソ"), "", ""}, {"FC", "x\\", "", ""}};
+  EXPECT_EQ(qvdialogs::FilterForumList(trail, "\\", 1), (std::vector<int>{0, 2}));
 }
 
 }  // namespace

@@ -47,8 +47,28 @@ std::string ChooseForumListFile(const std::string& userPath, const std::string& 
 // matches every entry.
 bool ForumMatchesFilter(const ForumEntry& entry, std::string_view filter);
 
-// The indexes of the entries the filter shows, sorted ascending by the bytes
-// of a column's text (0 name, 1 short name, 2 kind); ties keep file order.
+// What the list page refills from: the entries' names in one block for the
+// filter's single pass, and each column's sort order, made once per reading.
+// The entries must outlive it unchanged.
+class ForumListIndex {
+ public:
+  explicit ForumListIndex(const std::vector<ForumEntry>& entries);
+
+  // The indexes of the entries the filter shows (ForumMatchesFilter),
+  // ascending by the bytes of a column's text (0 name, 1 short name, 2 kind);
+  // ties keep file order.
+  std::vector<int> Filter(std::string_view filter, int sortColumn) const;
+
+ private:
+  const std::vector<int>& Order(int column) const;
+
+  const std::vector<ForumEntry>* entries_;
+  std::string block_;           // name LF short name LF, entry after entry
+  std::vector<size_t> starts_;  // each entry's offset in block_, then block_'s size
+  mutable std::vector<int> orders_[3];
+};
+
+// ForumListIndex(entries).Filter(filter, sortColumn).
 std::vector<int> FilterForumList(const std::vector<ForumEntry>& entries, std::string_view filter, int sortColumn);
 
 // The description the list page shows for an entry: its own, or

@@ -50,9 +50,17 @@ ForumListModel::ForumListModel(const std::vector<qvdialogs::ForumEntry>& entries
                                QObject* parent)
     : QAbstractTableModel(parent), entries_(entries), images_(placeImages) {}
 
-void ForumListModel::Refill(const std::string& filter, int sortColumn) {
+void ForumListModel::EntriesChanged() {
   beginResetModel();
-  shown_ = qvdialogs::FilterForumList(entries_, filter, sortColumn);
+  shown_.clear();
+  index_ = std::make_unique<qvdialogs::ForumListIndex>(entries_);
+  endResetModel();
+}
+
+void ForumListModel::Refill(const std::string& filter, int sortColumn) {
+  if (!index_) index_ = std::make_unique<qvdialogs::ForumListIndex>(entries_);
+  beginResetModel();
+  shown_ = index_->Filter(filter, sortColumn);
   endResetModel();
   ++refills_;
 }
@@ -178,6 +186,7 @@ bool CNewForum::OnInitDialog() {
   const std::string path = qvdialogs::ChooseForumListFile(userPath, shippedPath);
   qvdialogs::ForumListRead read = qvdialogs::ReadForumListFile(path);
   entries_ = std::move(read.entries);
+  model_->EntriesChanged();
   if (read.status == qvdialogs::ForumListRead::Status::kOpenFailed) ShowPathMessage(kIdsCannotOpen, path);
   // What was read before a malformed entry is listed all the same.
   if (read.status == qvdialogs::ForumListRead::Status::kMalformed) ShowPathMessage(kIdsBadList, path);

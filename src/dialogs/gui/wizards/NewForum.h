@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ class ForumListModel final : public QAbstractTableModel {
  public:
   ForumListModel(const std::vector<qvdialogs::ForumEntry>& entries, const ImageStrip* placeImages, QObject* parent);
 
+  // After the entries were read: the index the refills use is made again.
+  void EntriesChanged();
   void Refill(const std::string& filter, int sortColumn);
   // The entry of a row (-1 outside).
   int EntryAt(int row) const;
@@ -38,6 +41,7 @@ class ForumListModel final : public QAbstractTableModel {
  private:
   const std::vector<qvdialogs::ForumEntry>& entries_;
   const ImageStrip* images_;
+  std::unique_ptr<qvdialogs::ForumListIndex> index_;
   std::vector<int> shown_;
   int refills_ = 0;
 };
