@@ -352,4 +352,47 @@ TEST_F(InsertWizardsTest, PatioWizard) {
   }
 }
 
+// The new-user wizard's page that adds forums, as the forum pages see it.
+class StandInPage final : public CMyPropertyPage {
+ public:
+  explicit StandInPage(UINT templateId) : CMyPropertyPage(templateId) {}
+  const gui::HelpIdPair* GetHelpIds() const override {
+    static const gui::HelpIdPair table[] = {{0, 0}};
+    return table;
+  }
+};
+
+TEST_F(InsertWizardsTest, InTheNewUserWizardTheReservePageInsertsAndGoesBack) {
+  WriteUserList(kList);
+  StandInPage add(CForumReserve::kAddForumsTemplateId);
+  CNewForum list(doc_, resources_.programFolder, nullptr);
+  CForumReserve reserve(doc_, nullptr, true, 1);
+  StandInPage last(20618);
+  CWizardSheet sheet{QString()};
+  sheet.AddPage(&add);
+  sheet.AddPage(&list);
+  sheet.AddPage(&reserve);
+  sheet.AddPage(&last);
+  sheet.show();
+  QApplication::processEvents();
+  sheet.next();
+  list.Filter()->setText(QStringLiteral("TEST"));
+  QTRY_COMPARE_WITH_TIMEOUT(list.Model()->rowCount(), 1, 3000);
+  list.List()->setCurrentIndex(list.Model()->index(0, 0));
+  sheet.next();
+  ASSERT_EQ(sheet.currentId(), 2);
+  EXPECT_TRUE(sheet.button(QWizard::NextButton)->isVisible());
+  sheet.next();
+  QTRY_COMPARE_WITH_TIMEOUT(sheet.currentId(), 0, 3000);
+  const int forum = doc_.FindPlace(5, "TEST", KIND_FORUM);
+  ASSERT_GE(forum, 0);
+  EXPECT_EQ(hints_.added, std::vector<int>{forum});
+  // The list page opens afresh, with Back.
+  sheet.next();
+  EXPECT_TRUE(list.Filter()->text().isEmpty());
+  EXPECT_TRUE(list.m_strShortName.empty());
+  EXPECT_EQ(list.Model()->rowCount(), 3);
+  EXPECT_EQ(list.WizardButtons(), PSWIZB_BACK);
+}
+
 }  // namespace

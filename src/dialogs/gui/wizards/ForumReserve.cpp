@@ -90,11 +90,14 @@ int CForumReserve::OnWizardNext() {
   if (!list) return -1;
   CNifDoc::ForumChoice choice{list->m_strShortName, list->m_strName, m_strHandleName, m_nReserve};
   doc_.InsertForum(kForumFolderIndex, choice);
-  list->m_bResetOnActivation = 1;
-  // Back through the history once this page's Next has been answered.
+  // Back through the history once this page's Next has been answered; the
+  // list page's reset is asked for after the way back, which passes it.
   int target = -1;
   for (int id = 0; wizard->Page(id); ++id)
     if (wizard->Page(id)->TemplateId() == kAddForumsTemplateId) target = id;
-  QTimer::singleShot(0, wizard, [wizard, target] { wizard->ReturnToPage(target); });
+  QTimer::singleShot(0, wizard, [wizard, target, list] {
+    wizard->ReturnToPage(target);
+    list->m_bResetOnActivation = 1;
+  });
   return -1;
 }
