@@ -20,6 +20,7 @@ namespace {
 using qvdialogs::ForumEntry;
 using qvdialogs::ForumListRead;
 using qvtest::Sjis;
+using namespace std::string_view_literals;
 
 // "short|name|kind|description" per entry, in UTF-8, for compact expectations.
 std::vector<std::string> Summary(const ForumListRead& read) {
@@ -68,7 +69,7 @@ TEST(ForumListTest, ReadsEntriesByTheFormat) {
        // ソ is 0x83 0x5C and 0x5D follows in ゾ (0x83 0x5D): never a bracket.
        Sjis("[ゾ]\r\n■ゾ（FSO）\r\n"),
        {"FSO|ゾ|ゾ|"}},
-      {"a NUL ends what a line holds", std::string("\x81\xA1N(FNUL)\r\nab\0cd\r\n", 20), {"FNUL|N||ab"}},
+      {"a NUL ends what a line holds", std::string("\x81\xA1N(FNUL)\r\nab\0cd\r\n"sv), {"FNUL|N||ab"}},
       {"the entry of an unlisted short name keeps its description",
        Sjis("■悪(ab12)\r\n[説明の行]\r\n■良(FOK)\r\n"),
        {"FOK|良||"}},
