@@ -55,20 +55,34 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-// The first bracket of a pair: the full-width one, else the ASCII one; its
-// position and width.
-bool FindBracket(std::string_view line, std::string_view wide, char ascii, size_t* at, size_t* width) {
-  size_t pos = FindAtCharStart(line, wide, kEntryMark.size());
-  if (pos != std::string_view::npos) {
-    *at = pos;
-    *width = wide.size();
-    return true;
+// The brackets of an entry line, in one walk over its characters: the
+// first full-width bracket of each kind, else the first ASCII one.
+struct Brackets {
+  size_t open = std::string_view::npos, openWidth = 0;
+  size_t close = std::string_view::npos, closeWidth = 0;
+};
+
+Brackets FindBrackets(std::string_view line) {
+  size_t wideOpen = std::string_view::npos, wideClose = wideOpen, asciiOpen = wideOpen, asciiClose = wideOpen;
+  const size_t n = line.size();
+  for (size_t i = kEntryMark.size(); i < n;) {
+    const char c = line[i];
+    if (qv::IsDBCSLeadByte(c) && i + 1 < n) {
+      if (c == kWideOpen[0] && line[i + 1] == kWideOpen[1] && wideOpen == std::string_view::npos) wideOpen = i;
+      if (c == kWideClose[0] && line[i + 1] == kWideClose[1] && wideClose == std::string_view::npos) wideClose = i;
+      i += 2;
+      continue;
+    }
+    if (c == '(' && asciiOpen == std::string_view::npos) asciiOpen = i;
+    if (c == ')' && asciiClose == std::string_view::npos) asciiClose = i;
+    ++i;
   }
-  pos = FindAtCharStart(line, std::string_view(&ascii, 1), kEntryMark.size());
-  if (pos == std::string_view::npos) return false;
-  *at = pos;
-  *width = 1;
-  return true;
+  Brackets b;
+  if (wideOpen != std::string_view::npos) b.open = wideOpen, b.openWidth = 2;
+  else if (asciiOpen != std::string_view::npos) b.open = asciiOpen, b.openWidth = 1;
+  if (wideClose != std::string_view::npos) b.close = wideClose, b.closeWidth = 2;
+  else if (asciiClose != std::string_view::npos) b.close = asciiClose, b.closeWidth = 1;
+  return b;
 }
 
 // At most max bytes of text, never half a pair.
@@ -92,11 +106,12 @@ enum class EntryLine { kIgnored, kEntry, kInvalidName, kMalformed };
 
 EntryLine ReadEntryLine(std::string_view line, ForumEntry* entry) {
   line = UpToLineEnd(line);
-  size_t open = 0, openWidth = 0, close = 0, closeWidth = 0;
-  if (!FindBracket(line, kWideClose, ')', &close, &closeWidth)) return EntryLine::kIgnored;
-  if (!FindBracket(line, kWideOpen, '(', &open, &openWidth)) return EntryLine::kIgnored;
-  if (close <= open) return EntryLine::kIgnored;
-  const size_t inner = open + openWidth;
+  const Brackets b = FindBrackets(line);
+  if (b.open == std::string_view::npos || b.close == std::string_view::npos || b.close <= b.open) {
+    return EntryLine::kIgnored;
+  }
+  const size_t open = b.open, close = b.close;
+  const size_t inner = open + b.openWidth;
   const std::string_view bracketed = close > inner ? line.substr(inner, close - inner) : std::string_view();
   const std::string_view shortName = CutAtBlank(CutWhole(bracketed, kForumBracketBytes));
   if (shortName.empty()) return EntryLine::kIgnored;
@@ -118,6 +133,7 @@ ForumListRead ParseForumList(std::string_view bytes) {
   ForumEntry entry;
   std::vector<std::string_view> description;  // its lines, joined once at the end
   result.entries.reserve(bytes.size() / 256);
+  const bool hasNul = std::memchr(bytes.data(), '\0', bytes.size()) != nullptr;
   auto finishEntry = [&] {
     if (inEntry && listed) {
       size_t size = 0;
@@ -137,7 +153,7 @@ ForumListRead ParseForumList(std::string_view bytes) {
     const size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - bytes.data()) + 1 : pos + room;
     const std::string_view raw = bytes.substr(pos, end - pos);
     pos = end;
-    const std::string_view line = UpToNul(raw);
+    const std::string_view line = hasNul ? UpToNul(raw) : raw;
     if (inEntry) {
       // An empty line ends the description and is consumed; the next entry
       // line ends it and is read whole as that entry.
