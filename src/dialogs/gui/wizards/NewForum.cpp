@@ -151,6 +151,7 @@ CNewForum::CNewForum(CNifDoc& doc, const std::string& programFolder, const Image
 
   timer_ = new QTimer(this);
   timer_->setSingleShot(true);
+  timer_->setTimerType(Qt::PreciseTimer);
   timer_->setInterval(kFilterDelayMs);
   connect(timer_, &QTimer::timeout, this, [this] { Refill(); });
   // A change starts the timer unless one is pending: quick typing refills once.
