@@ -214,6 +214,32 @@ class CNifDoc : public StoreDocument {
   // The new index, -1 for a bad parent or an id the record would not keep
   // whole (PlaceIdChecks.h).
   int InsertPlace(int parent, std::string_view id, const char* title, int kind, const char* password);
+  // What the forum wizard chose: the forum, the handle name to use there and
+  // the reservation (a definition id, 0 none) of each of its four sub-places
+  // in the order of ForumSubPlaceKind.
+  struct ForumChoice {
+    std::string shortName;
+    std::string name;
+    std::string handleName;
+    std::array<int32_t, 4> reservations{};
+  };
+  // The forum below parent with its handle name and its sub-places'
+  // reservations, then hint 31; the new index or -1.
+  int InsertForum(int parent, const ForumChoice& choice);
+  // What the patio and home-party wizard chose.
+  struct PatioChoice {
+    std::string id;
+    std::string name;
+    std::string password;
+    std::string handleName;
+    int32_t reservation = 0;  // a definition id, 0 none
+  };
+  // A home party (kind 0) or a patio (kind 1) below parent, then hint 31;
+  // -1 for an id IsPatioIdSyntax refuses.
+  int InsertPatioOrHomeParty(int parent, BOOL homeParty, const PatioChoice& choice);
+  // Whether the tree already holds a forum with that short name, or a place
+  // of that kind with that id.
+  BOOL HasPlaceOfKind(std::string_view id, int kind) const;
   // A mail folder "~M%06d" whose link holds its number; -1 without a number.
   int InsertMailFolder(int parent);
   // A shortcut to the place at target (its number is the target's unique id).

@@ -51,6 +51,15 @@ bool IsForumShortNameSyntax(std::string_view name) {
   return true;
 }
 
+bool IsPatioIdSyntax(std::string_view id) {
+  if (id.empty() || id.size() > 8) return false;
+  for (char c : id) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b <= 0x20 || b >= 0x7F || c == '/' || c == '\\' || c == '.') return false;
+  }
+  return true;
+}
+
 BOOL IsValidForumShortName(std::string_view name) {
   if (IsForumShortNameSyntax(name)) return TRUE;
   qv::Ui().MessageBox(qv::LoadString(kIdsBadForumShortName), MB_OK | MB_ICONEXCLAMATION);

@@ -17,6 +17,9 @@ BOOL IsValidServicePassword(std::string_view password);
 BOOL IsValidForumShortName(std::string_view name);
 // The same test without the message box: digits and capitals only.
 bool IsForumShortNameSyntax(std::string_view name);
+// A patio's or home party's id becomes its file names and the command that
+// enters it: 1 to 8 bytes of printable ASCII without '/', '\\' and '.'.
+bool IsPatioIdSyntax(std::string_view id);
 
 // nullopt when an input holds CR, LF or NUL (the text becomes part of a modem command).
 std::optional<std::string> BuildDialNumber(std::string_view number, std::string_view areaCode, std::string_view prefix,

@@ -30,6 +30,7 @@
 #include "shell/gui/ChildFrameShell.h"
 #include "shell/gui/FloatingFrames.h"
 #include "shell/gui/FrameSessionHooks.h"
+#include "shell/gui/InsertCommandTarget.h"
 #include "shell/gui/MainToolBar.h"
 #include "shell/gui/PatrolStatusBar.h"
 #include "shell/gui/QuorvelApp.h"
@@ -134,6 +135,8 @@ CMainFrame::CMainFrame(CQuorvelApp& app) : app_(app) {
 
   commands_ = new gui::CommandRouter(this);
   target_ = std::make_unique<FrameTarget>(*this);
+  insertTarget_ = std::make_unique<InsertCommandTarget>(
+      [this]() -> CNifDoc* { return user_ ? &user_->Document() : nullptr; }, this);
   commands_->SetTargets([this] {
     std::vector<gui::CommandTarget*> targets;
     // The active browser's commands and the user's document commands; the
@@ -145,6 +148,7 @@ CMainFrame::CMainFrame(CQuorvelApp& app) : app_(app) {
     } else if (CMyChildFrame* child = children_->ActiveFrame())
       if (auto* view = dynamic_cast<gui::CommandTarget*>(child->widget())) targets.push_back(view);
     if (userTarget_) targets.push_back(userTarget_.get());
+    if (user_) targets.push_back(insertTarget_.get());
     targets.push_back(target_.get());
     targets.push_back(&app_);
     return targets;

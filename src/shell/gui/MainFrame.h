@@ -37,6 +37,7 @@ class CQuorvelApp;
 class FrameSessionHooks;
 class TerminalHost;
 class UserCommandTarget;
+class InsertCommandTarget;
 class UserCommands;
 class NifDocPatrolDocument;
 class QLabel;
@@ -215,6 +216,7 @@ class CMainFrame final : public QMainWindow, public MainFrameHooks, public LineF
   std::unique_ptr<FrameSessionHooks> sessionHooks_;
   std::unique_ptr<UserCommands> userCommands_;
   std::unique_ptr<UserCommandTarget> userTarget_;
+  std::unique_ptr<InsertCommandTarget> insertTarget_;  // the insert commands outside the place tree
   std::unique_ptr<TerminalHost> terminalHost_;
   std::map<UINT, QTimer*> frameTimers_;
   QTimer* lineTimer_ = nullptr;

@@ -818,7 +818,7 @@ void CPlaceView::OnCommand(UINT id) {
     case kCmdPrevPane2: frame_.ActivatePane(frame_.GetEnclosureView() ? kEnclosurePane : kMessagePane); break;
     case kCmdForum:
     case kCmdHomeParty:
-    case kCmdPatio: break;  // the wizards are not part of the program yet
+    case kCmdPatio: InsertByWizard(id); break;
     default: CMyTreeView::OnCommand(id); break;
   }
 }
@@ -828,7 +828,7 @@ bool CPlaceView::OnUpdateCommand(gui::CmdUI& ui) {
   switch (ui.id) {
     case kCmdForum:
     case kCmdHomeParty:
-    case kCmdPatio: ui.Enable(false); return true;
+    case kCmdPatio: ui.Enable(CanInsertByWizard(ui.id)); return true;
     case kCmdFolder: ui.Enable(doc_.CanInsertFolderAt(caret) != FALSE); return true;
     case kCmdMailFolder: ui.Enable(doc_.CanInsertMailFolderAt(caret) != FALSE); return true;
     case kCmdAllRead:

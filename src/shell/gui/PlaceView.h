@@ -171,6 +171,9 @@ class CPlaceView final : public CMyTreeView, public PlacePaneApi, public Documen
   bool Walk(int predicate, bool forward);
   void DeleteCaretPlace();
   void InsertFolder(bool mail);
+  // The forum, home-party and patio commands (PlaceViewInsert.cpp).
+  void InsertByWizard(UINT id);
+  bool CanInsertByWizard(UINT id) const;
   void MarkAllRead(int place);
   void SetDropTarget(const QModelIndex& index);
   int DraggedPlace(const QMimeData* mime) const;

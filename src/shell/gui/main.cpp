@@ -8,6 +8,7 @@
 #include "dialogs/gui/ModelessPropSheet.h"
 #include "dialogs/gui/OutgoingPages.h"
 #include "dialogs/gui/pages/ItemPages.h"
+#include "dialogs/gui/wizards/InsertWizards.h"
 #include "shell/gui/MainFrame.h"
 #include "shell/gui/QuorvelApp.h"
 
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     RunMailAssistant(doc, parent, instance ? instance->m_images.get() : nullptr);
   });
   RegisterDefinitionsSheet();
+  RegisterInsertWizards();
   if (!app.InitInstance()) {
     const int status = app.FailureStatus();
     app.ExitInstance();
