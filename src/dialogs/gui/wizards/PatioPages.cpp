@@ -21,7 +21,7 @@ namespace {
 constexpr UINT kIdsInsertHomeParty = 1083;
 constexpr UINT kIdsInsertPatio = 1082;
 constexpr UINT kIdsExists = 1046;
-constexpr UINT kIdsBadPatioId = 69590;
+constexpr UINT kIdsBadPatioId = 66790;
 constexpr int kIdBytes = 8;
 constexpr int kPasswordBytes = 8;
 constexpr int kHandleBytes = 39;
