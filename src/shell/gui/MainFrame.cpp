@@ -253,6 +253,10 @@ void CMainFrame::AttachDocument(CNifDoc* doc) {
   user_->Rest().onSessionEnded = [this] {
     if (onSessionEnded) onSessionEnded();
   };
+  user_->Rest().onGoToEntry = [this](int treeIndex, int entryIndex) {
+    if (auto* browser = dynamic_cast<CSplitterFrame*>(children_->ActivateOrOpen(DocumentShell::kBrowserFrame)))
+      browser->SelectPlaceAndEntry(treeIndex, entryIndex);
+  };
   CNifLine& line = user_->Line();
   line.SetConnectionSettings(&app_.Connections());
   line.SetConnectionSheet([](ConnectionSheetData&) { return false; });
