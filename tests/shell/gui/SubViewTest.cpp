@@ -496,6 +496,42 @@ TEST_F(SubViewTest, ReceivedMailDragsOntoAMailFolderOfThePlaceTree) {
   doc_.ReleasePlaceList(target);
 }
 
+TEST_F(SubViewTest, AReplyReservationGoesToTheMessageItAnswers) {
+  ASSERT_EQ(list_->OpenDataFile(), 0);
+  subjectroom::Writer w{*list_};
+  const int original = w.Add(0, KIND_MESSAGE, "original", "text\r\n");
+  const int shortcut = w.Add(original, KIND_MESSAGE_SHORTCUT, "to the reply");
+  list_->CloseDataFile();
+  const int roomUid = doc_.GetPlaceUniqueId(room_);
+  const int shortcutUid = list_->GetUniqueId(shortcut);
+  const int room = room_;
+  doc_.ReleasePlaceList(list_);
+  int outgoing = -1;
+  for (int i = 0; i < doc_.GetPlaceCount() && outgoing < 0; ++i)
+    if (doc_.GetPlaceKind(i) == KIND_OUTGOING_MAIL_PLACE) outgoing = i;
+  list_ = doc_.OpenOrCreatePlaceListAt(outgoing);
+  ASSERT_NE(list_, nullptr);
+  notices_.list = list_;
+  subjectroom::Writer out{*list_};
+  const int reply = out.Add(0, KIND_MAIL_TO_SEND, "RE:original");
+  const int plain = out.Add(0, KIND_MAIL_TO_SEND, "new mail");
+  list_->SetLink(reply, roomUid);
+  list_->SetExtra(reply, shortcutUid);
+  room_ = outgoing;
+  Open();
+  gui::CmdUI ui;
+  ui.id = CSubView::kCmdGoToOrigin;
+  ASSERT_TRUE(view_->SelectEntry(plain));
+  ASSERT_TRUE(view_->OnUpdateCommand(ui));
+  EXPECT_FALSE(ui.enabled) << "no shortcut leads to a new mail";
+  ASSERT_TRUE(view_->SelectEntry(reply));
+  ASSERT_TRUE(view_->OnUpdateCommand(ui));
+  EXPECT_TRUE(ui.enabled);
+  view_->OnCommand(CSubView::kCmdGoToOrigin);
+  EXPECT_EQ(frame_->GetTreeIndex(), room) << "shown in this browser";
+  EXPECT_EQ(view_->GetCaretIndex(), original) << "the shortcut's parent";
+}
+
 TEST_F(SubViewTest, DeletingTheRootAsksAndEmptiesTheRoom) {
   subjectroom::Fill(*list_, 20, 0);
   subjectroom::Writer w{*list_, 500};
