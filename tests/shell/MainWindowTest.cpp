@@ -333,6 +333,21 @@ TEST_F(MainWindowTest, ANewBrowserWalksFromAPlaceToAnEntrysText) {
   QTest::mouseDClick(subjects->viewport(), Qt::LeftButton, {}, subjects->visualRect(shortcutItem).center());
   QApplication::processEvents();
   EXPECT_EQ(subjects->GetCaretIndex(), second) << "the shortcut's target selected";
+  // Without the one-browser option the target is shown in a new browser.
+  const BOOL keep = Doc().m_bPostKeepsBrowser;
+  Doc().m_bPostKeepsBrowser = FALSE;
+  QTest::mouseDClick(subjects->viewport(), Qt::LeftButton, {},
+                     subjects->visualRect(subjects->Model().IndexOfEntry(shortcut)).center());
+  QApplication::processEvents();
+  Doc().m_bPostKeepsBrowser = keep;
+  auto* other = Frame().Children().ActiveBrowser();
+  ASSERT_NE(other, nullptr);
+  EXPECT_NE(other, browser);
+  auto* otherSubjects = dynamic_cast<CSubView*>(other->GetSubjectView());
+  ASSERT_NE(otherSubjects, nullptr);
+  EXPECT_EQ(other->GetTreeIndex(), room);
+  EXPECT_EQ(otherSubjects->GetCaretIndex(), second);
+  other->close();
   browser->close();
   Doc().ReleasePlaceList(list);
 }

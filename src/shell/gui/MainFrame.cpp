@@ -254,8 +254,10 @@ void CMainFrame::AttachDocument(CNifDoc* doc) {
     if (onSessionEnded) onSessionEnded();
   };
   user_->Rest().onGoToEntry = [this](int treeIndex, int entryIndex) {
-    if (auto* browser = dynamic_cast<CSplitterFrame*>(children_->ActivateOrOpen(DocumentShell::kBrowserFrame)))
-      browser->SelectPlaceAndEntry(treeIndex, entryIndex);
+    // The active browser, else the first one brought forward or a new one.
+    CSplitterFrame* browser = children_->ActiveBrowser();
+    if (!browser) browser = dynamic_cast<CSplitterFrame*>(children_->ActivateOrOpen(DocumentShell::kBrowserFrame));
+    if (browser) browser->SelectPlaceAndEntry(treeIndex, entryIndex);
   };
   CNifLine& line = user_->Line();
   line.SetConnectionSettings(&app_.Connections());
