@@ -122,6 +122,7 @@ class SubViewTest : public ::testing::Test {
     state.m_nSubjectSortKey = options.sortKey;
     state.m_bSubjectCommentTree = options.commentTree ? 1 : 0;
     state.m_bSubjectReverse = options.reverse ? 1 : 0;
+    state.m_bSubjectShowHandle = options.showHandle ? 1 : 0;
     CSplitterFrame::SetClassState(&doc_, state);
     frame_ = new CSplitterFrame(&doc_, factory_, 600);
     ASSERT_TRUE(frame_->OnCreateClient());
@@ -413,6 +414,18 @@ TEST_F(SubViewTest, TitleEditsAreCutToWholeCharacters) {
   // The model cuts what comes past the editor, too.
   Model().setData(Model().IndexOfEntry(post), QString(30, QChar(0x3044)));
   EXPECT_EQ(list_->GetTitle(post).size(), 40u);
+}
+
+TEST_F(SubViewTest, BrokenShiftJisShowsAsReplacementCharacters) {
+  subjectroom::Writer w{*list_};
+  const int bad = w.Add(0, KIND_MESSAGE, "ab\x82 c", "", 0, "x\x82 y");
+  SubjectOptions options;
+  options.showHandle = true;
+  Open(options);
+  const QString text = Model().IndexOfEntry(bad).data().toString();
+  EXPECT_TRUE(text.startsWith(QStringLiteral("ab"))) << text.toStdString();
+  EXPECT_EQ(text.count(QChar(0xFFFD)), 2) << "a lone lead byte in the title and in the handle name";
+  EXPECT_TRUE(text.contains(QStringLiteral(" /"))) << text.toStdString();
 }
 
 TEST_F(SubViewTest, ShiftArrowsMarkTheCaretEntryBeforeItMoves) {
