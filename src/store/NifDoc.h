@@ -507,6 +507,9 @@ class CNifDoc : public StoreDocument {
   CItemArray* OpenOrCreatePlaceList(CItem* place);
   CItemArray* OpenPlaceListAt(int treeIndex);
   CItemArray* OpenOrCreatePlaceListAt(int treeIndex);
+  // The place's list only when it is in the cache now (a use taken, as
+  // OpenPlaceList's); null otherwise. Never reads a file.
+  CItemArray* AcquireOpenPlaceList(const CItem* place);
   // The templates place (tree index 4).
   CItemArray* OpenTemplateList() override;
   void ReleaseTemplateList(CItemArray* list) override { ReleasePlaceList(list); }

@@ -132,6 +132,18 @@ CItemArray* CNifDoc::OpenPlaceListAt(int treeIndex) { return OpenList(m_placeTre
 
 CItemArray* CNifDoc::OpenOrCreatePlaceListAt(int treeIndex) { return OpenList(m_placeTree.GetAt(treeIndex), true); }
 
+CItemArray* CNifDoc::AcquireOpenPlaceList(const CItem* place) {
+  if (!place) return nullptr;
+  CriticalSectionLock lock(m_csPlaceLists);
+  for (auto& [name, cached] : m_mapPlaceLists)
+    if (cached->m_pPlace == place) {
+      cached->AddRef();
+      cached->AddHolder();
+      return cached.get();
+    }
+  return nullptr;
+}
+
 CItemArray* CNifDoc::OpenTemplateList() { return OpenPlaceListAt(kTemplatesTreeIndex); }
 
 void CNifDoc::SaveLocked(CItemArray* list, PendingEvents* events) {

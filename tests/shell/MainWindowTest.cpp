@@ -320,6 +320,34 @@ TEST_F(MainWindowTest, ANewBrowserWalksFromAPlaceToAnEntrysText) {
   ASSERT_GT(text->GetLineCount(), 0);
   EXPECT_NE(text->GetLine(0).find("the second text"), std::string::npos) << text->GetLine(0);
   EXPECT_TRUE(list->IsRead(second));
+
+  // A message shortcut elsewhere leads back to it (double click, through the main frame).
+  subjectroom::Writer wl{*list};
+  const int shortcut = wl.Add(0, KIND_MESSAGE_SHORTCUT, "to the second");
+  list->SetNumber(shortcut, Doc().GetPlaceUniqueId(room));
+  list->GetAt(shortcut)->m_nOffset = list->GetUniqueId(second);
+  Doc().UpdateAllViews(HINT_ENTRY_ADDED, CEntryHint{list->m_pPlace, shortcut, FALSE});
+  const QModelIndex shortcutItem = subjects->Model().IndexOfEntry(shortcut);
+  ASSERT_TRUE(shortcutItem.isValid());
+  ASSERT_TRUE(subjects->SelectEntry(1));
+  QTest::mouseDClick(subjects->viewport(), Qt::LeftButton, {}, subjects->visualRect(shortcutItem).center());
+  QApplication::processEvents();
+  EXPECT_EQ(subjects->GetCaretIndex(), second) << "the shortcut's target selected";
+  // Without the one-browser option the target is shown in a new browser.
+  const BOOL keep = Doc().m_bPostKeepsBrowser;
+  Doc().m_bPostKeepsBrowser = FALSE;
+  QTest::mouseDClick(subjects->viewport(), Qt::LeftButton, {},
+                     subjects->visualRect(subjects->Model().IndexOfEntry(shortcut)).center());
+  QApplication::processEvents();
+  Doc().m_bPostKeepsBrowser = keep;
+  auto* other = Frame().Children().ActiveBrowser();
+  ASSERT_NE(other, nullptr);
+  EXPECT_NE(other, browser);
+  auto* otherSubjects = dynamic_cast<CSubView*>(other->GetSubjectView());
+  ASSERT_NE(otherSubjects, nullptr);
+  EXPECT_EQ(other->GetTreeIndex(), room);
+  EXPECT_EQ(otherSubjects->GetCaretIndex(), second);
+  other->close();
   browser->close();
   Doc().ReleasePlaceList(list);
 }

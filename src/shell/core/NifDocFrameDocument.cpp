@@ -51,6 +51,9 @@ intptr_t NifDocFrameDocument::TakeChangedPassword(std::string_view password) {
 
 CItemArray* NifDocFrameDocument::OpenList(CItem* place) { return doc_.OpenPlaceList(place); }
 
+// Entry notices for a list nobody holds open concern no view: they need no load.
+CItemArray* NifDocFrameDocument::AcquireOpenList(CItem* place) { return doc_.AcquireOpenPlaceList(place); }
+
 void NifDocFrameDocument::ReleaseList(CItemArray* list) { doc_.ReleasePlaceList(list); }
 
 void NifDocFrameDocument::SortReceivedMail(bool thisPatrolOnly) {

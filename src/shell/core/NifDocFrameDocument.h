@@ -52,16 +52,20 @@ class NifDocFrameDocument final : public MainFrameDocument, private PlaceListSou
   void ActivateTerminal() override;
   int ResolveDestinations(std::string_view list, std::string* out) override;
   void SortReceivedMail(bool thisPatrolOnly) override;
-  void GoToEntry(int, int) override {}
+  void GoToEntry(int treeIndex, int entryIndex) override {
+    if (onGoToEntry) onGoToEntry(treeIndex, entryIndex);
+  }
   void OnSessionEnded() override;
   void BeginPatrolRecord() override;
 
   // Told after a session ended and after a stay-online notice.
   std::function<void()> onSessionEnded;
   std::function<void()> onStayOnline;
+  // Where a followed shortcut's place and entry are shown (a browser frame).
+  std::function<void(int treeIndex, int entryIndex)> onGoToEntry;
 
  private:
-  CItemArray* AcquireOpenList(CItem*) override { return nullptr; }
+  CItemArray* AcquireOpenList(CItem* place) override;
   CItemArray* OpenList(CItem* place) override;
   void ReleaseList(CItemArray* list) override;
 

@@ -269,6 +269,12 @@ void CMainFrame::AttachDocument(CNifDoc* doc) {
   user_->Rest().onSessionEnded = [this] {
     if (onSessionEnded) onSessionEnded();
   };
+  user_->Rest().onGoToEntry = [this](int treeIndex, int entryIndex) {
+    // The active browser, else the first one brought forward or a new one.
+    CSplitterFrame* browser = children_->ActiveBrowser();
+    if (!browser) browser = dynamic_cast<CSplitterFrame*>(children_->ActivateOrOpen(DocumentShell::kBrowserFrame));
+    if (browser) browser->SelectPlaceAndEntry(treeIndex, entryIndex);
+  };
   CNifLine& line = user_->Line();
   line.SetConnectionSettings(&app_.Connections());
   line.SetConnectionSheet([](ConnectionSheetData&) { return false; });

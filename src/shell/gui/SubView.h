@@ -155,6 +155,7 @@ class CSubView final : public CMyTreeView, public SubjectPaneApi, public Documen
   static constexpr UINT kCmdNextPane2 = 32812;
   static constexpr UINT kCmdPrevPane = 57681;
   static constexpr UINT kCmdPrevPane2 = 32871;
+  static constexpr UINT kCmdNewBrowser = 32923;  // the main frame's
   static constexpr const char* kMimeType = "application/x-quorvel-entry";
 
   CSubView(CNifDoc& doc, CSplitterFrame& frame, const ImageLists* images, QWidget* parent = nullptr);
@@ -243,6 +244,7 @@ class CSubView final : public CMyTreeView, public SubjectPaneApi, public Documen
   void GoToOrigin();
   void FollowShortcut(int entry);
   void PostEntry(UINT message, int entry);
+  void PostNewBrowser();
   bool IsOwnList(const CItem* place) const;
   int DroppedPlace(const QMimeData* mime) const;
 

@@ -443,8 +443,15 @@ void CSubView::FollowShortcut(int entry) {
   if (targetList) doc_.ReleasePlaceList(targetList);
   CItem* record = doc_.GetPlaceItem(place);
   if (!record) return;
+  // The main frame selects them in the active browser: a new one first
+  // unless the user keeps one browser.
+  if (!doc_.m_bPostKeepsBrowser) PostNewBrowser();
   qv::MainFrameChannel().post(
       qv::PostedMessage(WM_GOTO_ENTRY, doc_.GetDocumentSerial(), qv::EntryRef{record->m_nUniqueId, target, entryUid}));
+}
+
+void CSubView::PostNewBrowser() {
+  qv::MainFrameChannel().post(qv::PostedMessage(WM_COMMAND, doc_.GetDocumentSerial(), qv::IntArgs{kCmdNewBrowser, 0}));
 }
 
 int CSubView::GoToOriginTarget(int* place) const {
@@ -476,8 +483,18 @@ void CSubView::GoToOrigin() {
   int place = -1;
   const int entry = GoToOriginTarget(&place);
   if (entry < 0) return qv::Ui().MessageBeep(0);
-  if (doc_.m_bPostKeepsBrowser) frame_.SelectPlaceAndEntry(place, entry);
-  else doc_.ShowItem(place, entry, FALSE);
+  if (doc_.m_bPostKeepsBrowser) {
+    frame_.SelectPlaceAndEntry(place, entry);
+    return;
+  }
+  CItemArray* target = doc_.OpenPlaceListAt(place);
+  const int entryUid = target ? target->GetUniqueId(entry) : 0;
+  if (target) doc_.ReleasePlaceList(target);
+  CItem* record = doc_.GetPlaceItem(place);
+  if (!record) return;
+  PostNewBrowser();
+  qv::MainFrameChannel().post(
+      qv::PostedMessage(WM_GOTO_ENTRY, doc_.GetDocumentSerial(), qv::EntryRef{record->m_nUniqueId, entry, entryUid}));
 }
 
 void CSubView::DeleteCaretEntry() {

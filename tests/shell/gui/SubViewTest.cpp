@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -121,6 +122,7 @@ class SubViewTest : public ::testing::Test {
     state.m_nSubjectSortKey = options.sortKey;
     state.m_bSubjectCommentTree = options.commentTree ? 1 : 0;
     state.m_bSubjectReverse = options.reverse ? 1 : 0;
+    state.m_bSubjectShowHandle = options.showHandle ? 1 : 0;
     CSplitterFrame::SetClassState(&doc_, state);
     frame_ = new CSplitterFrame(&doc_, factory_, 600);
     ASSERT_TRUE(frame_->OnCreateClient());
@@ -412,6 +414,135 @@ TEST_F(SubViewTest, TitleEditsAreCutToWholeCharacters) {
   // The model cuts what comes past the editor, too.
   Model().setData(Model().IndexOfEntry(post), QString(30, QChar(0x3044)));
   EXPECT_EQ(list_->GetTitle(post).size(), 40u);
+}
+
+TEST_F(SubViewTest, BrokenShiftJisShowsAsReplacementCharacters) {
+  subjectroom::Writer w{*list_};
+  const int bad = w.Add(0, KIND_MESSAGE, "ab\x82 c", "", 0, "x\x82 y");
+  SubjectOptions options;
+  options.showHandle = true;
+  Open(options);
+  const QString text = Model().IndexOfEntry(bad).data().toString();
+  EXPECT_TRUE(text.startsWith(QStringLiteral("ab"))) << text.toStdString();
+  EXPECT_EQ(text.count(QChar(0xFFFD)), 2) << "a lone lead byte in the title and in the handle name";
+  EXPECT_TRUE(text.contains(QStringLiteral(" /"))) << text.toStdString();
+}
+
+TEST_F(SubViewTest, ShiftArrowsMarkTheCaretEntryBeforeItMoves) {
+  subjectroom::Writer w{*list_};
+  const int a = w.Add(0, KIND_MESSAGE, "a");
+  const int b = w.Add(0, KIND_MESSAGE, "b");
+  const int c = w.Add(0, KIND_MESSAGE, "c");
+  Open();
+  ASSERT_TRUE(view_->SelectEntry(a));
+  QTest::keyClick(view_, Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_TRUE(list_->IsMarked(a));
+  EXPECT_EQ(view_->GetCaretIndex(), b);
+  QTest::keyClick(view_, Qt::Key_Up, Qt::ShiftModifier);
+  EXPECT_TRUE(list_->IsMarked(b));
+  EXPECT_EQ(view_->GetCaretIndex(), a);
+  ASSERT_TRUE(view_->SelectEntry(c));
+  QTest::keyClick(view_, Qt::Key_Up, Qt::ShiftModifier | Qt::ControlModifier);
+  EXPECT_FALSE(list_->IsMarked(c)) << "not with Ctrl";
+  ASSERT_TRUE(view_->SelectEntry(0));
+  QTest::keyClick(view_, Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_FALSE(list_->IsMarked(0)) << "never the room itself";
+}
+
+TEST_F(SubViewTest, ReceivedMailDragsOntoAMailFolderOfThePlaceTree) {
+  int received = -1;
+  for (int i = 0; i < doc_.GetPlaceCount() && received < 0; ++i)
+    if (doc_.GetPlaceKind(i) == KIND_RECEIVED_MAIL_PLACE) received = i;
+  ASSERT_GT(received, 0);
+  const int folder = doc_.InsertMailFolder(1);
+  ASSERT_GT(folder, 0);
+  EXPECT_TRUE(CSubView::IsMailDropTarget(doc_, folder));
+  EXPECT_TRUE(CSubView::IsMailDropTarget(doc_, received));
+  EXPECT_FALSE(CSubView::IsMailDropTarget(doc_, room_));
+  EXPECT_FALSE(CSubView::IsMailDropTarget(doc_, 0));
+  CItemArray* mail = doc_.OpenOrCreatePlaceListAt(received);
+  ASSERT_NE(mail, nullptr);
+  ASSERT_EQ(mail->OpenDataFile(), 0);
+  subjectroom::Writer w{*mail};
+  const int letter = w.Add(0, KIND_RECEIVED_MAIL, "letter", "dear\r\n");
+  mail->CloseDataFile();
+  const int count = mail->GetCount();
+  doc_.ReleasePlaceList(list_);
+  list_ = mail;  // the fixture lets go of it
+  notices_.list = mail;
+  room_ = received;
+  Open();
+  auto* places = dynamic_cast<CPlaceView*>(frame_->GetPlaceView());
+  ASSERT_NE(places, nullptr);
+  ASSERT_TRUE(view_->SelectEntry(letter));
+
+  auto drop = [&](int target, uint32_t serial) {
+    auto* m = new QMimeData;
+    m->setData(CSubView::kMimeType,
+               QByteArray::number(serial) + ' ' + QByteArray::number(received) + ' ' + QByteArray::number(letter));
+    places->SelectPlace(1);
+    places->ExpandItem(places->Model().IndexOfPlace(1));
+    const QModelIndex at = places->Model().IndexOfPlace(target);
+    places->scrollTo(at);
+    const QPoint pos = places->visualRect(at).center();
+    QDragEnterEvent enter(pos, Qt::MoveAction, m, Qt::LeftButton, {});
+    QApplication::sendEvent(places->viewport(), &enter);
+    QDragMoveEvent move(pos, Qt::MoveAction, m, Qt::LeftButton, {});
+    QApplication::sendEvent(places->viewport(), &move);
+    const bool accepted = move.isAccepted();
+    if (accepted) {
+      QDropEvent dropEvent(pos, Qt::MoveAction, m, Qt::LeftButton, {});
+      QApplication::sendEvent(places->viewport(), &dropEvent);
+    }
+    delete m;
+    return accepted;
+  };
+  const uint32_t serial = doc_.GetDocumentSerial();
+  EXPECT_FALSE(drop(received, serial)) << "not onto its own place";
+  EXPECT_FALSE(drop(folder, serial + 1)) << "not from another document";
+  EXPECT_TRUE(drop(folder, serial));
+  EXPECT_EQ(mail->GetCount(), count - 1) << "the letter left the received mail";
+  CItemArray* target = doc_.OpenPlaceListAt(folder);
+  ASSERT_NE(target, nullptr);
+  ASSERT_EQ(target->GetCount(), 2);
+  EXPECT_EQ(target->GetTitle(1), "letter");
+  doc_.ReleasePlaceList(target);
+}
+
+TEST_F(SubViewTest, AReplyReservationGoesToTheMessageItAnswers) {
+  ASSERT_EQ(list_->OpenDataFile(), 0);
+  subjectroom::Writer w{*list_};
+  const int original = w.Add(0, KIND_MESSAGE, "original", "text\r\n");
+  const int shortcut = w.Add(original, KIND_MESSAGE_SHORTCUT, "to the reply");
+  list_->CloseDataFile();
+  const int roomUid = doc_.GetPlaceUniqueId(room_);
+  const int shortcutUid = list_->GetUniqueId(shortcut);
+  const int room = room_;
+  doc_.ReleasePlaceList(list_);
+  int outgoing = -1;
+  for (int i = 0; i < doc_.GetPlaceCount() && outgoing < 0; ++i)
+    if (doc_.GetPlaceKind(i) == KIND_OUTGOING_MAIL_PLACE) outgoing = i;
+  list_ = doc_.OpenOrCreatePlaceListAt(outgoing);
+  ASSERT_NE(list_, nullptr);
+  notices_.list = list_;
+  subjectroom::Writer out{*list_};
+  const int reply = out.Add(0, KIND_MAIL_TO_SEND, "RE:original");
+  const int plain = out.Add(0, KIND_MAIL_TO_SEND, "new mail");
+  list_->SetLink(reply, roomUid);
+  list_->SetExtra(reply, shortcutUid);
+  room_ = outgoing;
+  Open();
+  gui::CmdUI ui;
+  ui.id = CSubView::kCmdGoToOrigin;
+  ASSERT_TRUE(view_->SelectEntry(plain));
+  ASSERT_TRUE(view_->OnUpdateCommand(ui));
+  EXPECT_FALSE(ui.enabled) << "no shortcut leads to a new mail";
+  ASSERT_TRUE(view_->SelectEntry(reply));
+  ASSERT_TRUE(view_->OnUpdateCommand(ui));
+  EXPECT_TRUE(ui.enabled);
+  view_->OnCommand(CSubView::kCmdGoToOrigin);
+  EXPECT_EQ(frame_->GetTreeIndex(), room) << "shown in this browser";
+  EXPECT_EQ(view_->GetCaretIndex(), original) << "the shortcut's parent";
 }
 
 TEST_F(SubViewTest, DeletingTheRootAsksAndEmptiesTheRoom) {

@@ -22,7 +22,8 @@ struct Writer {
     const bool message = kind != KIND_POST_TO_SEND;
     const int offset = list.GetDataPosition();
     const int size = body.empty() ? 0 : list.WriteDataString(body);
-    CItem item(parent, -1, message ? ++number : 0, offset, "ABC01234", title.c_str(), kind, body.empty() ? 0 : 1,
+    const int n = message ? ++number : 0;
+    CItem item(parent, -1, n, offset, "ABC01234", title.c_str(), kind, body.empty() ? 0 : 1,
                FILETIME{0x10000000u + static_cast<DWORD>(number), 0x01D00000u}, "", name, 0, 0, 0);
     item.m_nSize = size;
     item.m_nPatrol = patrol;
