@@ -35,6 +35,7 @@
 #include "shell/gui/PatrolStatusBar.h"
 #include "shell/gui/QuorvelApp.h"
 #include "shell/gui/SplitterFrame.h"
+#include "shell/gui/SubView.h"
 #include "shell/gui/TerminalHost.h"
 #include "shell/gui/UserCommandTarget.h"
 #include "shell/gui/base/AcceleratorTranslator.h"
@@ -103,6 +104,9 @@ CMainFrame::CMainFrame(CQuorvelApp& app) : app_(app) {
   children_->SetPaneFactory(browserViews_.get());
   children_->onEmptySelection = [this] { ShowEmptySelection(); };
   showActiveSelection = [this] { return ShowActiveViewSelection(); };
+  CSubView::showProperties = [this](CSplitterFrame& frame, int index, CItem* entry, CItemArray* list) {
+    ShowEntryProperties(frame, index, entry, list);
+  };
   children_->propertiesWindow = [this](BOOL* shown, POINT* at) { return GetPropertiesWindow(shown, at); };
   children_->addressBookWindow = [this](BOOL* shown, POINT* at) { return GetAddressBookWindow(shown, at); };
   children_->makeTerminalView = [this](CNifDoc* doc) -> QWidget* {
@@ -171,6 +175,7 @@ CMainFrame::CMainFrame(CQuorvelApp& app) : app_(app) {
 }
 
 CMainFrame::~CMainFrame() {
+  CSubView::showProperties = nullptr;
   qApp->removeEventFilter(keys_);
   qApp->removeEventFilter(this);
   AttachDocument(nullptr);

@@ -25,7 +25,9 @@
 
 class CIDInfo;
 class CIDListFrame;
+class CItem;
 class CItemArray;
+class CSplitterFrame;
 class CMainToolBar;
 class CNifDoc;
 class CNifLine;
@@ -131,6 +133,8 @@ class CMainFrame final : public QMainWindow, public MainFrameHooks, public LineF
   // The active view of the active child shows its selection in the
   // properties window; false when no view there can.
   bool ShowActiveViewSelection();
+  // A browser's subject tree shows its entry there (the active browser only).
+  void ShowEntryProperties(CSplitterFrame& frame, int index, CItem* entry, CItemArray* list);
   // Commands of the open user's document whose dialogs live in the libraries
   // above the shell: the program registers them before the frame is made.
   // Each is enabled while a user's document is open.

@@ -12,6 +12,8 @@
 #include "shell/gui/PlaceView.h"
 #include "shell/gui/QuorvelApp.h"
 #include "shell/gui/SplitterFrame.h"
+#include "shell/gui/SubView.h"
+#include "store/ItemRecord.h"
 #include "store/NifDoc.h"
 #include "textview/gui/TermView.h"
 
@@ -76,13 +78,30 @@ void CMainFrame::ShowEmptySelection() {
   if (propertyFrame_ && propertyFrame_->Sheet()) propertyFrame_->Sheet()->ShowEmptySelection();
 }
 
+void CMainFrame::ShowEntryProperties(CSplitterFrame& frame, int index, CItem* entry, CItemArray* list) {
+  if (!propertyFrame_ || !propertyFrame_->Sheet() || children_->ActiveFrame() != &frame || !entry) return;
+  CItemRecord request;
+  request.m_nIndex = index;
+  request.m_pItem = entry;
+  request.m_pList = list;
+  request.m_nMode = 1;
+  propertyFrame_->Sheet()->ShowItemProperties(&request, &frame);
+}
+
 bool CMainFrame::ShowActiveViewSelection() {
   CMyChildFrame* child = children_->ActiveFrame();
   if (!child || !propertyFrame_ || !propertyFrame_->Sheet()) return false;
   if (auto* browser = dynamic_cast<CSplitterFrame*>(child)) {
-    auto* place = dynamic_cast<CPlaceView*>(browser->GetPlaceView());
-    if (!place || browser->GetActivePaneCode() != kPlacePane) return false;
-    place->UpdatePropertyWindow();
+    if (browser->GetActivePaneCode() == kPlacePane) {
+      auto* place = dynamic_cast<CPlaceView*>(browser->GetPlaceView());
+      if (!place) return false;
+      place->UpdatePropertyWindow();
+      return true;
+    }
+    // The subject tree, the message pane and the enclosure list show the entry.
+    auto* subject = dynamic_cast<CSubView*>(browser->GetSubjectView());
+    if (!subject || subject->GetCaretIndex() < 0) return false;
+    subject->UpdatePropertyWindow(subject->GetCaretIndex());
     return true;
   }
   if (auto* term = dynamic_cast<CTermView*>(child->widget())) {

@@ -21,6 +21,7 @@
 #include "shell/gui/PlaceView.h"
 #include "shell/gui/QuorvelApp.h"
 #include "shell/gui/SplitterFrame.h"
+#include "shell/gui/SubView.h"
 #include "shell/gui/base/GuiText.h"
 #include "shell/gui/base/QtUiServices.h"
 #include "store/ItemArray.h"
@@ -47,7 +48,7 @@ class Factory final : public BrowserPaneFactory {
   QWidget* MakePane(int code, CSplitterFrame& frame) override {
     switch (code) {
       case kPlacePane: return new CPlaceView(*CQuorvelApp::Instance()->Document(), frame, nullptr);
-      case kSubjectPane: return new standin::SubjectPane(frame);
+      case kSubjectPane: return new CSubView(*CQuorvelApp::Instance()->Document(), frame, nullptr);
       case kMessagePane: return new standin::MessagePane(frame);
       default: return new standin::EnclosurePane(frame);
     }
@@ -79,7 +80,8 @@ class PropertiesCallersTest : public ::testing::Test {
     static char* argv[] = {arg0.data(), arg1.data(), nullptr};
     gui::QtUiServices::SetTestHook(
         [](const gui::BoxRecord& box) { return gui::QtUiServices::DefaultAnswer(box.type); });
-    for (PropPage kind : {PropPage::Root, PropPage::Forum, PropPage::ForumMes, PropPage::Term, PropPage::EventLog}) {
+    for (PropPage kind : {PropPage::Root, PropPage::Forum, PropPage::ForumMes, PropPage::Term, PropPage::EventLog,
+                          PropPage::MailRead, PropPage::MailReceived}) {
       CModelessPropSheet::RegisterPage(kind, [kind] { return new StandInPage(kind); });
     }
     RegisterPropertiesWindow([] { return CQuorvelApp::Instance()->Document(); });
@@ -156,6 +158,38 @@ TEST_F(PropertiesCallersTest, ThePlaceTreeShowsItsCaretPlaceWhileItIsTheActiveVi
   browser->ActivatePane(kPlacePane);
   app_->SendCommand(32829);
   EXPECT_EQ(sheet.ShownKey(), KIND_FORUM);
+  CloseChildren();
+}
+
+TEST_F(PropertiesCallersTest, TheSubjectTreeShowsItsEntryWhileAnEntryPaneIsActive) {
+  CloseChildren();
+  CModelessPropSheet& sheet = Sheet();
+  constexpr int kReceivedMail = 2;
+  CSplitterFrame* browser = Frame().Children().NewBrowser();
+  ASSERT_NE(browser, nullptr);
+  auto* places = dynamic_cast<CPlaceView*>(browser->GetPlaceView());
+  auto* subjects = dynamic_cast<CSubView*>(browser->GetSubjectView());
+  ASSERT_TRUE(places && subjects);
+  QApplication::processEvents();
+  Focus(places);
+  ASSERT_TRUE(places->SelectPlace(kReceivedMail));
+  const int placeKey = sheet.ShownKey();
+  browser->ActivatePane(kSubjectPane);
+  QApplication::processEvents();
+  ASSERT_TRUE(subjects->SelectEntry(1)) << "the first-run welcome mail";
+  EXPECT_NE(sheet.ShownKey(), placeKey);
+  EXPECT_EQ(sheet.Target().ShownIndex(), 1);
+  EXPECT_EQ(sheet.FrameTitle(), QStringLiteral("受信ﾒｰﾙのﾌﾟﾛﾊﾟﾃｨ"));
+
+  // The place pane active: the properties command shows the place again,
+  // and with the message pane active the entry comes back.
+  browser->ActivatePane(kPlacePane);
+  app_->SendCommand(32829);
+  EXPECT_EQ(sheet.ShownKey(), placeKey);
+  browser->ActivatePane(kMessagePane);
+  app_->SendCommand(32829);
+  EXPECT_EQ(sheet.Target().ShownIndex(), 1);
+  EXPECT_NE(sheet.ShownKey(), placeKey);
   CloseChildren();
 }
 
