@@ -36,10 +36,10 @@ bool IsTelnetRoute(int route) { return ApplyRouteRule(route).emptyPreview; }
 }  // namespace
 
 bool RunAccessPointSheet(CAccessPoint& ap, const ConnectionSheetEnv& env, CHowToConnectSheet* owner, QWidget* parent) {
-  CMyPropertySheet sheet(kIdsAccessPointCaption, parent, 0);
-  sheet.setObjectName(QStringLiteral("AccessPointSheet"));
   CAPNumber number(ap, env, owner);
   CAPAdvanced advanced(ap, env);
+  CMyPropertySheet sheet(kIdsAccessPointCaption, parent, 0);
+  sheet.setObjectName(QStringLiteral("AccessPointSheet"));
   number.advanced = &advanced;
   sheet.AddPage(&number);
   sheet.AddPage(&advanced);

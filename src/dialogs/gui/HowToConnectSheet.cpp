@@ -14,8 +14,12 @@
 #include "dialogs/gui/ConnectionControls.h"
 #include "line/TapiLine.h"
 #include "line/TapiPages.h"
+#include "platform/IniFile.h"
 #include "platform/Settings.h"
 #include "platform/UiServices.h"
+#include "shell/gui/MainFrame.h"
+#include "shell/gui/QuorvelApp.h"
+#include "shell/gui/base/ImageStrip.h"
 
 using connection::Bytes;
 using connection::Label;
@@ -37,13 +41,33 @@ CHowToConnectSheet::CHowToConnectSheet(UINT captionId, QWidget* parent, UINT fir
   setObjectName(QStringLiteral("HowToConnectSheet"));
 }
 
+void RegisterConnectionSheet() {
+  CMainFrame::SetConnectionSheetMaker([](ConnectionSheetData& data, QWidget* parent) {
+    CQuorvelApp* app = CQuorvelApp::Instance();
+    if (!app) return false;
+    qv::IniFile modemDat;
+    modemDat.Load(app->m_strModemDatabase);
+    ConnectionSheetEnv env;
+    env.tapi = &app->Tapi();
+    env.modemDat = &modemDat;
+    env.telnetHost = app->Connections().m_strTelnetHost;
+    if (app->m_images) {
+      env.smallImages = &app->m_images->smallList;
+      env.stateImages = &app->m_images->reservationState;
+    }
+    env.parent = parent;
+    return RunConnectionSheet(data, env);
+  });
+}
+
 bool RunConnectionSheet(ConnectionSheetData& data, const ConnectionSheetEnv& env) {
-  CHowToConnectSheet sheet(kIdsConnectionCaption, env.parent, static_cast<UINT>(std::max(data.propertyPage, 0)));
-  sheet.m_strPlaceAreaCode = data.placeAreaCode;
-  sheet.m_strPrefixCode = data.prefixCode;
+  // The pages outlive the sheet, which gives them back as it goes.
   CAPList list(data.accessPoints, env);
   CPlaceSettings place(data.placeAreaCode, data.prefixCode, env);
   CRedialPage redial(data.redial, data.redialInterval, data.redialMaxCount);
+  CHowToConnectSheet sheet(kIdsConnectionCaption, env.parent, static_cast<UINT>(std::max(data.propertyPage, 0)));
+  sheet.m_strPlaceAreaCode = data.placeAreaCode;
+  sheet.m_strPrefixCode = data.prefixCode;
   sheet.AddPage(&list);
   sheet.AddPage(&place);
   sheet.AddPage(&redial);

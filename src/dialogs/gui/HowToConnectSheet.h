@@ -55,6 +55,10 @@ class CHowToConnectSheet final : public CMyPropertySheet {
   ComDeviceEdits m_comDevices;
 };
 
+// Makes the program's connection sheet the main frame's (command 32831 and
+// the session start without an access point).
+void RegisterConnectionSheet();
+
 // Runs the connection sheet over data; true on OK (then the ports' device
 // paths are written too).
 bool RunConnectionSheet(ConnectionSheetData& data, const ConnectionSheetEnv& env);

@@ -35,9 +35,9 @@ constexpr int kPorts = 9;
 }  // namespace
 
 bool RunDirectControlSheet(CAccessPoint& ap, const qv::IniFile* modemDat, ComDeviceEdits* comDevices, QWidget* parent) {
+  CModemPage page(ap, modemDat, comDevices);
   CMyPropertySheet sheet(kIdsDirectControlCaption, parent, 0);
   sheet.setObjectName(QStringLiteral("DirectControlSheet"));
-  CModemPage page(ap, modemDat, comDevices);
   sheet.AddPage(&page);
   if (sheet.DoModal() != IDOK) return false;
   const CAccessPoint& m = page.m_ap;

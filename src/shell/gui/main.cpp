@@ -1,6 +1,7 @@
 // quorvel: the program.
 #include <csignal>
 
+#include "dialogs/gui/HowToConnectSheet.h"
 #include "dialogs/gui/ModelessPropSheet.h"
 #include "shell/gui/QuorvelApp.h"
 
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     CQuorvelApp* instance = CQuorvelApp::Instance();
     return instance ? instance->Document() : nullptr;
   });
+  RegisterConnectionSheet();
   if (!app.InitInstance()) {
     const int status = app.FailureStatus();
     app.ExitInstance();
