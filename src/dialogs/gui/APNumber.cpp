@@ -6,6 +6,7 @@
 #include "dialogs/core/ConnectionPages.h"
 #include "dialogs/gui/ConnectionControls.h"
 #include "dialogs/gui/HowToConnectSheet.h"
+#include "dialogs/gui/TelephonyDialogs.h"
 #include "line/TapiLine.h"
 #include "line/TapiPages.h"
 #include "platform/StringTable.h"
@@ -114,7 +115,10 @@ CAPNumber::CAPNumber(const CAccessPoint& ap, const ConnectionSheetEnv& env, CHow
   grid->addWidget(Label(this, "ﾓﾃﾞﾑ(&M):"), r, 0);
   grid->addWidget(modem_, r, 1);
   grid->addWidget(icon_, r++, 2);
-  grid->addWidget(modemProps_, r++, 1);
+  modemList_ = new QPushButton(QString::fromUtf8("ﾓﾃﾞﾑの一覧(&M)..."), this);
+  gui::SetControlId(modemList_, 161);
+  grid->addWidget(modemProps_, r, 1);
+  grid->addWidget(modemList_, r++, 2);
   grid->setRowStretch(r, 1);
   grid->setColumnStretch(1, 1);
 }
@@ -131,13 +135,9 @@ bool CAPNumber::HasIcon() const { return !icon_->pixmap().isNull(); }
 bool CAPNumber::OnInitDialog() {
   const bool api = env_.TelephonyOpen();
   if (m_ap.m_nLine == ACCESS_LINE_TAPI && !api) m_ap.m_nLine = ACCESS_LINE_SERIAL;
-  devices_ = 0;
-  if (api) {
-    const CTapiPages::ModemList list = pages_->FillModemCombo(-1);
-    for (const CTapiPages::ModemEntry& entry : list.entries) modem_->addItem(gui::FromCp932(entry.text));
-    devices_ = static_cast<int>(list.entries.size());
-  }
-  modem_->addItem(gui::LoadText(kIdsDirectControl));
+  FillModems();
+  modemList_->setEnabled(api);
+  connect(modemList_, &QPushButton::clicked, this, [this] { OnModemList(); });
   if (m_ap.m_nLine == ACCESS_LINE_TAPI) {
     DWORD device = 0;
     if (!pages_->FindDeviceByPermanentId(&device, m_ap.m_dwTAPIPermanentLineID)) device = 0;
@@ -158,6 +158,26 @@ bool CAPNumber::OnInitDialog() {
   ApplyRoute();
   UpdatePreview();
   return true;
+}
+
+void CAPNumber::FillModems() {
+  modem_->clear();
+  devices_ = 0;
+  if (env_.TelephonyOpen()) {
+    const CTapiPages::ModemList list = pages_->FillModemCombo(-1);
+    for (const CTapiPages::ModemEntry& entry : list.entries) modem_->addItem(gui::FromCp932(entry.text));
+    devices_ = static_cast<int>(list.entries.size());
+  }
+  modem_->addItem(gui::LoadText(kIdsDirectControl));
+}
+
+void CAPNumber::OnModemList() {
+  if (!RunModemListEditor(env_.tapi, this)) return;
+  const bool direct = DirectControlSelected();
+  const int previous = modem_->currentIndex();
+  FillModems();
+  modem_->setCurrentIndex(direct ? devices_ : std::min(previous, devices_));
+  OnModemChosen();
 }
 
 bool CAPNumber::OnSetActive() {

@@ -171,12 +171,15 @@ class CAPNumber final : public CMyPropertyPage {
   void OnRouteChosen();
   void OnModemChosen();
   void OnModemProperties();
+  // The modem list editor; the modem combo is filled again after it.
+  void OnModemList();
   bool DirectControlSelected() const;
   QString Preview() const;
   bool HasIcon() const;
 
  private:
   void ApplyRoute();
+  void FillModems();
   void UpdatePreview();
   void CheckModem(bool storeId);
   void ClearIcon();
@@ -193,6 +196,7 @@ class CAPNumber final : public CMyPropertyPage {
   QComboBox* modem_ = nullptr;
   QLabel* icon_ = nullptr;
   QPushButton* modemProps_ = nullptr;
+  QPushButton* modemList_ = nullptr;
 };
 
 class CAPAdvanced final : public CMyPropertyPage {

@@ -3,6 +3,7 @@
 
 #include "dialogs/gui/HowToConnectSheet.h"
 #include "dialogs/gui/ModelessPropSheet.h"
+#include "dialogs/gui/TelephonyDialogs.h"
 #include "shell/gui/QuorvelApp.h"
 
 int main(int argc, char** argv) {
@@ -19,5 +20,6 @@ int main(int argc, char** argv) {
     app.ExitInstance();
     return status;
   }
+  RegisterTelephonyDialogs(app.Tapi());
   return app.Run();
 }
