@@ -4,10 +4,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -33,6 +35,7 @@ constexpr DWORD kHelpModemList = 0x20000 + 20560;
 constexpr DWORD kHelpDeviceConfig = 0x20000 + 20561;
 constexpr DWORD kHelpDialing = 0x20000 + 20562;
 constexpr int kPathBytes = 255;
+constexpr qint64 kRescanWaitMs = 2000;
 constexpr int kNameBytes = 64;
 constexpr int kCodeBytes = 16;
 constexpr uint32_t kSpeeds[] = {300, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600};
@@ -227,8 +230,16 @@ void CModemListDialog::accept() {
 bool RunModemListEditor(CTapiLine* tapi, QWidget* parent) {
   CModemListDialog dialog(qv::TelephonyStore::DefaultPath(), parent);
   if (dialog.exec() != QDialog::Accepted) return false;
-  if (tapi) {
-    if (auto* rescan = reinterpret_cast<qv::QvtelRescanDevicesFn*>(tapi->Symbol("qvtelRescanDevices"))) rescan();
+  auto* rescan = tapi ? reinterpret_cast<qv::QvtelRescanDevicesFn*>(tapi->Symbol("qvtelRescanDevices")) : nullptr;
+  if (!rescan || rescan() != 0 || !tapi->IsLineAppOpen()) return true;
+  // The layer announces new devices to the open line application as it
+  // goes; wait a little for the count the list now holds.
+  const DWORD wanted = static_cast<DWORD>(dialog.m_devices.size());
+  QElapsedTimer waited;
+  waited.start();
+  while (tapi->GetDeviceCount() < wanted && waited.elapsed() < kRescanWaitMs) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(5);
   }
   return true;
 }
