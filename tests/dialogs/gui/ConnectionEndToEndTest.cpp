@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "LineHarness.h"
 #include "dialogs/gui/HowToConnectSheet.h"
@@ -106,6 +108,13 @@ TEST(ConnectionEndToEndTest, AnAccessPointAddedInTheSheetIsSavedReadBackAndConne
     connected = s.Connect();
     if (connected == PATROL_DONE) loggedIn = s.Login();
     if (s.GetContext()->connected.load()) {
+      // The host has the password before the line goes.
+      const auto deadline = std::chrono::steady_clock::now() + 5s;
+      while (std::chrono::steady_clock::now() < deadline) {
+        const std::vector<std::string> seen = sim.commandLines();
+        if (std::find(seen.begin(), seen.end(), "pw-1") != seen.end()) break;
+        std::this_thread::sleep_for(5ms);
+      }
       CPatrolContext& sc = *s.GetContext();
       sc.channel->send(qv::Message(WM_LINE_REQUEST, sc.documentSerial, qv::LineRequest{LINE_HANG_UP, 0, {}}));
     }

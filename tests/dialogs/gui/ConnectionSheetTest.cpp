@@ -284,8 +284,44 @@ TEST_F(ConnectionSheetTest, ModelFillsTheCommandsAndOwnCommandsSwitchBack) {
   });
   ASSERT_TRUE(RunDirectControlSheet(ap, &modemDat_, nullptr, nullptr));
   EXPECT_EQ(ap.m_strInit1, "AT&F");
+  EXPECT_EQ(ap.m_nPort, 3);
   EXPECT_EQ(ap.m_strInit3, "ATX3");
   EXPECT_EQ(ap.m_strModemName, "Others");
+}
+
+TEST_F(ConnectionSheetTest, APortsDeviceIsKeptAsTypedWithAWarningAndWrittenOnTheOutermostOk) {
+  ComDeviceEdits edits;
+  CAccessPoint ap = Ap("Modem");
+  ap.m_nPort = 1;
+  WhenModal([this](QWidget* modal) {
+    auto* page = static_cast<CMyPropertySheet*>(modal)->GetPage(0);
+    auto* device = static_cast<QLineEdit*>(page->Control(69190));
+    device->selectAll();
+    QTest::keyClicks(device, QString::fromStdString(dir_.file("no-such-tty")));
+    Accept(modal);
+    EXPECT_EQ(boxes_.size(), 1u) << "a path that is no character device";
+    EXPECT_FALSE(modal->isVisible()) << "the path is kept all the same";
+  });
+  ASSERT_TRUE(RunDirectControlSheet(ap, &modemDat_, &edits, nullptr));
+  ASSERT_EQ(edits.count(1), 1u);
+  EXPECT_EQ(edits[1], dir_.file("no-such-tty"));
+
+  // The connection sheet writes the edited paths on its OK only.
+  ConnectionSheetData data;
+  WhenModal([](QWidget* modal) {
+    auto* sheet = static_cast<CHowToConnectSheet*>(modal);
+    sheet->m_comDevices[2] = "/dev/ttyUSB0";
+    sheet->reject();
+  });
+  EXPECT_FALSE(RunConnectionSheet(data, env_));
+  EXPECT_FALSE(qv::Settings::App().Has("Settings", "ComDevice2"));
+  WhenModal([](QWidget* modal) {
+    auto* sheet = static_cast<CHowToConnectSheet*>(modal);
+    sheet->m_comDevices[2] = "/dev/ttyUSB0";
+    sheet->accept();
+  });
+  EXPECT_TRUE(RunConnectionSheet(data, env_));
+  EXPECT_EQ(qv::Settings::App().GetString("Settings", "ComDevice2"), "/dev/ttyUSB0");
 }
 
 TEST_F(ConnectionSheetTest, RedialKeepsLargeValuesAndRefusesBelowOne) {

@@ -189,6 +189,9 @@ TEST_F(ConnectionTelephonyTest, WithoutTheLayerOnlyDirectControlAndNoLists) {
   EXPECT_FALSE(place.Control(1003)->isEnabled());
   CAccessPoint ap;
   ap.m_nLine = ACCESS_LINE_TAPI;
+  // A configuration block over the limit is taken as damaged.
+  ap.m_dwTAPISizeDeviceConfig = CConnectionSettings::kMaxDeviceConfig + 1;
+  ap.m_deviceConfig.assign(ap.m_dwTAPISizeDeviceConfig + 1, 'x');
   WhenModal([](QWidget* modal) {
     auto* number = static_cast<CMyPropertySheet*>(modal)->GetPage(0);
     EXPECT_EQ(static_cast<QComboBox*>(number->Control(259))->count(), 1);
@@ -199,6 +202,8 @@ TEST_F(ConnectionTelephonyTest, WithoutTheLayerOnlyDirectControlAndNoLists) {
   });
   ASSERT_TRUE(RunAccessPointSheet(ap, env_, &sheet, nullptr));
   EXPECT_EQ(ap.m_nLine, ACCESS_LINE_SERIAL);
+  EXPECT_EQ(ap.m_dwTAPISizeDeviceConfig, 0u);
+  EXPECT_TRUE(ap.m_deviceConfig.empty());
 }
 
 }  // namespace
