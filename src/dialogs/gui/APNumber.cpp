@@ -96,6 +96,7 @@ CAPNumber::CAPNumber(const CAccessPoint& ap, const ConnectionSheetEnv& env, CHow
   gui::SetControlId(preview_, 159);
   modem_ = new QComboBox(this);
   gui::SetControlId(modem_, 259);
+  modem_->setMinimumContentsLength(18);
   icon_ = new QLabel(this);
   gui::SetControlId(icon_, 1022);
   icon_->setFixedSize(32, 32);
