@@ -193,6 +193,29 @@ TEST_F(ConnectionSheetTest, CancelAfterAddingKeepsTheListAndRemembersThePage) {
   EXPECT_EQ(settings.m_nPropertyPage, 2);
 }
 
+TEST_F(ConnectionSheetTest, LocationValuesPassThroughTheSheetAndOkTakesThemBack) {
+  ConnectionSheetData data;
+  data.placeAreaCode = "03";
+  data.propertyPage = 1;  // the location page first
+  WhenModal([](QWidget* modal) {
+    auto* sheet = static_cast<CHowToConnectSheet*>(modal);
+    CMyPropertyPage* place = sheet->GetActivePage();
+    ASSERT_EQ(sheet->GetActiveIndex(), 1);
+    EXPECT_EQ(Text(place->Control(603)), "03");
+    static_cast<QLineEdit*>(place->Control(603))->setText(QStringLiteral("06"));
+    static_cast<QLineEdit*>(place->Control(604))->setText(QStringLiteral("0,"));
+    sheet->SetActivePage(2);
+    EXPECT_EQ(sheet->m_strPlaceAreaCode, "06") << "copied to the sheet on leaving";
+    static_cast<QCheckBox*>(sheet->GetPage(2)->Control(116))->click();
+    sheet->accept();
+  });
+  ASSERT_TRUE(RunConnectionSheet(data, env_));
+  EXPECT_EQ(data.placeAreaCode, "06");
+  EXPECT_EQ(data.prefixCode, "0,");
+  EXPECT_EQ(data.redial, 1);
+  EXPECT_EQ(data.propertyPage, 2);
+}
+
 TEST_F(ConnectionSheetTest, TelnetRouteDisablesTheModemAndStoresLineTwo) {
   CHowToConnectSheet owner(1044, nullptr, 0);
   owner.m_strPlaceAreaCode = "06";
