@@ -45,6 +45,7 @@ bool RunAccessPointSheet(CAccessPoint& ap, const ConnectionSheetEnv& env, CHowTo
   sheet.AddPage(&number);
   sheet.AddPage(&advanced);
   if (sheet.DoModal() != IDOK) return false;
+  if (owner) owner->m_comDevices = number.m_comDevices;
   const CAccessPoint& n = number.m_ap;
   ap.m_strAPName = n.m_strAPName;
   ap.m_strAreaCode = n.m_strAreaCode;
@@ -84,6 +85,7 @@ CAPNumber::CAPNumber(const CAccessPoint& ap, const ConnectionSheetEnv& env, CHow
     m_ap.m_deviceConfig.clear();
     m_ap.m_dwTAPISizeDeviceConfig = 0;
   }
+  if (owner_) m_comDevices = owner_->m_comDevices;
   if (env_.tapi) pages_ = std::make_unique<CTapiPages>(*env_.tapi);
   auto* grid = new QGridLayout(this);
   name_ = connection::Edit(this, 156, kNameBytes);
@@ -269,7 +271,7 @@ void CAPNumber::OnModemChosen() {
 
 void CAPNumber::OnModemProperties() {
   if (DirectControlSelected()) {
-    RunDirectControlSheet(m_ap, env_.modemDat, owner_ ? &owner_->m_comDevices : nullptr, this);
+    RunDirectControlSheet(m_ap, env_.modemDat, owner_ ? &m_comDevices : nullptr, this);
   } else if (pages_) {
     pages_->EditDeviceConfig(reinterpret_cast<uintptr_t>(this), static_cast<DWORD>(modem_->currentIndex()),
                              &m_ap.m_dwTAPISizeDeviceConfig, &m_ap.m_deviceConfig);

@@ -166,6 +166,7 @@ class CAPNumber final : public CMyPropertyPage {
 
   // The record's fields this page edits, written back on OK.
   CAccessPoint m_ap;
+  ComDeviceEdits m_comDevices;  // the ports' paths, the sheet's on OK
   CAPAdvanced* advanced = nullptr;
 
   void OnRouteChosen();

@@ -35,11 +35,14 @@ constexpr int kPorts = 9;
 }  // namespace
 
 bool RunDirectControlSheet(CAccessPoint& ap, const qv::IniFile* modemDat, ComDeviceEdits* comDevices, QWidget* parent) {
-  CModemPage page(ap, modemDat, comDevices);
+  // The ports' paths are this level's copies too: Cancel drops them.
+  ComDeviceEdits local = comDevices ? *comDevices : ComDeviceEdits{};
+  CModemPage page(ap, modemDat, comDevices ? &local : nullptr);
   CMyPropertySheet sheet(kIdsDirectControlCaption, parent, 0);
   sheet.setObjectName(QStringLiteral("DirectControlSheet"));
   sheet.AddPage(&page);
   if (sheet.DoModal() != IDOK) return false;
+  if (comDevices) *comDevices = std::move(local);
   const CAccessPoint& m = page.m_ap;
   ap.m_strModemName = m.m_strModemName;
   ap.m_nDialType = m.m_nDialType;

@@ -328,6 +328,13 @@ TEST_F(ConnectionSheetTest, APortsDeviceIsKeptAsTypedWithAWarningAndWrittenOnThe
   ASSERT_TRUE(RunDirectControlSheet(ap, &modemDat_, &edits, nullptr));
   ASSERT_EQ(edits.count(1), 1u);
   EXPECT_EQ(edits[1], dir_.file("no-such-tty"));
+  WhenModal([](QWidget* modal) {
+    auto* device = static_cast<QLineEdit*>(static_cast<CMyPropertySheet*>(modal)->GetPage(0)->Control(69190));
+    QTest::keyClicks(device, QStringLiteral("-dropped"));
+    static_cast<QDialog*>(modal)->reject();
+  });
+  EXPECT_FALSE(RunDirectControlSheet(ap, &modemDat_, &edits, nullptr));
+  EXPECT_EQ(edits[1], dir_.file("no-such-tty")) << "Cancel drops this level's paths";
 
   // The connection sheet writes the edited paths on its OK only.
   ConnectionSheetData data;
