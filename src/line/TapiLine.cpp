@@ -43,6 +43,8 @@ CTapiLine::~CTapiLine() { UnloadTapi(); }
 
 // ------------------------------------------------------------- loading
 
+void* CTapiLine::Symbol(const char* name) const { return handle_ ? ::dlsym(handle_, name) : nullptr; }
+
 BOOL CTapiLine::LoadTapi() {
   if (handle_) return TRUE;
   if (Settings::App().GetInt("Load", "TAPI", 1) == 0) return FALSE;

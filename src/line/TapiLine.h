@@ -82,6 +82,8 @@ class CTapiLine {
   BOOL LoadTapi();
   void UnloadTapi();
   bool IsLoaded() const { return handle_ != nullptr; }
+  // One more entry point of the loaded layer (its hooks and rescan); null when absent.
+  void* Symbol(const char* name) const;
   bool HasCountryList() const { return api_.lineGetCountry != nullptr; }
   const Api& api() const { return api_; }
 

@@ -70,6 +70,12 @@ constexpr UINT kCmdHideProperties = 32926;
 constexpr UINT kCmdShowAddressBook = 32938;
 constexpr UINT kCmdHideAddressBook = 32945;
 constexpr size_t kToolTipBytes = 80;
+constexpr UINT kCmdConnectionSettings = 32831;
+
+CMainFrame::ConnectionSheetMaker& ConnectionSheetMakerSlot() {
+  static CMainFrame::ConnectionSheetMaker maker;
+  return maker;
+}
 
 // printf with a format of the string table (the program's own bytes).
 template <typename... Args>
@@ -282,7 +288,10 @@ void CMainFrame::AttachDocument(CNifDoc* doc) {
   };
   CNifLine& line = user_->Line();
   line.SetConnectionSettings(&app_.Connections());
-  line.SetConnectionSheet([](ConnectionSheetData&) { return false; });
+  line.SetConnectionSheet([this](ConnectionSheetData& data) {
+    const ConnectionSheetMaker& maker = ConnectionSheetMakerSlot();
+    return maker ? maker(data, this) : false;
+  });
   line.SetTelephony(&app_.Tapi());
   children_->SetDocument(doc);
 }
@@ -296,6 +305,14 @@ void CMainFrame::SetNextChildPlacement(const WINDOWPLACEMENT& placement) {
   children_->SetNextChildPlacement(placement);
 }
 void CMainFrame::SetBrowserZoom(bool zoomed) { children_->SetBrowserZoom(zoomed); }
+
+void CMainFrame::SetConnectionSheetMaker(ConnectionSheetMaker maker) { ConnectionSheetMakerSlot() = std::move(maker); }
+
+void CMainFrame::EditConnectionSettings() {
+  const ConnectionSheetMaker& maker = ConnectionSheetMakerSlot();
+  if (!maker) return;
+  app_.Connections().EditConnectionSettings([this, &maker](ConnectionSheetData& data) { return maker(data, this); });
+}
 
 CNifLine* CMainFrame::Line() const { return user_ ? &user_->Line() : nullptr; }
 NifDocPatrolDocument* CMainFrame::Patrol() const { return user_ ? &user_->Patrol() : nullptr; }
@@ -530,7 +547,8 @@ bool CMainFrame::HasFrameCommand(UINT id) const {
     case kCmdCascade:
     case kCmdTileHorz:
     case kCmdTileVert:
-    case kCmdArrange: return true;
+    case kCmdArrange:
+    case kCmdConnectionSettings: return true;
     default: return HasBarCommand(id);
   }
 }
@@ -605,6 +623,7 @@ void CMainFrame::OnFrameCommand(UINT id) {
       if (doc && !(line && line->HasSessionThread())) ImportAllLogs(*doc);
       break;
     case kCmdProperties: ShowProperties(); break;
+    case kCmdConnectionSettings: EditConnectionSettings(); break;
     case kCmdHideProperties: HideProperties(); break;
     case kCmdShowAddressBook: ShowAddressBook(); break;
     case kCmdHideAddressBook: HideAddressBook(); break;

@@ -31,6 +31,7 @@ class CSplitterFrame;
 class CMainToolBar;
 class CNifDoc;
 class CNifLine;
+struct ConnectionSheetData;
 class CPatrolStatusBar;
 class CPropertyFrame;
 class BrowserViews;
@@ -62,6 +63,13 @@ class CMainFrame final : public QMainWindow, public MainFrameHooks, public LineF
 
   explicit CMainFrame(CQuorvelApp& app);
   ~CMainFrame() override;
+
+  // The connection sheet, made by the dialogs: it edits data over parent;
+  // true on OK. Without one the sheet is never shown.
+  using ConnectionSheetMaker = std::function<bool(ConnectionSheetData& data, QWidget* parent)>;
+  static void SetConnectionSheetMaker(ConnectionSheetMaker maker);
+  // The access points edited in the connection sheet (command 32831).
+  void EditConnectionSettings();
 
   QMdiArea* MdiArea() const { return mdi_; }
   QtUiChannel& Channel() { return *channel_; }

@@ -4,9 +4,11 @@
 #include "dialogs/gui/AddressBook.h"
 #include "dialogs/gui/AttachmentPages.h"
 #include "dialogs/gui/DefinitionsSheet.h"
+#include "dialogs/gui/HowToConnectSheet.h"
 #include "dialogs/gui/MailAssistant.h"
 #include "dialogs/gui/ModelessPropSheet.h"
 #include "dialogs/gui/OutgoingPages.h"
+#include "dialogs/gui/TelephonyDialogs.h"
 #include "dialogs/gui/pages/ItemPages.h"
 #include "dialogs/gui/wizards/InsertWizards.h"
 #include "shell/gui/MainFrame.h"
@@ -31,10 +33,12 @@ int main(int argc, char** argv) {
   });
   RegisterDefinitionsSheet();
   RegisterInsertWizards();
+  RegisterConnectionSheet();
   if (!app.InitInstance()) {
     const int status = app.FailureStatus();
     app.ExitInstance();
     return status;
   }
+  RegisterTelephonyDialogs(app.Tapi());
   return app.Run();
 }
