@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int kReceivedMailIndex = 2;
 constexpr UINT kIdsNoChange = 66700;  // "変更なし"
 constexpr int kImageReceived = 2;
 constexpr int kImageFolder = 4;
