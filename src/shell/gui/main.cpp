@@ -2,8 +2,9 @@
 #include <csignal>
 
 #include "dialogs/gui/AddressBook.h"
-#include "dialogs/gui/MailAssistant.h"
+#include "dialogs/gui/CustomizeSheet.h"
 #include "dialogs/gui/DefinitionsSheet.h"
+#include "dialogs/gui/MailAssistant.h"
 #include "dialogs/gui/ModelessPropSheet.h"
 #include "dialogs/gui/pages/ItemPages.h"
 #include "shell/gui/MainFrame.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     RunMailAssistant(doc, parent, instance ? instance->m_images.get() : nullptr);
   });
   RegisterDefinitionsSheet();
+  RegisterCustomizeSheet();
   if (!app.InitInstance()) {
     const int status = app.FailureStatus();
     app.ExitInstance();
