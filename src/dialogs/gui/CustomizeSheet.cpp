@@ -5,6 +5,7 @@
 #include "dialogs/core/CustomizeValues.h"
 #include "dialogs/gui/CustomizePages.h"
 #include "dialogs/gui/kit/PropertySheet.h"
+#include "shell/gui/LoginDialog.h"
 #include "shell/gui/MainFrame.h"
 #include "shell/gui/QuorvelApp.h"
 #include "shell/gui/UiFont.h"
@@ -80,4 +81,5 @@ void RegisterCustomizeSheet() {
     CQuorvelApp* app = CQuorvelApp::Instance();
     RunCustomizeSheet(doc, parent, app && app->m_bAdvancedOptions);
   });
+  CLoginDialog::SetFolderEditor([](QWidget* parent, std::string& folder) { return RunLoginPathSheet(folder, parent); });
 }

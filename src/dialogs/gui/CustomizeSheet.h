@@ -17,5 +17,6 @@ int CustomizePageOf(const CNifDoc& doc);
 // The login folder sheet over folder; on OK folder is the checked one.
 bool RunLoginPathSheet(std::string& folder, QWidget* parent);
 
-// The main window's customize command (32833) runs the sheet.
+// The main window's customize command (32833) runs the sheet; the login
+// dialog's customise button runs the login folder sheet.
 void RegisterCustomizeSheet();

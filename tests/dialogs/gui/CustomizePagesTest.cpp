@@ -29,6 +29,7 @@
 #include "platform/File.h"
 #include "platform/StringTable.h"
 #include "platform/SystemBrowser.h"
+#include "shell/gui/LoginDialog.h"
 #include "shell/gui/base/GuiText.h"
 #include "store/NifDoc.h"
 #include "support/RecordingUi.h"
@@ -438,6 +439,25 @@ TEST_F(CustomizePagesTest, TheLoginFolderSheetChecksTheFolder) {
   EXPECT_TRUE(RunLoginPathSheet(folder, nullptr));
   EXPECT_EQ(folder, dir_.path() + "/login/");
   EXPECT_TRUE(qv::File::IsDirectory(folder));
+
+  // From the login dialog's button: the chosen folder's IDs are listed.
+  const std::string other = dir_.path() + "/other";
+  qv::File::CreateFolder(other);
+  qv::File::CreateFolder(other + "/XYZ00001");
+  RegisterCustomizeSheet();
+  CLoginDialog login(folder, nullptr, true);
+  auto* button = dynamic_cast<QPushButton*>(login.Control(CLoginDialog::kIdCustomise));
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->isEnabled());
+  OnModal([other](QDialog& d) {
+    auto& sheet = static_cast<CMyPropertySheet&>(d);
+    Of<QLineEdit>(*sheet.GetPage(0), 227)->setText(QString::fromStdString(other));
+    sheet.accept();
+  });
+  button->click();
+  EXPECT_EQ(login.m_strBasePath, other + "/");
+  ASSERT_EQ(login.UserList()->count(), 1);
+  EXPECT_EQ(login.UserList()->itemText(0), QStringLiteral("XYZ00001"));
 }
 
 }  // namespace
