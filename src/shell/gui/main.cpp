@@ -2,6 +2,7 @@
 #include <csignal>
 
 #include "dialogs/gui/AddressBook.h"
+#include "dialogs/gui/BrowserDisplaySheet.h"
 #include "dialogs/gui/CustomizeSheet.h"
 #include "dialogs/gui/DefinitionsSheet.h"
 #include "dialogs/gui/MailAssistant.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
   });
   RegisterDefinitionsSheet();
   RegisterCustomizeSheet();
+  RegisterBrowserDisplaySheet();
   if (!app.InitInstance()) {
     const int status = app.FailureStatus();
     app.ExitInstance();
