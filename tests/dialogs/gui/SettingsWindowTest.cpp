@@ -1,10 +1,16 @@
-// The browser display sheet from a real browser of the real main window on
-// a first-run user, offscreen: OK without changes keeps the window, a new
-// layout builds the browser again, new tree options reach the trees.
+// The customize sheet and the browser display sheet from the real main
+// window on a first-run user, offscreen: the customize sheet's OK breaks the
+// open compositions again and gives the views the new font; the display
+// sheet's OK without changes keeps the window, a new layout builds the
+// browser again and new tree options reach the trees.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTimer>
 
@@ -12,6 +18,9 @@
 #include <string>
 
 #include "dialogs/gui/BrowserDisplaySheet.h"
+#include "dialogs/gui/CustomizePages.h"
+#include "dialogs/gui/CustomizeSheet.h"
+#include "dialogs/gui/FontDialog.h"
 #include "dialogs/gui/kit/PropertySheet.h"
 #include "platform/File.h"
 #include "platform/Settings.h"
@@ -21,9 +30,13 @@
 #include "shell/gui/SplitterFrame.h"
 #include "shell/gui/SubView.h"
 #include "shell/gui/base/CommandRouter.h"
+#include "shell/gui/base/GuiText.h"
 #include "shell/gui/base/QtUiServices.h"
+#include "store/ComposedDocument.h"
+#include "store/Item.h"
 #include "store/NifDoc.h"
 #include "support/TempDir.h"
+#include "textview/gui/TextView.h"
 
 namespace {
 
@@ -47,7 +60,7 @@ void Click(CMyPropertySheet& sheet, int page, int id) {
   button->click();
 }
 
-class BrowserDisplayTest : public ::testing::Test {
+class SettingsWindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new qvtest::TempDir;
@@ -77,6 +90,7 @@ class BrowserDisplayTest : public ::testing::Test {
     app_ = new CQuorvelApp(argc, argv, CQuorvelApp::Options{QUORVEL_BUILD_DIR});
     ASSERT_TRUE(app_->InitInstance());
     RegisterBrowserDisplaySheet();
+    RegisterCustomizeSheet();
   }
   static void TearDownTestSuite() {
     app_->ExitInstance();
@@ -110,10 +124,10 @@ class BrowserDisplayTest : public ::testing::Test {
   static CQuorvelApp* app_;
 };
 
-qvtest::TempDir* BrowserDisplayTest::dir_ = nullptr;
-CQuorvelApp* BrowserDisplayTest::app_ = nullptr;
+qvtest::TempDir* SettingsWindowTest::dir_ = nullptr;
+CQuorvelApp* SettingsWindowTest::app_ = nullptr;
 
-TEST_F(BrowserDisplayTest, OkWithoutChangesKeepsTheWindowAndItsTrees) {
+TEST_F(SettingsWindowTest, OkWithoutChangesKeepsTheWindowAndItsTrees) {
   CSplitterFrame* browser = NewBrowser();
   ASSERT_NE(browser, nullptr);
   const CBrowserState before = CSplitterFrame::ClassState(&Doc());
@@ -143,7 +157,7 @@ TEST_F(BrowserDisplayTest, OkWithoutChangesKeepsTheWindowAndItsTrees) {
   EXPECT_EQ(CSplitterFrame::ClassState(&Doc()).m_nDisplayPage, 1);
 }
 
-TEST_F(BrowserDisplayTest, ANewSortKeyInTheSameLayoutRefillsThisTree) {
+TEST_F(SettingsWindowTest, ANewSortKeyInTheSameLayoutRefillsThisTree) {
   CSplitterFrame* browser = NewBrowser();
   ASSERT_NE(browser, nullptr);
   auto* subject = dynamic_cast<CSubView*>(browser->GetSubjectView());
@@ -159,10 +173,11 @@ TEST_F(BrowserDisplayTest, ANewSortKeyInTheSameLayoutRefillsThisTree) {
   EXPECT_EQ(CSplitterFrame::ClassState(&Doc()).m_nSubjectSortKey, 5);
 }
 
-TEST_F(BrowserDisplayTest, ANewLayoutBuildsTheBrowserAgainWithTheNewOptions) {
+TEST_F(SettingsWindowTest, ANewLayoutBuildsTheBrowserAgainWithTheNewOptions) {
   CSplitterFrame* browser = NewBrowser();
   ASSERT_NE(browser, nullptr);
   const int layout = browser->Layout();
+  const QPointer<CSplitterFrame> old(browser);
   const int wanted = layout == 3 ? 1 : 3;
   OnSheet([wanted](CMyPropertySheet& sheet) {
     Click(sheet, 0, 206 + wanted);
@@ -171,7 +186,7 @@ TEST_F(BrowserDisplayTest, ANewLayoutBuildsTheBrowserAgainWithTheNewOptions) {
   });
   CSplitterFrame* again = Display(browser);
   ASSERT_NE(again, nullptr);
-  EXPECT_NE(again, browser);
+  EXPECT_TRUE(old.isNull()) << "the old window is gone";
   EXPECT_EQ(Children().Frames().size(), 1u);
   EXPECT_EQ(again->Layout(), wanted);
   auto* subject = dynamic_cast<CSubView*>(again->GetSubjectView());
@@ -179,6 +194,52 @@ TEST_F(BrowserDisplayTest, ANewLayoutBuildsTheBrowserAgainWithTheNewOptions) {
   EXPECT_EQ(subject->Options().sortKey, 2);
   const CBrowserState state = CSplitterFrame::ClassState(&Doc());
   EXPECT_EQ(state.m_nLayout, wanted);
+}
+
+TEST_F(SettingsWindowTest, CustomizeOkBreaksCompositionsAgainAndGivesTheViewsTheFont) {
+  CSplitterFrame* browser = NewBrowser();
+  ASSERT_NE(browser, nullptr);
+  std::string paragraph;
+  for (int i = 0; i < 40; ++i) paragraph += "word ";
+  qvtest::WriteFileBytes(Doc().GetUserFolder() + "~C000001.MSG", paragraph + "\r\n");
+  ComposedDocument* composition = Doc().OpenComposedDoc(1, KIND_POST_TO_SEND);
+  ASSERT_NE(composition, nullptr);
+  const int rows = composition->GetRowCount();
+  const int timeout = Doc().m_nTimeout = 1500;
+
+  // Cancel keeps every setting.
+  OnSheet([](CMyPropertySheet& sheet) {
+    dynamic_cast<CRangeSpinBox*>(sheet.GetPage(0)->Control(178))->Edit()->setText(QStringLiteral("30"));
+    sheet.reject();
+  });
+  EXPECT_TRUE(Frame().Commands().Execute(32833));
+  EXPECT_EQ(composition->GetRowCount(), rows);
+
+  OnSheet([](CMyPropertySheet& sheet) {
+    EXPECT_EQ(sheet.windowTitle(), gui::LoadText(1045));
+    dynamic_cast<CRangeSpinBox*>(sheet.GetPage(0)->Control(178))->Edit()->setText(QStringLiteral("30"));
+    sheet.SetActivePage(5);
+    QTimer::singleShot(0, [] {
+      auto* dialog = dynamic_cast<CMyFontDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      auto* face = dynamic_cast<QComboBox*>(dialog->Control(1136));
+      auto* size = dynamic_cast<QComboBox*>(dialog->Control(1138));
+      face->setCurrentIndex(face->findText(QStringLiteral("IPAGothic")));
+      size->setCurrentIndex(size->findText(QStringLiteral("14")));
+      dialog->accept();
+    });
+    dynamic_cast<QAbstractButton*>(sheet.GetPage(5)->Control(214))->click();
+    sheet.accept();
+  });
+  EXPECT_TRUE(Frame().Commands().Execute(32833));
+  QApplication::processEvents();
+  EXPECT_EQ(Doc().GetEditorSettings()->marginNormal, 30);
+  EXPECT_GT(composition->GetRowCount(), rows) << "broken again at the narrower width";
+  EXPECT_EQ(Doc().m_nTimeout, timeout) << "not edited";
+  const QFontInfo info(CTextView::Statics().normal);
+  EXPECT_EQ(info.family(), QStringLiteral("IPAGothic"));
+  EXPECT_EQ(info.pixelSize(), 19);
+  EXPECT_STREQ(Doc().m_lfText.lfFaceName, "IPAGothic");
 }
 
 }  // namespace
