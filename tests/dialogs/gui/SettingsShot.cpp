@@ -2,8 +2,8 @@
 // page as the program shows it with -z), the font dialog with the
 // fixed-pitch list, the web-browser dialog, the login folder sheet and the
 // three pages of the browser display sheet.
-#include <QApplication>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 
 #include <string>
@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
   bool ok = true;
   for (int i = 0; i < 10; ++i) {
     sheet.SetActivePage(i);
-    ok = Save(sheet, shots + QStringLiteral("customize-") + QString::fromLatin1(names[i]) + QStringLiteral(".png")) && ok;
+    ok = Save(sheet, shots + QStringLiteral("customize-") + QString::fromLatin1(names[i]) + QStringLiteral(".png")) &&
+         ok;
   }
   sheet.hide();
   sheet.RemoveAllPages();
