@@ -140,6 +140,9 @@ TEST_F(CustomizePagesTest, KinsokuResetRestoresEmptiedSetsAndTheSwitchEnablesThe
   auto* on = Of<QCheckBox>(page, 357);
   auto* begin = Of<QLineEdit>(page, 358);
   auto* end = Of<QLineEdit>(page, 359);
+  const QString set = begin->text();
+  begin->insert(QStringLiteral("☃"));
+  EXPECT_EQ(begin->text(), set) << "a character without a CP932 form is refused";
   begin->clear();
   end->clear();
   on->setChecked(false);

@@ -178,6 +178,11 @@ TEST_F(SettingsWindowTest, ANewLayoutBuildsTheBrowserAgainWithTheNewOptions) {
   ASSERT_NE(browser, nullptr);
   const int layout = browser->Layout();
   const QPointer<CSplitterFrame> old(browser);
+  auto* places = dynamic_cast<PlacePaneApi*>(browser->GetPlaceView());
+  ASSERT_NE(places, nullptr);
+  ASSERT_TRUE(places->SelectPlace(1));
+  QApplication::processEvents();
+  const int place = browser->GetTreeIndex();
   const int wanted = layout == 3 ? 1 : 3;
   OnSheet([wanted](CMyPropertySheet& sheet) {
     Click(sheet, 0, 206 + wanted);
@@ -189,11 +194,16 @@ TEST_F(SettingsWindowTest, ANewLayoutBuildsTheBrowserAgainWithTheNewOptions) {
   EXPECT_TRUE(old.isNull()) << "the old window is gone";
   EXPECT_EQ(Children().Frames().size(), 1u);
   EXPECT_EQ(again->Layout(), wanted);
+  EXPECT_EQ(again->GetTreeIndex(), place) << "the place it showed";
   auto* subject = dynamic_cast<CSubView*>(again->GetSubjectView());
   ASSERT_NE(subject, nullptr);
   EXPECT_EQ(subject->Options().sortKey, 2);
   const CBrowserState state = CSplitterFrame::ClassState(&Doc());
   EXPECT_EQ(state.m_nLayout, wanted);
+  int first = 0, second = 0;
+  again->GetPaneSizes(&first, &second);
+  EXPECT_GT(first, 0) << "the layout's default sizes";
+  EXPECT_GT(second, 0);
 }
 
 TEST_F(SettingsWindowTest, CustomizeOkBreaksCompositionsAgainAndGivesTheViewsTheFont) {
