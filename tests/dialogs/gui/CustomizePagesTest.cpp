@@ -268,6 +268,10 @@ TEST_F(CustomizePagesTest, PathPageChecksBothFoldersAndKeepsThemAsTyped) {
   log->setText(QString::fromStdString(dir_.path() + "/" + std::string(300, 'l')));
   EXPECT_FALSE(page.OnKillActive()) << "300 bytes are refused, not cut";
   EXPECT_NE(gui::FromCp932(ui_.boxes().back().text).indexOf(QStringLiteral("は無効なﾊﾟｽです。")), -1);
+  for (const char* bad : {"relative/x", "$QUORVEL_UNSET_VARIABLE/x"}) {
+    log->setText(QString::fromLatin1(bad));
+    EXPECT_FALSE(page.OnKillActive()) << bad;
+  }
   log->clear();
   EXPECT_FALSE(page.OnKillActive()) << "empty";
   EXPECT_EQ(Boxes().back(), gui::LoadText(18214));
