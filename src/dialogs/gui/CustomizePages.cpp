@@ -274,7 +274,8 @@ bool CWordListPage::OnInitDialog() {
   grid->addWidget(list_, 3, 0, 3, 1);
   grid->addWidget(add_, 3, 1);
   grid->addWidget(delete_, 4, 1);
-  layout->addLayout(grid);
+  grid->setRowStretch(5, 1);
+  layout->addLayout(grid, 1);
 
   check_->setChecked(enabled_);
   for (const std::string& word : words_) {

@@ -14,6 +14,7 @@
 #include "dialogs/gui/FontDialog.h"
 #include "dialogs/gui/kit/PropertySheet.h"
 #include "platform/File.h"
+#include "shell/gui/base/GuiText.h"
 #include "store/NifDoc.h"
 #include "support/TempDir.h"
 
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
   doc.DeleteContents();
   doc.SetFirstRunDefaults("secret12");
   doc.m_editor.faceMarks = {"(^^)", "m(__)m"};
-  doc.m_highlightWords = {"NIFTY", "ﾌｫｰﾗﾑ"};
+  doc.m_highlightWords = {"NIFTY", gui::ToCp932(QString::fromUtf8("ﾌｫｰﾗﾑ")).value_or("")};
   doc.m_strLogPrefix = "NI";
   doc.m_nLogMode = 2;
   doc.m_strDownPath = dir.path() + "/DOWN/";
