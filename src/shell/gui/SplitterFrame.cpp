@@ -570,8 +570,11 @@ bool CSplitterFrame::GoForward() {
 // ---------------------------------------------------------------------------
 // Commands
 
+std::function<void(CSplitterFrame& frame)> CSplitterFrame::displaySheet;
+
 bool CSplitterFrame::HasCommand(UINT id) const {
-  return (id >= kCmdPlacePane && id <= kCmdEnclosurePane) || id == kCmdBack || id == kCmdForward || id == kCmdZoom;
+  return (id >= kCmdPlacePane && id <= kCmdEnclosurePane) || id == kCmdBack || id == kCmdForward || id == kCmdZoom ||
+         id == kCmdBrowserDisplay;
 }
 
 void CSplitterFrame::OnCommand(UINT id) {
@@ -582,6 +585,9 @@ void CSplitterFrame::OnCommand(UINT id) {
     case kCmdBack: GoBack(); break;
     case kCmdForward: GoForward(); break;
     case kCmdZoom: OnZoom(); break;
+    case kCmdBrowserDisplay:
+      if (displaySheet) displaySheet(*this);
+      break;
     default: ActivatePane(static_cast<int>(id - kCmdPlacePane) + kPlacePane); break;
   }
 }

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QSplitter>
 
+#include <functional>
 #include <string>
 
 #include "shell/core/BrowserHistory.h"
@@ -32,6 +33,9 @@ class CSplitterFrame final : public CMyChildFrame, public gui::CommandTarget {
   static constexpr UINT kCmdBack = 32921;
   static constexpr UINT kCmdForward = 32920;
   static constexpr UINT kCmdZoom = 32927;
+  static constexpr UINT kCmdBrowserDisplay = 32864;
+  // What the browser display command runs (the display sheet); always enabled.
+  static std::function<void(CSplitterFrame& frame)> displaySheet;
 
   // createHeight: the frame's height at creation (layout 0's default).
   CSplitterFrame(CNifDoc* doc, BrowserPaneFactory& panes, int createHeight, QWidget* parent = nullptr);

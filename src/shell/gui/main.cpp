@@ -3,6 +3,8 @@
 
 #include "dialogs/gui/AddressBook.h"
 #include "dialogs/gui/AttachmentPages.h"
+#include "dialogs/gui/BrowserDisplaySheet.h"
+#include "dialogs/gui/CustomizeSheet.h"
 #include "dialogs/gui/DefinitionsSheet.h"
 #include "dialogs/gui/HowToConnectSheet.h"
 #include "dialogs/gui/MailAssistant.h"
@@ -34,6 +36,8 @@ int main(int argc, char** argv) {
   RegisterDefinitionsSheet();
   RegisterInsertWizards();
   RegisterConnectionSheet();
+  RegisterCustomizeSheet();
+  RegisterBrowserDisplaySheet();
   if (!app.InitInstance()) {
     const int status = app.FailureStatus();
     app.ExitInstance();

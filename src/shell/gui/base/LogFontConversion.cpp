@@ -18,6 +18,9 @@ void InstallTextFontSubstitutions() {
     // The trees' proportional face.
     QFont::insertSubstitutions(QString::fromUtf8("ＭＳ Ｐゴシック"),
                                {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
+    // The print font's Mincho.
+    QFont::insertSubstitutions(QString::fromUtf8("ＭＳ 明朝"),
+                               {QStringLiteral("IPAMincho"), QStringLiteral("Noto Serif CJK JP")});
   });
 }
 

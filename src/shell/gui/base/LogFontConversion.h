@@ -12,7 +12,7 @@ namespace gui {
 
 QFont FontFromLogFont(const LOGFONT& lf);
 // The installed faces that stand for "FixedSys", the text views' default,
-// and for the trees' proportional Gothic.
+// for the trees' proportional Gothic and the print font's Mincho.
 void InstallTextFontSubstitutions();
 
 }  // namespace gui
