@@ -3,10 +3,13 @@
 
 #include "dialogs/gui/AddressBook.h"
 #include "dialogs/gui/AttachmentPages.h"
+#include "dialogs/gui/ConfirmWizard.h"
 #include "dialogs/gui/DefinitionsSheet.h"
 #include "dialogs/gui/MailAssistant.h"
 #include "dialogs/gui/ModelessPropSheet.h"
 #include "dialogs/gui/OutgoingPages.h"
+#include "dialogs/gui/QuerySheet.h"
+#include "dialogs/gui/ReservePatternDialog.h"
 #include "dialogs/gui/pages/ItemPages.h"
 #include "shell/gui/MainFrame.h"
 #include "shell/gui/QuorvelApp.h"
@@ -29,6 +32,13 @@ int main(int argc, char** argv) {
     RunMailAssistant(doc, parent, instance ? instance->m_images.get() : nullptr);
   });
   RegisterDefinitionsSheet();
+  RegisterConfirmWizard();
+  RegisterQuerySheet();
+  CMainFrame::RegisterDocumentCommand(32884, [](CNifDoc& doc, QWidget*) { doc.OnConfirmThenPatrol(); });
+  CMainFrame::RegisterDocumentCommand(32987, [](CNifDoc& doc, QWidget* parent) {
+    CQuorvelApp* instance = CQuorvelApp::Instance();
+    RunReservePatternDialog(doc, parent, instance ? instance->m_images.get() : nullptr);
+  });
   if (!app.InitInstance()) {
     const int status = app.FailureStatus();
     app.ExitInstance();
