@@ -175,8 +175,8 @@ bool CQueryWordPage::eventFilter(QObject* watched, QEvent* event) {
   // The extended interface: Down opens the list.
   // The page watches the whole application (its context help): only the combo counts.
   const bool combo = combo_ && (watched == combo_ || watched == combo_->lineEdit());
-  if (combo && event->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down && static_cast<QKeyEvent*>(event)->modifiers() == 0) {
+  if (combo && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down &&
+      static_cast<QKeyEvent*>(event)->modifiers() == 0) {
     combo_->showPopup();
     return true;
   }

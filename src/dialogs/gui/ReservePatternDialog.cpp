@@ -115,8 +115,9 @@ void CReservePatternDialog::OnSelectionChanged() {
 void CReservePatternDialog::EditRow(int row) {
   const QModelIndex index = model_->index(row, 0);
   if (!index.isValid()) return;
+  // Only the name opens: the pattern in force stays until one is selected.
   list_->setFocus();
-  list_->setCurrentIndex(index);
+  list_->scrollTo(index);
   list_->edit(index);
 }
 
