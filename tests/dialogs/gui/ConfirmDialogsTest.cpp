@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -245,6 +246,24 @@ TEST_F(QueryStore, EnterStartsNoHitsStayOpenHitsCloseWithOk) {
   });
   EXPECT_EQ(code, IDOK);
   EXPECT_EQ(f.doc.m_queryResults.size(), 1u);
+}
+
+TEST_F(QueryStore, LongHistoryDownOpensTheListAndTheWordLimit) {
+  for (int i = 0; i < 63; ++i) f.doc.m_searchHistory.push_back(std::string(60, static_cast<char>('a' + i % 26)));
+  f.doc.m_strLastSearchWord = "bbb";
+  RunSheet([&](CQuerySheet& sheet) {
+    QComboBox* combo = sheet.WordPage().Combo();
+    EXPECT_EQ(combo->count(), 63);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("bbb"));
+    combo->setFocus();
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Down);
+    EXPECT_TRUE(combo->view()->isVisible());
+    combo->hidePopup();
+    combo->setEditText(QString());
+    QTest::keyClicks(combo->lineEdit(), QString(61, QLatin1Char('x')));
+    EXPECT_EQ(combo->currentText().size(), 60) << "the 61st byte cannot be typed";
+    sheet.reject();
+  });
 }
 
 TEST_F(QueryStore, EqualDatesAreRefusedAndModeZeroIgnoresThem) {
