@@ -416,6 +416,42 @@ class CNifDoc : public StoreDocument {
   // Through the shell; nothing without one.
   void ShowItem(int treeIndex, int entry, BOOL properties);
   BOOL CheckPostReservations();
+
+  // ------------------------------------------------------------------
+  // The confirm-then-patrol command (NifDocConfirm.cpp): the reserved
+  // places and entries shown before an auto patrol starts.
+  struct CollectedItem {
+    CItem* entry = nullptr;
+    CItem* place = nullptr;
+    int entryIndex = -1;
+    int placeIndex = -1;
+    CItemArray* list = nullptr;  // holds one use of the list
+  };
+  // Every entry with a reservation state above 1, from the first pending
+  // index of each place marked PLACE_HAS_PENDING; a list that cannot be
+  // opened is passed over.
+  void CollectReservedItems(std::vector<CollectedItem>* items);
+  void ReleaseCollectedItems(std::vector<CollectedItem>* items);
+  // What the wizard shows and gives back.
+  struct ConfirmChoices {
+    int filter = 0;  // the patrol level
+    BOOL stayOnline = FALSE;
+    BOOL fetchForumList = FALSE;
+    std::string handleName;  // CP932
+    int jumpPlace = -1;
+    int jumpEntry = -1;
+  };
+  // How the wizard ended: IDCANCEL, Finish or one of the jump buttons.
+  static constexpr int kConfirmFinish = 12325;
+  static constexpr int kConfirmJumpPlace = 249;
+  static constexpr int kConfirmJumpEntry = 254;
+  using ConfirmWizard = std::function<int(CNifDoc& doc, ConfirmChoices& choices)>;
+  static void SetConfirmWizard(ConfirmWizard wizard);
+  static bool HasConfirmWizard();
+  // The line's part of an auto patrol (not owned; null: none can start).
+  void SetAutoPatrolStarter(AutoPatrolStarter* starter) { m_pPatrolStarter = starter; }
+  // 32884: saved, checked, confirmed in the wizard, then the patrol.
+  void OnConfirmThenPatrol();
   // 0 valid, 1 a bad destination, 2 the expanded list would pass 19,999 bytes.
   static constexpr size_t kMaxDestinationBytes = 19999;
   int ResolveDestinations(std::string* out, std::string_view list) const;
@@ -869,6 +905,7 @@ class CNifDoc : public StoreDocument {
   const std::string* m_pPasswordToMatch = nullptr;
   DocumentShell* m_pShell = nullptr;
   const SessionState* m_pSession = nullptr;
+  AutoPatrolStarter* m_pPatrolStarter = nullptr;
   AcceleratorTable m_hAccel;
   mutable std::mutex m_folderMutex;
   std::string m_strUserFolder;

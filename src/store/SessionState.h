@@ -19,3 +19,14 @@ class SessionState {
   // declined and the document stays open.
   virtual bool PrepareToClose() const { return true; }
 };
+
+// Starts an auto patrol's session for the document's own commands.
+class AutoPatrolStarter {
+ public:
+  virtual ~AutoPatrolStarter() = default;
+  // Neither an auto patrol nor a session runs, and one may start.
+  virtual bool CanStartAutoPatrol() const = 0;
+  // The auto-patrol mode and the session; false (the mode cleared again)
+  // when the session did not start.
+  virtual bool StartAutoPatrolSession() = 0;
+};

@@ -167,6 +167,28 @@ TEST_P(RoomsPatrol, AReadCutBySilenceKeepsItsReservationForTheNextPatrol) {
   h.doc->ReleasePlaceList(list);
 }
 
+// The confirm-then-patrol command cancelled after a room was left out: the
+// next patrol passes over the room and clears the mark, the one after reads it.
+TEST_P(RoomsPatrol, ARoomLeftOutBeforeACancelledConfirmWaitsOnePatrol) {
+  qvtest::Watchdog watchdog("rooms patrol skipped once", std::chrono::seconds(55));
+  CNifDoc::SetConfirmWizard([this](CNifDoc&, CNifDoc::ConfirmChoices&) {
+    h.Tree().SetFlagBits(room2, PATROL_SKIP_ONCE, PATROL_SKIP_ONCE);
+    return IDCANCEL;
+  });
+  h.doc->OnConfirmThenPatrol();
+  CNifDoc::SetConfirmWizard({});
+  ASSERT_TRUE(h.Tree().GetFlags(room2) & PATROL_SKIP_ONCE);
+  ASSERT_EQ(Run(), PATROL_DONE);
+  const Lines first = Walk();
+  EXPECT_EQ(std::count(first.begin(), first.end(), "MRE ROOM:2"), 0);
+  EXPECT_FALSE(h.Tree().GetFlags(room2) & PATROL_SKIP_ONCE);
+  const size_t before = sim->commandLines().size();
+  ASSERT_EQ(Run(), PATROL_DONE);
+  const Lines all = sim->commandLines();
+  ASSERT_GT(all.size(), before);
+  EXPECT_EQ(std::count(all.begin() + static_cast<std::ptrdiff_t>(before), all.end(), "MRE ROOM:2"), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Fronts, RoomsPatrol, patroltest::AllFronts(), patroltest::FrontName);
 
 }  // namespace

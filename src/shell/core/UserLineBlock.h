@@ -13,6 +13,7 @@
 #include "shell/core/NifDocLineDocument.h"
 #include "shell/core/NifDocPatrolDocument.h"
 #include "shell/core/TextSendSession.h"
+#include "store/SessionState.h"
 
 class CNifDoc;
 class CNifLine;
@@ -24,7 +25,7 @@ namespace qv {
 class UiChannel;
 }
 
-class UserLineBlock {
+class UserLineBlock final : private AutoPatrolStarter {
  public:
   UserLineBlock(CNifDoc& doc, LineFrame& frame, qv::UiChannel& channel, MainFrameRouter& router,
                 LineTimerRouter& timers);
@@ -42,6 +43,10 @@ class UserLineBlock {
   CTerminalRing& TerminalRing() { return lineDoc_.GetTerminalRing(); }
 
  private:
+  // AutoPatrolStarter: the document's confirm-then-patrol command.
+  bool CanStartAutoPatrol() const override;
+  bool StartAutoPatrolSession() override;
+
   CNifDoc& doc_;
   MainFrameRouter& router_;
   LineTimerRouter& timers_;

@@ -279,3 +279,17 @@ void ChildFrameShell::RestoreWindows() {
 void ChildFrameShell::OnFontsChanged() {
   if (doc_) gui::CreateUiFont(doc_->m_lfTree);
 }
+
+namespace {
+ChildFrameShell::QuerySheetRunner& QueryRunner() {
+  static ChildFrameShell::QuerySheetRunner runner;
+  return runner;
+}
+}  // namespace
+
+void ChildFrameShell::SetQuerySheetRunner(QuerySheetRunner runner) { QueryRunner() = std::move(runner); }
+
+bool ChildFrameShell::RunQuerySheet() {
+  if (!doc_ || !QueryRunner()) return false;
+  return QueryRunner()(*doc_, mdi_.window());
+}

@@ -75,6 +75,11 @@ class ChildFrameShell final : public QObject, public DocumentShell {
   bool GetAddressBookWindow(BOOL* shown, POINT* position) const override;
   // The trees' font made again from the document's description.
   void OnFontsChanged() override;
+  // The query sheet, once the dialogs have registered it: true when it
+  // closed with OK.
+  using QuerySheetRunner = std::function<bool(CNifDoc& doc, QWidget* parent)>;
+  static void SetQuerySheetRunner(QuerySheetRunner runner);
+  bool RunQuerySheet() override;
 
  private:
   CMyChildFrame* Add(CMyChildFrame* frame);

@@ -4,12 +4,15 @@
 #include "dialogs/gui/AddressBook.h"
 #include "dialogs/gui/AttachmentPages.h"
 #include "dialogs/gui/BrowserDisplaySheet.h"
+#include "dialogs/gui/ConfirmWizard.h"
 #include "dialogs/gui/CustomizeSheet.h"
 #include "dialogs/gui/DefinitionsSheet.h"
 #include "dialogs/gui/HowToConnectSheet.h"
 #include "dialogs/gui/MailAssistant.h"
 #include "dialogs/gui/ModelessPropSheet.h"
 #include "dialogs/gui/OutgoingPages.h"
+#include "dialogs/gui/QuerySheet.h"
+#include "dialogs/gui/ReservePatternDialog.h"
 #include "dialogs/gui/TelephonyDialogs.h"
 #include "dialogs/gui/pages/ItemPages.h"
 #include "dialogs/gui/wizards/InsertWizards.h"
@@ -38,6 +41,13 @@ int main(int argc, char** argv) {
   RegisterConnectionSheet();
   RegisterCustomizeSheet();
   RegisterBrowserDisplaySheet();
+  RegisterConfirmWizard();
+  RegisterQuerySheet();
+  CMainFrame::RegisterDocumentCommand(32884, [](CNifDoc& doc, QWidget*) { doc.OnConfirmThenPatrol(); });
+  CMainFrame::RegisterDocumentCommand(32987, [](CNifDoc& doc, QWidget* parent) {
+    CQuorvelApp* instance = CQuorvelApp::Instance();
+    RunReservePatternDialog(doc, parent, instance ? instance->m_images.get() : nullptr);
+  });
   if (!app.InitInstance()) {
     const int status = app.FailureStatus();
     app.ExitInstance();
