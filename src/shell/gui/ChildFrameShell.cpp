@@ -279,3 +279,17 @@ void ChildFrameShell::RestoreWindows() {
 void ChildFrameShell::OnFontsChanged() {
   if (doc_) gui::CreateUiFont(doc_->m_lfTree);
 }
+
+bool ChildFrameShell::GetQueryResultsWindow(RECT* rect) const { return queryResults && queryResults(0, rect); }
+
+void ChildFrameShell::HideQueryResults() {
+  if (queryResults) queryResults(1, nullptr);
+}
+
+void ChildFrameShell::ShowQueryResults() {
+  if (queryResults) queryResults(2, nullptr);
+}
+
+void ChildFrameShell::RefreshQueryResults() {
+  if (queryResults) queryResults(3, nullptr);
+}
