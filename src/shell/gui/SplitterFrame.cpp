@@ -571,10 +571,15 @@ bool CSplitterFrame::GoForward() {
 // Commands
 
 bool CSplitterFrame::HasCommand(UINT id) const {
+  if (HasMailCommand(id)) return true;
   return (id >= kCmdPlacePane && id <= kCmdEnclosurePane) || id == kCmdBack || id == kCmdForward || id == kCmdZoom;
 }
 
 void CSplitterFrame::OnCommand(UINT id) {
+  if (HasMailCommand(id)) {
+    OnMailCommand(id);
+    return;
+  }
   bool enabled = false, checked = false;
   CommandState(id, &enabled, &checked);
   if (!enabled) return;
@@ -599,6 +604,7 @@ void CSplitterFrame::CommandState(UINT id, bool* enabled, bool* checked) const {
 }
 
 bool CSplitterFrame::OnUpdateCommand(gui::CmdUI& ui) {
+  if (HasMailCommand(ui.id)) return OnUpdateMailCommand(ui);
   if (!HasCommand(ui.id)) return false;
   bool enabled = false, checked = false;
   CommandState(ui.id, &enabled, &checked);
