@@ -22,6 +22,7 @@
 #include "shell/gui/EventLogView.h"
 #include "shell/gui/FloatingFrames.h"
 #include "shell/gui/MainFrame.h"
+#include "shell/gui/QueryFrame.h"
 #include "shell/gui/QuorvelApp.h"
 #include "shell/gui/base/QtUiServices.h"
 #include "store/NifDoc.h"
@@ -299,3 +300,43 @@ TEST_F(FloatingWindowsTest, TheWizardsNewUserIsNamedAndRemembered) {
 }
 
 }  // namespace
+
+TEST_F(FloatingWindowsTest, QueryResultsTakeOnlyAUsableRectangleAndHideFirstOnEscape) {
+  CNifDoc* doc = app_->Document();
+  ASSERT_NE(doc, nullptr);
+  doc->m_rcQueryResults = RECT{-300, 100, 10, 300};  // right <= 16: off the screen
+  doc->m_strLastSearchWord = "word";
+  doc->m_queryResults.assign(1000, CQueryHit{});
+  doc->m_bQueryHighlight = FALSE;
+  app_->SendCommand(32995);
+  CQueryFrame* results = Frame().QueryResultsWindow();
+  ASSERT_NE(results, nullptr);
+  EXPECT_TRUE(results->windowFlags() & Qt::Tool);
+  EXPECT_EQ(results->geometry().topLeft(), QPoint(40, 80)) << "the saved rectangle is not applied";
+  EXPECT_EQ(results->windowTitle(),
+            QStringLiteral("ｸｴﾘｰ結果 - \"word\" (1000個見つかりました) 個数の限度を超えたので中止しました"));
+  EXPECT_TRUE(doc->m_bQueryHighlight);
+  EXPECT_EQ(results->List()->Model().rowCount(), 1000);
+  app_->SendCommand(32999);
+  EXPECT_FALSE(doc->m_bQueryHighlight);
+
+  app_->SendCommand(32829);
+  app_->SendCommand(32938);
+  ASSERT_TRUE(Frame().IsQueryResultsVisible() && Frame().IsAddressBookVisible() && Frame().IsPropertiesVisible());
+  PressEscape();
+  EXPECT_FALSE(Frame().IsQueryResultsVisible());
+  EXPECT_TRUE(Frame().IsAddressBookVisible());
+  PressEscape();
+  EXPECT_FALSE(Frame().IsAddressBookVisible());
+  EXPECT_TRUE(Frame().IsPropertiesVisible());
+  PressEscape();
+  EXPECT_FALSE(Frame().IsPropertiesVisible());
+  // The closing box only hides; the archive asks its rectangle.
+  app_->SendCommand(32995);
+  results->close();
+  EXPECT_EQ(Frame().QueryResultsWindow(), results);
+  RECT rc{};
+  EXPECT_TRUE(Frame().GetQueryResultsWindow(&rc));
+  EXPECT_EQ(rc.left, results->geometry().left());
+  doc->m_queryResults.clear();
+}
