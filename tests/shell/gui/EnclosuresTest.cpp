@@ -449,3 +449,40 @@ TEST_F(EnclosuresTest, QueryRowsForGoneHitsSortAndStep) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pictures for scripts/screenshots (written only when QUORVEL_SHOTS_DIR
+// is set): a browser on a MIME mail with three attachments, and the query
+// results window with 20 hits.
+TEST_F(EnclosuresTest, PicturesOfTheEnclosureListAndTheQueryResults) {
+  std::string body =
+      "Subject: pictures\r\nContent-Type: multipart/mixed; boundary=\"B\"\r\n\r\n"
+      "--B\r\nContent-Type: text/plain\r\n\r\nThree files attached.\r\n";
+  for (const char* name : {"report.pdf", "photo.jpg", "notes.txt"}) {
+    body += std::string("--B\r\nContent-Type: application/octet-stream; name=\"") + name +
+            "\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" + std::string(76, 'Q') + "\r\n";
+  }
+  body += "--B--\r\n";
+  const int mime = Add(KIND_RECEIVED_MAIL, "pictures", body, "B", ITEM_HAS_MIME);
+  for (int i = 0; i < 20; ++i) {
+    const int e = Add(KIND_RECEIVED_MAIL, "hit " + std::to_string(i), "text\r\n");
+    doc_.m_queryResults.push_back({doc_.GetPlaceUniqueId(kReceived), list_->GetUniqueId(e)});
+  }
+  Open(mime);
+  ASSERT_NE(View(), nullptr);
+  EXPECT_EQ(View()->Count(), 3);
+  CQueryFrame results(&doc_, &images_, &window_);
+  results.setWindowTitle(gui::FromCp932(QueryResultsTitle("hit", 20)));
+  results.resize(700, 360);
+  results.show();
+  QApplication::processEvents();
+  EXPECT_EQ(results.List()->Model().rowCount(), 20);
+  if (const char* shots = std::getenv("QUORVEL_SHOTS_DIR")) {
+    frame_->grab().save(QString::fromUtf8(shots) + QStringLiteral("/enclosure-list.png"));
+    results.grab().save(QString::fromUtf8(shots) + QStringLiteral("/query-results.png"));
+  }
+  doc_.m_queryResults.clear();
+}
+
+}  // namespace
