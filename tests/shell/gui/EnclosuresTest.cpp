@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QTest>
 
 #include <sys/stat.h>
 
@@ -277,6 +279,17 @@ TEST_F(EnclosuresTest, RenameReportsEachCaseAndKeepsThePath) {
     EXPECT_EQ(list_->GetFilePath(down) != old, c.renamed) << c.name;
   }
   EXPECT_EQ(list_->GetFilePath(down), files_ + "new.bin");
+  // F2 and the label's editor, ended with Enter.
+  ASSERT_NE(View(), nullptr);
+  View()->setFocus();
+  QTest::keyClick(View(), Qt::Key_F2);
+  auto* editor = View()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->setText(QStringLiteral("typed.bin"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_EQ(list_->GetFilePath(down), files_ + "typed.bin");
+  ASSERT_EQ(RenameNoReplace(files_ + "typed.bin", files_ + "new.bin"), 0);
   EXPECT_EQ(qvtest::ReadFileBytes(files_ + "taken.bin"), "T");
   EXPECT_EQ(qvtest::ReadFileBytes(files_ + "new.bin"), "A");
   // The old file gone: 1108 when the new one exists, 1106 when neither does.
@@ -425,6 +438,10 @@ TEST_F(EnclosuresTest, QueryRowsForGoneHitsSortAndStep) {
   EXPECT_TRUE(list.HasNext());
   list.Step(false);
   EXPECT_EQ(list.SelectedRow(), -1) << "previous without a selection does nothing";
+  list.setCurrentIndex(list.Model().index(1, 0));
+  list.Jump();  // the gone hit: nothing happens
+  EXPECT_EQ(list.Model().RowAt(1)->image, 0);
+  list.clearSelection();
   list.Step(true);
   EXPECT_EQ(list.SelectedRow(), 0);
   list.Step(true);
