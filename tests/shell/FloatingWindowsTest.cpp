@@ -24,7 +24,9 @@
 #include "shell/gui/MainFrame.h"
 #include "shell/gui/QueryFrame.h"
 #include "shell/gui/QuorvelApp.h"
+#include "shell/gui/SplitterFrame.h"
 #include "shell/gui/base/QtUiServices.h"
+#include "store/ItemArray.h"
 #include "store/NifDoc.h"
 #include "support/TempDir.h"
 
@@ -339,4 +341,33 @@ TEST_F(FloatingWindowsTest, QueryResultsTakeOnlyAUsableRectangleAndHideFirstOnEs
   EXPECT_TRUE(Frame().GetQueryResultsWindow(&rc));
   EXPECT_EQ(rc.left, results->geometry().left());
   doc->m_queryResults.clear();
+}
+
+TEST_F(FloatingWindowsTest, AJumpShowsTheHitInTheBrowserAndTakesItsImageAgain) {
+  CNifDoc* doc = app_->Document();
+  ASSERT_NE(doc, nullptr);
+  CItemArray* mail = doc->OpenPlaceListAt(2);
+  ASSERT_NE(mail, nullptr);
+  ASSERT_GT(mail->GetCount(), 1);
+  const int entry = mail->GetCount() - 1;
+  const bool wasRead = mail->IsRead(entry);
+  doc->m_queryResults = {CQueryHit{doc->GetPlaceUniqueId(2), mail->GetUniqueId(entry)}};
+  Frame().ShowQueryResults(true);
+  CQueryResultList* list = Frame().QueryResultsWindow()->List();
+  const int unreadImage = list->Model().RowAt(0)->image;
+  app_->SendCommand(32997);  // the next result: the first, opened
+  QApplication::processEvents();
+  CSplitterFrame* browser = Frame().Children().ActiveBrowser();
+  ASSERT_NE(browser, nullptr);
+  EXPECT_EQ(browser->GetTreeIndex(), 2);
+  EXPECT_EQ(browser->GetCurrentIndex(), entry);
+  EXPECT_TRUE(mail->IsRead(entry));
+  EXPECT_EQ(list->Model().RowAt(0)->image, mail->GetIconIndex(entry, FALSE, FALSE));
+  if (!wasRead) {
+    EXPECT_NE(list->Model().RowAt(0)->image, unreadImage);
+  }
+  EXPECT_FALSE(wasRead) << "the first-run mail starts unread";
+  doc->ReleasePlaceList(mail);
+  doc->m_queryResults.clear();
+  Frame().HideQueryResults();
 }

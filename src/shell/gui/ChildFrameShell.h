@@ -77,6 +77,10 @@ class ChildFrameShell final : public QObject, public DocumentShell {
   bool GetPropertiesWindow(BOOL* shown, POINT* position) const override;
   bool GetAddressBookWindow(BOOL* shown, POINT* position) const override;
   bool GetQueryResultsWindow(RECT* rect) const override;
+  // The active browser (or a new one) selects the place and entry; the
+  // properties window is shown through showProperties when asked.
+  void ShowItem(int treeIndex, int entry, BOOL properties) override;
+  std::function<void()> showProperties;
   void HideQueryResults() override;
   void ShowQueryResults() override;
   void RefreshQueryResults() override;

@@ -104,6 +104,7 @@ CMainFrame::CMainFrame(CQuorvelApp& app) : app_(app) {
   children_->propertiesWindow = [this](BOOL* shown, POINT* at) { return GetPropertiesWindow(shown, at); };
   children_->addressBookWindow = [this](BOOL* shown, POINT* at) { return GetAddressBookWindow(shown, at); };
   children_->queryResults = [this](int call, RECT* rect) { return QueryResultsCall(call, rect); };
+  children_->showProperties = [this] { ShowProperties(); };
   children_->makeTerminalView = [this](CNifDoc* doc) -> QWidget* {
     return terminalHost_ ? new CTermView(doc, terminalHost_.get()) : nullptr;
   };
