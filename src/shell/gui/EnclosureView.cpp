@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QStyle>
 
 #include <sys/stat.h>
@@ -195,11 +196,14 @@ void CEnclosureView::Delete() {
   list->SetFilePath(index, JoinFilePaths(rest));
   keepSelection_ = row < static_cast<int>(rest.size()) ? row : static_cast<int>(rest.size()) - 1;
   if (auto* sub = dynamic_cast<CSubView*>(frame_.GetSubjectView())) sub->UpdatePropertyWindow(index);
+  // The notice may take the pane away with this view (no file left).
+  QPointer<CEnclosureView> self(this);
   frame_.NotifyEnclosuresChanged();
+  if (deleteFile) unlink(path.c_str());
+  if (!self) return;
   // Without a subject tree to pass the notice on, the list follows itself.
   if (!rest.empty() && Count() != static_cast<int>(rest.size())) Fill();
   keepSelection_ = -1;
-  if (deleteFile) unlink(path.c_str());
 }
 
 void CEnclosureView::StartRename() {
@@ -324,13 +328,17 @@ void CEnclosureView::FillMenu() {
       OnUpdateCommand(ui);
     }
     action->setEnabled(ui.enabled);
-    connect(action, &QAction::triggered, this, [this, id] {
-      if (id == kCmdAddAttachment) {
-        frame_.OnCommand(id);
-      } else {
-        OnCommand(id);
-      }
-    });
+    // Queued: a command may take this view (and the menu) away.
+    connect(
+        action, &QAction::triggered, this,
+        [this, id] {
+          if (id == kCmdAddAttachment) {
+            frame_.OnCommand(id);
+          } else {
+            OnCommand(id);
+          }
+        },
+        Qt::QueuedConnection);
   }
 }
 

@@ -249,6 +249,11 @@ TEST_F(EnclosuresTest, DeleteAsksForTheFileAndKeepsTheNewLastSelected) {
   View()->Delete();
   EXPECT_FALSE(Exists(a)) << "yes: the file goes too";
   EXPECT_EQ(list_->GetFilePath(down), b + "\n");
+  // The last one: the pane goes with its list.
+  View()->Delete();
+  EXPECT_EQ(list_->GetFilePath(down), "");
+  EXPECT_EQ(frame_->GetEnclosureView(), nullptr);
+  EXPECT_FALSE(Exists(b));
 }
 
 TEST_F(EnclosuresTest, RenameReportsEachCaseAndKeepsThePath) {
