@@ -331,7 +331,21 @@ TEST_F(EnclosuresTest, ExportRefusesStoreFilesAndReportsFailures) {
   frame_->OnExport(true);
   EXPECT_TRUE(Exists(dir_.file("marked.txt")));
   EXPECT_EQ(qvtest::ReadFileBytes(dir_.file("marked.txt")), "");
-  // A folder that cannot be written: 1032 in the event log.
+  // A target that cannot be made, or a write that fails: 1032 in the event
+  // log, and the earlier file stays as it was.
+  const std::string failed = qv::LoadString(1032).substr(3);
+  for (int fault = 0; fault < 2; ++fault) {
+    const int events = doc_.GetEventCount();
+    const std::string target = fault == 0 ? dir_.path() + "/missing/x.txt" : dir_.file("all.txt");
+    if (fault == 1) qv::FileFaults::FailNthWrite(1);
+    ui_.ScriptFileChoice(qv::FileChoice{target, 0});
+    frame_->OnExport(false);
+    qv::FileFaults::Reset();
+    ASSERT_EQ(doc_.GetEventCount(), events + 1) << fault;
+    EXPECT_NE(doc_.GetEvent(events)->m_strText.find(failed), std::string::npos) << fault;
+  }
+  EXPECT_EQ(qvtest::ReadFileBytes(dir_.file("all.txt")), before);
+  // A folder that cannot be written (not for root, who may write anywhere).
   if (geteuid() != 0) {
     const std::string ro = dir_.path() + "/ro";
     qv::File::CreateFolder(ro);
