@@ -811,6 +811,7 @@ class CNifDoc : public StoreDocument {
   FILETIME m_timeQueryTo{};
   std::vector<CQueryHit> m_queryResults;
   RECT m_rcQueryResults{};
+  BOOL m_bQueryHighlight = FALSE;  // the message pane marks the query's word
   // The settings of a search that the archive does not keep.
   int m_nQueryStartPlace = 0;  // tree index
   int m_nQueryDateMode = 0;    // 0 any, 1 from-to, 2 last months, 3 last days

@@ -22,8 +22,11 @@
 #include "shell/gui/EventLogView.h"
 #include "shell/gui/FloatingFrames.h"
 #include "shell/gui/MainFrame.h"
+#include "shell/gui/QueryFrame.h"
 #include "shell/gui/QuorvelApp.h"
+#include "shell/gui/SplitterFrame.h"
 #include "shell/gui/base/QtUiServices.h"
+#include "store/ItemArray.h"
 #include "store/NifDoc.h"
 #include "support/TempDir.h"
 
@@ -299,3 +302,72 @@ TEST_F(FloatingWindowsTest, TheWizardsNewUserIsNamedAndRemembered) {
 }
 
 }  // namespace
+
+TEST_F(FloatingWindowsTest, QueryResultsTakeOnlyAUsableRectangleAndHideFirstOnEscape) {
+  CNifDoc* doc = app_->Document();
+  ASSERT_NE(doc, nullptr);
+  doc->m_rcQueryResults = RECT{-300, 100, 10, 300};  // right <= 16: off the screen
+  doc->m_strLastSearchWord = "word";
+  doc->m_queryResults.assign(1000, CQueryHit{});
+  doc->m_bQueryHighlight = FALSE;
+  app_->SendCommand(32995);
+  CQueryFrame* results = Frame().QueryResultsWindow();
+  ASSERT_NE(results, nullptr);
+  EXPECT_TRUE(results->windowFlags() & Qt::Tool);
+  EXPECT_EQ(results->geometry().topLeft(), QPoint(40, 80)) << "the saved rectangle is not applied";
+  EXPECT_EQ(results->windowTitle(),
+            QStringLiteral("ｸｴﾘｰ結果 - \"word\" (1000個見つかりました) 個数の限度を超えたので中止しました"));
+  EXPECT_TRUE(doc->m_bQueryHighlight);
+  EXPECT_EQ(results->List()->Model().rowCount(), 1000);
+  app_->SendCommand(32999);
+  EXPECT_FALSE(doc->m_bQueryHighlight);
+
+  app_->SendCommand(32829);
+  app_->SendCommand(32938);
+  ASSERT_TRUE(Frame().IsQueryResultsVisible() && Frame().IsAddressBookVisible() && Frame().IsPropertiesVisible());
+  PressEscape();
+  EXPECT_FALSE(Frame().IsQueryResultsVisible());
+  EXPECT_TRUE(Frame().IsAddressBookVisible());
+  PressEscape();
+  EXPECT_FALSE(Frame().IsAddressBookVisible());
+  EXPECT_TRUE(Frame().IsPropertiesVisible());
+  PressEscape();
+  EXPECT_FALSE(Frame().IsPropertiesVisible());
+  // The closing box only hides; the archive asks its rectangle.
+  app_->SendCommand(32995);
+  results->close();
+  EXPECT_EQ(Frame().QueryResultsWindow(), results);
+  RECT rc{};
+  EXPECT_TRUE(Frame().GetQueryResultsWindow(&rc));
+  EXPECT_EQ(rc.left, results->geometry().left());
+  doc->m_queryResults.clear();
+}
+
+TEST_F(FloatingWindowsTest, AJumpShowsTheHitInTheBrowserAndTakesItsImageAgain) {
+  CNifDoc* doc = app_->Document();
+  ASSERT_NE(doc, nullptr);
+  CItemArray* mail = doc->OpenPlaceListAt(2);
+  ASSERT_NE(mail, nullptr);
+  ASSERT_GT(mail->GetCount(), 1);
+  const int entry = mail->GetCount() - 1;
+  const bool wasRead = mail->IsRead(entry);
+  doc->m_queryResults = {CQueryHit{doc->GetPlaceUniqueId(2), mail->GetUniqueId(entry)}};
+  Frame().ShowQueryResults(true);
+  CQueryResultList* list = Frame().QueryResultsWindow()->List();
+  const int unreadImage = list->Model().RowAt(0)->image;
+  app_->SendCommand(32997);  // the next result: the first, opened
+  QApplication::processEvents();
+  CSplitterFrame* browser = Frame().Children().ActiveBrowser();
+  ASSERT_NE(browser, nullptr);
+  EXPECT_EQ(browser->GetTreeIndex(), 2);
+  EXPECT_EQ(browser->GetCurrentIndex(), entry);
+  EXPECT_TRUE(mail->IsRead(entry));
+  EXPECT_EQ(list->Model().RowAt(0)->image, mail->GetIconIndex(entry, FALSE, FALSE));
+  if (!wasRead) {
+    EXPECT_NE(list->Model().RowAt(0)->image, unreadImage);
+  }
+  EXPECT_FALSE(wasRead) << "the first-run mail starts unread";
+  doc->ReleasePlaceList(mail);
+  doc->m_queryResults.clear();
+  Frame().HideQueryResults();
+}

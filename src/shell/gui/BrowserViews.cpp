@@ -1,5 +1,6 @@
 #include "shell/gui/BrowserViews.h"
 
+#include "shell/gui/EnclosureView.h"
 #include "shell/gui/MessagePaneFrame.h"
 #include "shell/gui/PlaceView.h"
 #include "shell/gui/SplitterFrame.h"
@@ -12,6 +13,7 @@ QWidget* BrowserViews::MakePane(int code, CSplitterFrame& frame) {
     case kPlacePane: return new CPlaceView(*doc, frame, images_);
     case kSubjectPane: return new CSubView(*doc, frame, images_);
     case kMessagePane: return MakeMessagePane(frame);
+    case kEnclosurePane: return new CEnclosureView(*doc, frame);
     default: return nullptr;
   }
 }

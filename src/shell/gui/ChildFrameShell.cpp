@@ -292,4 +292,30 @@ void ChildFrameShell::SetQuerySheetRunner(QuerySheetRunner runner) { QueryRunner
 bool ChildFrameShell::RunQuerySheet() {
   if (!doc_ || !QueryRunner()) return false;
   return QueryRunner()(*doc_, mdi_.window());
+
+bool ChildFrameShell::GetQueryResultsWindow(RECT* rect) const { return queryResults && queryResults(0, rect); }
+
+void ChildFrameShell::HideQueryResults() {
+  if (queryResults) queryResults(1, nullptr);
+}
+
+void ChildFrameShell::ShowQueryResults() {
+  if (queryResults) queryResults(2, nullptr);
+}
+
+void ChildFrameShell::RefreshQueryResults() {
+  if (queryResults) queryResults(3, nullptr);
+}
+
+void ChildFrameShell::ShowItem(int treeIndex, int entry, BOOL properties) {
+  CSplitterFrame* browser = ActiveBrowser();
+  if (browser) {
+    browser->ActivateFrame(-1);
+  } else {
+    browser = dynamic_cast<CSplitterFrame*>(ActivateOrOpen(kBrowserFrame));
+  }
+  if (!browser) return;
+  browser->SelectPlaceAndEntry(treeIndex, entry > 0 ? entry : 0);
+  browser->ActivatePane(entry > 0 ? kSubjectPane : kPlacePane);
+  if (properties && showProperties) showProperties();
 }

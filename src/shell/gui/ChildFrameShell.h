@@ -51,6 +51,9 @@ class ChildFrameShell final : public QObject, public DocumentShell {
   // frame keeps those windows).
   std::function<bool(BOOL*, POINT*)> propertiesWindow;
   std::function<bool(BOOL*, POINT*)> addressBookWindow;
+  // The query results window: call 0 its rectangle, 1 hide, 2 show
+  // (rebuilt), 3 refresh when shown.
+  std::function<bool(int, RECT*)> queryResults;
 
   // The Window menu: children one above the other at full width, side by
   // side at full height, and minimised ones lined up along the bottom.
@@ -73,6 +76,14 @@ class ChildFrameShell final : public QObject, public DocumentShell {
   void OnWindowRecordsLoaded() override;
   bool GetPropertiesWindow(BOOL* shown, POINT* position) const override;
   bool GetAddressBookWindow(BOOL* shown, POINT* position) const override;
+  bool GetQueryResultsWindow(RECT* rect) const override;
+  // The active browser (or a new one) selects the place and entry; the
+  // properties window is shown through showProperties when asked.
+  void ShowItem(int treeIndex, int entry, BOOL properties) override;
+  std::function<void()> showProperties;
+  void HideQueryResults() override;
+  void ShowQueryResults() override;
+  void RefreshQueryResults() override;
   // The trees' font made again from the document's description.
   void OnFontsChanged() override;
   // The query sheet, once the dialogs have registered it: true when it

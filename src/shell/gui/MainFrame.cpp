@@ -115,6 +115,8 @@ CMainFrame::CMainFrame(CQuorvelApp& app) : app_(app) {
   };
   children_->propertiesWindow = [this](BOOL* shown, POINT* at) { return GetPropertiesWindow(shown, at); };
   children_->addressBookWindow = [this](BOOL* shown, POINT* at) { return GetAddressBookWindow(shown, at); };
+  children_->queryResults = [this](int call, RECT* rect) { return QueryResultsCall(call, rect); };
+  children_->showProperties = [this] { ShowProperties(); };
   children_->makeTerminalView = [this](CNifDoc* doc) -> QWidget* {
     return terminalHost_ ? new CTermView(doc, terminalHost_.get()) : nullptr;
   };
@@ -265,6 +267,7 @@ void CMainFrame::AttachDocument(CNifDoc* doc) {
   if (user_) user_->Line().SetSessionHooks(nullptr);
   user_.reset();
   if (addressFrame_) addressFrame_->SetDocument(doc);  // its close box clears this user's flag
+  AttachQueryResults(doc);                             // the hits are the document's
   // The address book never keeps the entries of a closed document.
   SetAddressBookList(doc ? &doc->m_addressBook : nullptr);
   // The properties window lets go of what it shows while the old user is open.
@@ -549,7 +552,7 @@ bool CMainFrame::HasFrameCommand(UINT id) const {
     case kCmdTileVert:
     case kCmdArrange:
     case kCmdConnectionSettings: return true;
-    default: return HasBarCommand(id);
+    default: return HasQueryCommand(id) || HasBarCommand(id);
   }
 }
 
@@ -580,7 +583,7 @@ bool CMainFrame::OnUpdateFrameCommand(gui::CmdUI& ui) const {
       ui.SetCheck(!statusBar()->isHidden());
       return true;
     case CNifDoc::ID_SORT_RECEIVED_MAIL: ui.Enable(user_ && !user_->Document().IsAutoPatrol()); return true;
-    default: return OnUpdateBarCommand(ui);
+    default: return OnUpdateQueryCommand(ui) || OnUpdateBarCommand(ui);
   }
 }
 
@@ -638,6 +641,12 @@ void CMainFrame::OnFrameCommand(UINT id) {
     case kCmdTileHorz: children_->TileHorizontally(); break;
     case kCmdTileVert: children_->TileVertically(); break;
     case kCmdArrange: children_->ArrangeIcons(); break;
-    default: OnBarCommand(id); break;
+    default:
+      if (HasQueryCommand(id)) {
+        OnQueryCommand(id);
+      } else {
+        OnBarCommand(id);
+      }
+      break;
   }
 }

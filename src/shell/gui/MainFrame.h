@@ -34,6 +34,7 @@ class CNifLine;
 struct ConnectionSheetData;
 class CPatrolStatusBar;
 class CPropertyFrame;
+class CQueryFrame;
 class BrowserViews;
 class ChildFrameShell;
 class CQuorvelApp;
@@ -160,6 +161,18 @@ class CMainFrame final : public QMainWindow, public MainFrameHooks, public LineF
   // For the archive: FALSE when the window does not exist.
   bool GetPropertiesWindow(BOOL* shown, POINT* position) const;
   bool GetAddressBookWindow(BOOL* shown, POINT* position) const;
+  // The query results window (made at first use, then only hidden): shown
+  // without activation, the list rebuilt first when asked.
+  static constexpr UINT kCmdQueryResults = 32995;
+  static constexpr UINT kCmdNextQueryResult = 32997;
+  static constexpr UINT kCmdPrevQueryResult = 32998;
+  static constexpr UINT kCmdClearQueryHighlight = 32999;
+  void ShowQueryResults(bool refresh);
+  void RefreshQueryResults();
+  void HideQueryResults();
+  bool IsQueryResultsVisible() const;
+  bool GetQueryResultsWindow(RECT* rect) const;
+  CQueryFrame* QueryResultsWindow() const;
   // Shows the active child's selection in the properties window; false when
   // no child is active (the child frames set it).
   std::function<bool()> showActiveSelection;
@@ -198,6 +211,11 @@ class CMainFrame final : public QMainWindow, public MainFrameHooks, public LineF
  private:
   class FrameTarget;
   void BuildMenus();
+  bool HasQueryCommand(UINT id) const;
+  void AttachQueryResults(CNifDoc* doc);
+  bool QueryResultsCall(int call, RECT* rect);
+  bool OnUpdateQueryCommand(gui::CmdUI& ui) const;
+  void OnQueryCommand(UINT id);
   bool HasBarCommand(UINT id) const;
   bool OnUpdateBarCommand(gui::CmdUI& ui) const;
   void OnBarCommand(UINT id);
@@ -249,4 +267,5 @@ class CMainFrame final : public QMainWindow, public MainFrameHooks, public LineF
   QPointer<QWidget> properties_;
   QPointer<CPropertyFrame> propertyFrame_;
   QPointer<CIDListFrame> addressFrame_;
+  QPointer<CQueryFrame> queryFrame_;
 };

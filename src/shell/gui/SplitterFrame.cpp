@@ -573,11 +573,16 @@ bool CSplitterFrame::GoForward() {
 std::function<void(CSplitterFrame& frame)> CSplitterFrame::displaySheet;
 
 bool CSplitterFrame::HasCommand(UINT id) const {
+  if (HasMailCommand(id)) return true;
   return (id >= kCmdPlacePane && id <= kCmdEnclosurePane) || id == kCmdBack || id == kCmdForward || id == kCmdZoom ||
          id == kCmdBrowserDisplay;
 }
 
 void CSplitterFrame::OnCommand(UINT id) {
+  if (HasMailCommand(id)) {
+    OnMailCommand(id);
+    return;
+  }
   bool enabled = false, checked = false;
   CommandState(id, &enabled, &checked);
   if (!enabled) return;
@@ -605,6 +610,7 @@ void CSplitterFrame::CommandState(UINT id, bool* enabled, bool* checked) const {
 }
 
 bool CSplitterFrame::OnUpdateCommand(gui::CmdUI& ui) {
+  if (HasMailCommand(ui.id)) return OnUpdateMailCommand(ui);
   if (!HasCommand(ui.id)) return false;
   bool enabled = false, checked = false;
   CommandState(ui.id, &enabled, &checked);

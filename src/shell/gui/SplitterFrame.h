@@ -23,6 +23,7 @@ struct TextPosition;
 class CItem;
 class CItemArray;
 class ComposedDocument;
+class QMenu;
 
 class CSplitterFrame final : public CMyChildFrame, public gui::CommandTarget {
  public:
@@ -102,6 +103,29 @@ class CSplitterFrame final : public CMyChildFrame, public gui::CommandTarget {
   // FALSE after the user was told why.
   BOOL RenameDownloadedFile(const std::string& oldPath, const std::string& newPath);
 
+  // Mail folders, export and attachments (SplitterFrameMail.cpp).
+  static constexpr UINT kCmdMoveFirst = 35072;
+  static constexpr UINT kCmdMoveLast = 36095;
+  static constexpr UINT kCmdBackToReceived = 32954;
+  static constexpr UINT kCmdExportMarked = 32959;
+  static constexpr UINT kCmdExportAll = 32960;
+  static constexpr UINT kCmdDeleteMarked = 32961;
+  static constexpr UINT kCmdAddAttachment = 32977;
+  // Hints 56 and 54 for the current entry: its attachments changed.
+  void NotifyEnclosuresChanged();
+  BOOL RenameDownloadedFile(const std::string& oldPath, const std::string& newPath);
+  bool IsMovingAllowed() const;
+  // The move-to-folder menu, rebuilt from the place tree each time it opens.
+  QMenu* MoveToFolderMenu();
+  void FillMoveMenu(QMenu* menu);
+  const std::vector<int>& FolderIds() const { return folderIds_; }
+  bool HasMailCommand(UINT id) const;
+  bool OnUpdateMailCommand(gui::CmdUI& ui);
+  void OnMailCommand(UINT id);
+  void OnExport(bool markedOnly);
+  void OnDeleteMarked();
+  void OnAddAttachment();
+
   // History.
   bool GoToHistoryEntry(const CHistoryEntry& entry);
   bool GoBack();
@@ -160,4 +184,6 @@ class CSplitterFrame final : public CMyChildFrame, public gui::CommandTarget {
   int pendingFirst_ = -1;
   int pendingSecond_ = -1;
   QMetaObject::Connection focusWatch_;
+  std::vector<int> folderIds_;
+  QPointer<QMenu> moveMenu_;
 };

@@ -388,7 +388,7 @@ LinkScanOptions& CMsgView::Options() {
   std::string key;
   key += static_cast<char>('0' + (doc->m_bLinkUrl ? 1 : 0) + (doc->m_bLinkMailAddress ? 2 : 0) +
                            (doc->m_bLinkMessageNumber ? 4 : 0) + (doc->m_bLinkDownload ? 8 : 0) +
-                           (doc->m_bHighlightWords ? 16 : 0));
+                           (doc->m_bHighlightWords ? 16 : 0) + (doc->m_bQueryHighlight ? 32 : 0));
   key += doc->m_strLastSearchWord;
   key += '\n';
   for (const std::string& w : doc->m_highlightWords) {
@@ -404,7 +404,7 @@ LinkScanOptions& CMsgView::Options() {
   options_.libraryFiles = doc->m_bLinkDownload;
   options_.highlightWords = doc->m_bHighlightWords;
   options_.highlightList = WordList(doc->m_highlightWords);
-  options_.queryHits = !doc->m_strLastSearchWord.empty();
+  options_.queryHits = doc->m_bQueryHighlight && !doc->m_strLastSearchWord.empty();
   options_.queryWord = WordList(std::vector<std::string>{doc->m_strLastSearchWord});
   return options_;
 }

@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
   doc.SetFirstRunDefaults("secret12");
   doc.m_highlightWords = {"QUORVEL"};
   doc.m_strLastSearchWord = "patrol";
+  doc.m_bQueryHighlight = TRUE;
   CItem placeItem;
   CItemArray list;
   BuildList(folder, placeItem, list);
