@@ -31,9 +31,9 @@ int EstimateEnclosureKB(std::string_view data, int encoding) {
 
 void OpenEnclosure(const std::string& data, const std::string& name, int encoding) {
   CEnclosure record;
-  record.data = data;
-  record.name = name;
-  record.encoding = encoding;
+  record.m_strData = data;
+  record.m_strName = name;
+  record.m_nEncoding = encoding;
   OpenAttachment(record);
 }
 

@@ -292,6 +292,7 @@ void ChildFrameShell::SetQuerySheetRunner(QuerySheetRunner runner) { QueryRunner
 bool ChildFrameShell::RunQuerySheet() {
   if (!doc_ || !QueryRunner()) return false;
   return QueryRunner()(*doc_, mdi_.window());
+}
 
 bool ChildFrameShell::GetQueryResultsWindow(RECT* rect) const { return queryResults && queryResults(0, rect); }
 

@@ -111,9 +111,6 @@ class CSplitterFrame final : public CMyChildFrame, public gui::CommandTarget {
   static constexpr UINT kCmdExportAll = 32960;
   static constexpr UINT kCmdDeleteMarked = 32961;
   static constexpr UINT kCmdAddAttachment = 32977;
-  // Hints 56 and 54 for the current entry: its attachments changed.
-  void NotifyEnclosuresChanged();
-  BOOL RenameDownloadedFile(const std::string& oldPath, const std::string& newPath);
   bool IsMovingAllowed() const;
   // The move-to-folder menu, rebuilt from the place tree each time it opens.
   QMenu* MoveToFolderMenu();
