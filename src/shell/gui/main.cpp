@@ -7,8 +7,10 @@
 #include "dialogs/gui/MailAssistant.h"
 #include "dialogs/gui/ModelessPropSheet.h"
 #include "dialogs/gui/OutgoingPages.h"
+#include "dialogs/gui/PasswordDialogs.h"
 #include "dialogs/gui/pages/ItemPages.h"
 #include "dialogs/gui/wizards/InsertWizards.h"
+#include "dialogs/gui/wizards/NewUserWizard.h"
 #include "shell/gui/MainFrame.h"
 #include "shell/gui/QuorvelApp.h"
 
@@ -31,6 +33,8 @@ int main(int argc, char** argv) {
   });
   RegisterDefinitionsSheet();
   RegisterInsertWizards();
+  RegisterNewUserWizard(app);
+  RegisterPasswordChange();
   if (!app.InitInstance()) {
     const int status = app.FailureStatus();
     app.ExitInstance();
