@@ -156,6 +156,8 @@ bool CNewUserBase::OnInitDialog() {
 }
 
 int CNewUserBase::OnWizardNext() {
+  // The wizard's end checks the page once more.
+  if (ending_) return 0;
   m_strFolder = Bytes(folder_);
   m_bUseExisting = useExisting_->isChecked() ? 1 : 0;
   std::string checked = m_strFolder;
@@ -163,6 +165,7 @@ int CNewUserBase::OnWizardNext() {
   app_.m_strBasePath = checked;
   app_.m_bFirstRun = 0;
   if (m_bUseExisting) {
+    ending_ = true;
     if (Wizard()) Wizard()->EndDialog(kAnswerExistingData);
     return -1;
   }
@@ -342,7 +345,6 @@ bool CNewUserFinish::OnSetActive() {
 int RunNewUserWizard(CQuorvelApp& app, std::string& handleName) {
   const bool firstRun = app.m_bFirstRun != 0;
   const qvdialogs::NewUserPageOrder order = qvdialogs::MakeNewUserPageOrder(firstRun);
-  CWizardSheet sheet(QString(), app.MainFrame());
   CNewUser welcome;
   CNewUserBase base(app);
   CNewUserID id(app);
@@ -351,15 +353,19 @@ int RunNewUserWizard(CQuorvelApp& app, std::string& handleName) {
   // Made once the store is open: the forum pages work on its document.
   std::unique_ptr<CNewForum> list;
   std::unique_ptr<CForumReserve> reserve;
+  CWizardSheet* running = nullptr;
   CNewUserHandleName handle(app, [&] {
     const ImageLists* images = app.m_images.get();
     list = std::make_unique<CNewForum>(*app.Document(), app.GetProgramFolder(), images ? &images->placeTree : nullptr);
     reserve = std::make_unique<CForumReserve>(*app.Document(), images ? &images->reservationState : nullptr, true,
                                               order.forumListIndex);
-    sheet.AddPage(list.get());
-    sheet.AddPage(reserve.get());
-    addForum.SetFinishPage(sheet.AddPage(&finish));
+    running->AddPage(list.get());
+    running->AddPage(reserve.get());
+    addForum.SetFinishPage(running->AddPage(&finish));
   });
+  // After the pages: the sheet lets them go before they end.
+  CWizardSheet sheet(QString(), app.MainFrame());
+  running = &sheet;
   for (qvdialogs::NewUserPage page : order.pages) {
     switch (page) {
       case qvdialogs::NewUserPage::welcome: sheet.AddPage(&welcome); break;

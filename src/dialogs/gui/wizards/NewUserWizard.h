@@ -42,6 +42,7 @@ class CNewUserBase final : public CMyPropertyPage {
 
  private:
   CQuorvelApp& app_;
+  bool ending_ = false;
   QLineEdit* folder_;
   QCheckBox* useExisting_;
 };
