@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -57,6 +58,14 @@ int Mode(const std::string& path) {
 std::string Cwd() {
   char buffer[4096];
   return ::getcwd(buffer, sizeof buffer) ? buffer : "";
+}
+
+// For scripts/screenshots: the shown page into QUORVEL_SHOTS_DIR.
+void Shot(QWidget* widget, const char* name) {
+  if (const char* shots = std::getenv("QUORVEL_SHOTS_DIR")) {
+    QApplication::processEvents();
+    widget->grab().save(QString::fromLocal8Bit(shots) + QLatin1Char('/') + QLatin1String(name) + ".png");
+  }
 }
 
 class NewUserWizardTest : public ::testing::Test {
@@ -173,9 +182,11 @@ TEST_F(NewUserWizardTest, FirstRunMakesTheStoreAndAddsForumsInARow) {
     CWizardSheet* sheet = Sheet();
     if (!check(sheet != nullptr, "the wizard is shown")) return;
     check(sheet->windowTitle() == QString::fromUtf8("新規作成のｳｨｻﾞｰﾄﾞ"), "caption");
+    Shot(sheet, "new-user-welcome");
     sheet->next();
     auto* base = dynamic_cast<CNewUserBase*>(sheet->ActivePage());
     if (!check(base != nullptr, "the data-folder page on a first run")) return;
+    Shot(sheet, "new-user-data-folder");
     // A regular file is no folder: the page stays.
     base->FolderEdit()->setText(QString::fromStdString(dir_->file("afile")));
     qvtest::WriteFileBytes(dir_->file("afile"), "x");
@@ -203,11 +214,13 @@ TEST_F(NewUserWizardTest, FirstRunMakesTheStoreAndAddsForumsInARow) {
     check(TakeBox() == Text(1036) && sheet->focusWidget() == id->PasswordEdit(),
           "1036 for a mismatch, focus on the password");
     id->ConfirmationEdit()->setText("secret-9");
+    Shot(sheet, "new-user-id");
     sheet->next();
     auto* handle = dynamic_cast<CNewUserHandleName*>(sheet->ActivePage());
     if (!check(handle != nullptr, "the handle-name page")) return;
     check(handle->Note()->text().contains(QString::fromUtf8("ｱｸｾｽﾎﾟｲﾝﾄ")), "the access-point note");
     handle->HandleEdit()->setText(QStringLiteral("Handle"));
+    Shot(sheet, "new-user-handle-name");
     sheet->next();
     check(app_->Document() != nullptr, "the store is open");
     check(sheetRuns == 1 && app_->Connections().GetCount() == 1, "the connection sheet ran and its point was taken");
@@ -220,6 +233,7 @@ TEST_F(NewUserWizardTest, FirstRunMakesTheStoreAndAddsForumsInARow) {
     check(add->AddBox()->isChecked(), "checked on the first activation");
     WaitFor([&] { return !sheet->button(QWizard::BackButton)->isEnabled(); }, 1000);
     check(!sheet->button(QWizard::BackButton)->isEnabled(), "no way back once the store is made");
+    Shot(sheet, "new-user-add-forums");
     for (int round = 0; round < 2; ++round) {
       if (round > 0) {
         check(!add->AddBox()->isChecked(), "unchecked after a forum");
@@ -242,6 +256,7 @@ TEST_F(NewUserWizardTest, FirstRunMakesTheStoreAndAddsForumsInARow) {
     check(add->Note()->text().startsWith(QString::fromUtf8("他にも挿入したいﾌｫｰﾗﾑ")), "the second text");
     sheet->next();
     if (!check(dynamic_cast<CNewUserFinish*>(sheet->ActivePage()) != nullptr, "the closing page")) return;
+    Shot(sheet, "new-user-finish");
     sheet->PressButton(CWizardSheet::kFinish);
   });
   QTimer::singleShot(20000, [] { CloseModal(); });

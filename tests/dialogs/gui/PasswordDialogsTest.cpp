@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
+#include <cstdlib>
+
 #include "platform/StringTable.h"
 #include "support/RecordingUi.h"
 
@@ -32,6 +34,9 @@ TEST(PasswordDialogs, ChangeDialogRefusesABadNewPasswordAndWipesOnClose) {
   dialog.open();
   dialog.CurrentEdit()->setText(QStringLiteral("old-pw1"));
   dialog.NewEdit()->setText(QStringLiteral("letters123"));
+  if (const char* shots = std::getenv("QUORVEL_SHOTS_DIR")) {
+    dialog.grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/change-password.png"));
+  }
   dialog.accept();
   EXPECT_TRUE(dialog.isVisible()) << "a new password without a symbol keeps the dialog";
   ASSERT_EQ(ui.boxes().size(), 1u);
@@ -53,6 +58,9 @@ TEST(PasswordDialogs, ConfirmDialogIsMaskedAndWipedOnCancelToo) {
   EXPECT_EQ(dialog.PasswordEdit()->echoMode(), QLineEdit::Password);
   dialog.open();
   dialog.PasswordEdit()->setText(QStringLiteral("new-pw2"));
+  if (const char* shots = std::getenv("QUORVEL_SHOTS_DIR")) {
+    dialog.grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/confirm-password.png"));
+  }
   dialog.reject();
   EXPECT_TRUE(dialog.PasswordEdit()->text().isEmpty());
   EXPECT_TRUE(dialog.m_strPassword.empty());
