@@ -12,21 +12,28 @@
 #include <QTreeView>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dialogs/gui/kit/WizardSheet.h"
 #include "dialogs/gui/wizards/ForumReserve.h"
 #include "dialogs/gui/wizards/NewForum.h"
 #include "dialogs/gui/wizards/NewUserWizard.h"
+#include "nifsim/Sim.h"
+#include "nifsim/TranscriptOnFailure.h"
+#include "patrol/AccessPoint.h"
 #include "platform/File.h"
 #include "platform/Settings.h"
 #include "platform/StringTable.h"
+#include "shell/gui/ChildFrameShell.h"
 #include "shell/gui/MainFrame.h"
 #include "shell/gui/QuorvelApp.h"
 #include "shell/gui/base/GuiText.h"
@@ -164,10 +171,24 @@ TEST_F(NewUserWizardTest, UseExistingEndsWith324AndTakesTheFolder) {
 TEST_F(NewUserWizardTest, FirstRunMakesTheStoreAndAddsForumsInARow) {
   const std::string data = dir_->file("newdata");
   const std::string cwd = Cwd();
+  // The host the new user patrols afterwards, with the password typed in the wizard.
+  nifsim::World world;
+  world.user(kNew, "secret-9");
+  nifsim::SimOptions options;
+  options.telnet = true;
+  options.ptyLines = 0;
+  options.bound = nifsim::Millis(60000);
+  nifsim::Sim sim(std::move(world), options);
+  nifsim::TranscriptOnFailure dump(sim);
   int sheetRuns = 0;
   SetNewUserConnectionSheet([&](ConnectionSheetData& sheet) {
     ++sheetRuns;
-    sheet.accessPoints.push_back(app_->Connections().NewAccessPoint());
+    CAccessPoint ap = app_->Connections().NewAccessPoint();
+    ap.m_nLine = ACCESS_LINE_TELNET;
+    ap.m_nRoute = ROUTE_TELNET;
+    ap.m_strTelnetName = "127.0.0.1";
+    ap.m_strTelnetPort = std::to_string(sim.telnetPort());
+    sheet.accessPoints.push_back(ap);
     return true;
   });
   app_->Connections().m_accessPoints.clear();
@@ -223,6 +244,7 @@ TEST_F(NewUserWizardTest, FirstRunMakesTheStoreAndAddsForumsInARow) {
     Shot(sheet, "new-user-handle-name");
     sheet->next();
     check(app_->Document() != nullptr, "the store is open");
+    check(app_->MainFrame()->Children().GetFrameKinds().size() == 3, "event log, terminal and browser");
     check(sheetRuns == 1 && app_->Connections().GetCount() == 1, "the connection sheet ran and its point was taken");
     const std::string folder = data + "/" + kNew;
     check(Mode(folder) == 0700 && Mode(folder + "/" + kNew + ".NIF") == 0600,
@@ -273,6 +295,34 @@ TEST_F(NewUserWizardTest, FirstRunMakesTheStoreAndAddsForumsInARow) {
   EXPECT_EQ(qv::Settings::App().GetString("Settings", "RecentUserID"), kNew);
   EXPECT_EQ(app_->m_strPassword, "secret-9");
   EXPECT_EQ(Cwd(), cwd) << "the current folder is left alone";
+
+  // The new user's first patrol, as the program run from the command line,
+  // logs in with the entered password through the access point of the wizard.
+  ASSERT_TRUE(app_->Connections().SaveConnectionSettings(qv::Settings::App()));
+  ASSERT_TRUE(app_->SaveAllModified());
+  app_->CloseUserDocument();
+  const std::string program = std::string(QUORVEL_BUILD_DIR) + "/quorvel";
+  const std::string login = std::string(kNew) + ";secret-9";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>("-x"),
+                            const_cast<char*>(login.c_str()), nullptr};
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  int status = -1;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  while (::waitpid(pid, &status, WNOHANG) != pid) {
+    if (std::chrono::steady_clock::now() >= end) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      FAIL() << "the patrol did not end";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const std::vector<std::string> lines = sim.commandLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "BYE"), lines.end()) << "logged in and out";
 }
 
 }  // namespace
