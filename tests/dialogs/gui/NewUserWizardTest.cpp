@@ -23,10 +23,13 @@
 #include <thread>
 #include <vector>
 
+#include "dialogs/core/PasswordChange.h"
+#include "dialogs/gui/PasswordDialogs.h"
 #include "dialogs/gui/kit/WizardSheet.h"
 #include "dialogs/gui/wizards/ForumReserve.h"
 #include "dialogs/gui/wizards/NewForum.h"
 #include "dialogs/gui/wizards/NewUserWizard.h"
+#include "line/NifLine.h"
 #include "nifsim/Sim.h"
 #include "nifsim/TranscriptOnFailure.h"
 #include "patrol/AccessPoint.h"
@@ -36,6 +39,7 @@
 #include "shell/gui/ChildFrameShell.h"
 #include "shell/gui/MainFrame.h"
 #include "shell/gui/QuorvelApp.h"
+#include "shell/gui/base/CommandRouter.h"
 #include "shell/gui/base/GuiText.h"
 #include "shell/gui/base/QtUiServices.h"
 #include "store/Item.h"
@@ -323,6 +327,35 @@ TEST_F(NewUserWizardTest, FirstRunMakesTheStoreAndAddsForumsInARow) {
   }
   const std::vector<std::string> lines = sim.commandLines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "BYE"), lines.end()) << "logged in and out";
+}
+
+// The main frame's command reaches the open user's document and the line's
+// reserved password.
+TEST_F(NewUserWizardTest, ThePasswordCommandReservesOnTheOpenUsersLine) {
+  RegisterPasswordChange();
+  qvdialogs::SetPasswordChangeDialogs({[](qvdialogs::PasswordChangeInput& in) {
+                                         in = {kPassword, "new-pw-2", false};
+                                         return true;
+                                       },
+                                       [](std::string& text) {
+                                         text = "new-pw-2";
+                                         return true;
+                                       }});
+  if (!app_->Document()) {
+    app_->m_strUserID = kUser;
+    app_->m_strPassword = kPassword;
+    const std::string data = dir_->file("data");
+    app_->m_strBasePath = data;
+    app_->OpenUserDocument(data + "/" + kUser + "/" + kUser + ".NIF");
+  }
+  ASSERT_NE(app_->Document(), nullptr);
+  app_->m_strPassword = kPassword;
+  app_->SendCommand(32863);
+  qvdialogs::SetPasswordChangeDialogs({});
+  EXPECT_EQ(std::string(app_->MainFrame()->Line()->Context().newPassword), "new-pw-2");
+  EXPECT_EQ(TakeBox(), Text(18302));
+  EXPECT_EQ(app_->m_strPassword, kPassword);
+  app_->MainFrame()->Line()->Context().newPassword[0] = '\0';
 }
 
 }  // namespace
