@@ -161,7 +161,10 @@ int CNewUserBase::OnWizardNext() {
   m_strFolder = Bytes(folder_);
   m_bUseExisting = useExisting_->isChecked() ? 1 : 0;
   std::string checked = m_strFolder;
-  if (!CheckAndCreatePath(checked, CHECK_PATH_CREATE)) return Refuse(folder_) ? 0 : -1;
+  if (!CheckAndCreatePath(checked, CHECK_PATH_CREATE)) {
+    Refuse(folder_);
+    return -1;
+  }
   app_.m_strBasePath = checked;
   app_.m_bFirstRun = 0;
   if (m_bUseExisting) {
