@@ -11,11 +11,13 @@
 #include "dialogs/gui/MailAssistant.h"
 #include "dialogs/gui/ModelessPropSheet.h"
 #include "dialogs/gui/OutgoingPages.h"
+#include "dialogs/gui/PasswordDialogs.h"
 #include "dialogs/gui/QuerySheet.h"
 #include "dialogs/gui/ReservePatternDialog.h"
 #include "dialogs/gui/TelephonyDialogs.h"
 #include "dialogs/gui/pages/ItemPages.h"
 #include "dialogs/gui/wizards/InsertWizards.h"
+#include "dialogs/gui/wizards/NewUserWizard.h"
 #include "shell/gui/MainFrame.h"
 #include "shell/gui/QuorvelApp.h"
 
@@ -48,6 +50,8 @@ int main(int argc, char** argv) {
     CQuorvelApp* instance = CQuorvelApp::Instance();
     RunReservePatternDialog(doc, parent, instance ? instance->m_images.get() : nullptr);
   });
+  RegisterNewUserWizard(app);
+  RegisterPasswordChange();
   if (!app.InitInstance()) {
     const int status = app.FailureStatus();
     app.ExitInstance();
