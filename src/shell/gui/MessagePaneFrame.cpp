@@ -65,6 +65,8 @@ void SplitterMsgPaneFrame::RunCommand(UINT id) {
   if (frame_.HasCommand(id)) frame_.OnCommand(id);
 }
 
+bool SplitterMsgPaneFrame::OnSpaceKey(UINT flags) { return frame_.OnSpaceKey(flags); }
+
 CMsgView* MakeMessagePane(CSplitterFrame& frame) {
   auto* link = new SplitterMsgPaneFrame(frame);
   auto* pane = new CMsgView(*link, frame.Document());

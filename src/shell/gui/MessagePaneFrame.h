@@ -31,6 +31,7 @@ class SplitterMsgPaneFrame final : public QObject, public MsgPaneFrame {
   std::string CurrentTitle() const override;
   bool UpdateCommand(gui::CmdUI& ui) override;
   void RunCommand(UINT id) override;
+  bool OnSpaceKey(UINT flags) override;
 
  private:
   CSplitterFrame& frame_;

@@ -509,6 +509,14 @@ void CPlaceView::StoreOptions(CBrowserState& state) const {
   state.m_bPlaceShowId = showId_ ? 1 : 0;
 }
 
+void CPlaceView::SetOptions(const PlaceOrder& order, bool showNumber, bool showId) {
+  order_ = order;
+  showNumber_ = showNumber;
+  showId_ = showId;
+  model_.SetOptions(order_, showNumber_, showId_);
+  Rebuild();
+}
+
 void CPlaceView::Rebuild() {
   const int keep = GetCaretPlace();
   model_.SetToolTips(doc_.m_bEnablePlaceTip != FALSE);
