@@ -69,7 +69,7 @@ void CFindDialog::SetSearchDown(bool down) { (down ? down_ : up_)->setChecked(tr
 void CFindDialog::FindNext() {
   if (edit_->text().isEmpty()) return;
   // A text without a CP932 form cannot be searched for in the store.
-  const std::optional<std::string> text = gui::ToCp932(edit_->text());
+  const std::optional<std::string> text = gui::ToCp932OrRefuse(edit_->text());
   if (!text || text->empty()) return;  // refused with a beep
   if (onFindNext) onFindNext(*text, SearchDown(), MatchCase());
 }

@@ -628,8 +628,10 @@ bool CPlaceView::Walk(int predicate, bool forward) {
       next = indexBelow(current);
     } else {
       next = indexAbove(current);
-      while (next.isValid() && open(next)) next = model_.index(model_.rowCount(next) - 1, 0, next);
-      while (next.isValid() && isExpanded(next) && model_.rowCount(next) > 0)
+      // Above a first child is its parent, already walked into: no descent there.
+      const bool parent = next.isValid() && next == current.parent();
+      while (!parent && next.isValid() && open(next)) next = model_.index(model_.rowCount(next) - 1, 0, next);
+      while (!parent && next.isValid() && isExpanded(next) && model_.rowCount(next) > 0)
         next = model_.index(model_.rowCount(next) - 1, 0, next);
     }
     closeLeft(next);
