@@ -40,6 +40,7 @@
 #include "store/UiHelpers.h"
 #include "support/RecordingUi.h"
 #include "support/TempDir.h"
+#include "textview/core/ComDoc.h"
 #include "textview/gui/MsgView.h"
 
 using namespace browsercmd;
@@ -484,6 +485,69 @@ TEST_F(BrowserCommandsTest, FavouriteMakesAShortcutUnderTheFavourites) {
   EXPECT_EQ(doc_.GetPlaceTitle(shortcut), Sj("好きな部屋"));
   EXPECT_TRUE(places_->Model().IndexOfPlace(shortcut).isValid() || !places_->Model().HasItem(favorites))
       << "the place tree shows it once the favourites are open";
+}
+
+}  // namespace
+
+namespace {
+
+// The composition the frame shows, one string.
+std::string ShownText(const CSplitterFrame& frame) {
+  std::string text;
+  for (int i = 0; i < frame.GetLineCount(); ++i) text += frame.GetLine(i) + "\n";
+  return text;
+}
+
+TEST_F(BrowserCommandsTest, RepliesQuoteTheOtherMessageFromTheirLengthOn) {
+  const int mail = 2;  // the received mail of a new store
+  ASSERT_EQ(doc_.GetPlaceKind(mail), KIND_RECEIVED_MAIL_PLACE);
+  CItemArray* list = doc_.OpenOrCreatePlaceListAt(mail);
+  ASSERT_EQ(list->OpenDataFile(), 0);
+  subjectroom::Writer w{*list};
+  const int three = w.Add(0, KIND_RECEIVED_MAIL, "three", "h1\r\nh2\r\nthird-line\r\n");
+  const int four = w.Add(0, KIND_RECEIVED_MAIL, "four", "h1\r\nh2\r\nquoted-three\r\nquoted-four\r\n");
+  list->SetLineCount(three, 3);
+  list->SetLineCount(four, 4);
+  list->CloseDataFile();
+  doc_.ReleasePlaceList(list);
+  // Forum messages: two lines of text below a header of two, and one line.
+  Fill(rooms_[0], {kRead, Entry{true, false, false, "hdr\r\nhdr\r\nl1\r\nl2 posted\r\n"},
+                   Entry{true, false, false, "hdr\r\nhdr\r\nl1\r\nsingle line\r\n"}});
+  CItemArray* room = doc_.OpenPlaceListAt(rooms_[0]);
+  for (int e : {2, 3}) room->SetUserID(e, "XYZ98765");
+  room->SetLineCount(2, 2);
+  room->SetLineCount(3, 1);
+  doc_.ReleasePlaceList(room);
+  doc_.SetComposedDocumentFactory([] { return std::make_unique<CComDoc>(); });
+  doc_.m_bDefaultTemplateQuote = TRUE;
+  doc_.m_bPostKeepsBrowser = TRUE;
+  Open(mail);
+
+  struct Case {
+    int place;
+    int entry;
+    const char* quoted;  // null: nothing quoted
+    const char* absent;
+  } cases[] = {
+      {mail, three + 0, nullptr, "third-line"},
+      {mail, four + 0, "quoted-four", "h2"},
+      {rooms_[0], 2, "l2 posted", "hdr"},
+      {rooms_[0], 3, nullptr, "single line"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    ASSERT_TRUE(frame_->SelectPlaceAndEntry(c.place, c.entry));
+    Run(kReplyMail);
+    EXPECT_EQ(Caret(), kOutgoingMailPlace) << "shown in this browser";
+    EXPECT_EQ(frame_->GetDisplayMode(), 2);
+    const std::string text = ShownText(*frame_);
+    if (c.quoted) {
+      EXPECT_NE(text.find(c.quoted), std::string::npos) << text;
+    }
+    if (c.absent) {
+      EXPECT_EQ(text.find(c.absent), std::string::npos) << text;
+    }
+  }
 }
 
 }  // namespace
