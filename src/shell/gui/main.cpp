@@ -2,8 +2,8 @@
 #include <csignal>
 
 #include "dialogs/gui/AddressBook.h"
-#include "dialogs/gui/MailAssistant.h"
 #include "dialogs/gui/DefinitionsSheet.h"
+#include "dialogs/gui/MailAssistant.h"
 #include "dialogs/gui/ModelessPropSheet.h"
 #include "dialogs/gui/pages/ItemPages.h"
 #include "shell/gui/MainFrame.h"
