@@ -551,3 +551,68 @@ TEST_F(BrowserCommandsTest, RepliesQuoteTheOtherMessageFromTheirLengthOn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BrowserCommandsTest, DisplayOptionsMarksAndImportKeepTheirState) {
+  Fill(rooms_[0], {kRead, kRead});
+  Open(rooms_[0]);
+  auto state = [&](UINT id) {
+    gui::CmdUI ui;
+    ui.id = id;
+    frame_->OnUpdateCommand(ui);
+    return ui;
+  };
+  Run(kSortTitle);
+  EXPECT_EQ(subjects_->Options().sortKey, 2);
+  EXPECT_TRUE(state(kSortTitle).radio && state(kSortTitle).checked);
+  EXPECT_FALSE(state(kSortNumber).checked);
+  Run(kShowNumber);
+  EXPECT_TRUE(subjects_->Options().showNumber);
+  EXPECT_TRUE(state(kShowNumber).checked);
+  Run(kPlaceId);
+  EXPECT_EQ(places_->Order().order, 2);
+  Run(kPlaceShowNumber);
+  EXPECT_TRUE(places_->ShowsNumber());
+  EXPECT_EQ(Caret(), rooms_[0]) << "the rebuilt tree keeps the caret";
+
+  EXPECT_FALSE(Enabled(kMark)) << "the place itself has no mark";
+  ASSERT_TRUE(subjects_->SelectEntry(2));
+  Run(kMark);
+  EXPECT_TRUE(frame_->GetCurrentPlace()->IsMarked(2));
+  EXPECT_TRUE(state(kMark).checked);
+  Run(kMark);
+  EXPECT_FALSE(frame_->GetCurrentPlace()->IsMarked(2));
+
+  // A file that is not a log: the folder and the filter are still remembered.
+  const std::string notLog = dir_.path() + "/notes/readme.txt";
+  qv::File::CreateFolder(dir_.path() + "/notes");
+  ui_.ScriptFileChoice(qv::FileChoice{notLog, 1});
+  Run(kImport);
+  ASSERT_EQ(ui_.fileRequests().size(), 1u);
+  const qv::FileChoiceRequest request = ui_.fileRequests()[0];
+  EXPECT_EQ(request.title, qv::LoadString(1114));
+  EXPECT_EQ(request.defaultExtension, "LOG");
+  EXPECT_EQ(request.filters.size(), 3u);
+  EXPECT_EQ(doc_.m_strImportPath, dir_.path() + "/notes/");
+  EXPECT_EQ(doc_.m_nImportFilterIndex, 2);
+}
+
+TEST_F(BrowserCommandsTest, FindNeverMatchesATrailByteAndGoesOnPastANul) {
+  // 0x82 0x41 is one character whose trail byte is "A"; a body holds a NUL.
+  Fill(rooms_[0], {kRead, Entry{true, false, false, std::string("\x82\x41 and \x82\r\n")},
+                   Entry{true, false, false, std::string("x\0zq\r\n", 6)}});
+  Open(rooms_[0]);
+  ui_.SetAnswer(IDNO);
+  const struct {
+    const char* word;
+    int found;
+  } cases[] = {{"A", 0}, {"zq", 3}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(frame_->SelectPlaceAndEntry(rooms_[0], 0));
+    frame_->FindInBrowser(c.word, true, true);
+    EXPECT_EQ(Shown(), c.found) << c.word;
+  }
+}
+
+}  // namespace
