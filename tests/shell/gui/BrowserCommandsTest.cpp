@@ -615,4 +615,20 @@ TEST_F(BrowserCommandsTest, FindNeverMatchesATrailByteAndGoesOnPastANul) {
   }
 }
 
+TEST_F(BrowserCommandsTest, LinksJumpAndReserveDownloadsThroughTheFrame) {
+  Fill(rooms_[0], {kRead, kRead, kRead});
+  Fill(library_, {kRead});
+  Open(rooms_[0]);
+  pane_->FollowLink("#3", ATTR_MESSAGE_NUMBER);
+  EXPECT_EQ(Shown(), 3);
+  pane_->FollowLink("#9", ATTR_MESSAGE_NUMBER);
+  EXPECT_TRUE(Reported(kIdsNumberNotFound));
+  pane_->FollowLink("DL#1-7", ATTR_LIBRARY_FILE);
+  EXPECT_EQ(Caret(), library_);
+  CItemArray* list = frame_->GetCurrentPlace();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetNumber(list->GetCount() - 1), 7);
+  EXPECT_EQ(list->GetReservation(list->GetCount() - 1), ENTRY_RSV_DOWNLOAD);
+}
+
 }  // namespace
