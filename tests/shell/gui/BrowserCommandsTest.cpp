@@ -631,4 +631,30 @@ TEST_F(BrowserCommandsTest, LinksJumpAndReserveDownloadsThroughTheFrame) {
   EXPECT_EQ(list->GetReservation(list->GetCount() - 1), ENTRY_RSV_DOWNLOAD);
 }
 
+TEST_F(BrowserCommandsTest, PostsCommentsAndTemplatesAreShownHere) {
+  Fill(rooms_[0], {kRead, Entry{true, false, false, "hdr\r\nhdr\r\nl1\r\ncommented text\r\n"}});
+  doc_.SetComposedDocumentFactory([] { return std::make_unique<CComDoc>(); });
+  Open(rooms_[0]);
+  EXPECT_FALSE(Enabled(kComment)) << "the place itself takes no comment";
+  ASSERT_TRUE(subjects_->SelectEntry(2));
+  Run(kComment);
+  CItemArray* list = frame_->GetCurrentPlace();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(Caret(), rooms_[0]);
+  EXPECT_EQ(list->GetKind(Shown()), KIND_POST_TO_SEND);
+  const int comment = Shown();
+  EXPECT_NE(ShownText(*frame_).find("commented text"), std::string::npos) << ShownText(*frame_);
+  Run(kPost);
+  EXPECT_EQ(list->GetKind(Shown()), KIND_POST_TO_SEND);
+  EXPECT_GT(Shown(), comment);
+
+  QApplication::processEvents();
+  const int commands = notices_.Count(WM_COMMAND);
+  Run(kNewTemplate);
+  EXPECT_EQ(Caret(), kTemplatePlace);
+  EXPECT_EQ(frame_->GetCurrentPlace()->GetKind(Shown()), KIND_TEMPLATE);
+  QApplication::processEvents();
+  EXPECT_EQ(notices_.Count(WM_COMMAND), commands + 1) << "its properties are asked for";
+}
+
 }  // namespace
