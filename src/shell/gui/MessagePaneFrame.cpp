@@ -1,5 +1,6 @@
 #include "shell/gui/MessagePaneFrame.h"
 
+#include "shell/gui/PlaceView.h"
 #include "shell/gui/SplitterFrame.h"
 #include "shell/gui/SubView.h"
 #include "shell/gui/base/GuiText.h"
@@ -63,6 +64,20 @@ bool SplitterMsgPaneFrame::UpdateCommand(gui::CmdUI& ui) {
 
 void SplitterMsgPaneFrame::RunCommand(UINT id) {
   if (frame_.HasCommand(id)) frame_.OnCommand(id);
+}
+
+bool SplitterMsgPaneFrame::OnSpaceKey(UINT flags) { return frame_.OnSpaceKey(flags); }
+
+bool SplitterMsgPaneFrame::SelectLibrary(int library) {
+  auto* place = dynamic_cast<CPlaceView*>(frame_.GetPlaceView());
+  return place && place->GoToForumRoom(library, true);
+}
+
+void SplitterMsgPaneFrame::ReserveDownload(int file) { frame_.ReserveDownload(file); }
+void SplitterMsgPaneFrame::JumpToNumber(int number) { frame_.JumpToNumber(number); }
+
+void SplitterMsgPaneFrame::ReserveMail(bool newMail, bool binary, const std::string& destination) {
+  frame_.ReserveMail(newMail, binary, destination);
 }
 
 CMsgView* MakeMessagePane(CSplitterFrame& frame) {

@@ -31,6 +31,16 @@ class SplitterMsgPaneFrame final : public QObject, public MsgPaneFrame {
   std::string CurrentTitle() const override;
   bool UpdateCommand(gui::CmdUI& ui) override;
   void RunCommand(UINT id) override;
+  bool OnSpaceKey(UINT flags) override;
+  // The links' actions: a library of the forum and a download in it, a
+  // jump to a message number, a new mail to an address.
+  bool HasLibraryAction() const override { return true; }
+  bool SelectLibrary(int library) override;
+  void ReserveDownload(int file) override;
+  bool HasJumpAction() const override { return true; }
+  void JumpToNumber(int number) override;
+  bool HasMailAction() const override { return true; }
+  void ReserveMail(bool newMail, bool binary, const std::string& destination) override;
 
  private:
   CSplitterFrame& frame_;

@@ -509,6 +509,14 @@ void CPlaceView::StoreOptions(CBrowserState& state) const {
   state.m_bPlaceShowId = showId_ ? 1 : 0;
 }
 
+void CPlaceView::SetOptions(const PlaceOrder& order, bool showNumber, bool showId) {
+  order_ = order;
+  showNumber_ = showNumber;
+  showId_ = showId;
+  model_.SetOptions(order_, showNumber_, showId_);
+  Rebuild();
+}
+
 void CPlaceView::Rebuild() {
   const int keep = GetCaretPlace();
   model_.SetToolTips(doc_.m_bEnablePlaceTip != FALSE);
@@ -620,8 +628,10 @@ bool CPlaceView::Walk(int predicate, bool forward) {
       next = indexBelow(current);
     } else {
       next = indexAbove(current);
-      while (next.isValid() && open(next)) next = model_.index(model_.rowCount(next) - 1, 0, next);
-      while (next.isValid() && isExpanded(next) && model_.rowCount(next) > 0)
+      // Above a first child is its parent, already walked into: no descent there.
+      const bool parent = next.isValid() && next == current.parent();
+      while (!parent && next.isValid() && open(next)) next = model_.index(model_.rowCount(next) - 1, 0, next);
+      while (!parent && next.isValid() && isExpanded(next) && model_.rowCount(next) > 0)
         next = model_.index(model_.rowCount(next) - 1, 0, next);
     }
     closeLeft(next);

@@ -127,6 +127,11 @@ class CPlaceView final : public CMyTreeView, public PlacePaneApi, public Documen
   PlaceModel& Model() { return model_; }
   void OnInitialUpdate();
   void Rebuild();
+  // The display options; new ones rebuild the tree.
+  const PlaceOrder& Order() const { return order_; }
+  bool ShowsNumber() const { return showNumber_; }
+  bool ShowsId() const { return showId_; }
+  void SetOptions(const PlaceOrder& order, bool showNumber, bool showId);
   bool NextPlace(int predicate);
   bool PrevPlace(int predicate);
   bool GoToForumRoom(int n, bool library);

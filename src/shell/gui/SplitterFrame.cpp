@@ -575,7 +575,7 @@ std::function<void(CSplitterFrame& frame)> CSplitterFrame::displaySheet;
 bool CSplitterFrame::HasCommand(UINT id) const {
   if (HasMailCommand(id)) return true;
   return (id >= kCmdPlacePane && id <= kCmdEnclosurePane) || id == kCmdBack || id == kCmdForward || id == kCmdZoom ||
-         id == kCmdBrowserDisplay;
+         id == kCmdBrowserDisplay || IsBrowserCommand(id);
 }
 
 void CSplitterFrame::OnCommand(UINT id) {
@@ -586,6 +586,10 @@ void CSplitterFrame::OnCommand(UINT id) {
   bool enabled = false, checked = false;
   CommandState(id, &enabled, &checked);
   if (!enabled) return;
+  if (IsBrowserCommand(id)) {
+    RunBrowserCommand(id);
+    return;
+  }
   switch (id) {
     case kCmdBack: GoBack(); break;
     case kCmdForward: GoForward(); break;
@@ -600,6 +604,11 @@ void CSplitterFrame::OnCommand(UINT id) {
 void CSplitterFrame::CommandState(UINT id, bool* enabled, bool* checked) const {
   *enabled = true;
   *checked = false;
+  if (IsBrowserCommand(id)) {
+    bool radio = false;
+    BrowserCommandState(id, enabled, checked, &radio);
+    return;
+  }
   switch (id) {
     case kCmdEnclosurePane: *enabled = enclosure_ != nullptr; break;
     case kCmdBack: *enabled = history_.CanGoBack(); break;
@@ -615,6 +624,9 @@ bool CSplitterFrame::OnUpdateCommand(gui::CmdUI& ui) {
   bool enabled = false, checked = false;
   CommandState(ui.id, &enabled, &checked);
   ui.Enable(enabled);
-  ui.SetCheck(checked);
+  bool radio = false;
+  if (IsBrowserCommand(ui.id)) BrowserCommandState(ui.id, &enabled, &checked, &radio);
+  if (radio) ui.SetRadio(checked);
+  else ui.SetCheck(checked);
   return true;
 }

@@ -140,6 +140,20 @@ class CSplitterFrame final : public CMyChildFrame, public gui::CommandTarget {
   // enabled / checked for a command of HasCommand.
   void CommandState(UINT id, bool* enabled, bool* checked) const;
 
+  // The browser's reading, walking and reserving commands
+  // (SplitterFrameCommands.cpp).
+  static bool IsBrowserCommand(UINT id);
+  void RunBrowserCommand(UINT id);
+  // *radio: the command shows a radio mark rather than a check.
+  void BrowserCommandState(UINT id, bool* enabled, bool* checked, bool* radio) const;
+  void ReserveMail(bool newMail, bool binary, const std::string& destination);
+  bool JumpToNumber(int number);
+  void ReserveDownload(int number);
+  // The Space key or middle button of the message pane: flags 4 Shift, 8 Ctrl.
+  bool OnSpaceKey(UINT flags);
+  // One find step of the find dialog or of find next / previous (CP932 text).
+  void FindInBrowser(const std::string& text, bool down, bool matchCase);
+
  protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -151,6 +165,21 @@ class CSplitterFrame final : public CMyChildFrame, public gui::CommandTarget {
   bool ApplyPendingSizes();
   QSplitter* MessageParent(int* index) const;
   CItemArray* PlaceTreeList() const;
+  // SplitterFrameCommands.cpp
+  struct EntryWalk;
+  bool Walk(const EntryWalk& walk);
+  bool WalkReservedPlace(bool forward);
+  void ReadingKey(UINT id);
+  void OpenFindDialog();
+  void ReservePostOrComment(bool comment);
+  // The frame the entry is shown in: this one or a new browser.
+  CSplitterFrame* ShowNewEntry(int treeIndex, int entry, bool activatePane);
+  CItemArray* EnsureList();
+  void ToggleSubjectOption(UINT id);
+  void ChangePlaceOption(UINT id);
+  void RunJumpSheet(bool library);
+  void AddFavorite();
+  void AddToAddressBook();
 
   BrowserPaneFactory& factory_;
   int createHeight_;

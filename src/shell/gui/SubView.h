@@ -184,6 +184,12 @@ class CSubView final : public CMyTreeView, public SubjectPaneApi, public Documen
   int NextVisibleIndex(int index);
   int PrevVisibleIndex(int index);
   bool ShowFirstUnreadOrLast();
+  // Whether a new list opens its root; the old setting.
+  bool SetExpandRoot(bool on) {
+    const bool was = expandRoot_;
+    expandRoot_ = on;
+    return was;
+  }
   void UpdatePropertyWindow(int index);
   // Where the properties window shows an entry; nothing without one.
   static std::function<void(CSplitterFrame& frame, int index, CItem* entry, CItemArray* list)> showProperties;

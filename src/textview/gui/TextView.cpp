@@ -893,8 +893,8 @@ void CTextView::OnCaretCommand(UINT command) {
 }
 
 bool CTextView::HasCommand(UINT id) const {
-  return id == ID_TEXT_COPY || id == ID_TEXT_COPY_QUOTED || id == ID_TEXT_FIND || id == ID_FILE_PAGE_SETUP ||
-         id == ID_FILE_PRINT || IsCaretCommand(id);
+  return id == ID_TEXT_COPY || id == ID_TEXT_COPY_QUOTED || id == ID_FILE_PAGE_SETUP || id == ID_FILE_PRINT ||
+         IsCaretCommand(id);
 }
 
 void CTextView::OnCommand(UINT id) {
@@ -913,10 +913,6 @@ bool CTextView::OnUpdateCommand(gui::CmdUI& ui) {
   }
   if (ui.id == ID_FILE_PAGE_SETUP) {
     ui.Enable(GetDocument() != nullptr);  // the document keeps the page setup
-    return true;
-  }
-  if (ui.id == ID_TEXT_FIND) {
-    ui.Enable(false);  // the find dialog comes with the browser's commands
     return true;
   }
   return false;
