@@ -41,23 +41,26 @@ CHowToConnectSheet::CHowToConnectSheet(UINT captionId, QWidget* parent, UINT fir
   setObjectName(QStringLiteral("HowToConnectSheet"));
 }
 
+bool RunProgramConnectionSheet(ConnectionSheetData& data, QWidget* parent) {
+  CQuorvelApp* app = CQuorvelApp::Instance();
+  if (!app) return false;
+  qv::IniFile modemDat;
+  modemDat.Load(app->m_strModemDatabase);
+  ConnectionSheetEnv env;
+  env.tapi = &app->Tapi();
+  env.modemDat = &modemDat;
+  env.telnetHost = app->Connections().m_strTelnetHost;
+  if (app->m_images) {
+    env.smallImages = &app->m_images->smallList;
+    env.stateImages = &app->m_images->reservationState;
+  }
+  env.parent = parent;
+  return RunConnectionSheet(data, env);
+}
+
 void RegisterConnectionSheet() {
-  CMainFrame::SetConnectionSheetMaker([](ConnectionSheetData& data, QWidget* parent) {
-    CQuorvelApp* app = CQuorvelApp::Instance();
-    if (!app) return false;
-    qv::IniFile modemDat;
-    modemDat.Load(app->m_strModemDatabase);
-    ConnectionSheetEnv env;
-    env.tapi = &app->Tapi();
-    env.modemDat = &modemDat;
-    env.telnetHost = app->Connections().m_strTelnetHost;
-    if (app->m_images) {
-      env.smallImages = &app->m_images->smallList;
-      env.stateImages = &app->m_images->reservationState;
-    }
-    env.parent = parent;
-    return RunConnectionSheet(data, env);
-  });
+  CMainFrame::SetConnectionSheetMaker(
+      [](ConnectionSheetData& data, QWidget* parent) { return RunProgramConnectionSheet(data, parent); });
 }
 
 bool RunConnectionSheet(ConnectionSheetData& data, const ConnectionSheetEnv& env) {

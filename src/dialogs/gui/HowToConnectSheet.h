@@ -57,6 +57,9 @@ class CHowToConnectSheet final : public CMyPropertySheet {
 
 // Makes the program's connection sheet the main frame's (command 32831 and
 // the session start without an access point).
+// The connection sheet over the program's modem database, telephony layer and
+// images; false on Cancel.
+bool RunProgramConnectionSheet(ConnectionSheetData& data, QWidget* parent);
 void RegisterConnectionSheet();
 
 // Runs the connection sheet over data; true on OK (then the ports' device

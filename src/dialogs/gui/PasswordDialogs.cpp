@@ -14,6 +14,7 @@
 #include "dialogs/core/PasswordChange.h"
 #include "dialogs/gui/kit/ByteLimitValidator.h"
 #include "line/NifLine.h"
+#include "platform/UiServices.h"
 #include "shell/gui/MainFrame.h"
 #include "shell/gui/QuorvelApp.h"
 #include "shell/gui/base/GuiText.h"
@@ -154,6 +155,11 @@ void RegisterPasswordChange() {
     CMainFrame* frame = app ? app->MainFrame() : nullptr;
     CNifLine* line = frame ? frame->Line() : nullptr;
     if (!app || !line) return;
+    // The patrol thread reads the reserved password while a session runs.
+    if (line->HasSessionThread()) {
+      qv::Ui().MessageBeep(MB_OK);
+      return;
+    }
     CPatrolContext& context = line->Context();
     qvdialogs::PasswordChangeTarget target{app->m_strPassword, doc, context.newPassword, sizeof context.newPassword};
     qvdialogs::ChangeServicePassword(target);

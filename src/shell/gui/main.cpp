@@ -1,4 +1,6 @@
 // quorvel: the program.
+#include <QApplication>
+
 #include <csignal>
 
 #include "dialogs/gui/AddressBook.h"
@@ -51,6 +53,8 @@ int main(int argc, char** argv) {
     RunReservePatternDialog(doc, parent, instance ? instance->m_images.get() : nullptr);
   });
   RegisterNewUserWizard(app);
+  SetNewUserConnectionSheet(
+      [](ConnectionSheetData& data) { return RunProgramConnectionSheet(data, QApplication::activeModalWidget()); });
   RegisterPasswordChange();
   if (!app.InitInstance()) {
     const int status = app.FailureStatus();
