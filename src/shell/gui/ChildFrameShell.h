@@ -75,6 +75,11 @@ class ChildFrameShell final : public QObject, public DocumentShell {
   bool GetAddressBookWindow(BOOL* shown, POINT* position) const override;
   // The trees' font made again from the document's description.
   void OnFontsChanged() override;
+  // The browser shows the place and entry (the main frame's look-up).
+  void ShowItem(int treeIndex, int entry, BOOL properties) override {
+    if (showItem) showItem(treeIndex, entry, properties);
+  }
+  std::function<void(int treeIndex, int entry, BOOL properties)> showItem;
 
  private:
   CMyChildFrame* Add(CMyChildFrame* frame);
