@@ -276,6 +276,8 @@ void CMainFrame::AttachDocument(CNifDoc* doc) {
   };
   documentTarget_ = std::make_unique<DocumentCommandTarget>(*doc, *children_, *commands_,
                                                             [this](UINT id) { commands_->Execute(id); });
+  // A notice that the session stays online brings the terminal forward.
+  user_->Rest().onStayOnline = [this] { documentTarget_->ActivateTerminal(); };
   user_->Rest().onGoToEntry = [this](int treeIndex, int entryIndex) {
     documentTarget_->GoToEntry(treeIndex, entryIndex);
   };

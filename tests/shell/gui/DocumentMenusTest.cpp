@@ -11,6 +11,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+
+#include <cstdlib>
 
 #include "StandInPanes.h"
 #include "platform/File.h"
@@ -89,6 +93,33 @@ QString Dump(const QMenu* menu) {
     out << text;
   }
   return out.join(QLatin1Char('|'));
+}
+
+// With QUORVEL_SHOTS_DIR set: the menu and its open sub-menus, side by
+// side, as one picture (scripts/screenshots).
+void SaveShot(QMenu* menu, const std::vector<QMenu*>& subs, const char* name) {
+  const char* shots = std::getenv("QUORVEL_SHOTS_DIR");
+  if (!shots) return;
+  std::vector<QPixmap> parts{menu->grab()};
+  for (QMenu* sub : subs) {
+    sub->adjustSize();
+    parts.push_back(sub->grab());
+  }
+  int width = 0, height = 0;
+  for (const QPixmap& p : parts) {
+    width += p.width();
+    height = std::max(height, p.height());
+  }
+  QPixmap out(width, height);
+  out.fill(Qt::white);
+  QPainter painter(&out);
+  int x = 0;
+  for (const QPixmap& p : parts) {
+    painter.drawPixmap(x, 0, p);
+    x += p.width();
+  }
+  painter.end();
+  out.save(QString::fromLocal8Bit(shots) + QLatin1Char('/') + QLatin1String(name));
 }
 
 // First-run places: 0 root, 5 forums, 12 the favourites.
@@ -218,7 +249,9 @@ TEST_F(DocumentMenusTest, FavouritesNestFoldersAndResolveTheirTargetWhenChosen) 
   Item(menu, QStringLiteral("gone"))->trigger();
   EXPECT_EQ(Browser()->GetTreeIndex(), shown);
   // The nested one reaches its place.
-  QMenu* innerMenu = Item(Item(menu, QStringLiteral("outer"))->menu(), QStringLiteral("inner"))->menu();
+  QMenu* outerMenu = Item(menu, QStringLiteral("outer"))->menu();
+  QMenu* innerMenu = Item(outerMenu, QStringLiteral("inner"))->menu();
+  SaveShot(menu, {outerMenu, innerMenu}, "favorites-menu.png");
   Item(innerMenu, QStringLiteral("room 2"))->trigger();
   EXPECT_EQ(doc_.GetPlaceTitle(Browser()->GetTreeIndex()), "room 2");
 }
@@ -287,6 +320,7 @@ TEST_F(DocumentMenusTest, MarkedAndReservedMenusListTheirEntriesAndPlaces) {
   Open(reserved);
   const QString expected = gui::MenuText("room 3 (" + path + ")");
   ASSERT_NE(Item(reserved, expected), nullptr) << Dump(reserved).toStdString();
+  SaveShot(reserved, {}, "reserved-menu.png");
   Item(reserved, expected)->trigger();
   EXPECT_EQ(Browser()->GetTreeIndex(), rooms_[3]);
 }
