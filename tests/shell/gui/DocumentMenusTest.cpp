@@ -390,3 +390,31 @@ TEST_F(DocumentMenusTest, OrganiseFavouritesSelectsAndExpandsTheFavouritesRoot) 
 }
 
 }  // namespace
+
+namespace {
+
+// Without a terminal or event log the frame's new-window commands are sent;
+// the properties flag sends the properties command; an entry activates the
+// subject pane, the place alone the place pane.
+TEST_F(DocumentMenusTest, LookUpsFindOrMakeFramesAndSendTheFramesCommandsOtherwise) {
+  target_->ActivateTerminal();
+  target_->ActivateEventLog();
+  EXPECT_EQ(sent_, (std::vector<UINT>{32924, 32925}));
+  EXPECT_EQ(target_->FindBrowserFrame(), nullptr);
+
+  AddEntries(rooms_[2], 3, KIND_MESSAGE, "m");
+  target_->ShowItem(rooms_[2], 2, false, false);
+  CSplitterFrame* browser = target_->FindBrowserFrame();
+  ASSERT_NE(browser, nullptr);
+  EXPECT_EQ(browser->GetTreeIndex(), rooms_[2]);
+  EXPECT_EQ(browser->GetCurrentIndex(), 2);
+  EXPECT_EQ(browser->GetActivePaneCode(), kSubjectPane);
+  target_->ShowItem(rooms_[3], -1, false, false);
+  EXPECT_EQ(target_->GetBrowserFrame(), browser) << "the found browser is used again";
+  EXPECT_EQ(browser->GetTreeIndex(), rooms_[3]);
+  EXPECT_EQ(browser->GetActivePaneCode(), kPlacePane);
+  target_->ShowItem(rooms_[2], 1, true, false);
+  EXPECT_EQ(sent_.back(), 32829u);
+}
+
+}  // namespace
