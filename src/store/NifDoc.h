@@ -18,6 +18,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -285,6 +286,9 @@ class CNifDoc : public StoreDocument {
   //
   // The table of a place kind 0 to 17; null for any other kind.
   CReserveArray* GetReserveArrayForKind(int placeKind);
+  // Any thread: the actions and priority of a definition of a place kind's
+  // table, read under the tables' lock; false when the table has no such id.
+  bool FindReserve(int placeKind, int32_t id, DWORD* actions, int* priority) const;
 
   // The definitions sheet (NifDocDefinitions.cpp): the tables, template
   // choices and keys copied in for the sheet and taken back on OK (the key
@@ -794,6 +798,9 @@ class CNifDoc : public StoreDocument {
   // empty), and the reservation patterns.
   static constexpr int kReserveTables = 18;
   std::array<CReserveArray, kReserveTables> m_reserveTables;
+  // Held shared by readers on other threads, alone while the UI thread
+  // replaces the tables' contents.
+  mutable std::shared_mutex m_reserveTablesLock;
   std::vector<std::unique_ptr<CRsrvPat>> m_patterns;
 
   // The address book and its window, the mail-sorting rules.

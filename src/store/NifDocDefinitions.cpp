@@ -58,13 +58,17 @@ void CNifDoc::HandDefinitionsBack(DefinitionsCopy& copy) {
                                  : 0;
     m_bOpenProperties[u] = copy.openProperties[u] ? TRUE : FALSE;
   }
-  for (int k = 0; k < DefinitionsCopy::kReserveKinds; ++k) {
-    CReserveArray* table = GetReserveArrayForKind(ReserveKindToPlaceKind(k));
-    if (!table) continue;
-    CReserveArray& from = copy.reserves[static_cast<size_t>(k)];
-    table->RemoveAll();
-    while (from.GetCount() > 0) table->Append(from.RemoveAt(0));
-    table->m_nNextId = from.m_nNextId;
+  {
+    // A patrol reading a table meanwhile sees the old one or the new one.
+    std::unique_lock lock(m_reserveTablesLock);
+    for (int k = 0; k < DefinitionsCopy::kReserveKinds; ++k) {
+      CReserveArray* table = GetReserveArrayForKind(ReserveKindToPlaceKind(k));
+      if (!table) continue;
+      CReserveArray& from = copy.reserves[static_cast<size_t>(k)];
+      table->RemoveAll();
+      while (from.GetCount() > 0) table->Append(from.RemoveAt(0));
+      table->m_nNextId = from.m_nNextId;
+    }
   }
   m_accelerators = std::move(copy.keys);
   copy.keys.clear();

@@ -3,11 +3,22 @@
 // it, choosing a pattern by name, and the patrol record.
 #include "store/Dates.h"
 #include "store/NifDoc.h"
+#include "store/Reserve.h"
 #include "store/StoreTexts.h"
 
 CReserveArray* CNifDoc::GetReserveArrayForKind(int placeKind) {
   if (placeKind < 0 || placeKind >= kReserveTables) return nullptr;
   return &m_reserveTables[static_cast<size_t>(placeKind)];
+}
+
+bool CNifDoc::FindReserve(int placeKind, int32_t id, DWORD* actions, int* priority) const {
+  if (placeKind < 0 || placeKind >= kReserveTables) return false;
+  std::shared_lock lock(m_reserveTablesLock);
+  const CReserve* reserve = m_reserveTables[static_cast<size_t>(placeKind)].FindById(id);
+  if (!reserve) return false;
+  *actions = reserve->m_dwActions;
+  *priority = reserve->m_nPriority;
+  return true;
 }
 
 void CNifDoc::SaveReservationPattern() {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "UserStoreHarness.h"
 #include "dialogs/core/KeyTable.h"
@@ -118,6 +120,42 @@ TEST_F(DefinitionsCopyTest, CancelChangesNothingButThePageAndNoSheetRunsNothing)
   EXPECT_EQ(doc->m_accelerators.size(), keys.size());
   EXPECT_GT(doc->GetReserveArrayForKind(kMailKind)->GetCount(), 0);
   EXPECT_EQ(doc->GetReserveArrayForKind(kMailKind)->m_nNextId, counter);
+}
+
+}  // namespace
+
+namespace {
+
+// A patrol reading the tables while OK hands new ones back sees each
+// definition whole, from the old table or the new one.
+TEST_F(DefinitionsCopyTest, TablesHandedBackWhileAnotherThreadReadsThem) {
+  CReserveArray* table = doc->GetReserveArrayForKind(kMailKind);
+  ASSERT_GT(table->GetCount(), 0);
+  const int32_t id = table->GetAt(0)->m_nId;
+  const DWORD oldActions = table->GetAt(0)->m_dwActions;
+  constexpr DWORD kNewActions = 0x5A5A;
+  std::atomic<bool> done{false};
+  std::atomic<int> reads{0};
+  std::atomic<int> torn{0};
+  std::thread reader([&] {
+    while (!done.load()) {
+      DWORD actions = 0;
+      int priority = 0;
+      if (!doc->FindReserve(kMailKind, id, &actions, &priority) || (actions != oldActions && actions != kNewActions))
+        ++torn;
+      ++reads;
+    }
+  });
+  for (int round = 0; round < 200; ++round) {
+    DefinitionsCopy copy;
+    doc->CopyDefinitionsIn(copy, -1);
+    copy.reserves[kMailKind].GetAt(0)->m_dwActions = round % 2 ? oldActions : kNewActions;
+    doc->HandDefinitionsBack(copy);
+  }
+  while (reads.load() < 100) std::this_thread::yield();
+  done = true;
+  reader.join();
+  EXPECT_EQ(torn.load(), 0);
 }
 
 }  // namespace

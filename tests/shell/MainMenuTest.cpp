@@ -70,3 +70,45 @@ TEST(MainMenu, TheFirstThreeTitlesKeepTheirStoredBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each dynamic menu's first item: the pop-up it sits in, its position there
+// (the room below it is counted from it), grayed, with "(なし)" or the
+// favourites' own title.
+TEST(MainMenu, DynamicItemsSitWhereTheirMenusRebuildThem) {
+  struct Case {
+    UINT id;
+    const char* popup;  // CP932
+    int position;
+    const char* text;
+  } cases[] = {
+      {34560, "\x97\x5c\x96\xf1\x82\xb5\x82\xbd\x8f\xea\x8f\x8a(&V)", 3, "(\x82\xc8\x82\xb5)"},
+      {34048, "\x8d\xec\x95\xb6\x92\x86\x82\xcc\xd2\xaf\xbe\xb0\xbc\xde(&G)", 3, "(\x82\xc8\x82\xb5)"},
+      {34304, "\xcf\xb0\xb8\x82\xb5\x82\xbd\xd2\xaf\xbe\xb0\xbc\xde(&M)", 3, "(\x82\xc8\x82\xb5)"},
+      {33024, "\x82\xa8\x8b\x43\x82\xc9\x93\xfc\x82\xe8(&A)", 3, "\x82\xa8\x8b\x43\x82\xc9\x93\xfc\x82\xe8"},
+  };
+  const auto table = MainMenuTable();
+  for (const Case& c : cases) {
+    bool found = false;
+    for (size_t i = 0; i < table.size(); ++i) {
+      if (table[i].id != c.id) continue;
+      found = true;
+      // Back to the pop-up that holds it, counting its items on the way.
+      size_t p = i;
+      int position = 0;
+      while (p > 0 && table[p - 1].depth >= table[i].depth) {
+        --p;
+        if (table[p].depth == table[i].depth) ++position;
+      }
+      ASSERT_GT(p, 0u);
+      EXPECT_EQ(qv::LoadString(table[p - 1].textId), c.popup) << c.id;
+      EXPECT_EQ(position, c.position) << c.id;
+      EXPECT_TRUE(table[i].grayed) << c.id;
+      EXPECT_EQ(qv::LoadString(table[i].textId), c.text) << c.id;
+    }
+    EXPECT_TRUE(found) << c.id;
+  }
+}
+
+}  // namespace

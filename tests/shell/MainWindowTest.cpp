@@ -21,6 +21,7 @@
 #include "platform/FileTime.h"
 #include "platform/Settings.h"
 #include "shell/gui/ChildFrameShell.h"
+#include "shell/gui/DocumentCommandTarget.h"
 #include "shell/gui/MainFrame.h"
 #include "shell/gui/MyChildFrame.h"
 #include "shell/gui/PlaceView.h"
@@ -31,6 +32,7 @@
 #include "shell/gui/base/QtUiServices.h"
 #include "store/KeyNames.h"
 #include "store/NifDoc.h"
+#include "store/ViewHints.h"
 #include "support/TempDir.h"
 #include "textview/gui/MsgView.h"
 #include "textview/gui/TermView.h"
@@ -404,3 +406,34 @@ TEST_F(MainWindowTest, TheNewAndLevelMenusShowTheUsersChoiceAndPatrolTimes) {
 }
 
 }  // namespace
+
+// The favourites menu of the menu bar and of the tool bar's drop-down list
+// the user's favourites when they open; choosing one shows its place in a
+// browser with the subject pane active.
+TEST_F(MainWindowTest, TheFavouritesMenusListTheFavouritesAndChoosingOneShowsItsPlace) {
+  const int target = Doc().InsertPlace(0, "", "menu target", KIND_FOLDER, "");
+  ASSERT_GE(target, 0);
+  int favourites = Doc().GetPlaceFirstChild(0);
+  while (favourites >= 0 && Doc().GetPlaceKind(favourites) != KIND_FAVORITES)
+    favourites = Doc().GetPlaceNextSibling(favourites);
+  ASSERT_GE(favourites, 0);
+  // Inserted as the commands insert places: the trees are told.
+  Doc().UpdateAllViews(HINT_PLACE_ADDED, HintTreeIndex{target});
+  const int targetId = Doc().GetPlaceUniqueId(target);
+  const int shortcut = Doc().InsertPlaceShortcut(favourites, target, "to the target");
+  ASSERT_GE(shortcut, 0);
+  Doc().UpdateAllViews(HINT_PLACE_ADDED, HintTreeIndex{shortcut});
+  for (QMenu* menu : {Frame().MenuOf(6), Frame().DropDownMenu(149)}) {
+    emit menu->aboutToShow();
+    QAction* item = nullptr;
+    for (QAction* a : menu->actions())
+      if (a->text().startsWith(QStringLiteral("to the target"))) item = a;
+    ASSERT_NE(item, nullptr) << menu->objectName().toStdString();
+    EXPECT_TRUE(item->isEnabled());
+    item->trigger();
+    CSplitterFrame* browser = Frame().DocumentTarget()->FindBrowserFrame();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->GetTreeIndex(), Doc().FindPlaceByUniqueId(targetId));
+    EXPECT_EQ(browser->GetActivePaneCode(), kSubjectPane);
+  }
+}

@@ -13,12 +13,7 @@
 int NifDocPatrolDocument::GetPatrolLevel() const { return doc_.m_nPatrolLevel.load(); }
 
 bool NifDocPatrolDocument::FindReserve(int placeKind, int32_t id, DWORD* actions, int* priority) const {
-  CReserveArray* table = doc_.GetReserveArrayForKind(placeKind);
-  const CReserve* reserve = table ? table->FindById(id) : nullptr;
-  if (!reserve) return false;
-  *actions = reserve->m_dwActions;
-  *priority = reserve->m_nPriority;
-  return true;
+  return doc_.FindReserve(placeKind, id, actions, priority);
 }
 
 FILETIME NifDocPatrolDocument::GetRememberedLogout() const { return doc_.m_timeLastLogout; }

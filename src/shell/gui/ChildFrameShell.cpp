@@ -307,16 +307,3 @@ void ChildFrameShell::ShowQueryResults() {
 void ChildFrameShell::RefreshQueryResults() {
   if (queryResults) queryResults(3, nullptr);
 }
-
-void ChildFrameShell::ShowItem(int treeIndex, int entry, BOOL properties) {
-  CSplitterFrame* browser = ActiveBrowser();
-  if (browser) {
-    browser->ActivateFrame(-1);
-  } else {
-    browser = dynamic_cast<CSplitterFrame*>(ActivateOrOpen(kBrowserFrame));
-  }
-  if (!browser) return;
-  browser->SelectPlaceAndEntry(treeIndex, entry > 0 ? entry : 0);
-  browser->ActivatePane(entry > 0 ? kSubjectPane : kPlacePane);
-  if (properties && showProperties) showProperties();
-}

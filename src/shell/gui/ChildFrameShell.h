@@ -77,9 +77,6 @@ class ChildFrameShell final : public QObject, public DocumentShell {
   bool GetPropertiesWindow(BOOL* shown, POINT* position) const override;
   bool GetAddressBookWindow(BOOL* shown, POINT* position) const override;
   bool GetQueryResultsWindow(RECT* rect) const override;
-  // The active browser (or a new one) selects the place and entry; the
-  // properties window is shown through showProperties when asked.
-  void ShowItem(int treeIndex, int entry, BOOL properties) override;
   std::function<void()> showProperties;
   void HideQueryResults() override;
   void ShowQueryResults() override;
@@ -91,6 +88,11 @@ class ChildFrameShell final : public QObject, public DocumentShell {
   using QuerySheetRunner = std::function<bool(CNifDoc& doc, QWidget* parent)>;
   static void SetQuerySheetRunner(QuerySheetRunner runner);
   bool RunQuerySheet() override;
+  // The browser shows the place and entry (the main frame's look-up).
+  void ShowItem(int treeIndex, int entry, BOOL properties) override {
+    if (showItem) showItem(treeIndex, entry, properties);
+  }
+  std::function<void(int treeIndex, int entry, BOOL properties)> showItem;
 
  private:
   CMyChildFrame* Add(CMyChildFrame* frame);

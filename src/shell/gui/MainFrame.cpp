@@ -28,6 +28,7 @@
 #include "shell/core/UserLineBlock.h"
 #include "shell/gui/BrowserViews.h"
 #include "shell/gui/ChildFrameShell.h"
+#include "shell/gui/DocumentCommandTarget.h"
 #include "shell/gui/FloatingFrames.h"
 #include "shell/gui/FrameSessionHooks.h"
 #include "shell/gui/InsertCommandTarget.h"
@@ -161,6 +162,7 @@ CMainFrame::CMainFrame(CQuorvelApp& app) : app_(app) {
       if (auto* view = dynamic_cast<gui::CommandTarget*>(child->widget())) targets.push_back(view);
     if (userTarget_) targets.push_back(userTarget_.get());
     if (user_) targets.push_back(insertTarget_.get());
+    if (documentTarget_) targets.push_back(documentTarget_.get());
     targets.push_back(target_.get());
     targets.push_back(&app_);
     return targets;
@@ -208,6 +210,7 @@ void CMainFrame::BuildMenus() {
       const QString title = gui::MenuText(qv::LoadString(item.textId));
       QMenu* menu = parent ? parent->addMenu(title) : menuBar()->addMenu(title);
       connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        if (documentTarget_) documentTarget_->RebuildMenu(menu);
         commands_->UpdateMenu(menu);
         ApplyKeyNames(menu);
       });
@@ -261,6 +264,8 @@ QString CMainFrame::ToolTipFor(UINT id, const QString& tip) const {
 
 void CMainFrame::AttachDocument(CNifDoc* doc) {
   children_->SetDocument(nullptr);
+  children_->showItem = nullptr;
+  documentTarget_.reset();
   terminalHost_.reset();
   userTarget_.reset();
   userCommands_.reset();
@@ -283,11 +288,15 @@ void CMainFrame::AttachDocument(CNifDoc* doc) {
   user_->Rest().onSessionEnded = [this] {
     if (onSessionEnded) onSessionEnded();
   };
+  documentTarget_ = std::make_unique<DocumentCommandTarget>(*doc, *children_, *commands_,
+                                                            [this](UINT id) { commands_->Execute(id); });
+  // A notice that the session stays online brings the terminal forward.
+  user_->Rest().onStayOnline = [this] { documentTarget_->ActivateTerminal(); };
   user_->Rest().onGoToEntry = [this](int treeIndex, int entryIndex) {
-    // The active browser, else the first one brought forward or a new one.
-    CSplitterFrame* browser = children_->ActiveBrowser();
-    if (!browser) browser = dynamic_cast<CSplitterFrame*>(children_->ActivateOrOpen(DocumentShell::kBrowserFrame));
-    if (browser) browser->SelectPlaceAndEntry(treeIndex, entryIndex);
+    documentTarget_->GoToEntry(treeIndex, entryIndex);
+  };
+  children_->showItem = [this](int treeIndex, int entry, BOOL properties) {
+    if (documentTarget_) documentTarget_->ShowItem(treeIndex, entry, properties != FALSE, false);
   };
   CNifLine& line = user_->Line();
   line.SetConnectionSettings(&app_.Connections());

@@ -42,6 +42,7 @@ class FrameSessionHooks;
 class TerminalHost;
 class UserCommandTarget;
 class InsertCommandTarget;
+class DocumentCommandTarget;
 class UserCommands;
 class NifDocPatrolDocument;
 class QLabel;
@@ -85,6 +86,8 @@ class CMainFrame final : public QMainWindow, public MainFrameHooks, public LineF
   NifDocPatrolDocument* Patrol() const;
   // The open user's document commands (level, 'new', text send); null without a user.
   UserCommandTarget* UserTarget() const { return userTarget_.get(); }
+  // The open user's dynamic menus, mark commands and window look-ups; null without a user.
+  DocumentCommandTarget* DocumentTarget() const { return documentTarget_.get(); }
   FrameSessionHooks* SessionWindowHooks() const { return sessionHooks_.get(); }
   // Told when a session has ended (after the line joined it).
   std::function<void()> onSessionEnded;
@@ -246,7 +249,8 @@ class CMainFrame final : public QMainWindow, public MainFrameHooks, public LineF
   std::unique_ptr<FrameSessionHooks> sessionHooks_;
   std::unique_ptr<UserCommands> userCommands_;
   std::unique_ptr<UserCommandTarget> userTarget_;
-  std::unique_ptr<InsertCommandTarget> insertTarget_;  // the insert commands outside the place tree
+  std::unique_ptr<InsertCommandTarget> insertTarget_;
+  std::unique_ptr<DocumentCommandTarget> documentTarget_;  // the insert commands outside the place tree
   std::unique_ptr<TerminalHost> terminalHost_;
   std::map<UINT, QTimer*> frameTimers_;
   QTimer* lineTimer_ = nullptr;

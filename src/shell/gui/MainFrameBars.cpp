@@ -13,6 +13,7 @@
 #include "platform/UiServices.h"
 #include "shell/core/ToolBarTable.h"
 #include "shell/core/UserLineBlock.h"
+#include "shell/gui/DocumentCommandTarget.h"
 #include "shell/gui/MainFrame.h"
 #include "shell/gui/MainToolBar.h"
 #include "shell/gui/PatrolStatusBar.h"
@@ -217,9 +218,14 @@ QMenu* CMainFrame::DropDownMenu(UINT menuId) {
     menu->setObjectName(QStringLiteral("menu%1").arg(menuId));
     // What the menu lists comes with its owner; until it fills the menu on
     // aboutToShow it holds the grayed placeholder.
-    QAction* none = menu->addAction(gui::LoadText(kIdsNone));
+    // The dynamic menus' placeholder is the command of their range's first id.
+    const UINT first = DynamicMenuFirstId(menuId);
+    QAction* none = first ? commands_->Action(first) : new QAction(menu);
+    none->setText(gui::LoadText(kIdsNone));
+    menu->addAction(none);
     none->setEnabled(false);
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+      if (documentTarget_) documentTarget_->RebuildMenu(menu);
       commands_->UpdateMenu(menu);
       ApplyKeyNames(menu);
     });
