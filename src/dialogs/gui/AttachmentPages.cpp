@@ -18,6 +18,7 @@
 #include "dialogs/core/OutgoingTitles.h"
 #include "dialogs/gui/ItemPageParts.h"
 #include "platform/UiServices.h"
+#include "shell/core/EnclosureFiles.h"
 #include "shell/gui/QuorvelApp.h"
 #include "shell/gui/base/GuiText.h"
 #include "shell/gui/base/ImageStrip.h"
@@ -240,8 +241,7 @@ void CPropReadEnclosure::Reload() {
   records_.clear();
   records_ = pageparts::CallerEnclosures(caller_);
   std::vector<AttachmentRow> rows;
-  for (const pageparts::EnclosureCopy& copy : records_) {
-    const CEnclosure record{copy.data, copy.name, copy.encoding};
+  for (const CEnclosure& record : records_) {
     AttachmentRow row = EnclosureRow(record);
     // The name as it would be saved: made safe for a file name.
     row.name = AttachmentNativeName(record.m_strName);
@@ -261,20 +261,15 @@ void CPropReadEnclosure::OnSelectionChanged() {
 void CPropReadEnclosure::OnOpen() {
   const int row = SelectedRow();
   if (row < 0 || row >= static_cast<int>(records_.size())) return;
-  const pageparts::EnclosureCopy& copy = records_[static_cast<size_t>(row)];
-  OpenAttachment(CEnclosure{copy.data, copy.name, copy.encoding});
+  OpenAttachment(records_[static_cast<size_t>(row)]);
 }
 
 void CPropReadEnclosure::OnSave() {
   const int row = SelectedRow();
   if (row < 0 || row >= static_cast<int>(records_.size())) return;
-  const pageparts::EnclosureCopy& record = records_[static_cast<size_t>(row)];
   CNifDoc* doc = pageparts::OpenDocument();
   std::string folder;
-  const std::string target = SaveAttachmentAs(record.name, doc ? &doc->m_strSaveEnclosurePath : &folder);
-  if (target.empty()) return;
-  if (!SaveAttachment(target, record.data, record.encoding))
-    pageparts::Box(IDS_ATTACHMENT_BROKEN, MB_OK | MB_ICONEXCLAMATION);
+  SaveEnclosureAs(records_[static_cast<size_t>(row)], doc ? &doc->m_strSaveEnclosurePath : &folder);
 }
 
 // ---------------------------------------------------------------------------

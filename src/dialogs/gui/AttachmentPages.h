@@ -93,7 +93,7 @@ class CPropReadEnclosure final : public AttachmentListPage {
 
  private:
   QPointer<QWidget> caller_;
-  std::vector<pageparts::EnclosureCopy> records_;
+  std::vector<CEnclosure> records_;
   QPushButton* open_;
   QPushButton* save_;
 };

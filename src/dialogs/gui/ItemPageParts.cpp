@@ -63,11 +63,11 @@ BOOL RenameThroughCaller(const QPointer<QWidget>& frame, const std::string& oldP
   return caller ? caller->RenameDownloadedFile(oldPath, newPath) : RenameDownloadedFile(oldPath, newPath);
 }
 
-std::vector<EnclosureCopy> CallerEnclosures(const QPointer<QWidget>& frame) {
-  std::vector<EnclosureCopy> out;
+std::vector<CEnclosure> CallerEnclosures(const QPointer<QWidget>& frame) {
+  std::vector<CEnclosure> out;
   if (CSplitterFrame* caller = Caller(frame)) {
     for (const auto& record : caller->Enclosures())
-      if (record) out.push_back({record->m_strData, record->m_strName, record->m_nEncoding});
+      if (record) out.push_back(*record);
   }
   return out;
 }

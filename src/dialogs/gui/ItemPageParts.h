@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Win32Types.h"
+#include "store/Attachments.h"
 
 class QGridLayout;
 class QLineEdit;
@@ -42,13 +43,8 @@ void NotifyCaller(const QPointer<QWidget>& frame);
 // The frame's rename of a downloaded file (the store's without a frame).
 BOOL RenameThroughCaller(const QPointer<QWidget>& frame, const std::string& oldPath, const std::string& newPath);
 
-// An attachment of the message the frame shows, copied.
-struct EnclosureCopy {
-  std::string data;
-  std::string name;  // CP932
-  int encoding = 0;
-};
-std::vector<EnclosureCopy> CallerEnclosures(const QPointer<QWidget>& frame);
+// Copies of the attachments of the message the frame shows.
+std::vector<CEnclosure> CallerEnclosures(const QPointer<QWidget>& frame);
 
 // A file to open: titleId names the dialog, the filter is "all files",
 // firstFolder the setting without its trailing separator. Native path.

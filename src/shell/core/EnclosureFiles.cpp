@@ -29,18 +29,10 @@ int EstimateEnclosureKB(std::string_view data, int encoding) {
   return bytes <= 0 ? 0 : static_cast<int>(bytes * 3 / 4096);
 }
 
-void OpenEnclosure(const std::string& data, const std::string& name, int encoding) {
-  CEnclosure record;
-  record.m_strData = data;
-  record.m_strName = name;
-  record.m_nEncoding = encoding;
-  OpenAttachment(record);
-}
-
-void SaveEnclosureAs(const std::string& data, const std::string& name, int encoding, std::string* saveFolder) {
-  const std::string path = SaveAttachmentAs(name, saveFolder);
+void SaveEnclosureAs(const CEnclosure& record, std::string* saveFolder) {
+  const std::string path = SaveAttachmentAs(record.m_strName, saveFolder);
   if (path.empty()) return;
-  if (!SaveAttachment(path, data, encoding))
+  if (!SaveAttachment(path, record.m_strData, record.m_nEncoding))
     qv::Ui().MessageBox(qv::LoadString(IDS_ATTACHMENT_BROKEN), MB_ICONEXCLAMATION);
 }
 

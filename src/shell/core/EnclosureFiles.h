@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Win32Types.h"
+#include "store/Attachments.h"
 
 enum class EnclosureMode : int { decoded, composing, downloaded, sentBinary };
 
@@ -18,12 +19,9 @@ inline bool IsFileMode(EnclosureMode mode) { return mode != EnclosureMode::decod
 // uuencode and 2 for Base 64.
 int EstimateEnclosureKB(std::string_view data, int encoding);
 
-// An attachment of the shown text (encoded data, CP932 name, coding 1
-// uuencode or 2 Base 64) opened through a file of the private folder, or
-// saved where the user chooses (starting in *saveFolder); a broken one is
-// reported with 1148.
-void OpenEnclosure(const std::string& data, const std::string& name, int encoding);
-void SaveEnclosureAs(const std::string& data, const std::string& name, int encoding, std::string* saveFolder);
+// An attachment of the shown text saved where the user chooses (starting in
+// *saveFolder); a broken one is reported with 1148. (OpenAttachment opens one.)
+void SaveEnclosureAs(const CEnclosure& record, std::string* saveFolder);
 
 // The entry's file path split at "\n"; a last line without "\n" counts.
 std::vector<std::string> SplitFilePaths(std::string_view filePath);

@@ -164,8 +164,7 @@ void CEnclosureView::Open() {
   }
   const auto& enclosures = frame_.Enclosures();
   if (row < static_cast<int>(enclosures.size())) {
-    const CEnclosure& e = *enclosures[static_cast<size_t>(row)];
-    OpenEnclosure(e.m_strData, e.m_strName, e.m_nEncoding);
+    OpenAttachment(*enclosures[static_cast<size_t>(row)]);
   }
 }
 
@@ -173,8 +172,7 @@ void CEnclosureView::SaveAs() {
   const int row = Selected();
   const auto& enclosures = frame_.Enclosures();
   if (row < 0 || IsFileMode(Mode()) || row >= static_cast<int>(enclosures.size())) return;
-  const CEnclosure& enclosure = *enclosures[static_cast<size_t>(row)];
-  SaveEnclosureAs(enclosure.m_strData, enclosure.m_strName, enclosure.m_nEncoding, &doc_.m_strSaveEnclosurePath);
+  SaveEnclosureAs(*enclosures[static_cast<size_t>(row)], &doc_.m_strSaveEnclosurePath);
 }
 
 void CEnclosureView::Delete() {
