@@ -28,6 +28,7 @@
 #include "shell/gui/base/QtUiServices.h"
 #include "store/ItemArray.h"
 #include "store/NifDoc.h"
+#include "store/ProgramUser.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -53,14 +54,7 @@ class StandInAddressBook final : public AddressSheetWidget {
 class FloatingWindowsTest : public ::testing::Test {
  protected:
   static void MakeUser(const std::string& data, const std::string& id) {
-    CNifDoc doc;
-    doc.SetSettings(&qv::Settings::App());
-    CNifDoc::OpenRequest request;
-    request.dataFolder = data;
-    request.password = kPassword;
-    request.hasPassword = true;
-    ASSERT_TRUE(doc.OnOpenDocument(data + "/" + id + "/" + id + ".NIF", request));
-    doc.OnCloseDocument();
+    ASSERT_TRUE(qvtest::MakeUserStore(data, id, kPassword));
   }
   static void SetUpTestSuite() {
     dir_ = new qvtest::TempDir;

@@ -32,6 +32,7 @@
 #include "shell/gui/base/QtUiServices.h"
 #include "store/KeyNames.h"
 #include "store/NifDoc.h"
+#include "store/ProgramUser.h"
 #include "store/ViewHints.h"
 #include "support/TempDir.h"
 #include "textview/gui/MsgView.h"
@@ -48,21 +49,7 @@ class MainWindowTest : public ::testing::Test {
     dir_ = new qvtest::TempDir;
     qv::Settings::ResetAppForTesting();
     const std::string data = dir_->file("data");
-    qv::File::CreateFolder(data);
-    qv::Settings::App().WriteString("Settings", "BasePath", data);
-    qv::Settings::App().WriteInt("Load", "TAPI", 0);
-    {
-      // The store's own first-run user.
-      CNifDoc doc;
-      doc.SetSettings(&qv::Settings::App());
-      CNifDoc::OpenRequest request;
-      request.dataFolder = data;
-      request.password = kPassword;
-      request.hasPassword = true;
-      const std::string path = data + "/" + kUser + "/" + kUser + ".NIF";
-      ASSERT_TRUE(doc.OnOpenDocument(path, request));
-      doc.OnCloseDocument();
-    }
+    ASSERT_TRUE(qvtest::PrepareProgramUser(data, kUser, kPassword));
     static int argc = 2;
     static std::string arg0 = "quorvel";
     static std::string arg1 = std::string(kUser) + ";" + kPassword;

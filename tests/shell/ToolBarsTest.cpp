@@ -41,6 +41,7 @@
 #include "shell/gui/base/QtUiServices.h"
 #include "store/EventEntry.h"
 #include "store/NifDoc.h"
+#include "store/ProgramUser.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -66,17 +67,7 @@ class ToolBarsTest : public ::testing::Test {
     dir_ = std::make_unique<qvtest::TempDir>();
     qv::Settings::ResetAppForTesting();
     const std::string data = dir_->file("data");
-    qv::File::CreateFolder(data);
-    qv::Settings::App().WriteString("Settings", "BasePath", data);
-    qv::Settings::App().WriteInt("Load", "TAPI", 0);
-    CNifDoc doc;
-    doc.SetSettings(&qv::Settings::App());
-    CNifDoc::OpenRequest request;
-    request.dataFolder = data;
-    request.password = kPassword;
-    request.hasPassword = true;
-    ASSERT_TRUE(doc.OnOpenDocument(data + "/" + kUser + "/" + kUser + ".NIF", request));
-    doc.OnCloseDocument();
+    ASSERT_TRUE(qvtest::PrepareProgramUser(data, kUser, kPassword));
     gui::QtUiServices::SetTestHook([](const gui::BoxRecord& box) {
       ADD_FAILURE() << "unexpected box: " << box.text.toStdString();
       return gui::QtUiServices::DefaultAnswer(box.type);

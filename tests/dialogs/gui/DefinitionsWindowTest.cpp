@@ -26,6 +26,7 @@
 #include "shell/gui/base/CommandRouter.h"
 #include "shell/gui/base/QtUiServices.h"
 #include "store/NifDoc.h"
+#include "store/ProgramUser.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -41,19 +42,7 @@ class DefinitionsWindowTest : public ::testing::Test {
     dir_ = new qvtest::TempDir;
     qv::Settings::ResetAppForTesting();
     const std::string data = dir_->file("data");
-    qv::File::CreateFolder(data);
-    qv::Settings::App().WriteString("Settings", "BasePath", data);
-    qv::Settings::App().WriteInt("Load", "TAPI", 0);
-    {
-      CNifDoc doc;
-      doc.SetSettings(&qv::Settings::App());
-      CNifDoc::OpenRequest request;
-      request.dataFolder = data;
-      request.password = kPassword;
-      request.hasPassword = true;
-      ASSERT_TRUE(doc.OnOpenDocument(data + "/" + kUser + "/" + kUser + ".NIF", request));
-      doc.OnCloseDocument();
-    }
+    ASSERT_TRUE(qvtest::PrepareProgramUser(data, kUser, kPassword));
     static int argc = 2;
     static std::string arg0 = "quorvel";
     static std::string arg1 = std::string(kUser) + ";" + kPassword;
