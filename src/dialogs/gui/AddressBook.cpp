@@ -35,13 +35,6 @@ constexpr UINT kIdsInsert = 66726;
 constexpr int kNameBytes = static_cast<int>(CIDInfo::kNameSize) - 1;
 constexpr int kIdBytes = static_cast<int>(CIDInfo::kIdSize) - 1;
 
-QPushButton* Button(QWidget* page, UINT text, int id) {
-  auto* button = new QPushButton(gui::LoadText(text), page);
-  gui::SetControlId(button, id);
-  button->setAutoDefault(false);
-  return button;
-}
-
 std::string Bytes(const QString& text) { return gui::ToCp932(text).value_or(std::string()); }
 
 // The window's sheet as the main frame sees it.
@@ -108,11 +101,11 @@ CIDCommon::CIDCommon() : CMyPropertyPage(kTemplate, kIdsPageCaption) {
   grid->addWidget(memoLabel, 2, 1);
   grid->addWidget(memo_, 3, 1, 3, 3);
 
-  add_ = Button(this, kIdsAdd, kIdAdd);
-  delete_ = Button(this, kIdsDelete, kIdDelete);
-  up_ = Button(this, kIdsUp, kIdUp);
-  down_ = Button(this, kIdsDown, kIdDown);
-  insert_ = Button(this, kIdsInsert, kIdInsert);
+  add_ = MakeControlButton(this, kIdsAdd, kIdAdd);
+  delete_ = MakeControlButton(this, kIdsDelete, kIdDelete);
+  up_ = MakeControlButton(this, kIdsUp, kIdUp);
+  down_ = MakeControlButton(this, kIdsDown, kIdDown);
+  insert_ = MakeControlButton(this, kIdsInsert, kIdInsert);
   auto* buttons = new QGridLayout;
   buttons->addWidget(add_, 0, 0);
   buttons->addWidget(delete_, 0, 1);

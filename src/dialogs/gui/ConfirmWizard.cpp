@@ -53,13 +53,6 @@ const gui::HelpIdPair* PageHelp(const int (&ids)[N], UINT templateId, std::vecto
   return table.data();
 }
 
-QPushButton* MakeButton(QWidget* page, UINT text, int id) {
-  auto* button = new QPushButton(gui::LoadText(text), page);
-  gui::SetControlId(button, id);
-  button->setAutoDefault(false);
-  return button;
-}
-
 ReserveTableOf TablesOf(CNifDoc& doc) {
   return [&doc](int kind) -> const CReserveArray* { return doc.GetReserveArrayForKind(kind); };
 }
@@ -96,10 +89,10 @@ CConfirmListPage::CConfirmListPage(UINT templateId, int jumpId, const char* sort
   });
   layout->addWidget(list_, 1);
   auto* buttons = new QHBoxLayout;
-  buttons->addWidget(MakeButton(this, kIdsEnableAll, kIdEnableAll));
-  buttons->addWidget(MakeButton(this, kIdsDisableAll, kIdDisableAll));
+  buttons->addWidget(MakeControlButton(this, kIdsEnableAll, kIdEnableAll));
+  buttons->addWidget(MakeControlButton(this, kIdsDisableAll, kIdDisableAll));
   buttons->addStretch(1);
-  buttons->addWidget(MakeButton(this, kIdsJump, jumpId_));
+  buttons->addWidget(MakeControlButton(this, kIdsJump, jumpId_));
   layout->addLayout(buttons);
   connect(Button(kIdEnableAll), &QPushButton::clicked, this, [this] { EnableAll(true); });
   connect(Button(kIdDisableAll), &QPushButton::clicked, this, [this] { EnableAll(false); });
@@ -109,11 +102,7 @@ CConfirmListPage::CConfirmListPage(UINT templateId, int jumpId, const char* sort
 
 CConfirmListPage::~CConfirmListPage() { qv::Settings::App().WriteInt("Private", sortKey_, sortColumn_); }
 
-QPushButton* CConfirmListPage::Button(int id) const {
-  for (QPushButton* b : findChildren<QPushButton*>())
-    if (gui::ControlIdOf(b) == id) return b;
-  return nullptr;
-}
+QPushButton* CConfirmListPage::Button(int id) const { return qobject_cast<QPushButton*>(Control(id)); }
 
 int CConfirmListPage::ModelRow(int viewRow) const {
   const QModelIndex source = proxy_->mapToSource(proxy_->index(viewRow, 0));

@@ -86,20 +86,13 @@ QLabel* Label(QWidget* parent, UINT text, QWidget* buddy) {
   return label;
 }
 
-QPushButton* Button(QWidget* parent, int id, UINT text) {
-  auto* button = new QPushButton(T(text), parent);
-  gui::SetControlId(button, id);
-  button->setAutoDefault(false);
-  return button;
-}
-
 std::string Bytes(const QLineEdit* edit) { return gui::ToCp932(edit->text()).value_or(std::string()); }
 
 // The reset button at the page's bottom right.
 void AddResetRow(QVBoxLayout* layout, QWidget* page) {
   auto* row = new QHBoxLayout;
   row->addStretch();
-  row->addWidget(Button(page, kIdReset, kIdsReset));
+  row->addWidget(MakeControlButton(page, kIdsReset, kIdReset));
   layout->addStretch();
   layout->addLayout(row);
 }
@@ -263,8 +256,8 @@ bool CWordListPage::OnInitDialog() {
   list_ = new QListWidget(this);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   gui::SetControlId(list_, 119);
-  add_ = Button(this, 123, kIdsAdd);
-  delete_ = Button(this, 121, kIdsDelete);
+  add_ = MakeControlButton(this, kIdsAdd, 123);
+  delete_ = MakeControlButton(this, kIdsDelete, 121);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(check_);
   auto* grid = new QGridLayout;
@@ -553,7 +546,7 @@ bool CFontPage::OnInitDialog() {
     sample->setMinimumSize(200, 36);
     gui::SetControlId(sample, row.sample);
     *row.target = sample;
-    QPushButton* change = Button(group, row.button, row.buttonText);
+    QPushButton* change = MakeControlButton(group, row.buttonText, row.button);
     LOGFONT* font = row.font;
     const bool fixedOnly = row.fixedOnly;
     connect(change, &QPushButton::clicked, this, [this, font, fixedOnly] { Change(*font, fixedOnly); });
@@ -617,11 +610,11 @@ bool CLinkPage::OnInitDialog() {
     layout->addWidget(checks_[i]);
   }
   auto* row = new QHBoxLayout;
-  QPushButton* web = Button(this, 345, 70053);
+  QPushButton* web = MakeControlButton(this, 70053, 345);
   connect(web, &QPushButton::clicked, this, [this] { OnWebBrowser(); });
   row->addWidget(web);
   row->addStretch();
-  row->addWidget(Button(this, kIdReset, kIdsReset));
+  row->addWidget(MakeControlButton(this, kIdsReset, kIdReset));
   layout->addStretch();
   layout->addLayout(row);
   return DoDataExchange(false);

@@ -54,13 +54,6 @@ constexpr int kStateDisabled = 2;
 constexpr int kTreeIndexRole = Qt::UserRole + 10;
 constexpr int kFolderNumberRole = Qt::UserRole + 11;
 
-QPushButton* MakeButton(QWidget* page, UINT text, int id) {
-  auto* button = new QPushButton(gui::LoadText(text), page);
-  gui::SetControlId(button, id);
-  button->setAutoDefault(false);
-  return button;
-}
-
 QCheckBox* MakeCheck(QWidget* page, UINT text, int id) {
   auto* check = new QCheckBox(gui::LoadText(text), page);
   gui::SetControlId(check, id);
@@ -226,7 +219,7 @@ CPropMailAssist::CPropMailAssist(CNifDoc& doc, const ImageLists* images)
                                         {kIdsProperties, kIdProperties},
                                         {kIdsUp, kIdUp},
                                         {kIdsDown, kIdDown}};
-  for (auto [text, id] : specs) buttons->addWidget(MakeButton(this, text, id));
+  for (auto [text, id] : specs) buttons->addWidget(MakeControlButton(this, text, id));
   layout->addLayout(buttons);
   connect(Button(kIdAdd), &QPushButton::clicked, this, [this] { OnAdd(); });
   connect(Button(kIdDelete), &QPushButton::clicked, this, [this] { OnDelete(); });
@@ -249,11 +242,7 @@ bool CPropMailAssist::OnInitDialog() {
   return true;
 }
 
-QPushButton* CPropMailAssist::Button(int id) const {
-  for (QPushButton* b : findChildren<QPushButton*>())
-    if (gui::ControlIdOf(b) == id) return b;
-  return nullptr;
-}
+QPushButton* CPropMailAssist::Button(int id) const { return qobject_cast<QPushButton*>(Control(id)); }
 
 int CPropMailAssist::Selection() const {
   const QModelIndex current = list_->currentIndex();

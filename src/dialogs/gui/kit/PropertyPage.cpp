@@ -1,5 +1,7 @@
 #include "dialogs/gui/kit/PropertyPage.h"
 
+#include <QPushButton>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -11,6 +13,13 @@
 #include "dialogs/gui/kit/PropertySheet.h"
 #include "dialogs/gui/kit/WizardSheet.h"
 #include "shell/gui/base/GuiText.h"
+
+QPushButton* MakeControlButton(QWidget* parent, UINT textId, int id) {
+  auto* button = new QPushButton(gui::LoadText(textId), parent);
+  gui::SetControlId(button, id);
+  button->setAutoDefault(false);
+  return button;
+}
 
 QString PageHelpTopicText(DWORD helpId, UINT templateId) {
   const auto exists = [](DWORD id) {

@@ -14,6 +14,7 @@
 #include "shell/gui/base/HelpDialog.h"
 
 class CMyPropertySheet;
+class QPushButton;
 class CWizardSheet;
 
 // The shared reset command: a page's button with this control id calls OnReset.
@@ -96,6 +97,10 @@ class CMyPropertyPage : public QWidget {
   DWORD lastHelpId_ = 0;
   QString lastHelpText_;
 };
+
+// A push button of a page or dialog with its text from the string table and
+// its control id; it never becomes the default button.
+QPushButton* MakeControlButton(QWidget* parent, UINT textId, int id);
 
 // The topic of a help id; a control's id without a topic falls back to its
 // page's topic (0x20000 + template id) before "ﾍﾙﾌﾟはありません".
