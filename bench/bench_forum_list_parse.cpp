@@ -74,7 +74,7 @@ int main() {
   const std::string filter = Sjis("釣り");
   std::vector<std::string> upper;
   for (const qvdialogs::ForumEntry& e : read.entries) {
-    std::string name = e.name;
+    std::string name(e.name);
     std::transform(name.begin(), name.end(), name.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
     upper.push_back(name);
   }

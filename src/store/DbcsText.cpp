@@ -73,8 +73,14 @@ void CopyTextDbcsSafe(char* dest, const char* src, size_t size) {
   dest[copy.size()] = '\0';
 }
 
-std::string TrimRightSpaces(std::string_view text) {
+std::string_view TrimRightSpacesView(std::string_view text) {
   text = UpToNul(text);
+  // A text whose last byte is neither a blank, nor the second byte of the
+  // full-width one, nor a lead byte ends in a character that stays.
+  if (!text.empty()) {
+    const char last = text.back();
+    if (last != ' ' && last != kFullWidthBlank[1] && !IsDBCSLeadByte(last)) return text;
+  }
   // One forward walk: keep = the end of the last character that stays.
   size_t keep = 0;
   size_t i = 0;
@@ -86,15 +92,19 @@ std::string TrimRightSpaces(std::string_view text) {
     i += n;
     if (!blank) keep = i;
   }
-  return std::string(text.substr(0, keep));
+  return text.substr(0, keep);
 }
 
-std::string TrimSpaces(std::string_view text) {
+std::string_view TrimSpacesView(std::string_view text) {
   text = UpToNul(text);
   size_t first = 0;
   while (first < text.size() && text[first] == ' ') ++first;
-  return TrimRightSpaces(text.substr(first));
+  return TrimRightSpacesView(text.substr(first));
 }
+
+std::string TrimRightSpaces(std::string_view text) { return std::string(TrimRightSpacesView(text)); }
+
+std::string TrimSpaces(std::string_view text) { return std::string(TrimSpacesView(text)); }
 
 size_t BoundedStrLen(const char* text, size_t max) { return text ? strnlen(text, max) : 0; }
 

@@ -24,6 +24,9 @@ void CopyTextDbcsSafe(char* dest, std::string_view src, size_t size);
 
 std::string TrimRightSpaces(std::string_view text);
 std::string TrimSpaces(std::string_view text);
+// The same, as views of the text.
+std::string_view TrimRightSpacesView(std::string_view text);
+std::string_view TrimSpacesView(std::string_view text);
 
 size_t BoundedStrLen(const char* text, size_t max);
 size_t StringLength(const char* text);

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,7 +27,7 @@ using namespace std::string_view_literals;
 std::vector<std::string> Summary(const ForumListRead& read) {
   std::vector<std::string> out;
   for (const ForumEntry& e : read.entries) {
-    out.push_back(e.shortName + "|" + qv::Cp932ToUtf8(e.name) + "|" + qv::Cp932ToUtf8(e.kind) + "|" +
+    out.push_back(std::string(e.shortName) + "|" + qv::Cp932ToUtf8(e.name) + "|" + qv::Cp932ToUtf8(e.kind) + "|" +
                   qv::Cp932ToUtf8(e.description));
   }
   return out;
@@ -126,6 +127,21 @@ TEST(ForumListTest, ShippedAndFetchedListsRead) {
   EXPECT_EQ(fetched.entries[0].shortName, "FPCUG");
 }
 
+TEST(ForumListTest, AReadingKeepsItsTextsWhenMovedAndAfterTheNextReading) {
+  qvtest::TempDir dir;
+  qvtest::WriteFileBytes(dir.file("one"), Sjis("[趣味]\r\n■釣り（FFISH）\r\n海と\r\n川\r\n"));
+  qvtest::WriteFileBytes(dir.file("two"), Sjis("[写真]\r\n■旅（FTRIP）\r\n山\r\n") + std::string(100000, 'x'));
+  std::vector<ForumListRead> kept;
+  kept.push_back(qvdialogs::ReadForumListFile(dir.file("one")));
+  // The second file is read over the bytes of the first, and the vector
+  // moves the first reading when it grows.
+  kept.push_back(qvdialogs::ReadForumListFile(dir.file("two")));
+  const ForumListRead moved = std::move(kept.front());
+  EXPECT_EQ(Summary(moved), (std::vector<std::string>{"FFISH|釣り|趣味|海と川"}));
+  ASSERT_EQ(kept.back().entries.size(), 1u);
+  EXPECT_EQ(kept.back().entries[0].description.size(), std::string(Sjis("山")).size() + 100000);
+}
+
 TEST(ForumListTest, FilesThatCannotBeReadFailToOpen) {
   qvtest::TempDir dir;
   EXPECT_EQ(qvdialogs::ReadForumListFile(dir.file("missing")).status, ForumListRead::Status::kOpenFailed);
@@ -155,7 +171,10 @@ TEST(ForumListTest, ChoosesTheUserListUnlessItIsOlder) {
 }
 
 TEST(ForumListTest, FilterMatchesAtCharacterStartsWithoutCase) {
-  auto entry = [](const char* shortName, const char* name) { return ForumEntry{shortName, Sjis(name), "", ""}; };
+  std::deque<std::string> names;  // the texts the entries view
+  auto entry = [&names](const char* shortName, const char* name) {
+    return ForumEntry{shortName, names.emplace_back(Sjis(name)), "", ""};
+  };
   struct Case {
     const char* what;
     ForumEntry entry;
@@ -179,10 +198,12 @@ TEST(ForumListTest, FilterMatchesAtCharacterStartsWithoutCase) {
 }
 
 TEST(ForumListTest, FilterSortsByColumnBytes) {
+  std::deque<std::string> texts;  // the texts the entries view
+  auto text = [&texts](std::string bytes) -> std::string_view { return texts.emplace_back(std::move(bytes)); };
   const std::vector<ForumEntry> entries = {
-      {"FB", Sjis("ｶﾅ"), Sjis("乙"), ""},    // half-width kana 0xB6: after ASCII, before kanji
-      {"FA", Sjis("漢字"), Sjis("甲"), ""},  // 0x8A
-      {"FC", "Alpha", Sjis("乙"), ""},
+      {"FB", text(Sjis("ｶﾅ")), text(Sjis("乙")), ""},    // half-width kana 0xB6: after ASCII, before kanji
+      {"FA", text(Sjis("漢字")), text(Sjis("甲")), ""},  // 0x8A
+      {"FC", "Alpha", text(Sjis("乙")), ""},
   };
   EXPECT_EQ(qvdialogs::FilterForumList(entries, "", 0), (std::vector<int>{2, 1, 0}));
   EXPECT_EQ(qvdialogs::FilterForumList(entries, "", 1), (std::vector<int>{1, 0, 2}));
@@ -193,7 +214,7 @@ TEST(ForumListTest, FilterSortsByColumnBytes) {
   // A byte hit on a trail byte does not hide a real hit later in the same
   // name, nor lend one to the next entry.
   const std::vector<ForumEntry> trail = {
-      {"FA", Sjis("ソ") + "\\", "", ""}, {"FB", Sjis("ソ"), "", ""}, {"FC", "x\\", "", ""}};
+      {"FA", text(Sjis("ソ") + "\\"), "", ""}, {"FB", text(Sjis("ソ")), "", ""}, {"FC", "x\\", "", ""}};
   EXPECT_EQ(qvdialogs::FilterForumList(trail, "\\", 1), (std::vector<int>{0, 2}));
 }
 

@@ -1,9 +1,16 @@
 #include "dialogs/core/ForumList.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "platform/Cp932.h"
@@ -87,6 +94,7 @@ Brackets FindBrackets(std::string_view line) {
 
 // At most max bytes of text, never half a pair.
 std::string_view CutWhole(std::string_view text, size_t max) {
+  if (text.size() <= max) return text;
   size_t i = 0;
   while (i < text.size()) {
     const size_t width = qv::IsDBCSLeadByte(text[i]) && i + 1 < text.size() ? 2 : 1;
@@ -104,7 +112,34 @@ std::string_view CutAtBlank(std::string_view text) {
 
 enum class EntryLine { kIgnored, kEntry, kInvalidName, kMalformed };
 
-EntryLine ReadEntryLine(std::string_view line, ForumEntry* entry) {
+// The texts of a list's entries, copied one after another into a block as
+// large as the list's bytes: every byte of a text comes from a byte of its
+// own in the list, so the block never fills.
+class TextBlock {
+ public:
+  explicit TextBlock(size_t size) : bytes_(size ? new char[size] : nullptr), size_(size) {}
+
+  std::string_view Put(std::string_view text) {
+    char* at = Reserve(text.size());
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
+    return std::string_view(at, text.size());
+  }
+  // Room for size bytes, filled by the caller.
+  char* Reserve(size_t size) {
+    char* at = bytes_.get() + used_;
+    used_ += size;
+    if (used_ > size_) std::abort();
+    return at;
+  }
+  std::unique_ptr<char[]> Take() { return std::move(bytes_); }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  size_t size_ = 0;
+  size_t used_ = 0;
+};
+
+EntryLine ReadEntryLine(std::string_view line, ForumEntry* entry, TextBlock* block) {
   line = UpToLineEnd(line);
   const Brackets b = FindBrackets(line);
   if (b.open == std::string_view::npos || b.close == std::string_view::npos || b.close <= b.open) {
@@ -116,9 +151,9 @@ EntryLine ReadEntryLine(std::string_view line, ForumEntry* entry) {
   const std::string_view shortName = CutAtBlank(CutWhole(bracketed, kForumBracketBytes));
   if (shortName.empty()) return EntryLine::kIgnored;
   if (shortName.size() > kForumShortNameBytes) return EntryLine::kMalformed;
-  entry->shortName = shortName;
   const std::string_view between = line.substr(kEntryMark.size(), open - kEntryMark.size());
-  entry->name = TrimSpaces(CutWhole(between, kForumNameBytes));
+  entry->shortName = block->Put(shortName);
+  entry->name = block->Put(TrimSpacesView(CutWhole(between, kForumNameBytes)));
   // The short name becomes file names and host commands: nothing but 0-9 and A-Z.
   return IsForumShortNameSyntax(shortName) ? EntryLine::kEntry : EntryLine::kInvalidName;
 }
@@ -127,23 +162,28 @@ EntryLine ReadEntryLine(std::string_view line, ForumEntry* entry) {
 
 ForumListRead ParseForumList(std::string_view bytes) {
   ForumListRead result;
-  std::string kind;
+  TextBlock block(bytes.size());
+  std::string_view kind;
+  // The entry in progress: its entry line was read and it owns the lines up
+  // to the next empty or entry line. A listed one is already the last of the
+  // entries, its description lines joined once when it ends.
   bool inEntry = false;
-  bool listed = false;  // the entry in progress is in the result
-  ForumEntry entry;
-  std::vector<std::string_view> description;  // its lines, joined once at the end
-  result.entries.reserve(bytes.size() / 256);
+  bool listed = false;
+  std::vector<std::string_view> description;
+  size_t descriptionSize = 0;
+  result.entries.reserve(bytes.size() / 128 + 16);
   const bool hasNul = std::memchr(bytes.data(), '\0', bytes.size()) != nullptr;
   auto finishEntry = [&] {
-    if (inEntry && listed) {
-      size_t size = 0;
-      for (std::string_view piece : description) size += piece.size();
-      entry.description.reserve(size);
-      for (std::string_view piece : description) entry.description += piece;
-      result.entries.push_back(std::move(entry));
+    if (inEntry && listed && descriptionSize > 0) {
+      char* joined = block.Reserve(descriptionSize);
+      result.entries.back().description = std::string_view(joined, descriptionSize);
+      for (std::string_view piece : description) {
+        std::memcpy(joined, piece.data(), piece.size());
+        joined += piece.size();
+      }
     }
     description.clear();
-    entry = ForumEntry{};
+    descriptionSize = 0;
     inEntry = false;
   };
   for (size_t pos = 0; pos < bytes.size();) {
@@ -157,61 +197,90 @@ ForumListRead ParseForumList(std::string_view bytes) {
     if (inEntry) {
       // An empty line ends the description and is consumed; the next entry
       // line ends it and is read whole as that entry.
-      if (!raw.empty() && (raw[0] == '\r' || raw[0] == '\n')) {
+      if (raw[0] == '\r' || raw[0] == '\n') {
         finishEntry();
         continue;
       }
       if (!StartsWith(line, kEntryMark)) {
-        if (listed) description.push_back(UpToLineEnd(line));
+        if (listed) {
+          const std::string_view piece = UpToLineEnd(line);
+          if (!piece.empty()) {
+            description.push_back(piece);
+            descriptionSize += piece.size();
+          }
+        }
         continue;
       }
       finishEntry();
     }
     if (StartsWith(line, "[")) {
       const size_t close = FindAtCharStart(line, "]", 1);
-      if (close != std::string_view::npos) kind = std::string(line.substr(1, close - 1));
+      if (close != std::string_view::npos) kind = block.Put(line.substr(1, close - 1));
       continue;
     }
     if (!StartsWith(line, kEntryMark)) continue;
-    const EntryLine read = ReadEntryLine(line, &entry);
+    ForumEntry& entry = result.entries.emplace_back();
+    const EntryLine read = ReadEntryLine(line, &entry, &block);
+    if (read != EntryLine::kEntry) result.entries.pop_back();
     if (read == EntryLine::kMalformed) {
       result.status = ForumListRead::Status::kMalformed;
+      result.text = block.Take();
       return result;
     }
-    if (read == EntryLine::kIgnored) {
-      entry = ForumEntry{};
-      continue;
-    }
+    if (read == EntryLine::kIgnored) continue;
     // A skipped entry (kInvalidName) still owns its description lines.
     inEntry = true;
     listed = read == EntryLine::kEntry;
-    entry.kind = kind;
+    if (listed) result.entries.back().kind = kind;
   }
   finishEntry();
+  result.text = block.Take();
   return result;
 }
 
 ForumListRead ReadForumListFile(const std::string& path) {
   ForumListRead failed;
   failed.status = ForumListRead::Status::kOpenFailed;
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) return failed;
-  std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (!in) return failed;
-  // Read straight into the text, grown when the file grew meanwhile.
-  std::string bytes;
-  const auto size = std::filesystem::file_size(path, error);
-  size_t have = 0;
-  bytes.resize(error ? 65536 : static_cast<size_t>(size) + 1);
-  for (size_t got; (got = std::fread(bytes.data() + have, 1, bytes.size() - have, in)) > 0;) {
-    have += got;
-    if (have == bytes.size()) bytes.resize(bytes.size() * 2);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return failed;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    close(fd);
+    return failed;
   }
-  bytes.resize(have);
-  const bool readError = std::ferror(in) != 0;
-  std::fclose(in);
-  if (readError) return failed;
-  return ParseForumList(bytes);
+  // Read into a buffer kept between readings (the wizard reads the list each
+  // time it opens), grown when the file grew meanwhile; a large one is let go.
+  thread_local std::unique_ptr<char[]> buffer;
+  thread_local size_t capacity = 0;
+  const size_t want = S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) + 1 : 65536;
+  if (capacity < want) {
+    buffer.reset(new char[want]);
+    capacity = want;
+  }
+  size_t have = 0;
+  bool readError = false;
+  for (;;) {
+    if (have == capacity) {
+      std::unique_ptr<char[]> grown(new char[capacity * 2]);
+      std::memcpy(grown.get(), buffer.get(), have);
+      buffer = std::move(grown);
+      capacity *= 2;
+    }
+    const ssize_t got = read(fd, buffer.get() + have, capacity - have);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      readError = got < 0;
+      break;
+    }
+    have += static_cast<size_t>(got);
+  }
+  close(fd);
+  ForumListRead result = readError ? std::move(failed) : ParseForumList(std::string_view(buffer.get(), have));
+  if (capacity > (size_t{4} << 20)) {
+    buffer.reset();
+    capacity = 0;
+  }
+  return result;
 }
 
 std::string ChooseForumListFile(const std::string& userPath, const std::string& shippedPath) {
@@ -252,7 +321,7 @@ const std::vector<int>& ForumListIndex::Order(int column) const {
     order.resize(entries_->size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
     const std::vector<ForumEntry>& entries = *entries_;
-    auto text = [&entries, column](int index) -> const std::string& {
+    auto text = [&entries, column](int index) -> std::string_view {
       const ForumEntry& e = entries[static_cast<size_t>(index)];
       return column == 1 ? e.shortName : column == 2 ? e.kind : e.name;
     };
@@ -294,8 +363,12 @@ std::vector<int> FilterForumList(const std::vector<ForumEntry>& entries, std::st
 }
 
 std::string ForumDescriptionText(const ForumEntry& entry) {
-  if (!entry.description.empty()) return entry.description;
-  return entry.name + "  (" + entry.shortName + ")";
+  if (!entry.description.empty()) return std::string(entry.description);
+  std::string text(entry.name);
+  text += "  (";
+  text += entry.shortName;
+  text += ")";
+  return text;
 }
 
 }  // namespace qvdialogs

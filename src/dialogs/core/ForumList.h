@@ -4,17 +4,20 @@
 // filter and sort over the entries. CP932 bytes throughout; no Qt.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace qvdialogs {
 
+// An entry of a list. Its texts are views: of the bytes of the reading that
+// gave it (ForumListRead::text), valid as long as that reading holds them.
 struct ForumEntry {
-  std::string shortName;  // 1 to 8 bytes of 0-9 and A-Z
-  std::string name;
-  std::string kind;
-  std::string description;  // the description lines joined without breaks
+  std::string_view shortName;  // 1 to 8 bytes of 0-9 and A-Z
+  std::string_view name;
+  std::string_view kind;
+  std::string_view description;  // the description lines joined without breaks
 };
 
 struct ForumListRead {
@@ -22,6 +25,9 @@ struct ForumListRead {
   Status status = Status::kOk;
   // On kMalformed the entries before the bad one.
   std::vector<ForumEntry> entries;
+  // The bytes of the entries' texts, one block for the whole list (moving the
+  // reading keeps the views valid).
+  std::unique_ptr<char[]> text;
 };
 
 // Lines are read with at most this many bytes; a longer line is taken as several.

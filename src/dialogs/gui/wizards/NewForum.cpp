@@ -187,6 +187,7 @@ bool CNewForum::OnInitDialog() {
   const std::string path = qvdialogs::ChooseForumListFile(userPath, shippedPath);
   qvdialogs::ForumListRead read = qvdialogs::ReadForumListFile(path);
   entries_ = std::move(read.entries);
+  entryText_ = std::move(read.text);
   model_->EntriesChanged();
   if (read.status == qvdialogs::ForumListRead::Status::kOpenFailed) ShowPathMessage(kIdsCannotOpen, path);
   // What was read before a malformed entry is listed all the same.

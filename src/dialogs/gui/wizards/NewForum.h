@@ -91,6 +91,7 @@ class CNewForum final : public CMyPropertyPage {
   CNifDoc& doc_;
   std::string programFolder_;
   std::vector<qvdialogs::ForumEntry> entries_;
+  std::unique_ptr<char[]> entryText_;  // the bytes the entries view
   QTreeView* list_;
   ForumListModel* model_;
   QLineEdit* filter_;
