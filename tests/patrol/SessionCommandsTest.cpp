@@ -172,7 +172,11 @@ TEST(SessionCommands, ACancelBeforeTheThreadRunsStands) {
   PatrolHarness h;
   h.preConnect = false;
   std::atomic<int> seen{99};
+  std::atomic<bool> cancelled{false};
   h.steps.Connect = [&](CPatrolSession& s) {
+    // The first step waits for the cancel: it always comes after the thread
+    // started and before the thread's first step, never after it.
+    for (int i = 0; i < 5000 && !cancelled; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     seen = s.GetContext()->result.load();
     return s.Connect();
   };
@@ -184,6 +188,7 @@ TEST(SessionCommands, ACancelBeforeTheThreadRunsStands) {
   h.frame->Connections().Add(h.accessPoint);
   ASSERT_TRUE(h.frame->StartSession(true));
   h.frame->Line().AbortSession();
+  cancelled = true;
   ASSERT_TRUE(h.frame->WaitForSessionEnd(10000));
   EXPECT_EQ(seen.load(), PATROL_CANCELLED);
   EXPECT_EQ(h.frame->Line().GetLastExitCode(), PATROL_CANCELLED);
