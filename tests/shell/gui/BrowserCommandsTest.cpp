@@ -16,6 +16,7 @@
 
 #include <algorithm>
 
+#include "BrowserFixture.h"
 #include "SubjectRoom.h"
 #include "platform/File.h"
 #include "platform/FrameMessages.h"
@@ -46,14 +47,6 @@
 using namespace browsercmd;
 
 namespace {
-
-QApplication& App() {
-  static int argc = 1;
-  static char arg0[] = "browser_command_tests";
-  static char* argv[] = {arg0, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
 
 std::string Sj(const char* utf8) { return gui::ToCp932(QString::fromUtf8(utf8)).value_or(""); }
 
@@ -88,21 +81,9 @@ struct Entry {
   std::string body = "line one\r\n";
 };
 
-class BrowserCommandsTest : public ::testing::Test {
+class BrowserCommandsTest : public qvtest::BrowserFixture<Notices> {
  protected:
-  static void SetUpTestSuite() {
-    App();
-    CTextView::InitStatics();
-    CMsgView::InitStatics();
-  }
-  BrowserCommandsTest() : folder_(dir_.path() + "/ABC12345/"), factory_(&images_), notices_(doc_), channel_(&notices_) {
-    qv::InstallMainFrameChannel(&channel_);
-    SetOpenDocument(&doc_);
-    qv::File::CreateFolder(folder_);
-    doc_.SetUserFolder(folder_);
-    doc_.DeleteContents();
-    doc_.SetFirstRunDefaults("secret12");
-    images_.Load(QStringLiteral(QUORVEL_BUILD_DIR "/images"));
+  BrowserCommandsTest() {
     // Only what the rooms get below is new or unread.
     doc_.m_nPatrolCounter.store(5);
     // The first-run mail is read: only the rooms below hold unread entries.
@@ -119,20 +100,12 @@ class BrowserCommandsTest : public ::testing::Test {
                                     0, FILETIME{}, "", "", 0, 0));
     const int libraries = tree.FindChildOfKind(forum_, KIND_LIBRARY_FOLDER);
     library_ = tree.AddItem(libraries, 1, 0, "FTEST", "library 1", KIND_LIBRARY, 0, FILETIME{}, "", "", 0, 0);
-    window_.resize(900, 700);
-    mdi_ = new QMdiArea(&window_);
-    window_.setCentralWidget(mdi_);
-    window_.show();
   }
   ~BrowserCommandsTest() override {
     CJumpSheet::SetAnswerHook(nullptr);
     CAddFavoriteDialog::SetAnswerHook(nullptr);
     CFindState::Instance().Close();
     CFindState::Instance() = CFindState{};
-    for (QMdiSubWindow* w : mdi_->subWindowList()) delete w;
-    channel_.Close();
-    qv::InstallMainFrameChannel(nullptr);
-    SetOpenDocument(nullptr);
   }
 
   // Writes a place's entries (flat under the root), numbered from 1.
@@ -158,16 +131,10 @@ class BrowserCommandsTest : public ::testing::Test {
   }
 
   void Open(int place) {
-    CMyChildFrame::ResetChildState();
     CBrowserState state;
     state.m_nLastPlace = place;
-    CSplitterFrame::SetClassState(&doc_, state);
-    frame_ = new CSplitterFrame(&doc_, factory_, 600);
-    ASSERT_TRUE(frame_->OnCreateClient());
-    mdi_->addSubWindow(frame_);
-    frame_->resize(800, 600);
-    frame_->ActivateFrame(SW_SHOWNORMAL);
-    QApplication::processEvents();
+    OpenBrowser(state);
+    if (HasFatalFailure()) return;
     places_ = dynamic_cast<CPlaceView*>(frame_->GetPlaceView());
     subjects_ = dynamic_cast<CSubView*>(frame_->GetSubjectView());
     pane_ = dynamic_cast<CMsgView*>(frame_->GetMessageView());
@@ -194,17 +161,6 @@ class BrowserCommandsTest : public ::testing::Test {
     return frame_->OnUpdateCommand(ui) && ui.enabled;
   }
 
-  qvtest::TempDir dir_;
-  std::string folder_;
-  CNifDoc doc_;
-  ImageLists images_;
-  BrowserViews factory_;
-  Notices notices_;
-  QtUiChannel channel_;
-  qvtest::RecordingUi ui_;
-  QMainWindow window_;
-  QMdiArea* mdi_ = nullptr;
-  CSplitterFrame* frame_ = nullptr;
   CPlaceView* places_ = nullptr;
   CSubView* subjects_ = nullptr;
   CMsgView* pane_ = nullptr;

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "BrowserFixture.h"
 #include "platform/File.h"
 #include "platform/StringTable.h"
 #include "platform/UiChannel.h"
@@ -41,16 +42,9 @@
 
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char arg0[] = "enclosures_tests";
-  static char* argv[] = {arg0, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-
 class NoMessages final : public qv::UiMessageHandler {
  public:
+  explicit NoMessages(CNifDoc&) {}
   intptr_t OnMessage(const qv::Message&) override { return 0; }
 };
 
@@ -62,35 +56,15 @@ bool Exists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-class EnclosuresTest : public ::testing::Test {
+class EnclosuresTest : public qvtest::BrowserFixture<NoMessages> {
  protected:
-  static void SetUpTestSuite() {
-    App();
-    CTextView::InitStatics();
-    CMsgView::InitStatics();
-  }
-  EnclosuresTest()
-      : folder_(dir_.path() + "/ABC12345/"), files_(dir_.path() + "/down/"), factory_(&images_), channel_(&handler_) {
-    qv::InstallMainFrameChannel(&channel_);
-    SetOpenDocument(&doc_);
-    qv::File::CreateFolder(folder_);
+  EnclosuresTest() : files_(dir_.path() + "/down/") {
     qv::File::CreateFolder(files_);
-    doc_.SetUserFolder(folder_);
-    doc_.DeleteContents();
-    doc_.SetFirstRunDefaults("secret12");
-    images_.Load(QStringLiteral(QUORVEL_BUILD_DIR "/images"));
     list_ = doc_.OpenOrCreatePlaceListAt(kReceived);
-    window_.resize(900, 700);
-    mdi_ = new QMdiArea(&window_);
-    window_.setCentralWidget(mdi_);
-    window_.show();
   }
   ~EnclosuresTest() override {
-    for (QMdiSubWindow* w : mdi_->subWindowList()) delete w;
+    CloseBrowsers();
     if (list_) doc_.ReleasePlaceList(list_);
-    channel_.Close();
-    qv::InstallMainFrameChannel(nullptr);
-    SetOpenDocument(nullptr);
   }
   int Add(int kind, const std::string& title, const std::string& body = "", const std::string& paths = "",
           DWORD flags = 0, int parent = 0) {
@@ -114,16 +88,10 @@ class EnclosuresTest : public ::testing::Test {
     return files_ + name;
   }
   void Open(int entry) {
-    CMyChildFrame::ResetChildState();
     CBrowserState state;
     state.m_nLastPlace = kReceived;
-    CSplitterFrame::SetClassState(&doc_, state);
-    frame_ = new CSplitterFrame(&doc_, factory_, 600);
-    ASSERT_TRUE(frame_->OnCreateClient());
-    mdi_->addSubWindow(frame_);
-    frame_->resize(800, 600);
-    frame_->ActivateFrame(SW_SHOWNORMAL);
-    QApplication::processEvents();
+    OpenBrowser(state);
+    if (HasFatalFailure()) return;
     sub_ = dynamic_cast<CSubView*>(frame_->GetSubjectView());
     ASSERT_NE(sub_, nullptr);
     ASSERT_TRUE(frame_->SelectPlaceAndEntry(kReceived, entry));
@@ -136,18 +104,7 @@ class EnclosuresTest : public ::testing::Test {
     return out;
   }
 
-  qvtest::TempDir dir_;
-  std::string folder_;
   std::string files_;
-  CNifDoc doc_;
-  ImageLists images_;
-  BrowserViews factory_;
-  NoMessages handler_;
-  QtUiChannel channel_;
-  qvtest::RecordingUi ui_;
-  QMainWindow window_;
-  QMdiArea* mdi_ = nullptr;
-  CSplitterFrame* frame_ = nullptr;
   CSubView* sub_ = nullptr;
   CItemArray* list_ = nullptr;
   int number_ = 0;

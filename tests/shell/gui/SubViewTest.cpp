@@ -19,6 +19,7 @@
 #include <fstream>
 #include <thread>
 
+#include "BrowserFixture.h"
 #include "SubjectRoom.h"
 #include "platform/File.h"
 #include "platform/FrameMessages.h"
@@ -44,14 +45,6 @@
 namespace {
 
 constexpr int kRoomEntries = 5000;
-
-QApplication& App() {
-  static int argc = 1;
-  static char arg0[] = "sub_view_tests";
-  static char* argv[] = {arg0, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
 
 std::string Sj(const char* utf8) { return gui::ToCp932(QString::fromUtf8(utf8)).value_or(""); }
 
@@ -80,56 +73,31 @@ class Notices final : public qv::UiMessageHandler {
   CNifDoc& doc_;
 };
 
-class SubViewTest : public ::testing::Test {
+class SubViewTest : public qvtest::BrowserFixture<Notices> {
  protected:
-  static void SetUpTestSuite() {
-    App();
-    CTextView::InitStatics();
-    CMsgView::InitStatics();
-  }
-  SubViewTest() : folder_(dir_.path() + "/ABC12345/"), factory_(&images_), notices_(doc_), channel_(&notices_) {
-    qv::InstallMainFrameChannel(&channel_);
-    SetOpenDocument(&doc_);
-    qv::File::CreateFolder(folder_);
-    doc_.SetUserFolder(folder_);
-    doc_.DeleteContents();
-    doc_.SetFirstRunDefaults("secret12");
-    images_.Load(QStringLiteral(QUORVEL_BUILD_DIR "/images"));
+  SubViewTest() {
     const int forum = doc_.InsertPlace(5, "FTEST", Sj("テスト").c_str(), KIND_FORUM, "");
     CItemArray& tree = doc_.GetPlaceTree();
     const int conference = tree.FindChildOfKind(forum, KIND_CONFERENCE_FOLDER);
     room_ = tree.AddItem(conference, 3, 0, "FTEST", "room 3", KIND_CONFERENCE, 0, FILETIME{}, "", "", 0, 0);
     list_ = doc_.OpenOrCreatePlaceListAt(room_);
     notices_.list = list_;
-    window_.resize(900, 700);
-    mdi_ = new QMdiArea(&window_);
-    window_.setCentralWidget(mdi_);
-    window_.show();
   }
   ~SubViewTest() override {
-    for (QMdiSubWindow* w : mdi_->subWindowList()) delete w;
+    CloseBrowsers();
     if (list_) doc_.ReleasePlaceList(list_);
-    channel_.Close();
-    qv::InstallMainFrameChannel(nullptr);
-    SetOpenDocument(nullptr);
   }
 
   // The browser, opened on the room with these options.
   void Open(SubjectOptions options = {}) {
-    CMyChildFrame::ResetChildState();
     CBrowserState state;
     state.m_nLastPlace = room_;
     state.m_nSubjectSortKey = options.sortKey;
     state.m_bSubjectCommentTree = options.commentTree ? 1 : 0;
     state.m_bSubjectReverse = options.reverse ? 1 : 0;
     state.m_bSubjectShowHandle = options.showHandle ? 1 : 0;
-    CSplitterFrame::SetClassState(&doc_, state);
-    frame_ = new CSplitterFrame(&doc_, factory_, 600);
-    ASSERT_TRUE(frame_->OnCreateClient());
-    mdi_->addSubWindow(frame_);
-    frame_->resize(800, 600);
-    frame_->ActivateFrame(SW_SHOWNORMAL);
-    QApplication::processEvents();
+    OpenBrowser(state);
+    if (HasFatalFailure()) return;
     view_ = dynamic_cast<CSubView*>(frame_->GetSubjectView());
     ASSERT_NE(view_, nullptr);
     ASSERT_EQ(frame_->GetCurrentPlace(), list_) << "the place tree chose the room";
@@ -145,17 +113,6 @@ class SubViewTest : public ::testing::Test {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
   }
 
-  qvtest::TempDir dir_;
-  std::string folder_;
-  CNifDoc doc_;
-  ImageLists images_;
-  BrowserViews factory_;
-  Notices notices_;
-  QtUiChannel channel_;
-  qvtest::RecordingUi ui_;
-  QMainWindow window_;
-  QMdiArea* mdi_ = nullptr;
-  CSplitterFrame* frame_ = nullptr;
   CSubView* view_ = nullptr;
   int room_ = -1;
   CItemArray* list_ = nullptr;
