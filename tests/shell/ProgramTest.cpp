@@ -18,10 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "line/ConnectionSettings.h"
+#include "ProgramConnection.h"
 #include "nifsim/Sim.h"
 #include "nifsim/TranscriptOnFailure.h"
-#include "patrol/AccessPoint.h"
 #include "platform/File.h"
 #include "platform/Settings.h"
 #include "shell/core/InstanceLock.h"
@@ -337,17 +336,7 @@ TEST_F(ProgramTest, ACommandLinePatrolRunsAndClosesTheProgramAtIdle) {
   options.bound = nifsim::Millis(60000);
   nifsim::Sim sim(std::move(world), options);
   nifsim::TranscriptOnFailure dump(sim);
-  {
-    CConnectionSettings connections;
-    connections.LoadConnectionSettings(qv::Settings::App(), kBuild + "/MODEMDAT.INI");
-    CAccessPoint ap = connections.NewAccessPoint();
-    ap.m_nLine = ACCESS_LINE_TELNET;
-    ap.m_nRoute = ROUTE_TELNET;
-    ap.m_strTelnetName = "127.0.0.1";
-    ap.m_strTelnetPort = std::to_string(sim.telnetPort());
-    connections.Add(ap);
-    ASSERT_TRUE(connections.SaveConnectionSettings(qv::Settings::App()));
-  }
+  ASSERT_TRUE(linetest::SaveLocalTelnetConnection(kBuild + "/MODEMDAT.INI", sim.telnetPort()));
   // Level d (3): the default is c, so the level shows that the switch took.
   const pid_t pid = Start(kBuild + "/quorvel", {"-x", "-d", std::string(kUser) + ";" + kPassword});
   ASSERT_TRUE(WaitUntil([&] { return LockHeldElsewhere(); }, 20s));

@@ -20,14 +20,13 @@
 #include <thread>
 #include <vector>
 
+#include "ProgramConnection.h"
 #include "dialogs/gui/kit/WizardSheet.h"
 #include "dialogs/gui/wizards/InsertWizards.h"
 #include "dialogs/gui/wizards/NewForum.h"
 #include "dialogs/gui/wizards/PatioPages.h"
-#include "line/ConnectionSettings.h"
 #include "nifsim/Sim.h"
 #include "nifsim/TranscriptOnFailure.h"
-#include "patrol/AccessPoint.h"
 #include "platform/File.h"
 #include "platform/Settings.h"
 #include "shell/gui/ChildFrameShell.h"
@@ -186,17 +185,7 @@ TEST_F(InsertCommandsTest, TheForumCommandInsertsAndTheNextPatrolEntersTheForum)
   options.bound = nifsim::Millis(60000);
   nifsim::Sim sim(std::move(world), options);
   nifsim::TranscriptOnFailure dump(sim);
-  {
-    CConnectionSettings connections;
-    connections.LoadConnectionSettings(qv::Settings::App(), kBuild + "/MODEMDAT.INI");
-    CAccessPoint ap = connections.NewAccessPoint();
-    ap.m_nLine = ACCESS_LINE_TELNET;
-    ap.m_nRoute = ROUTE_TELNET;
-    ap.m_strTelnetName = "127.0.0.1";
-    ap.m_strTelnetPort = std::to_string(sim.telnetPort());
-    connections.Add(ap);
-    ASSERT_TRUE(connections.SaveConnectionSettings(qv::Settings::App()));
-  }
+  ASSERT_TRUE(linetest::SaveLocalTelnetConnection(kBuild + "/MODEMDAT.INI", sim.telnetPort()));
   const std::string program = kBuild + "/quorvel";
   const std::string login = std::string(kUser) + ";" + kPassword;
   const pid_t pid = ::fork();
