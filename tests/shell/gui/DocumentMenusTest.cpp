@@ -42,23 +42,6 @@ QApplication& App() {
   return *app;
 }
 
-class Factory final : public BrowserPaneFactory {
- public:
-  Factory(CNifDoc& doc, const ImageLists* images) : doc_(doc), images_(images) {}
-  QWidget* MakePane(int code, CSplitterFrame& frame) override {
-    switch (code) {
-      case kPlacePane: return new CPlaceView(doc_, frame, images_);
-      case kSubjectPane: return new standin::SubjectPane(frame);
-      case kMessagePane: return new standin::MessagePane(frame);
-      default: return new standin::EnclosurePane(frame);
-    }
-  }
-
- private:
-  CNifDoc& doc_;
-  const ImageLists* images_;
-};
-
 struct HintCount final : DocumentView {
   std::vector<uint32_t> seen;
   void OnHint(uint32_t hint, const HintObject&) override { seen.push_back(hint); }
@@ -204,7 +187,7 @@ class DocumentMenusTest : public ::testing::Test {
   std::string folder_;
   CNifDoc doc_;
   ImageLists images_;
-  Factory factory_;
+  standin::PlaceTreePanes factory_;
   HintCount hints_;
   QMainWindow window_;
   QMdiArea* mdi_ = nullptr;

@@ -31,22 +31,6 @@ QApplication& App() {
   return *app;
 }
 
-class Factory final : public BrowserPaneFactory {
- public:
-  explicit Factory(CNifDoc& doc) : doc_(doc) {}
-  QWidget* MakePane(int code, CSplitterFrame& frame) override {
-    switch (code) {
-      case kPlacePane: return new CPlaceView(doc_, frame, nullptr);
-      case kSubjectPane: return new standin::SubjectPane(frame);
-      case kMessagePane: return new standin::MessagePane(frame);
-      default: return new standin::EnclosurePane(frame);
-    }
-  }
-
- private:
-  CNifDoc& doc_;
-};
-
 // First-run places: 5 forums, 6 patios, 7 home parties.
 class PlaceViewInsertTest : public ::testing::Test {
  protected:
@@ -96,7 +80,7 @@ class PlaceViewInsertTest : public ::testing::Test {
   qvtest::TempDir dir_;
   std::string folder_;
   CNifDoc doc_;
-  Factory factory_;
+  standin::PlaceTreePanes factory_;
   qvtest::RecordingUi ui_;
   QMainWindow window_;
   QMdiArea* mdi_ = nullptr;

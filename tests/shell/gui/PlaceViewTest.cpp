@@ -56,23 +56,6 @@ struct HintLog final : DocumentView {
   }
 };
 
-class Factory final : public BrowserPaneFactory {
- public:
-  Factory(CNifDoc& doc, const ImageLists* images) : doc_(doc), images_(images) {}
-  QWidget* MakePane(int code, CSplitterFrame& frame) override {
-    switch (code) {
-      case kPlacePane: return new CPlaceView(doc_, frame, images_);
-      case kSubjectPane: return new standin::SubjectPane(frame);
-      case kMessagePane: return new standin::MessagePane(frame);
-      default: return new standin::EnclosurePane(frame);
-    }
-  }
-
- private:
-  CNifDoc& doc_;
-  const ImageLists* images_;
-};
-
 // First-run places: 0 root, 1 e-mail folder, 5 forums, 6 patios, 7 home
 // parties, 8 services (9 the usage statement), 12 the favourites.
 class PlaceViewTest : public ::testing::Test {
@@ -128,7 +111,7 @@ class PlaceViewTest : public ::testing::Test {
   std::string folder_;
   CNifDoc doc_;
   ImageLists images_;
-  Factory factory_;
+  standin::PlaceTreePanes factory_;
   HintLog hints_;
   qvtest::RecordingUi ui_;
   QMainWindow window_;

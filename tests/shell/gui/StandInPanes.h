@@ -8,8 +8,10 @@
 #include <functional>
 
 #include "shell/gui/BrowserPanes.h"
+#include "shell/gui/PlaceView.h"
 #include "shell/gui/SplitterFrame.h"
 #include "store/ItemArray.h"
+#include "store/NifDoc.h"
 
 namespace standin {
 
@@ -118,5 +120,24 @@ class Factory final : public BrowserPaneFactory {
 };
 
 inline MessagePane* MessageOf(CSplitterFrame& f) { return dynamic_cast<MessagePane*>(f.GetMessageView()); }
+
+// Browsers with the real place tree over the document (images may be null)
+// and stand-ins for the other three panes.
+class PlaceTreePanes final : public BrowserPaneFactory {
+ public:
+  explicit PlaceTreePanes(CNifDoc& doc, const ImageLists* images = nullptr) : doc_(doc), images_(images) {}
+  QWidget* MakePane(int code, CSplitterFrame& frame) override {
+    switch (code) {
+      case kPlacePane: return new CPlaceView(doc_, frame, images_);
+      case kSubjectPane: return new SubjectPane(frame);
+      case kMessagePane: return new MessagePane(frame);
+      default: return new EnclosurePane(frame);
+    }
+  }
+
+ private:
+  CNifDoc& doc_;
+  const ImageLists* images_;
+};
 
 }  // namespace standin
