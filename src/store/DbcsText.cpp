@@ -10,12 +10,6 @@ namespace {
 
 using qv::IsDBCSLeadByte;
 
-// The text as the terminated functions see it: up to the first NUL.
-std::string_view UpToNul(std::string_view text) {
-  const void* nul = text.empty() ? nullptr : std::memchr(text.data(), '\0', text.size());
-  return nul ? text.substr(0, static_cast<const char*>(nul) - text.data()) : text;
-}
-
 // Bytes of the character that starts at i (i < text.size()): a lead byte takes
 // the next byte with it when there is one.
 size_t CharLength(std::string_view text, size_t i) { return IsDBCSLeadByte(text[i]) && i + 1 < text.size() ? 2 : 1; }
@@ -23,6 +17,11 @@ size_t CharLength(std::string_view text, size_t i) { return IsDBCSLeadByte(text[
 constexpr char kFullWidthBlank[] = "\x81\x40";
 
 }  // namespace
+
+std::string_view UpToNul(std::string_view text) {
+  const void* nul = text.empty() ? nullptr : std::memchr(text.data(), '\0', text.size());
+  return nul ? text.substr(0, static_cast<const char*>(nul) - text.data()) : text;
+}
 
 int GetDbcsByteClass(size_t position, std::string_view text) {
   if (position >= text.size()) return 0;

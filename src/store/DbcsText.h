@@ -11,6 +11,9 @@
 #include <string_view>
 #include <vector>
 
+// The text as the terminated functions see it: up to its first NUL.
+std::string_view UpToNul(std::string_view text);
+
 // 0 at or past the end (or past a NUL); 1 lead byte; 2 trail byte; 0 single-byte character.
 int GetDbcsByteClass(size_t position, std::string_view text);
 

@@ -5,17 +5,13 @@
 
 #include "platform/Cp932.h"
 #include "platform/Environment.h"
+#include "store/DbcsText.h"
 
 namespace {
 
 using qv::IsDBCSLeadByte;
 
 constexpr size_t kEnvironmentLimit = 260;
-
-std::string_view UpToNul(std::string_view text) {
-  const void* nul = text.empty() ? nullptr : std::memchr(text.data(), '\0', text.size());
-  return nul ? text.substr(0, static_cast<const char*>(nul) - text.data()) : text;
-}
 
 size_t CharLength(std::string_view text, size_t i) { return IsDBCSLeadByte(text[i]) && i + 1 < text.size() ? 2 : 1; }
 

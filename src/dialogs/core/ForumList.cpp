@@ -41,12 +41,6 @@ size_t FindAtCharStart(std::string_view text, std::string_view token, size_t fro
   return std::string_view::npos;
 }
 
-// A line as the C string it is read into: up to a NUL.
-std::string_view UpToNul(std::string_view line) {
-  const void* nul = std::memchr(line.data(), '\0', line.size());
-  return nul ? line.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - line.data())) : line;
-}
-
 // Up to the first CR or LF (a line holds an LF only as its last byte).
 std::string_view UpToLineEnd(std::string_view line) {
   size_t n = line.size();
