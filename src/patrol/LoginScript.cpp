@@ -18,7 +18,7 @@ std::vector<CLoginScript::Step> CLoginScript::Parse(std::string_view script) {
     } else if (c == '[') {
       // The closing bracket, never the trail byte of a pair.
       size_t j = i + 1;
-      while (j < script.size() && script[j] != ']') j += qv::IsDBCSLeadByte(script[j]) && j + 1 < script.size() ? 2 : 1;
+      while (j < script.size() && script[j] != ']') j += qv::Cp932CharLength(script, j);
       if (j >= script.size()) break;  // no closing bracket: the rest is skipped
       steps.push_back({Step::Kind::wait, std::string(script.substr(i + 1, j - i - 1))});
       i = j + 1;

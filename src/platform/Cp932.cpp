@@ -55,12 +55,6 @@ class Converter {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-// Length of the CP932 character at p (1 or 2), for skipping a bad one.
-size_t Cp932CharLength(std::string_view s, size_t p) {
-  if (IsDBCSLeadByte(s[p]) && p + 1 < s.size()) return 2;
-  return 1;
-}
-
 // Length of the UTF-8 sequence at p, at least 1.
 size_t Utf8CharLength(std::string_view s, size_t p) {
   unsigned char b = static_cast<unsigned char>(s[p]);

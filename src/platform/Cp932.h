@@ -14,6 +14,11 @@ namespace qv {
 // 0x81-0x9F and 0xE0-0xFC start a two-byte character.
 constexpr bool IsDBCSLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 constexpr bool IsDBCSLeadByte(char b) { return IsDBCSLeadByte(static_cast<unsigned char>(b)); }
+// Bytes of the character that starts at p (p < s.size()): a lead byte takes
+// the next byte with it when there is one.
+constexpr size_t Cp932CharLength(std::string_view s, size_t p) {
+  return IsDBCSLeadByte(s[p]) && p + 1 < s.size() ? 2 : 1;
+}
 
 // Lenient: invalid and unmapped bytes (a dangling lead byte included) become U+FFFD.
 // Never fails; the result is valid UTF-8.

@@ -10,10 +10,6 @@ namespace {
 
 using qv::IsDBCSLeadByte;
 
-// Bytes of the character that starts at i (i < text.size()): a lead byte takes
-// the next byte with it when there is one.
-size_t CharLength(std::string_view text, size_t i) { return IsDBCSLeadByte(text[i]) && i + 1 < text.size() ? 2 : 1; }
-
 constexpr char kFullWidthBlank[] = "\x81\x40";
 
 }  // namespace
@@ -41,7 +37,7 @@ std::string CopyTextDbcsSafe(std::string_view src, size_t size) {
   size_t limit = size - 1;
   size_t i = 0;
   while (i < src.size()) {
-    size_t n = CharLength(src, i);
+    size_t n = qv::Cp932CharLength(src, i);
     // A lead byte with nothing after it is half a pair: it is never copied.
     if (IsDBCSLeadByte(src[i]) && n == 1) break;
     if (i + n > limit) break;
@@ -84,7 +80,7 @@ std::string_view TrimRightSpacesView(std::string_view text) {
   size_t keep = 0;
   size_t i = 0;
   while (i < text.size()) {
-    size_t n = CharLength(text, i);
+    size_t n = qv::Cp932CharLength(text, i);
     bool blank;
     if (n == 2) blank = i >= 1 && text.compare(i, 2, kFullWidthBlank) == 0;  // its second byte at 2 or later
     else blank = text[i] == ' ' || IsDBCSLeadByte(text[i]);                  // a dangling lead byte ends the text
@@ -226,7 +222,7 @@ void SplitString(std::vector<std::string>& out, std::string_view text, std::stri
       pieceStart = i;
       continue;
     }
-    i += CharLength(text, i);
+    i += qv::Cp932CharLength(text, i);
   }
   if (pieceStart < text.size()) out.emplace_back(text.substr(pieceStart));
 }
@@ -244,7 +240,7 @@ namespace {
 
 // First position at a character boundary where needle starts; npos when none.
 size_t FindAtBoundary(std::string_view text, std::string_view needle) {
-  for (size_t i = 0; i < text.size(); i += CharLength(text, i))
+  for (size_t i = 0; i < text.size(); i += qv::Cp932CharLength(text, i))
     if (text.compare(i, needle.size(), needle) == 0) return i;
   return std::string_view::npos;
 }
@@ -288,7 +284,7 @@ void ParseSubject(std::string_view subject, std::string_view separators, std::st
   std::vector<std::string_view> seps;
   std::string_view sepText = UpToNul(separators);
   for (size_t i = 0; i < sepText.size();) {
-    size_t n = CharLength(sepText, i);
+    size_t n = qv::Cp932CharLength(sepText, i);
     if (!(n == 1 && IsDBCSLeadByte(sepText[i]))) seps.push_back(sepText.substr(i, n));
     i += n;
   }
@@ -297,7 +293,7 @@ void ParseSubject(std::string_view subject, std::string_view separators, std::st
   size_t found = std::string_view::npos, foundLength = 0;
   if (!seps.empty()) {
     for (size_t i = 0; i < view.size() && found == std::string_view::npos;) {
-      size_t n = CharLength(view, i);
+      size_t n = qv::Cp932CharLength(view, i);
       for (std::string_view sep : seps) {
         if (sep.size() == n && view.compare(i, n, sep) == 0) {
           found = i;

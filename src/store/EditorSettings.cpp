@@ -15,7 +15,7 @@ namespace {
 std::string CutOnCharacter(const std::string& text, size_t max) {
   size_t i = 0;
   while (i < text.size()) {
-    size_t width = IsDBCSLeadByte(text[i]) && i + 1 < text.size() ? 2 : 1;
+    size_t width = qv::Cp932CharLength(text, i);
     if (i + width > max) break;
     i += width;
   }

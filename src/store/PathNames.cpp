@@ -13,8 +13,6 @@ using qv::IsDBCSLeadByte;
 
 constexpr size_t kEnvironmentLimit = 260;
 
-size_t CharLength(std::string_view text, size_t i) { return IsDBCSLeadByte(text[i]) && i + 1 < text.size() ? 2 : 1; }
-
 // '/' and '\' separate folders; the callers say whether ':' (a drive) does too.
 // Only single-byte characters are looked at, so a trail byte 0x5C never counts.
 bool IsSeparatorChar(char c, bool withColon) { return c == '/' || c == '\\' || (withColon && c == ':'); }
@@ -23,7 +21,7 @@ bool IsSeparatorChar(char c, bool withColon) { return c == '/' || c == '\\' || (
 size_t LastSeparator(std::string_view text, bool withColon) {
   size_t last = std::string_view::npos;
   for (size_t i = 0; i < text.size();) {
-    size_t n = CharLength(text, i);
+    size_t n = qv::Cp932CharLength(text, i);
     if (n == 1 && IsSeparatorChar(text[i], withColon)) last = i;
     i += n;
   }
@@ -36,7 +34,7 @@ bool HasSeparator(std::string_view text) { return LastSeparator(text, false) != 
 size_t FindDot(std::string_view text, bool last) {
   size_t found = std::string_view::npos;
   for (size_t i = 0; i < text.size();) {
-    size_t n = CharLength(text, i);
+    size_t n = qv::Cp932CharLength(text, i);
     if (n == 1 && text[i] == '.') {
       found = i;
       if (!last) break;
@@ -71,7 +69,7 @@ bool OnlyDots(std::string_view s) { return s.find_first_not_of('.') == std::stri
 std::string_view CutPairSafe(std::string_view text, size_t limit) {
   size_t i = 0;
   while (i < text.size()) {
-    size_t n = CharLength(text, i);
+    size_t n = qv::Cp932CharLength(text, i);
     if (i + n > limit || (n == 1 && IsDBCSLeadByte(text[i]))) break;
     i += n;
   }

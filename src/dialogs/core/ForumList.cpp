@@ -36,7 +36,7 @@ size_t FindAtCharStart(std::string_view text, std::string_view token, size_t fro
   for (size_t i = from; i < n;) {
     const char c = text[i];
     if (c == first && (!pair || (i + 1 < n && text[i + 1] == token[1]))) return i;
-    i += qv::IsDBCSLeadByte(c) && i + 1 < n ? 2 : 1;
+    i += qv::Cp932CharLength(text, i);
   }
   return std::string_view::npos;
 }
@@ -91,7 +91,7 @@ std::string_view CutWhole(std::string_view text, size_t max) {
   if (text.size() <= max) return text;
   size_t i = 0;
   while (i < text.size()) {
-    const size_t width = qv::IsDBCSLeadByte(text[i]) && i + 1 < text.size() ? 2 : 1;
+    const size_t width = qv::Cp932CharLength(text, i);
     if (i + width > max) break;
     i += width;
   }

@@ -66,7 +66,7 @@ bool CForumTitle::Split(std::string_view text, int endIndex, CForumTitle* out) {
       found = i;
       break;
     }
-    i += qv::IsDBCSLeadByte(line[i]) && i + 1 < line.size() ? 2 : 1;
+    i += qv::Cp932CharLength(line, i);
   }
   if (found == std::string_view::npos) return false;
   const std::string shortName = TrimSpaces(line.substr(found + close.size()));

@@ -29,7 +29,7 @@ size_t PairSafeLength(std::string_view text, size_t max) {
   if (text.size() <= max) return text.size();
   size_t at = 0;
   while (at < text.size()) {
-    const size_t width = IsDBCSLeadByte(text[at]) && at + 1 < text.size() ? 2 : 1;
+    const size_t width = qv::Cp932CharLength(text, at);
     if (at + width > max) break;
     at += width;
   }

@@ -32,7 +32,7 @@ size_t CutPosition(std::string_view text, size_t max, bool insideLongTag) {
   if (at == 0 && insideLongTag) {
     // One character (a tag) is longer than max: cut it at a pair boundary.
     while (at < max) {
-      size_t w = IsDBCSLeadByte(text[at]) && at + 1 < text.size() ? 2 : 1;
+      size_t w = qv::Cp932CharLength(text, at);
       if (at + w > max) break;
       at += w;
     }

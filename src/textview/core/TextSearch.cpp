@@ -10,7 +10,7 @@ namespace {
 
 // Advances from a character start at or before pos to the start at or after pos.
 size_t SyncTo(std::string_view text, size_t at, size_t pos) {
-  while (at < pos) at += IsDBCSLeadByte(text[at]) && at + 1 < text.size() ? 2 : 1;
+  while (at < pos) at += qv::Cp932CharLength(text, at);
   return at;
 }
 
