@@ -26,12 +26,6 @@
 #include "support/TempDir.h"
 #include "textview/gui/MsgView.h"
 
-namespace {
-
-std::string Sj(const char* utf8) { return gui::ToCp932(QString::fromUtf8(utf8)).value_or(""); }
-
-}  // namespace
-
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: browser_commands_shot OUTDIR\n");
@@ -49,16 +43,17 @@ int main(int argc, char** argv) {
   doc.DeleteContents();
   doc.SetFirstRunDefaults("secret12");
   CItemArray& tree = doc.GetPlaceTree();
-  const int forum = doc.InsertPlace(5, "FSHOT", Sj("パソコン通信フォーラム").c_str(), KIND_FORUM, "");
+  const int forum = doc.InsertPlace(5, "FSHOT", qvtest::Sjis("パソコン通信フォーラム").c_str(), KIND_FORUM, "");
   const int conference = tree.FindChildOfKind(forum, KIND_CONFERENCE_FOLDER);
-  const int room =
-      tree.AddItem(conference, 3, 0, "FSHOT", Sj("会議室 3").c_str(), KIND_CONFERENCE, 0, FILETIME{}, "", "", 0, 0);
+  const int room = tree.AddItem(conference, 3, 0, "FSHOT", qvtest::Sjis("会議室 3").c_str(), KIND_CONFERENCE, 0,
+                                FILETIME{}, "", "", 0, 0);
   CItemArray* list = doc.OpenOrCreatePlaceListAt(room);
   if (!list || list->OpenDataFile() != 0) return 1;
   subjectroom::Writer w{*list};
-  w.Add(0, KIND_MESSAGE, Sj("モデムの設定について"), Sj("初期化コマンドを教えてください。\r\n"), 0, "taro");
-  const int hit = w.Add(0, KIND_MESSAGE, Sj("RE:モデムの設定について"),
-                        Sj("ATZ の後に AT&F を送ると\r\n工場出荷時の設定に戻ります。\r\n"), 0, "hana");
+  w.Add(0, KIND_MESSAGE, qvtest::Sjis("モデムの設定について"), qvtest::Sjis("初期化コマンドを教えてください。\r\n"), 0,
+        "taro");
+  const int hit = w.Add(0, KIND_MESSAGE, qvtest::Sjis("RE:モデムの設定について"),
+                        qvtest::Sjis("ATZ の後に AT&F を送ると\r\n工場出荷時の設定に戻ります。\r\n"), 0, "hana");
   list->SetLineCount(hit, 2);
   list->CloseDataFile();
 
@@ -80,9 +75,9 @@ int main(int argc, char** argv) {
     frame.show();
     QApplication::processEvents();
     frame.SelectPlaceAndEntry(room, 1);
-    frame.FindInBrowser(Sj("工場出荷時"), true, false);
+    frame.FindInBrowser(qvtest::Sjis("工場出荷時"), true, false);
     QApplication::processEvents();
-    CFindDialog* dialog = CFindState::Instance().Open(nullptr, Sj("工場出荷時"));
+    CFindDialog* dialog = CFindState::Instance().Open(nullptr, qvtest::Sjis("工場出荷時"));
     dialog->adjustSize();
     QApplication::processEvents();
     QPixmap picture = frame.grab();

@@ -48,8 +48,6 @@ using namespace browsercmd;
 
 namespace {
 
-std::string Sj(const char* utf8) { return gui::ToCp932(QString::fromUtf8(utf8)).value_or(""); }
-
 // Posted and sent entry notices become the document's hints, as the main
 // frame's router makes them; every message is kept.
 class Notices final : public qv::UiMessageHandler {
@@ -92,7 +90,7 @@ class BrowserCommandsTest : public qvtest::BrowserFixture<Notices> {
         list->MarkAllRead();
         doc_.ReleasePlaceList(list);
       }
-    forum_ = doc_.InsertPlace(5, "FTEST", Sj("テスト").c_str(), KIND_FORUM, "");
+    forum_ = doc_.InsertPlace(5, "FTEST", qvtest::Sjis("テスト").c_str(), KIND_FORUM, "");
     CItemArray& tree = doc_.GetPlaceTree();
     const int conference = tree.FindChildOfKind(forum_, KIND_CONFERENCE_FOLDER);
     for (int n = 1; n <= 3; ++n)
@@ -307,7 +305,7 @@ TEST_F(BrowserCommandsTest, FindWalksAcrossPlacesAndReportsWhatItCannotFind) {
   EXPECT_EQ(Shown(), 1);
   EXPECT_EQ(ui_.beeps(), beeps + 1);
   const std::vector<std::string> texts = ui_.statusTexts();
-  EXPECT_NE(std::find(texts.begin(), texts.end(), Sj("needle が見つかりません")), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), qvtest::Sjis("needle が見つかりません")), texts.end());
   // Without case it is found.
   frame_->FindInBrowser("needle", true, false);
   EXPECT_EQ(Caret(), rooms_[1]);
@@ -395,7 +393,7 @@ TEST_F(BrowserCommandsTest, JumpAndDownloadReservation) {
   EXPECT_EQ(list->GetNumber(added), 40);
   EXPECT_EQ(list->GetKind(added), KIND_LIB_BINARY);
   EXPECT_EQ(list->GetReservation(added), ENTRY_RSV_DOWNLOAD);
-  EXPECT_EQ(list->GetTitle(added), Sj("ﾀﾞｳﾝﾛｰﾄﾞ予約したﾌｧｲﾙ"));
+  EXPECT_EQ(list->GetTitle(added), qvtest::Sjis("ﾀﾞｳﾝﾛｰﾄﾞ予約したﾌｧｲﾙ"));
   EXPECT_EQ(notices_.Count(WM_ENTRY_ADDED), 1);
   EXPECT_EQ(Shown(), added);
   number = 0;
@@ -438,7 +436,7 @@ TEST_F(BrowserCommandsTest, FavouriteMakesAShortcutUnderTheFavourites) {
   const int shortcut = doc_.GetPlaceTree().GetLastChild(favorites);
   ASSERT_GT(shortcut, 0);
   EXPECT_EQ(doc_.GetPlaceKind(shortcut), KIND_SHORTCUT);
-  EXPECT_EQ(doc_.GetPlaceTitle(shortcut), Sj("好きな部屋"));
+  EXPECT_EQ(doc_.GetPlaceTitle(shortcut), qvtest::Sjis("好きな部屋"));
   EXPECT_TRUE(places_->Model().IndexOfPlace(shortcut).isValid() || !places_->Model().HasItem(favorites))
       << "the place tree shows it once the favourites are open";
 }

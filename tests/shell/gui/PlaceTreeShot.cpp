@@ -22,8 +22,6 @@
 
 namespace {
 
-std::string Sj(const char* utf8) { return gui::ToCp932(QString::fromUtf8(utf8)).value_or(""); }
-
 class Panes final : public BrowserPaneFactory {
  public:
   Panes(CNifDoc& doc, const ImageLists* images) : doc_(doc), images_(images) {}
@@ -53,21 +51,21 @@ int main(int argc, char** argv) {
   doc.DeleteContents();
   doc.SetFirstRunDefaults("secret12");
   CItemArray& tree = doc.GetPlaceTree();
-  const int forum = doc.InsertPlace(5, "FSHOT", Sj("パソコン通信フォーラム").c_str(), KIND_FORUM, "");
+  const int forum = doc.InsertPlace(5, "FSHOT", qvtest::Sjis("パソコン通信フォーラム").c_str(), KIND_FORUM, "");
   const int conference = tree.FindChildOfKind(forum, KIND_CONFERENCE_FOLDER);
   CReserveArray* rooms = doc.GetReserveArrayForKind(KIND_CONFERENCE);
   int firstRoom = -1;
   for (int n = 1; n <= 4; ++n) {
-    const std::string title = Sj("会議室 ") + std::to_string(n);
+    const std::string title = qvtest::Sjis("会議室 ") + std::to_string(n);
     const int room =
         tree.AddItem(conference, n, 0, "FSHOT", title.c_str(), KIND_CONFERENCE, 0, FILETIME{}, "", "", 0, 0);
     if (firstRoom < 0) firstRoom = room;
     if (rooms && n <= 2) doc.SetPlaceReservation(room, rooms->GetIdAt(n - 1));
     if (n == 2) doc.SetPlaceUnread(doc.GetPlaceItem(room), TRUE);
   }
-  const int user = doc.InsertPlace(0, "", Sj("よく見る場所").c_str(), KIND_FOLDER, "");
-  doc.InsertPlace(user, "HPSHOT", Sj("ホームパーティー").c_str(), KIND_HOME_PARTY, "");
-  const int nested = doc.InsertPlace(12, "", Sj("仕事").c_str(), KIND_FOLDER, "");
+  const int user = doc.InsertPlace(0, "", qvtest::Sjis("よく見る場所").c_str(), KIND_FOLDER, "");
+  doc.InsertPlace(user, "HPSHOT", qvtest::Sjis("ホームパーティー").c_str(), KIND_HOME_PARTY, "");
+  const int nested = doc.InsertPlace(12, "", qvtest::Sjis("仕事").c_str(), KIND_FOLDER, "");
   doc.InsertPlaceShortcut(12, firstRoom, doc.GetPlaceTitle(firstRoom).c_str());
   doc.InsertPlaceShortcut(nested, forum, doc.GetPlaceTitle(forum).c_str());
 

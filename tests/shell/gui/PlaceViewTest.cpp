@@ -41,8 +41,6 @@ QApplication& App() {
   return *app;
 }
 
-std::string Sj(const char* utf8) { return gui::ToCp932(QString::fromUtf8(utf8)).value_or(""); }
-
 struct HintLog final : DocumentView {
   std::vector<std::pair<uint32_t, int>> seen;
   void OnHint(uint32_t hint, const HintObject& object) override {
@@ -67,13 +65,13 @@ class PlaceViewTest : public ::testing::Test {
     doc_.DeleteContents();
     doc_.SetFirstRunDefaults("secret12");
     images_.Load(QStringLiteral(QUORVEL_BUILD_DIR "/images"));
-    forum_ = doc_.InsertPlace(5, "FTEST", Sj("テスト").c_str(), KIND_FORUM, "");
+    forum_ = doc_.InsertPlace(5, "FTEST", qvtest::Sjis("テスト").c_str(), KIND_FORUM, "");
     CItemArray& tree = doc_.GetPlaceTree();
     conference_ = tree.FindChildOfKind(forum_, KIND_CONFERENCE_FOLDER);
     for (int n : {3, 1, 25, 2})
       rooms_[n] = tree.AddItem(conference_, n, 0, "FTEST", ("room " + std::to_string(n)).c_str(), KIND_CONFERENCE, 0,
                                FILETIME{}, "", "", 0, 0);
-    user_ = doc_.InsertPlace(0, "", Sj("ユーザ").c_str(), KIND_FOLDER, "");
+    user_ = doc_.InsertPlace(0, "", qvtest::Sjis("ユーザ").c_str(), KIND_FOLDER, "");
     favFolder_ = doc_.InsertPlace(12, "", "nested", KIND_FOLDER, "");
     shortcut_ = doc_.InsertPlaceShortcut(12, rooms_[2], "room 2");
     doc_.Views().AddView(&hints_);
@@ -339,7 +337,7 @@ TEST_F(PlaceViewTest, DragAndDrop) {
   EXPECT_TRUE(drop(mime(forum_, serial), user_));
   const int moved = doc_.FindPlaceByUniqueId(id);
   EXPECT_EQ(doc_.GetPlaceKind(doc_.GetPlaceParent(moved)), KIND_FOLDER);
-  EXPECT_EQ(doc_.GetPlaceTitle(doc_.GetPlaceParent(moved)), Sj("ユーザ"));
+  EXPECT_EQ(doc_.GetPlaceTitle(doc_.GetPlaceParent(moved)), qvtest::Sjis("ユーザ"));
   EXPECT_EQ(view_->GetCaretPlace(), moved);
 }
 
@@ -358,11 +356,11 @@ TEST_F(PlaceViewTest, NewMailFolderStartsInLabelEditAndRenames) {
   QTest::keyClick(editor, Qt::Key_Return);
   QApplication::processEvents();  // the delegate commits queued
   EXPECT_FALSE(view_->IsEditingLabel());
-  EXPECT_EQ(doc_.GetPlaceTitle(place), Sj("仕事"));
+  EXPECT_EQ(doc_.GetPlaceTitle(place), qvtest::Sjis("仕事"));
   EXPECT_EQ(hints_.Count(HINT_ENTRY_TITLE), 1);
   CItemArray* list = doc_.OpenPlaceListAt(place);
   ASSERT_NE(list, nullptr);
-  EXPECT_EQ(list->GetTitle(0), Sj("仕事"));
+  EXPECT_EQ(list->GetTitle(0), qvtest::Sjis("仕事"));
   doc_.ReleasePlaceList(list);
 
   // Long edits are cut on whole characters.
@@ -457,7 +455,7 @@ TEST(UiFontTest, LogFontPixelsAndJapaneseFace) {
   lf.lfHeight = -12;
   lf.lfCharSet = SHIFTJIS_CHARSET;
   lf.lfPitchAndFamily = VARIABLE_PITCH;
-  const std::string face = Sj("ＭＳ Ｐゴシック");
+  const std::string face = qvtest::Sjis("ＭＳ Ｐゴシック");
   std::memcpy(lf.lfFaceName, face.data(), std::min(face.size(), sizeof lf.lfFaceName - 1));
   gui::CreateUiFont(lf);
   const QFontInfo info(gui::UiFont());

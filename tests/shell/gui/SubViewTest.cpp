@@ -46,8 +46,6 @@ namespace {
 
 constexpr int kRoomEntries = 5000;
 
-std::string Sj(const char* utf8) { return gui::ToCp932(QString::fromUtf8(utf8)).value_or(""); }
-
 // The main frame's part for these tests: posted entry notices become the
 // document's hints, as the main frame's router makes them; every message
 // is kept.
@@ -76,7 +74,7 @@ class Notices final : public qv::UiMessageHandler {
 class SubViewTest : public qvtest::BrowserFixture<Notices> {
  protected:
   SubViewTest() {
-    const int forum = doc_.InsertPlace(5, "FTEST", Sj("テスト").c_str(), KIND_FORUM, "");
+    const int forum = doc_.InsertPlace(5, "FTEST", qvtest::Sjis("テスト").c_str(), KIND_FORUM, "");
     CItemArray& tree = doc_.GetPlaceTree();
     const int conference = tree.FindChildOfKind(forum, KIND_CONFERENCE_FOLDER);
     room_ = tree.AddItem(conference, 3, 0, "FTEST", "room 3", KIND_CONFERENCE, 0, FILETIME{}, "", "", 0, 0);

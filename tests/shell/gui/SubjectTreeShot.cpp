@@ -27,8 +27,6 @@
 
 namespace {
 
-std::string Sj(const char* utf8) { return gui::ToCp932(QString::fromUtf8(utf8)).value_or(""); }
-
 bool Shoot(CNifDoc& doc, BrowserViews& panes, int room, bool commentTree, const std::string& out, bool whole) {
   CBrowserState state;
   state.m_nLastPlace = room;
@@ -75,24 +73,24 @@ int main(int argc, char** argv) {
   doc.DeleteContents();
   doc.SetFirstRunDefaults("secret12");
   CItemArray& tree = doc.GetPlaceTree();
-  const int forum = doc.InsertPlace(5, "FSHOT", Sj("パソコン通信フォーラム").c_str(), KIND_FORUM, "");
+  const int forum = doc.InsertPlace(5, "FSHOT", qvtest::Sjis("パソコン通信フォーラム").c_str(), KIND_FORUM, "");
   const int conference = tree.FindChildOfKind(forum, KIND_CONFERENCE_FOLDER);
-  const int room =
-      tree.AddItem(conference, 3, 0, "FSHOT", Sj("会議室 3").c_str(), KIND_CONFERENCE, 0, FILETIME{}, "", "", 0, 0);
+  const int room = tree.AddItem(conference, 3, 0, "FSHOT", qvtest::Sjis("会議室 3").c_str(), KIND_CONFERENCE, 0,
+                                FILETIME{}, "", "", 0, 0);
   CItemArray* list = doc.OpenOrCreatePlaceListAt(room);
   if (!list || list->OpenDataFile() != 0) return 1;
   subjectroom::Writer w{*list};
   const int patrol = doc.GetPatrolCounter();
-  const std::string name = Sj("ゆき");
-  const int a = w.Add(0, KIND_MESSAGE, Sj("モデムの設定について"), "text\r\n", 0, name.c_str());
-  const int a1 = w.Add(a, KIND_MESSAGE, Sj("RE:モデムの設定について"), "text\r\n", 0, "taro");
-  w.Add(a1, KIND_MESSAGE, Sj("RE^2:モデムの設定について"), "text\r\n", patrol, name.c_str());
-  w.Add(a, KIND_POST_TO_SEND, Sj("RE:モデムの設定について"));
-  const int b = w.Add(0, KIND_MESSAGE, Sj("オフ会のお知らせ"), "", 0, "hana");
-  const int b1 = w.Add(b, KIND_MESSAGE, Sj("RE:オフ会のお知らせ"), "text\r\n", patrol, "taro");
-  const int c = w.Add(0, KIND_MESSAGE, Sj("新しいソフトの紹介"), "text\r\n", patrol, name.c_str());
-  const int d = w.Add(0, KIND_MESSAGE, Sj("質問です"), "text\r\n", 0, "jiro");
-  w.Add(0, KIND_MESSAGE_SHORTCUT, Sj("保存した発言へ"));
+  const std::string name = qvtest::Sjis("ゆき");
+  const int a = w.Add(0, KIND_MESSAGE, qvtest::Sjis("モデムの設定について"), "text\r\n", 0, name.c_str());
+  const int a1 = w.Add(a, KIND_MESSAGE, qvtest::Sjis("RE:モデムの設定について"), "text\r\n", 0, "taro");
+  w.Add(a1, KIND_MESSAGE, qvtest::Sjis("RE^2:モデムの設定について"), "text\r\n", patrol, name.c_str());
+  w.Add(a, KIND_POST_TO_SEND, qvtest::Sjis("RE:モデムの設定について"));
+  const int b = w.Add(0, KIND_MESSAGE, qvtest::Sjis("オフ会のお知らせ"), "", 0, "hana");
+  const int b1 = w.Add(b, KIND_MESSAGE, qvtest::Sjis("RE:オフ会のお知らせ"), "text\r\n", patrol, "taro");
+  const int c = w.Add(0, KIND_MESSAGE, qvtest::Sjis("新しいソフトの紹介"), "text\r\n", patrol, name.c_str());
+  const int d = w.Add(0, KIND_MESSAGE, qvtest::Sjis("質問です"), "text\r\n", 0, "jiro");
+  w.Add(0, KIND_MESSAGE_SHORTCUT, qvtest::Sjis("保存した発言へ"));
   list->CloseDataFile();
   for (int read : {a, a1, b, d}) list->MarkRead(read);
   list->SetMark(d);
