@@ -95,6 +95,14 @@ TEST(ComDocUndo, EveryKindUndoesAndRedoesToTheExactBytes) {
          TextPosition p{2, 0};
          d.Backspace(p, 2, 0);
        }},
+      {"a lead byte and a NUL read from a file, deleted and backspaced",
+       {std::string("a\xF9\0b\x81\0", 6)},
+       [](CComDoc& d) {
+         TextPosition p{1, 0};
+         d.DeleteChar(p, 1, 0);
+         p = {4, 0};
+         d.Backspace(p, 4, 0);
+       }},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.fault);

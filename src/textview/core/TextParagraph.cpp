@@ -194,7 +194,9 @@ int CTextParagraph::DeleteCharAt(uint32_t& character, int offset, std::string& t
   int end = offset;
   if (!NextCharOffset(end)) return PARA_ROWS_SAME;
   const std::string removed = text_.substr(static_cast<size_t>(offset), static_cast<size_t>(end - offset));
-  if (IsTagAt(offset)) {
+  // A pair whose second byte is NUL has no value of its own (it would be
+  // the first byte's): it is kept as its bytes, as a tag is.
+  if (IsTagAt(offset) || (removed.size() == 2 && removed[1] == '\0')) {
     character = 1;
     tagText = removed;
   } else {

@@ -62,7 +62,8 @@ class CTextParagraph {
   // text would pass 3,999 bytes.
   int InsertChar(uint32_t character, int& offset, const EditorSettings& settings);
   // Removes the character before offset: character gets its value (1 for a
-  // whole tag, whose text goes to tagText). Code 1 and nothing at offset 0.
+  // whole tag or a pair whose second byte is NUL, whose bytes go to
+  // tagText). Code 1 and nothing at offset 0.
   int DeleteCharBefore(uint32_t& character, int& offset, std::string& tagText, const EditorSettings& settings);
   int DeleteCharAt(uint32_t& character, int offset, std::string& tagText, const EditorSettings& settings);
   // Inserts as much of text as keeps the paragraph within 3,999 bytes, cut on
