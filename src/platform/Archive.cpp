@@ -1,5 +1,6 @@
 #include "platform/Archive.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -49,12 +50,32 @@ CArchive::CArchive(File& file, Mode mode, size_t bufferSize)
     uint64_t pos = file.GetPosition();
     fileLeft_ = len > pos ? len - pos : 0;
   }
-  loaded_.push_back({});  // number 0 = no object
 }
 
-CArchive::CArchive(std::string_view bytes) : mode_(Mode::load), memIn_(bytes) { loaded_.push_back({}); }
+CArchive::CArchive(std::string_view bytes) : mode_(Mode::load), memIn_(bytes) {}
 
-CArchive::CArchive(std::string* out) : mode_(Mode::store), memOut_(out), buf_(kDefaultBuffer) { loaded_.push_back({}); }
+CArchive::CArchive(std::string* out) : mode_(Mode::store), memOut_(out), buf_(kDefaultBuffer) {}
+
+const CRuntimeClass* CArchive::LoadedClass(uint32_t number) const {
+  auto it = std::lower_bound(loadedClasses_.begin(), loadedClasses_.end(), number,
+                             [](const auto& entry, uint32_t n) { return entry.first < n; });
+  return it != loadedClasses_.end() && it->first == number ? it->second : nullptr;
+}
+
+void CArchive::NoteLastClass(uint32_t number, const CRuntimeClass* cls) {
+  static_assert(kShortClassTag == kClassTag && kLastLoadNumber == kMaxNumber);
+  if (number < kBigObjectTag) {
+    lastClass_ = cls;
+    lastClassNumber_ = number;
+  } else {
+    lastClass_ = nullptr;
+  }
+}
+
+uint32_t CArchive::TakeLoadNumber() {
+  if (loadedNumbers_ > kMaxNumber) Throw(ArchiveError::Cause::generic, "too many objects");
+  return loadedNumbers_++;
+}
 
 CArchive::~CArchive() = default;
 
@@ -100,7 +121,17 @@ void CArchive::ReadSlow(void* data, size_t size) {
   }
 }
 
-void CArchive::Skip(uint64_t n) {
+std::string_view CArchive::BufferedSlow(size_t want) {
+  if (mode_ != Mode::load) return {};
+  if (!file_) return memIn_.substr(memPos_);
+  if (bufLen_ - bufPos_ < want && fileLeft_ > 0) {
+    const uint64_t left = BytesLeft();
+    FillTo(static_cast<size_t>(std::min<uint64_t>({want, left, buf_.size()})));
+  }
+  return std::string_view(buf_.data() + bufPos_, bufLen_ - bufPos_);
+}
+
+void CArchive::SkipSlow(uint64_t n) {
   if (mode_ != Mode::load) Throw(ArchiveError::Cause::generic, "skip in a storing archive");
   Require(n);
   if (!file_) {
@@ -302,19 +333,22 @@ std::unique_ptr<CObject> CArchive::ReadObject(const CRuntimeClass* expected, COb
     cls = FindRuntimeClass(name);
     if (!cls) Throw(ArchiveError::Cause::badClass, "unknown class in archive");
     if (cls->schema != schema) Throw(ArchiveError::Cause::badSchema, "unknown schema in archive");
-    if (loaded_.size() > kMaxNumber) Throw(ArchiveError::Cause::generic, "too many objects");
-    loaded_.push_back({cls, nullptr});
+    const uint32_t number = TakeLoadNumber();
+    loadedClasses_.emplace_back(number, cls);
+    NoteLastClass(number, cls);
   } else if (obTag & kBigClassTag) {
     uint32_t n = obTag & ~kBigClassTag;
-    if (n == 0 || n >= loaded_.size() || !loaded_[n].cls || loaded_[n].obj)
-      Throw(ArchiveError::Cause::badIndex, "bad class reference in archive");
-    cls = loaded_[n].cls;
+    cls = n == 0 || n >= loadedNumbers_ ? nullptr : LoadedClass(n);
+    if (!cls) Throw(ArchiveError::Cause::badIndex, "bad class reference in archive");
+    NoteLastClass(n, cls);
   } else {
     if (obTag == 0) return nullptr;
-    if (obTag >= loaded_.size() || !loaded_[obTag].obj)
+    // Every number below the next one that is not a class is an object's.
+    if (obTag >= loadedNumbers_ || LoadedClass(obTag))
       Throw(ArchiveError::Cause::badIndex, "bad object reference in archive");
     if (!allowBackRefs_) Throw(ArchiveError::Cause::badIndex, "object back-reference in archive");
-    CObject* earlier = loaded_[obTag].obj;
+    CObject* earlier = obTag < loadedObjects_.size() ? loadedObjects_[obTag] : nullptr;
+    if (!earlier) Throw(ArchiveError::Cause::badIndex, "bad object reference in archive");
     if (expected && earlier->GetRuntimeClass() != expected)
       Throw(ArchiveError::Cause::badClass, "object of another class in archive");
     if (backRef) *backRef = earlier;
@@ -322,8 +356,12 @@ std::unique_ptr<CObject> CArchive::ReadObject(const CRuntimeClass* expected, COb
   }
   if (expected && cls != expected) Throw(ArchiveError::Cause::badClass, "object of another class in archive");
   std::unique_ptr<CObject> obj = cls->create();
-  if (loaded_.size() > kMaxNumber) Throw(ArchiveError::Cause::generic, "too many objects");
-  loaded_.push_back({nullptr, obj.get()});
+  const uint32_t number = TakeLoadNumber();
+  // Objects are remembered only where a later one may refer back to them.
+  if (allowBackRefs_) {
+    if (loadedObjects_.size() <= number) loadedObjects_.resize(number + 1, nullptr);
+    loadedObjects_[number] = obj.get();
+  }
   obj->Serialize(*this);
   return obj;
 }

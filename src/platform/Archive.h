@@ -94,7 +94,21 @@ class CArchive {
     if (BytesLeft() < n) ThrowEndOfFile();
   }
   // Passes over n bytes (loading); throws endOfFile when fewer are left.
-  void Skip(uint64_t n);
+  void Skip(uint64_t n) {
+    if (file_ && mode_ == Mode::load && bufLen_ - bufPos_ >= n) {
+      bufPos_ += static_cast<size_t>(n);
+      return;
+    }
+    SkipSlow(n);
+  }
+  // Loading: the bytes read ahead and not taken yet, at least want of them
+  // (or all that are left) when the buffer can hold them. A reader that
+  // parses them itself takes them with Skip.
+  std::string_view Buffered(size_t want) {
+    if (file_ && mode_ == Mode::load && bufLen_ - bufPos_ >= want)
+      return std::string_view(buf_.data() + bufPos_, bufLen_ - bufPos_);
+    return BufferedSlow(want);
+  }
 
   void WriteU8(uint8_t v) { Write(&v, 1); }
   void WriteU16(uint16_t v) {
@@ -185,10 +199,27 @@ class CArchive {
   // returned owned. expected (if not null) must match the class read, else
   // badClass. Null gives nullptr. A back-reference to an earlier object is
   // refused (badIndex) unless AllowBackReferences(true), in which case it is
-  // returned through *backRef and the result is nullptr.
+  // returned through *backRef and the result is nullptr. Only objects read
+  // while back-references are allowed can be referred back to.
   std::unique_ptr<CObject> ReadObject(const CRuntimeClass* expected, CObject** backRef = nullptr);
+  // Reading many objects of one class without back-references: TRUE when
+  // the next object is a new one of cls whose class was read before (its tag
+  // is then taken and its number given, and the caller reads its fields at
+  // once); FALSE, nothing taken, for anything else, which ReadObject reads.
+  bool NextObjectOf(const CRuntimeClass* cls) {
+    if (allowBackRefs_ || !file_ || mode_ != Mode::load || bufLen_ - bufPos_ < 2 || cls != lastClass_) return false;
+    const uint16_t tag =
+        static_cast<uint16_t>(static_cast<uint8_t>(buf_[bufPos_]) | (static_cast<uint8_t>(buf_[bufPos_ + 1]) << 8));
+    if (tag != (kShortClassTag | lastClassNumber_)) return false;
+    if (loadedNumbers_ > kLastLoadNumber) return false;  // ReadObject refuses it
+    bufPos_ += 2;
+    ++loadedNumbers_;
+    return true;
+  }
   // Room for n more objects to be read (a hint; nothing is read).
-  void ExpectObjects(size_t n) { loaded_.reserve(loaded_.size() + n); }
+  void ExpectObjects(size_t n) {
+    if (allowBackRefs_) loadedObjects_.reserve(loadedObjects_.size() + n);
+  }
   void AllowBackReferences(bool allow) { allowBackRefs_ = allow; }
 
   void Flush();  // store: writes the buffer out
@@ -198,6 +229,8 @@ class CArchive {
   [[noreturn]] static void ThrowEndOfFile();
   void FillTo(size_t n);
   void ReadSlow(void* data, size_t size);
+  void SkipSlow(uint64_t n);
+  std::string_view BufferedSlow(size_t want);
   void WriteSlow(const void* data, size_t size);
   std::string_view ReadStringViewSlow(std::string& spill);
   uint32_t ReadStringLength();
@@ -231,11 +264,20 @@ class CArchive {
     size_t used_ = 0;
   };
   ObjectNumbers storedObjects_;
-  struct Loaded {
-    const CRuntimeClass* cls = nullptr;
-    CObject* obj = nullptr;
-  };
-  std::vector<Loaded> loaded_;  // index = number
+  // Loading: the number the next class or object read takes (0 stands for
+  // no object), the classes read by number, and, while back-references are
+  // allowed, the objects read by number.
+  const CRuntimeClass* LoadedClass(uint32_t number) const;
+  uint32_t TakeLoadNumber();
+  void NoteLastClass(uint32_t number, const CRuntimeClass* cls);
+  uint32_t loadedNumbers_ = 1;
+  // The class read last, when its number has a short tag (this bit and the number).
+  static constexpr uint32_t kShortClassTag = 0x8000;
+  static constexpr uint32_t kLastLoadNumber = 0x3FFFFFFE;
+  const CRuntimeClass* lastClass_ = nullptr;
+  uint32_t lastClassNumber_ = 0;
+  std::vector<std::pair<uint32_t, const CRuntimeClass*>> loadedClasses_;
+  std::vector<CObject*> loadedObjects_;
   bool allowBackRefs_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/Cp932.h"
 #include "platform/FileTime.h"
 #include "store/Dates.h"
 #include "store/DbcsText.h"
@@ -19,6 +20,16 @@ namespace {
 std::unique_ptr<qv::CObject> CreateItem() { return std::make_unique<CItem>(); }
 
 const qv::CRuntimeClass kItemClass{"CItem", 1, &CreateItem};
+
+// A string read into a record takes a kept buffer before one is made.
+void AssignText(std::string& field, std::string_view text) {
+  if (text.empty()) {
+    field.clear();
+    return;
+  }
+  if (text.size() > field.capacity()) item_pool::ReuseText(field, text.size());
+  field.assign(text);
+}
 
 // Texts shown to the user are cut without leaving half a pair. A text that
 // fits and does not end in a lead byte is copied as it is.
@@ -96,7 +107,10 @@ CItem::CItem(int parent, int prev, int number, int offset, LPCSTR id, LPCSTR tit
 
 CItem::CItem(const CItem& source, DWORD mask) { CopyFields(source, mask); }
 
-CItem::~CItem() = default;
+CItem::~CItem() {
+  item_pool::KeepText(m_strUserID);
+  item_pool::KeepText(m_strFilePath);
+}
 
 const qv::CRuntimeClass* CItem::RuntimeClass() {
   static const bool registered = (qv::RegisterRuntimeClass(&kItemClass), true);
@@ -226,6 +240,7 @@ void CItem::Serialize(qv::CArchive& ar) {
     WriteTime(ar, m_time2);
     return;
   }
+  if (LoadBufferedRecord(ar)) return;
   int32_t first = ar.ReadI32();
   if (first == kCurrentMarker) LoadCurrentLayout(ar);
   else if (first >= kOlderFixedInts && first < kCurrentMarker) LoadOlderLayout(ar, first);
@@ -266,7 +281,122 @@ void CItem::LoadCurrentLayout(qv::CArchive& ar) {
                                   (static_cast<uint32_t>(raw[4 * i + 3]) << 24));
   }
   SkipValues(ar, n - kIntCount, 4);
-  DWORD part1 = static_cast<DWORD>(v[kKeyPart1]), part2 = static_cast<DWORD>(v[kKeyPart2]);
+  TakeInts(v);
+
+  int32_t m = ar.ReadI32();
+  if (m < kStringCount) BadRecord("record with too few strings");
+  ar.Require(static_cast<uint64_t>(m));  // each string takes at least its length byte
+  // The fixed texts are cut straight from the archive's buffer (a string
+  // that does not lie there whole goes through one reused one).
+  thread_local std::string spill;
+  CopyTextDbcsSafe(m_szId, ar.ReadStringView(spill), sizeof m_szId);
+  CopyTextDbcsSafe(m_szTitle, ar.ReadStringView(spill), sizeof m_szTitle);
+  CopyTextDbcsSafe(m_szName, ar.ReadStringView(spill), sizeof m_szName);
+  AssignText(m_strUserID, ar.ReadStringView(spill));
+  AssignText(m_strFilePath, ar.ReadStringView(spill));
+  TakeKey(static_cast<DWORD>(v[kKeyPart1]), static_cast<DWORD>(v[kKeyPart2]), ar.ReadStringView(spill));
+  SkipStrings(ar, m - kStringCount);
+
+  int32_t t = ar.ReadI32();
+  if (t < kTimeCount) BadRecord("record with too few times");
+  ar.Require(static_cast<uint64_t>(t) * 8);
+  m_time = ReadTime(ar);
+  m_time2 = ReadTime(ar);
+  SkipValues(ar, t - kTimeCount, 8);
+}
+
+// The most bytes a record read from the buffer can take: its integers and
+// counts, six strings of up to 254 bytes with their lengths, the times.
+constexpr size_t kRecordHead = 4 * (3 + kIntCount + 1);
+constexpr size_t kRecordTail = 4 + 8 * kTimeCount;
+constexpr size_t kLongestBufferedRecord = kRecordHead + kStringCount * 255 + kRecordTail;
+
+// CopyTextDbcsSafe into a fixed text field, inline; mayHoldNul FALSE when
+// src is known to hold no NUL.
+template <size_t Size>
+inline void TakeFixedText(char (&dest)[Size], std::string_view src, bool mayHoldNul) {
+  size_t n = src.size() < Size ? src.size() : Size;
+  if (n == 0) {
+    dest[0] = '\0';
+    return;
+  }
+  if (const void* nul = mayHoldNul ? std::memchr(src.data(), '\0', n) : nullptr)
+    n = static_cast<const char*>(nul) - src.data();
+  size_t end = n < Size ? n : Size - 1;
+  size_t run = 0;
+  while (run < end && qv::IsDBCSLeadByte(src[end - 1 - run])) ++run;
+  if (run % 2 == 1) --end;
+  std::memcpy(dest, src.data(), end);
+  dest[end] = '\0';
+}
+
+bool CItem::LoadBufferedRecord(qv::CArchive& ar) {
+  // The bytes of a current record with exactly the values this reader knows
+  // and short strings: its heading, the integers, the string count.
+  if constexpr (std::endian::native != std::endian::little) return false;
+  const std::string_view bytes = ar.Buffered(kLongestBufferedRecord);
+  if (bytes.size() < kRecordHead + kStringCount + kRecordTail) return false;
+  const char* p = bytes.data();
+  // The next records' bytes are fetched ahead: the lengths of the strings
+  // are read one after the other, each waiting on the one before.
+  for (size_t ahead = 256; ahead < 448 && ahead < bytes.size(); ahead += 64) __builtin_prefetch(p + ahead);
+  auto i32 = [p](size_t at) {
+    int32_t v;
+    std::memcpy(&v, p + at, 4);
+    return v;
+  };
+  if (i32(0) != kCurrentMarker || i32(8) != kIntCount || i32(kRecordHead - 4) != kStringCount) return false;
+  // Every string is checked to lie whole in the bytes before anything is
+  // taken; when the buffer holds the longest record, none can pass its end.
+  const char* s = p + kRecordHead;
+  const char* starts[kStringCount];
+  uint8_t lengths[kStringCount];
+  if (bytes.size() >= kLongestBufferedRecord) {
+    for (int k = 0; k < kStringCount; ++k) {
+      const uint8_t length = static_cast<uint8_t>(*s);
+      if (length == 0xFF) return false;
+      lengths[k] = length;
+      starts[k] = s + 1;
+      s += 1 + length;
+    }
+  } else {
+    const char* const last = p + bytes.size();
+    for (int k = 0; k < kStringCount; ++k) {
+      if (s >= last) return false;
+      const uint8_t length = static_cast<uint8_t>(*s);
+      if (length == 0xFF || static_cast<size_t>(last - s - 1) < length) return false;
+      lengths[k] = length;
+      starts[k] = s + 1;
+      s += 1 + length;
+    }
+  }
+  const size_t at = static_cast<size_t>(s - p);
+  if (bytes.size() - at < kRecordTail || i32(at) != kTimeCount) return false;
+  auto text = [&](int k) { return std::string_view(starts[k], lengths[k]); };
+  int32_t v[kIntCount];
+  std::memcpy(v, p + 12, sizeof v);  // the stored order is the machine's
+  TakeInts(v);
+  // The three fixed texts lie one after the other, with the length bytes of
+  // the second and third between them: one search finds that none holds a
+  // NUL (a zero length byte only sends them through their own searches).
+  static_assert(kTitle == kId + 1 && kName == kTitle + 1);
+  const bool mayHoldNul =
+      std::memchr(starts[kId], '\0', static_cast<size_t>(starts[kName] + lengths[kName] - starts[kId])) != nullptr;
+  TakeFixedText(m_szId, text(kId), mayHoldNul);
+  TakeFixedText(m_szTitle, text(kTitle), mayHoldNul);
+  TakeFixedText(m_szName, text(kName), mayHoldNul);
+  AssignText(m_strUserID, text(kUserId));
+  AssignText(m_strFilePath, text(kFilePath));
+  TakeKey(static_cast<DWORD>(v[kKeyPart1]), static_cast<DWORD>(v[kKeyPart2]), text(kKeyText));
+  uint32_t halves[2 * kTimeCount];
+  std::memcpy(halves, p + at + 4, sizeof halves);
+  m_time = FILETIME{halves[0], halves[1]};
+  m_time2 = FILETIME{halves[2], halves[3]};
+  ar.Skip(at + kRecordTail);
+  return true;
+}
+
+void CItem::TakeInts(const int32_t* v) {
   m_nParent = v[kParent];
   m_nNext = v[kNext];
   m_nPrev = v[kPrev];
@@ -286,27 +416,6 @@ void CItem::LoadCurrentLayout(qv::CArchive& ar) {
   m_nPlaceTemplate = v[kPlaceTemplate];
   m_nSpare = v[kSpare];
   m_nSize = v[kSize];
-
-  int32_t m = ar.ReadI32();
-  if (m < kStringCount) BadRecord("record with too few strings");
-  ar.Require(static_cast<uint64_t>(m));  // each string takes at least its length byte
-  // The fixed texts are cut straight from the archive's buffer (a string
-  // that does not lie there whole goes through one reused one).
-  thread_local std::string spill;
-  CopyTextDbcsSafe(m_szId, ar.ReadStringView(spill), sizeof m_szId);
-  CopyTextDbcsSafe(m_szTitle, ar.ReadStringView(spill), sizeof m_szTitle);
-  CopyTextDbcsSafe(m_szName, ar.ReadStringView(spill), sizeof m_szName);
-  m_strUserID.assign(ar.ReadStringView(spill));
-  m_strFilePath.assign(ar.ReadStringView(spill));
-  TakeKey(part1, part2, ar.ReadStringView(spill));
-  SkipStrings(ar, m - kStringCount);
-
-  int32_t t = ar.ReadI32();
-  if (t < kTimeCount) BadRecord("record with too few times");
-  ar.Require(static_cast<uint64_t>(t) * 8);
-  m_time = ReadTime(ar);
-  m_time2 = ReadTime(ar);
-  SkipValues(ar, t - kTimeCount, 8);
 }
 
 void CItem::LoadOlderLayout(qv::CArchive& ar, int32_t c) {

@@ -220,6 +220,10 @@ class CItem : public qv::CObject {
 
  private:
   void LoadCurrentLayout(qv::CArchive& ar);
+  // A current record that lies whole in the archive's buffer, read from
+  // there in one pass; FALSE (nothing taken) for any other.
+  bool LoadBufferedRecord(qv::CArchive& ar);
+  void TakeInts(const int32_t* v);
   void LoadOlderLayout(qv::CArchive& ar, int32_t count);
   void TakeKey(DWORD part1, DWORD part2, std::string_view keyText);
 };

@@ -796,9 +796,16 @@ void CItemArray::Serialize(qv::CArchive& ar) {
     links.reserve(expected);
     ar.ExpectObjects(expected);
     for (uint32_t i = 0; i < n; ++i) {
-      std::unique_ptr<qv::CObject> obj = ar.ReadObject(itemClass);
-      if (!obj) BadList("missing record in the list");
-      m_items.emplace_back(static_cast<CItem*>(obj.release()));
+      if (ar.NextObjectOf(itemClass)) {
+        // The common case: one more record after the first.
+        auto item = std::make_unique<CItem>();
+        item->CItem::Serialize(ar);
+        m_items.push_back(std::move(item));
+      } else {
+        std::unique_ptr<qv::CObject> obj = ar.ReadObject(itemClass);
+        if (!obj) BadList("missing record in the list");
+        m_items.emplace_back(static_cast<CItem*>(obj.release()));
+      }
       NoteLoaded(static_cast<int>(i), *m_items.back(), &counts, &links);
     }
     ReadTail(ar);

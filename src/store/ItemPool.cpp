@@ -1,21 +1,11 @@
 #include "store/ItemPool.h"
 
+#include <algorithm>
 #include <mutex>
 #include <new>
 #include <vector>
 
 #include "store/Item.h"
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QV_ITEM_POOL 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define QV_ITEM_POOL 0
-#endif
-#endif
-#ifndef QV_ITEM_POOL
-#define QV_ITEM_POOL 1
-#endif
 
 namespace item_pool {
 namespace {
@@ -24,58 +14,46 @@ constexpr size_t kAlign = alignof(std::max_align_t);
 constexpr size_t kSlot = (sizeof(CItem) + kAlign - 1) / kAlign * kAlign;
 constexpr size_t kBatch = 256;        // records traded with the shared pool at once
 constexpr size_t kBlockBatches = 16;  // batches carved from one block
+constexpr size_t kAhead = 8;          // records fetched ahead of their use
 
-struct FreeSlot {
-  FreeSlot* next;
-};
-
+// The free records are kept as addresses in arrays, never as links inside
+// the records: taking one touches no record, so a load of many records does
+// not wait on each one's memory in turn before it can take the next.
 class SharedPool {
  public:
-  FreeSlot* TakeBatch() {
+  // Moves kBatch free records onto the end of out.
+  void TakeBatch(void** out) {
     std::lock_guard lock(mutex_);
-    if (batches_.empty()) Grow();
-    FreeSlot* chain = batches_.back();
-    batches_.pop_back();
-    return chain;
+    if (free_.size() < kBatch) Grow();
+    std::copy(free_.end() - kBatch, free_.end(), out);
+    free_.resize(free_.size() - kBatch);
   }
-  void GiveBatch(FreeSlot* chain) {
+  void GiveBatch(void* const* batch) {
     std::lock_guard lock(mutex_);
-    batches_.push_back(chain);
+    free_.insert(free_.end(), batch, batch + kBatch);
   }
   // For threads whose cache is gone (records freed while a thread ends).
   void* TakeOne() {
     std::lock_guard lock(mutex_);
-    if (!loose_) {
-      if (batches_.empty()) Grow();
-      loose_ = batches_.back();
-      batches_.pop_back();
-    }
-    FreeSlot* slot = loose_;
-    loose_ = slot->next;
-    return slot;
+    if (free_.empty()) Grow();
+    void* p = free_.back();
+    free_.pop_back();
+    return p;
   }
   void GiveOne(void* p) {
     std::lock_guard lock(mutex_);
-    auto* slot = static_cast<FreeSlot*>(p);
-    slot->next = loose_;
-    loose_ = slot;
+    free_.push_back(p);
   }
 
  private:
   void Grow() {
     char* block = static_cast<char*>(::operator new(kSlot* kBatch* kBlockBatches, std::align_val_t(kAlign)));
-    for (size_t b = 0; b < kBlockBatches; ++b) {
-      char* first = block + b * kBatch * kSlot;
-      for (size_t i = 0; i < kBatch; ++i)
-        reinterpret_cast<FreeSlot*>(first + i * kSlot)->next =
-            i + 1 < kBatch ? reinterpret_cast<FreeSlot*>(first + (i + 1) * kSlot) : nullptr;
-      batches_.push_back(reinterpret_cast<FreeSlot*>(first));
-    }
+    // Last first, so that records are handed out in the block's order.
+    for (size_t i = kBatch * kBlockBatches; i-- > 0;) free_.push_back(block + i * kSlot);
   }
 
   std::mutex mutex_;
-  std::vector<FreeSlot*> batches_;  // chains of kBatch free records
-  FreeSlot* loose_ = nullptr;
+  std::vector<void*> free_;
 };
 
 // Never destroyed: records may be freed during the program's exit.
@@ -85,7 +63,7 @@ SharedPool& Shared() {
 }
 
 struct LocalCache {
-  FreeSlot* head = nullptr;
+  void* slots[2 * kBatch];
   size_t count = 0;
   bool gone = false;
 };
@@ -97,36 +75,87 @@ struct CacheReturn {
   ~CacheReturn() {
     LocalCache& c = t_cache;
     c.gone = true;
-    while (c.head) {
-      FreeSlot* next = c.head->next;
-      Shared().GiveOne(c.head);
-      c.head = next;
-    }
-    c.count = 0;
+    while (c.count > 0) Shared().GiveOne(c.slots[--c.count]);
   }
 };
 thread_local CacheReturn t_return;
 
+// Kept string buffers: small ones only, and not past a bound, so that a
+// thread holds at most a few megabytes of them.
+constexpr size_t kLongestKeptText = 255;
+constexpr size_t kMostKeptBytes = size_t{8} << 20;
+
+struct KeptTexts {
+  std::vector<std::string>* texts = nullptr;
+  size_t bytes = 0;  // what the kept texts take, with their places in the list
+  bool gone = false;
+};
+
+size_t KeptSize(const std::string& text) { return text.capacity() + 2 * sizeof(std::string); }
+thread_local KeptTexts t_texts;
+
+struct TextsRelease {
+  ~TextsRelease() {
+    t_texts.gone = true;
+    delete t_texts.texts;
+    t_texts.texts = nullptr;
+  }
+};
+thread_local TextsRelease t_textsRelease;
+
 }  // namespace
 
+void KeepText(std::string& text) noexcept {
+  if (!kPooled) return;
+  const size_t capacity = text.capacity();
+  if (capacity <= std::string().capacity() || capacity > kLongestKeptText) return;
+  KeptTexts& k = t_texts;
+  if (k.gone) return;
+  try {
+    if (!k.texts) {
+      (void)&t_textsRelease;
+      k.texts = new std::vector<std::string>;
+    }
+    const size_t size = KeptSize(text);
+    if (k.bytes + size > kMostKeptBytes) return;
+    text.clear();
+    k.texts->push_back(std::move(text));
+    k.bytes += size;
+  } catch (...) {}
+}
+
+void ReuseText(std::string& text, size_t length) noexcept {
+  KeptTexts& k = t_texts;
+  if (!k.texts || k.texts->empty() || length > kLongestKeptText) return;
+  std::string& kept = k.texts->back();
+  if (kept.capacity() < length) return;
+  k.bytes -= KeptSize(kept);
+  text = std::move(kept);
+  k.texts->pop_back();
+  if (k.texts->size() > kAhead) __builtin_prefetch((*k.texts)[k.texts->size() - 1 - kAhead].data(), 1);
+}
+
 void* Allocate(size_t size) {
-  if (!QV_ITEM_POOL || size != sizeof(CItem)) return ::operator new(size);
+  if (!kPooled || size != sizeof(CItem)) return ::operator new(size);
   LocalCache& c = t_cache;
   if (c.gone) return Shared().TakeOne();
-  if (!c.head) {
+  if (c.count == 0) {
     (void)&t_return;  // registers the return at the thread's end
-    c.head = Shared().TakeBatch();
+    Shared().TakeBatch(c.slots);
     c.count = kBatch;
   }
-  FreeSlot* slot = c.head;
-  c.head = slot->next;
-  --c.count;
-  return slot;
+  // The record handed out a few calls later is fetched ahead, so that a
+  // load of many records does not wait on each one's memory in turn.
+  if (c.count > kAhead) {
+    const char* later = static_cast<const char*>(c.slots[c.count - 1 - kAhead]);
+    for (size_t line = 0; line < kSlot; line += 64) __builtin_prefetch(later + line, 1);
+  }
+  return c.slots[--c.count];
 }
 
 void Free(void* p, size_t size) noexcept {
   if (!p) return;
-  if (!QV_ITEM_POOL || size != sizeof(CItem)) {
+  if (!kPooled || size != sizeof(CItem)) {
     ::operator delete(p);
     return;
   }
@@ -136,18 +165,13 @@ void Free(void* p, size_t size) noexcept {
     return;
   }
   (void)&t_return;
-  auto* slot = static_cast<FreeSlot*>(p);
-  slot->next = c.head;
-  c.head = slot;
-  if (++c.count < 2 * kBatch) return;
-  // Half goes back to the shared pool as one batch.
-  FreeSlot* chain = c.head;
-  FreeSlot* last = chain;
-  for (size_t i = 1; i < kBatch; ++i) last = last->next;
-  c.head = last->next;
-  last->next = nullptr;
-  c.count -= kBatch;
-  Shared().GiveBatch(chain);
+  if (c.count == 2 * kBatch) {
+    // The older half goes back to the shared pool as one batch.
+    Shared().GiveBatch(c.slots);
+    std::copy(c.slots + kBatch, c.slots + 2 * kBatch, c.slots);
+    c.count = kBatch;
+  }
+  c.slots[c.count++] = p;
 }
 
 }  // namespace item_pool

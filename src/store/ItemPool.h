@@ -8,10 +8,32 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QV_ITEM_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QV_ITEM_POOL 0
+#endif
+#endif
+#ifndef QV_ITEM_POOL
+#define QV_ITEM_POOL 1
+#endif
 
 namespace item_pool {
 
+// FALSE in builds with a sanitizer.
+inline constexpr bool kPooled = QV_ITEM_POOL != 0;
+
 void* Allocate(size_t size);
 void Free(void* p, size_t size) noexcept;
+
+// The heap buffers of freed records' strings are kept the same way, for the
+// strings of the next records this thread reads: KeepText takes text's
+// buffer when it keeps it (text is then left empty), ReuseText gives an
+// empty text one that holds at least length bytes when one is kept.
+void KeepText(std::string& text) noexcept;
+void ReuseText(std::string& text, size_t length) noexcept;
 
 }  // namespace item_pool

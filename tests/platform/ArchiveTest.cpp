@@ -304,3 +304,91 @@ TEST(ArchiveFile, ReadsAndSkipsAcrossBufferBoundaries) {
   CArchive storing(&out);
   EXPECT_THROW(storing.ReadU32(), ArchiveError) << "a storing archive cannot be read";
 }
+
+TEST(ArchiveFile, BufferedShowsTheBytesAheadAndFetchesMoreWhenAsked) {
+  qvtest::TempDir dir;
+  const std::string path = dir.file("a");
+  std::string bytes;
+  for (int i = 0; i < 40; ++i) bytes += static_cast<char>('A' + i % 26);
+  qvtest::WriteFileBytes(path, bytes);
+  qv::File f;
+  ASSERT_TRUE(f.Open(path, qv::File::modeRead));
+  CArchive ar(f, CArchive::Mode::load, 16);
+  ar.Skip(10);
+  // 6 bytes are left in the buffer; asking for 10 fetches more.
+  std::string_view ahead = ar.Buffered(10);
+  ASSERT_GE(ahead.size(), 10u);
+  EXPECT_EQ(ahead.substr(0, 10), std::string_view(bytes).substr(10, 10));
+  // No more than the buffer holds, and nothing is taken by looking.
+  EXPECT_LE(ar.Buffered(100).size(), 16u);
+  EXPECT_EQ(ar.ReadU8(), static_cast<uint8_t>(bytes[10]));
+  ar.Skip(25);
+  EXPECT_EQ(ar.Buffered(16), std::string_view(bytes).substr(36)) << "all that is left at the end";
+  ar.Skip(4);
+  EXPECT_TRUE(ar.Buffered(1).empty());
+}
+
+TEST(ArchiveObjects, NextObjectOfTakesOnlyANewObjectOfTheClassJustRead) {
+  CThing a, b, c, d;
+  a.value = 1;
+  b.value = 2;
+  c.value = 3;
+  d.value = 4;
+  COther o1, o2;
+  // Class CThing = 1, a = 2, b = 3, null, class COther = 4, o1 = 5, o2 = 6,
+  // c = 7 (a class reference after another class), d = 8, then a
+  // back-reference to b.
+  const std::string bytes = Store([&](CArchive& ar) {
+    ar.WriteObject(&a);
+    ar.WriteObject(&b);
+    ar.WriteObject(nullptr);
+    ar.WriteObject(&o1);
+    ar.WriteObject(&o2);
+    ar.WriteObject(&c);
+    ar.WriteObject(&d);
+    ar.WriteObject(&b);
+  });
+  qvtest::TempDir dir;
+  qvtest::WriteFileBytes(dir.file("a"), bytes);
+  qv::File f;
+  ASSERT_TRUE(f.Open(dir.file("a"), qv::File::modeRead));
+  CArchive ar(f, CArchive::Mode::load, 64);
+  auto readHere = [&] {
+    CThing t;
+    t.Serialize(ar);
+    return t.value;
+  };
+  EXPECT_FALSE(ar.NextObjectOf(CThing::Class())) << "no class read yet";
+  auto first = ar.ReadObject(CThing::Class());
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(ar.NextObjectOf(CThing::Class()));
+  EXPECT_EQ(readHere(), 2);
+  EXPECT_FALSE(ar.NextObjectOf(CThing::Class())) << "a null object";
+  EXPECT_EQ(ar.ReadObject(CThing::Class()), nullptr);
+  EXPECT_FALSE(ar.NextObjectOf(CThing::Class())) << "a new class";
+  ASSERT_TRUE(ar.ReadObject(COther::Class()));
+  EXPECT_FALSE(ar.NextObjectOf(CThing::Class())) << "an object of another class";
+  ASSERT_TRUE(ar.NextObjectOf(COther::Class())) << "its class reference (4) agrees with the numbers taken";
+  EXPECT_FALSE(ar.NextObjectOf(CThing::Class())) << "a reference to a class read earlier";
+  auto third = ar.ReadObject(CThing::Class());
+  ASSERT_TRUE(third);
+  EXPECT_EQ(static_cast<CThing*>(third.get())->value, 3);
+  ASSERT_TRUE(ar.NextObjectOf(CThing::Class()));
+  EXPECT_EQ(readHere(), 4);
+  EXPECT_FALSE(ar.NextObjectOf(CThing::Class())) << "a back-reference";
+  try {
+    ar.ReadObject(CThing::Class());
+    ADD_FAILURE() << "a back-reference was accepted";
+  } catch (const ArchiveError& e) {
+    EXPECT_EQ(e.cause(), ArchiveError::Cause::badIndex);
+  }
+  EXPECT_EQ(ar.BytesLeft(), 0u);
+
+  // Where back-references are allowed every object goes through ReadObject.
+  qv::File g;
+  ASSERT_TRUE(g.Open(dir.file("a"), qv::File::modeRead));
+  CArchive allowing(g, CArchive::Mode::load, 64);
+  allowing.AllowBackReferences(true);
+  ASSERT_TRUE(allowing.ReadObject(CThing::Class()));
+  EXPECT_FALSE(allowing.NextObjectOf(CThing::Class()));
+}

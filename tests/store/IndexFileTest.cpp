@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "store/Dates.h"
+#include "store/DbcsText.h"
 #include "store/ItemArray.h"
 #include "support/ByteBuilder.h"
 #include "support/RecordingUi.h"
@@ -545,6 +547,70 @@ TEST(IndexFile, ShiftJisTextsAndAHomePartyKeyComeBackByteForByte) {
   }
   ASSERT_EQ(back.Save(dir.file("b.idx")), 1);
   EXPECT_EQ(ReadFileBytes(dir.file("a.idx")), ReadFileBytes(dir.file("b.idx")));
+}
+
+// Records of every text shape, many thousand of them so that they cross the
+// file's read buffer at every point, read twice over (the second time into
+// the memory of the first list's records and strings): each field is what
+// its bytes say, the fixed texts cut by the plain rule.
+TEST(IndexFile, RecordsOfEveryTextShapeLoadAsTheirBytesSay) {
+  std::mt19937 rng(11);
+  static const unsigned char kBytes[] = {0x81, 0x82, 0x9F, 0xE0, 0xFC, 0x40, 0x5C, 0x41, 0x20, 0x00, 0xB1, 0xFF};
+  auto text = [&](size_t most) {
+    const size_t lengths[] = {0, 1, 12, 13, 14, 15, 16, 39, 40, 41, 63, 64, 65, 254};
+    size_t n = rng() % 3 == 0 ? lengths[rng() % std::size(lengths)] : rng() % 40;
+    n = std::min(n, most);
+    std::string s;
+    for (size_t i = 0; i < n; ++i) s += static_cast<char>(kBytes[rng() % sizeof kBytes]);
+    return s;
+  };
+  auto records = [&](int n) {
+    std::vector<Record> rs(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      Record& r = rs[static_cast<size_t>(i)];
+      r.parent = i == 0 ? -1 : 0;
+      r.prev = i <= 1 ? -1 : i - 1;
+      r.next = i == 0 || i == n - 1 ? -1 : i + 1;
+      r.firstChild = i == 0 && n > 1 ? 1 : -1;
+      r.number = i;
+      r.kind = KIND_MESSAGE;
+      r.flags = static_cast<uint32_t>(rng()) & ITEM_READ;
+      r.id = text(254);
+      r.title = text(254);
+      r.name = text(254);
+      // Up to 300 bytes: past 254 a string takes the long length form.
+      r.userId = rng() % 50 == 0 ? std::string(255 + rng() % 46, 'U') : text(254);
+      r.filePath = rng() % 4 == 0 ? text(254) : "";
+      r.key = text(8);
+      r.timeLow = static_cast<uint32_t>(rng());
+      r.time2High = static_cast<uint32_t>(rng());
+    }
+    return rs;
+  };
+  auto cut = [](const std::string& s, size_t size) { return CopyTextDbcsSafe(std::string_view(s), size); };
+  qvtest::TempDir dir;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const std::vector<Record> want = records(round == 0 ? 3000 : 2500);
+    WriteFileBytes(dir.file("list.idx"), ListFile(want, fixtures::Tail4{}));
+    CItemArray list;
+    ASSERT_EQ(list.Load(dir.file("list.idx"), nullptr), 1);
+    ASSERT_EQ(list.GetCount(), static_cast<int>(want.size()));
+    for (int i = 0; i < list.GetCount(); ++i) {
+      const Record& r = want[static_cast<size_t>(i)];
+      const CItem& item = *list.GetAt(i);
+      ASSERT_EQ(item.m_szId, cut(r.id, ITEM_ID_SIZE)) << "record " << i;
+      ASSERT_EQ(item.m_szTitle, cut(r.title, ITEM_TITLE_SIZE)) << "record " << i;
+      ASSERT_EQ(item.m_szName, cut(r.name, ITEM_NAME_SIZE)) << "record " << i;
+      ASSERT_EQ(item.m_strUserID, r.userId) << "record " << i;
+      ASSERT_EQ(item.m_strFilePath, r.filePath) << "record " << i;
+      ASSERT_EQ(item.m_nNumber, i);
+      ASSERT_EQ(item.m_nParent, r.parent);
+      ASSERT_EQ(item.m_dwFlags, r.flags);
+      ASSERT_EQ(item.m_time, (FILETIME{r.timeLow, 0}));
+      ASSERT_EQ(item.m_time2, (FILETIME{0, r.time2High}));
+    }
+  }
 }
 
 TEST(IndexFile, PlaceTreeInsideAnotherArchiveSharesItsObjectNumbers) {
