@@ -225,6 +225,7 @@ CBPlusLink::Got CBPlusLink::Read(bool leadInSeen, int ackLimit) {
           state = State::check;
         } else {
           take(static_cast<uint8_t>(c));
+          TakeRun(crcCheck, &discard, &fault, &sum, &crc);
         }
         break;
 
@@ -269,6 +270,33 @@ CBPlusLink::Got CBPlusLink::Read(bool leadInSeen, int ackLimit) {
         break;
       }
     }
+  }
+}
+
+void CBPlusLink::TakeRun(bool crcCheck, bool* discard, ReadStatus* fault, uint8_t* sum, uint16_t* crc) {
+  // The plain bytes already received after this one: up to the next DLE or
+  // ETX, as many as the packet still has room for.
+  const std::string_view ahead = io_.Ahead();
+  size_t run = 0;
+  while (run < ahead.size() && ahead[run] != static_cast<char>(kDle) && ahead[run] != static_cast<char>(kEtx)) ++run;
+  if (run == 0) return;
+  io_.Skip(run);
+  if (*discard) return;
+  const size_t room = static_cast<size_t>(blockSize_) - std::min(in_.size(), static_cast<size_t>(blockSize_));
+  const size_t taken = std::min(run, room);
+  const char* p = ahead.data();
+  in_.append(p, taken);
+  // Only the check the packet carries is kept up.
+  if (crcCheck) {
+    *crc = BPlusCrcUpdate(*crc, p, taken);
+  } else {
+    uint8_t s = *sum;
+    for (size_t i = 0; i < taken; ++i) s = BPlusChecksumUpdate(s, static_cast<uint8_t>(p[i]));
+    *sum = s;
+  }
+  if (run > room) {
+    *discard = true;
+    *fault = ReadStatus::tooLong;
   }
 }
 

@@ -110,6 +110,10 @@ class CBPlusLink {
 
   // ackLimit < 0: read a packet; else read until at most ackLimit are outstanding.
   Got Read(bool leadInSeen, int ackLimit);
+  // Inside a packet's data: takes the plain bytes that follow in what was
+  // received, as the reader would one by one (keeping up the check the
+  // packet carries, the CRC when crcCheck, else the checksum).
+  void TakeRun(bool crcCheck, bool* discard, ReadStatus* fault, uint8_t* sum, uint16_t* crc);
   // Counts an error of the current read and, when notify is set, asks for the
   // packet again (NAK, or ENQ ENQ after a time-out with packets outstanding).
   // Returns the end of the read once the error limit is passed.

@@ -31,6 +31,10 @@ class CBinaryTransfer {
 
   // The next received byte (0-255), kAborted or kTimedOut; 0 ms does not wait.
   int GetByte(int timeoutMs);
+  // The bytes received and not taken yet (nothing is read from the line),
+  // and taking n of them, for a reader that scans a run at once.
+  std::string_view Ahead() const { return std::string_view(receive_.data() + readPos_, available_ - readPos_); }
+  void Skip(size_t n) { readPos_ += n; }
   bool PutByte(uint8_t byte);
   // One block in one write (after any batched bytes).
   bool WriteBlock(const char* data, size_t count);

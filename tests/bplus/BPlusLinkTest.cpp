@@ -190,3 +190,26 @@ TEST(BPlusLink, SequenceDigitsWrapPastNine) {
 }
 
 }  // namespace
+
+TEST(BPlusLink, PlainRunsAreTakenUpToTheBlockSizeAndNoFurther) {
+  // A run of plain bytes received at once, each side of the block size.
+  for (size_t size : {512u, 513u, 514u}) {
+    SCOPED_TRACE(size);
+    const std::string data = "N" + std::string(size - 1, 'x');
+    const std::string good = Pkt('1', "NHELLO");
+    Wire w;
+    RecordingSink sink;
+    CBinaryTransfer io(w, sink);
+    CBPlusLink link(io, {0, 1});
+    link.Apply(Agreement(true, 513));
+    w.in = Pkt('1', data) + good;
+    ASSERT_TRUE(link.ReadPacket(false));
+    if (size <= 513) {
+      EXPECT_EQ(link.packet(), data);
+      EXPECT_EQ(w.out, "");
+    } else {
+      EXPECT_EQ(Hex(w.out), Hex(kNak)) << "too long: answered NAK";
+      EXPECT_EQ(link.packet(), "NHELLO") << "the packet sent again is taken";
+    }
+  }
+}

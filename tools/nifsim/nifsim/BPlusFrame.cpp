@@ -1,5 +1,7 @@
 #include "nifsim/BPlusFrame.h"
 
+#include <cstring>
+
 namespace nifsim {
 namespace {
 
@@ -18,12 +20,13 @@ const std::array<uint16_t, 256>& CrcTable() {
 
 bool Quotable(unsigned c) { return c < 0x20 || (c >= 0x80 && c < 0xA0); }
 
-void Put(std::string& out, unsigned char c, const BPlusFrame::QuoteSet& quote) {
+// Writes c at *at, quoted where the set says, and moves past it.
+void Put(char*& at, unsigned char c, const BPlusFrame::QuoteSet& quote) {
   if (quote[c]) {
-    out += static_cast<char>(BPlusFrame::kDle);
-    out += static_cast<char>(c < 0x20 ? c + 0x40 : c - 0x20);
+    *at++ = static_cast<char>(BPlusFrame::kDle);
+    *at++ = static_cast<char>(c < 0x20 ? c + 0x40 : c - 0x20);
   } else {
-    out += static_cast<char>(c);
+    *at++ = static_cast<char>(c);
   }
 }
 
@@ -90,23 +93,33 @@ BPlusFrame::QuoteSet BPlusFrame::Everything() {
 
 std::string BPlusFrame::Frame(char digit, std::string_view data, std::string_view checked, bool crc,
                               const QuoteSet& quote) {
-  std::string out;
-  out.reserve(2 * data.size() + 12);
-  out += static_cast<char>(kDle);
-  out += 'B';
-  out += digit;
-  for (unsigned char c : data) Put(out, c, quote);
-  out += static_cast<char>(kEtx);
+  // Every byte may take two, and the frame's own bytes at most eight.
+  std::string out(2 * data.size() + 8, '\0');
+  char* at = out.data();
+  *at++ = static_cast<char>(kDle);
+  *at++ = 'B';
+  *at++ = digit;
+  // Runs of bytes sent as they are are copied whole.
+  for (size_t i = 0; i < data.size();) {
+    size_t end = i;
+    while (end < data.size() && !quote[static_cast<unsigned char>(data[end])]) ++end;
+    std::memcpy(at, data.data() + i, end - i);
+    at += end - i;
+    if (end < data.size()) Put(at, static_cast<unsigned char>(data[end++]), quote);
+    i = end;
+  }
+  *at++ = static_cast<char>(kEtx);
   const char head[1] = {digit};
   const char tail[1] = {static_cast<char>(kEtx)};
   if (crc) {
     uint16_t v = Crc(std::string_view(tail, 1), Crc(checked, Crc(std::string_view(head, 1))));
-    Put(out, static_cast<unsigned char>(v >> 8), quote);
-    Put(out, static_cast<unsigned char>(v & 0xFF), quote);
+    Put(at, static_cast<unsigned char>(v >> 8), quote);
+    Put(at, static_cast<unsigned char>(v & 0xFF), quote);
   } else {
     uint8_t v = Checksum(std::string_view(tail, 1), Checksum(checked, Checksum(std::string_view(head, 1))));
-    Put(out, v, quote);
+    Put(at, v, quote);
   }
+  out.resize(static_cast<size_t>(at - out.data()));
   return out;
 }
 
