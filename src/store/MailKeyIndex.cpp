@@ -9,6 +9,7 @@ void CMailKeyIndex::Build(const std::vector<CItemArray*>& folders) {
     if (!list) continue;
     std::unordered_map<std::string, int> last;
     const int count = list->GetCount();
+    last.reserve(static_cast<size_t>(count));
     for (int i = 1; i < count; ++i) {
       std::string key = list->GetKey(i);
       if (!key.empty()) last[std::move(key)] = i;

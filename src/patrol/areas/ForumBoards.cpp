@@ -24,7 +24,7 @@ namespace {
 // The stored form of a title (cut to its field), with the time: the key an
 // article is known by.
 std::pair<std::string, uint64_t> ArticleKey(const std::string& title, FILETIME time) {
-  CItem probe;
+  thread_local CItem probe;  // one record's title field, cut as the record cuts it
   probe.SetTitle(title.c_str());
   return {probe.m_szTitle, qv::ToTicks(time)};
 }
@@ -69,6 +69,7 @@ int CForumBoards::ReadBoardTitles(CItemRecord* record) {
 CArticleTitles::CArticleTitles(CItemArray* list) : list_(list) {
   // A later entry of the same key wins, as a search from the end finds it.
   const int count = list->GetCount();
+  known_.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     if (list->GetKind(i) != KIND_MESSAGE) continue;
     known_[ArticleKey(list->GetTitle(i), list->GetTime(i))] = i;

@@ -5,8 +5,9 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <functional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/Win32Types.h"
@@ -33,7 +34,12 @@ class CArticleTitles {
 
  private:
   CItemArray* list_;
-  std::map<std::pair<std::string, uint64_t>, int> known_;
+  struct KeyHash {
+    size_t operator()(const std::pair<std::string, uint64_t>& k) const {
+      return std::hash<std::string>()(k.first) ^ (std::hash<uint64_t>()(k.second) * 0x9E3779B97F4A7C15ull);
+    }
+  };
+  std::unordered_map<std::pair<std::string, uint64_t>, int, KeyHash> known_;
 };
 
 class CForumBoards {
