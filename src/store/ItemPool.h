@@ -29,10 +29,11 @@ inline constexpr bool kPooled = QV_ITEM_POOL != 0;
 void* Allocate(size_t size);
 void Free(void* p, size_t size) noexcept;
 
-// The heap buffers of freed records' strings are kept the same way, for the
-// strings of the next records this thread reads: KeepText takes text's
-// buffer when it keeps it (text is then left empty), ReuseText gives an
-// empty text one that holds at least length bytes when one is kept.
+// The heap buffers of freed records' strings are kept by the thread that
+// frees them (up to 8 MB), for the strings of the next records it reads:
+// KeepText takes text's buffer when it keeps it (text is then left empty);
+// ReuseText gives text, dropping what it held, a kept buffer of at least
+// length bytes when there is one.
 void KeepText(std::string& text) noexcept;
 void ReuseText(std::string& text, size_t length) noexcept;
 
