@@ -706,8 +706,6 @@ void CItemArray::NoteLoaded(int i, const CItem& r, LoadedCounts* counts, std::ve
 bool CItemArray::CheckLoadedList(const std::vector<LoadedLinks>& links, bool parentsFirst) {
   const int n = static_cast<int>(m_items.size());
   auto ok = [n](int link) { return link >= -1 && link < n; };
-  for (const LoadedLinks& l : links)
-    if (!ok(l.parent) || !ok(l.next) || !ok(l.prev) || !ok(l.first)) return false;
   if (n == 0) {
     m_nodes.clear();
     return true;
@@ -715,23 +713,33 @@ bool CItemArray::CheckLoadedList(const std::vector<LoadedLinks>& links, bool par
   if (links[0].parent != -1) return false;
 
   // Every child chain runs from its parent's first child, back-linked, each
-  // record in at most one chain.
+  // record in at most one chain. One pass: each record's links are checked
+  // to lie in the list when it comes up, and a link is followed only after
+  // that check.
   std::vector<uint8_t> seen(n, 0);
   m_nodes.assign(n, NodeLinks{-1, -1});
   for (int p = 0; p < n; ++p) {
+    const LoadedLinks& lp = links[p];
+    if (!ok(lp.parent) || !ok(lp.next) || !ok(lp.prev) || !ok(lp.first)) return false;
     int prev = -1;
-    for (int c = links[p].first; c != -1; c = links[c].next) {
+    for (int c = lp.first; c != -1; c = links[c].next) {
       if (seen[c]) return false;
       seen[c] = 1;
-      if (links[c].parent != p || links[c].prev != prev) return false;
+      const LoadedLinks& lc = links[c];
+      if (lc.parent != p || lc.prev != prev || !ok(lc.next)) return false;
       prev = c;
     }
     m_nodes[p].lastChild = prev;
-    m_nodes[p].parent = links[p].parent;
+    m_nodes[p].parent = lp.parent;
+    // With every parent before its child, the chain p belongs to was walked
+    // already: p is in one, or it is a top record outside any.
+    if (parentsFirst && (lp.parent != -1 ? !seen[p] : (lp.next != -1 || lp.prev != -1))) return false;
   }
-  for (int i = 0; i < n; ++i) {
-    const LoadedLinks& l = links[i];
-    if (l.parent != -1 ? !seen[i] : (l.next != -1 || l.prev != -1)) return false;
+  if (!parentsFirst) {
+    for (int i = 0; i < n; ++i) {
+      const LoadedLinks& l = links[i];
+      if (l.parent != -1 ? !seen[i] : (l.next != -1 || l.prev != -1)) return false;
+    }
   }
 
   // No parent chain comes back to itself.
