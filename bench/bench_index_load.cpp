@@ -27,6 +27,26 @@ int main() {
     if (lseek(fd, 0, SEEK_SET) != 0 || read(fd, bytes.data(), bytes.size()) != size) std::abort();
   });
   close(fd);
+  // What any load of these records costs before a byte is parsed: as many
+  // records from the same allocator, each given a 30-byte string and its
+  // fixed fields copied from the read bytes. Printed beside the baseline.
+  double floor = 1e30;
+  for (int run = 0; run < 7; ++run) {
+    std::vector<std::unique_ptr<CItem>> items;
+    items.reserve(100001);
+    const size_t stride = 180, span = bytes.size() - 200;
+    auto t0 = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < 100001; ++i) {
+      auto item = std::make_unique<CItem>();
+      const char* p = bytes.data() + (i * stride) % span;
+      std::memcpy(&item->m_nParent, p, 15 * sizeof(int32_t));
+      std::memcpy(item->m_szId, p + 60, sizeof item->m_szId + sizeof item->m_szTitle);
+      item->m_strUserID.assign(p, 30);
+      items.push_back(std::move(item));
+    }
+    auto t1 = std::chrono::steady_clock::now();
+    floor = std::min(floor, std::chrono::duration<double>(t1 - t0).count());
+  }
   // Only the load is timed; each run gets a fresh list, freed afterwards.
   double measured = 1e30;
   int count = 0;
@@ -38,6 +58,7 @@ int main() {
     measured = std::min(measured, std::chrono::duration<double>(t1 - t0).count());
     count = list->GetCount();
   }
-  std::printf("bench_index_load: %d records\n", count);
+  std::printf("bench_index_load: %d records; making them, unparsed, takes %.3f ms, %.2f x the baseline\n", count,
+              floor * 1e3, floor / baseline);
   return bench::Report("CItemArray::Load", measured, baseline, 4.0);
 }
