@@ -8,11 +8,6 @@ namespace qv {
 namespace {
 
 constexpr uint16_t kNullTag = 0;
-constexpr uint16_t kNewClassTag = 0xFFFF;
-constexpr uint16_t kClassTag = 0x8000;
-constexpr uint16_t kBigObjectTag = 0x7FFF;
-constexpr uint32_t kBigClassTag = 0x80000000u;
-constexpr uint32_t kMaxNumber = 0x3FFFFFFE;
 
 struct Registry {
   std::mutex mutex;
@@ -63,7 +58,6 @@ const CRuntimeClass* CArchive::LoadedClass(uint32_t number) const {
 }
 
 void CArchive::NoteLastClass(uint32_t number, const CRuntimeClass* cls) {
-  static_assert(kShortClassTag == kClassTag && kLastLoadNumber == kMaxNumber);
   if (number < kBigObjectTag) {
     lastClass_ = cls;
     lastClassNumber_ = number;

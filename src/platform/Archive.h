@@ -210,8 +210,8 @@ class CArchive {
     if (allowBackRefs_ || !file_ || mode_ != Mode::load || bufLen_ - bufPos_ < 2 || cls != lastClass_) return false;
     const uint16_t tag =
         static_cast<uint16_t>(static_cast<uint8_t>(buf_[bufPos_]) | (static_cast<uint8_t>(buf_[bufPos_ + 1]) << 8));
-    if (tag != (kShortClassTag | lastClassNumber_)) return false;
-    if (loadedNumbers_ > kLastLoadNumber) return false;  // ReadObject refuses it
+    if (tag != (kClassTag | lastClassNumber_)) return false;
+    if (loadedNumbers_ > kMaxNumber) return false;  // ReadObject refuses it
     bufPos_ += 2;
     ++loadedNumbers_;
     return true;
@@ -226,6 +226,14 @@ class CArchive {
   void Close();  // store: Flush; load: nothing more
 
  private:
+  // Object tags: a new class, a class reference (this bit and its number),
+  // the escape to 32-bit numbers and their class bit; the highest number.
+  static constexpr uint16_t kNewClassTag = 0xFFFF;
+  static constexpr uint16_t kClassTag = 0x8000;
+  static constexpr uint16_t kBigObjectTag = 0x7FFF;
+  static constexpr uint32_t kBigClassTag = 0x80000000u;
+  static constexpr uint32_t kMaxNumber = 0x3FFFFFFE;
+
   [[noreturn]] static void ThrowEndOfFile();
   void FillTo(size_t n);
   void ReadSlow(void* data, size_t size);
@@ -271,9 +279,7 @@ class CArchive {
   uint32_t TakeLoadNumber();
   void NoteLastClass(uint32_t number, const CRuntimeClass* cls);
   uint32_t loadedNumbers_ = 1;
-  // The class read last, when its number has a short tag (this bit and the number).
-  static constexpr uint32_t kShortClassTag = 0x8000;
-  static constexpr uint32_t kLastLoadNumber = 0x3FFFFFFE;
+  // The class read last, when its number has a short tag (kClassTag and the number).
   const CRuntimeClass* lastClass_ = nullptr;
   uint32_t lastClassNumber_ = 0;
   std::vector<std::pair<uint32_t, const CRuntimeClass*>> loadedClasses_;

@@ -49,15 +49,7 @@ std::string CopyTextDbcsSafe(std::string_view src, size_t size) {
 void CopyTextDbcsSafe(char* dest, std::string_view src, size_t size) {
   size_t n = src.size() < size ? src.size() : size;
   if (const void* nul = n ? std::memchr(src.data(), '\0', n) : nullptr) n = static_cast<const char*>(nul) - src.data();
-  size_t end = n < size ? n : size - 1;
-  // The bytes kept must not end in the first half of a pair. Bytes that could
-  // be lead bytes pair up from the last byte before them that cannot be one:
-  // an odd run at the end leaves a lead byte last.
-  size_t run = 0;
-  while (run < end && IsDBCSLeadByte(src[end - 1 - run])) ++run;
-  if (run % 2 == 1) --end;
-  std::memcpy(dest, src.data(), end);
-  dest[end] = '\0';
+  CopyNulFreeTextDbcsSafe(dest, src.substr(0, n), size);
 }
 
 void CopyTextDbcsSafe(char* dest, const char* src, size_t size) {

@@ -7,9 +7,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/Cp932.h"
 
 // The text as the terminated functions see it: up to its first NUL.
 std::string_view UpToNul(std::string_view text);
@@ -24,6 +27,18 @@ std::string CopyTextDbcsSafe(std::string_view src, size_t size);
 // The first into a fixed field from a text that need not end in a NUL, in
 // one pass over at most size bytes of it (size > 0).
 void CopyTextDbcsSafe(char* dest, std::string_view src, size_t size);
+// The same for a src known to hold no NUL, inline: the bytes kept must not
+// end in the first half of a pair. Bytes that could be lead bytes pair up
+// from the last byte before them that cannot be one: an odd run at the end
+// leaves a lead byte last.
+inline void CopyNulFreeTextDbcsSafe(char* dest, std::string_view src, size_t size) {
+  size_t end = src.size() < size ? src.size() : size - 1;
+  size_t run = 0;
+  while (run < end && qv::IsDBCSLeadByte(src[end - 1 - run])) ++run;
+  if (run % 2 == 1) --end;
+  std::memcpy(dest, src.data(), end);
+  dest[end] = '\0';
+}
 
 std::string TrimRightSpaces(std::string_view text);
 std::string TrimSpaces(std::string_view text);

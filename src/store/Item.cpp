@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstring>
 
-#include "platform/Cp932.h"
 #include "platform/FileTime.h"
 #include "store/Dates.h"
 #include "store/DbcsText.h"
@@ -311,25 +310,6 @@ constexpr size_t kRecordHead = 4 * (3 + kIntCount + 1);
 constexpr size_t kRecordTail = 4 + 8 * kTimeCount;
 constexpr size_t kLongestBufferedRecord = kRecordHead + kStringCount * 255 + kRecordTail;
 
-// CopyTextDbcsSafe into a fixed text field, inline; mayHoldNul FALSE when
-// src is known to hold no NUL.
-template <size_t Size>
-inline void TakeFixedText(char (&dest)[Size], std::string_view src, bool mayHoldNul) {
-  size_t n = src.size() < Size ? src.size() : Size;
-  if (n == 0) {
-    dest[0] = '\0';
-    return;
-  }
-  if (const void* nul = mayHoldNul ? std::memchr(src.data(), '\0', n) : nullptr)
-    n = static_cast<const char*>(nul) - src.data();
-  size_t end = n < Size ? n : Size - 1;
-  size_t run = 0;
-  while (run < end && qv::IsDBCSLeadByte(src[end - 1 - run])) ++run;
-  if (run % 2 == 1) --end;
-  std::memcpy(dest, src.data(), end);
-  dest[end] = '\0';
-}
-
 bool CItem::LoadBufferedRecord(qv::CArchive& ar) {
   // The bytes of a current record with exactly the values this reader knows
   // and short strings: its heading, the integers, the string count.
@@ -346,29 +326,18 @@ bool CItem::LoadBufferedRecord(qv::CArchive& ar) {
     return v;
   };
   if (i32(0) != kCurrentMarker || i32(8) != kIntCount || i32(kRecordHead - 4) != kStringCount) return false;
-  // Every string is checked to lie whole in the bytes before anything is
-  // taken; when the buffer holds the longest record, none can pass its end.
+  // Every string is checked to lie whole in the bytes before anything is taken.
   const char* s = p + kRecordHead;
+  const char* const last = p + bytes.size();
   const char* starts[kStringCount];
   uint8_t lengths[kStringCount];
-  if (bytes.size() >= kLongestBufferedRecord) {
-    for (int k = 0; k < kStringCount; ++k) {
-      const uint8_t length = static_cast<uint8_t>(*s);
-      if (length == 0xFF) return false;
-      lengths[k] = length;
-      starts[k] = s + 1;
-      s += 1 + length;
-    }
-  } else {
-    const char* const last = p + bytes.size();
-    for (int k = 0; k < kStringCount; ++k) {
-      if (s >= last) return false;
-      const uint8_t length = static_cast<uint8_t>(*s);
-      if (length == 0xFF || static_cast<size_t>(last - s - 1) < length) return false;
-      lengths[k] = length;
-      starts[k] = s + 1;
-      s += 1 + length;
-    }
+  for (int k = 0; k < kStringCount; ++k) {
+    if (s >= last) return false;
+    const uint8_t length = static_cast<uint8_t>(*s);
+    if (length == 0xFF || static_cast<size_t>(last - s - 1) < length) return false;
+    lengths[k] = length;
+    starts[k] = s + 1;
+    s += 1 + length;
   }
   const size_t at = static_cast<size_t>(s - p);
   if (bytes.size() - at < kRecordTail || i32(at) != kTimeCount) return false;
@@ -382,9 +351,13 @@ bool CItem::LoadBufferedRecord(qv::CArchive& ar) {
   static_assert(kTitle == kId + 1 && kName == kTitle + 1);
   const bool mayHoldNul =
       std::memchr(starts[kId], '\0', static_cast<size_t>(starts[kName] + lengths[kName] - starts[kId])) != nullptr;
-  TakeFixedText(m_szId, text(kId), mayHoldNul);
-  TakeFixedText(m_szTitle, text(kTitle), mayHoldNul);
-  TakeFixedText(m_szName, text(kName), mayHoldNul);
+  auto cut = [mayHoldNul](char* dest, std::string_view src, size_t size) {
+    if (mayHoldNul) CopyTextDbcsSafe(dest, src, size);
+    else CopyNulFreeTextDbcsSafe(dest, src, size);
+  };
+  cut(m_szId, text(kId), sizeof m_szId);
+  cut(m_szTitle, text(kTitle), sizeof m_szTitle);
+  cut(m_szName, text(kName), sizeof m_szName);
   AssignText(m_strUserID, text(kUserId));
   AssignText(m_strFilePath, text(kFilePath));
   TakeKey(static_cast<DWORD>(v[kKeyPart1]), static_cast<DWORD>(v[kKeyPart2]), text(kKeyText));
