@@ -25,6 +25,7 @@
 #include "platform/Settings.h"
 #include "shell/core/InstanceLock.h"
 #include "store/NifDoc.h"
+#include "store/ProgramUser.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -66,18 +67,7 @@ class ProgramTest : public ::testing::Test {
   }
 
   // The store's own first-run user, with a short idle time for the patrol.
-  void MakeUser() {
-    CNifDoc doc;
-    doc.SetSettings(&qv::Settings::App());
-    CNifDoc::OpenRequest request;
-    request.dataFolder = data_;
-    request.password = kPassword;
-    request.hasPassword = true;
-    ASSERT_TRUE(doc.OnOpenDocument(Archive(), request));
-    doc.m_nIdleTime = 50;
-    ASSERT_TRUE(doc.OnSaveDocument(Archive()));
-    doc.OnCloseDocument();
-  }
+  void MakeUser() { ASSERT_TRUE(qvtest::MakeUserStore(data_, kUser, kPassword, 50)); }
   std::string UserFolder() const { return data_ + "/" + kUser; }
   std::string Archive() const { return UserFolder() + "/" + kUser + ".NIF"; }
 

@@ -6,14 +6,19 @@
 
 namespace qvtest {
 
-bool MakeUserStore(const std::string& dataFolder, const std::string& id, const std::string& password) {
+bool MakeUserStore(const std::string& dataFolder, const std::string& id, const std::string& password, int idleTime) {
   CNifDoc doc;
   doc.SetSettings(&qv::Settings::App());
   CNifDoc::OpenRequest request;
   request.dataFolder = dataFolder;
   request.password = password;
   request.hasPassword = true;
-  if (!doc.OnOpenDocument(dataFolder + "/" + id + "/" + id + ".NIF", request)) return false;
+  const std::string archive = dataFolder + "/" + id + "/" + id + ".NIF";
+  if (!doc.OnOpenDocument(archive, request)) return false;
+  if (idleTime >= 0) {
+    doc.m_nIdleTime = idleTime;
+    if (!doc.OnSaveDocument(archive)) return false;
+  }
   doc.OnCloseDocument();
   return true;
 }

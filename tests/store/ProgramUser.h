@@ -8,8 +8,10 @@
 namespace qvtest {
 
 // The store's first-run user id with its password, made and closed under
-// dataFolder; false when the open fails.
-bool MakeUserStore(const std::string& dataFolder, const std::string& id, const std::string& password);
+// dataFolder; false when the open fails. An idleTime of 0 or more is saved
+// as the user's idle time (false when the save fails).
+bool MakeUserStore(const std::string& dataFolder, const std::string& id, const std::string& password,
+                   int idleTime = -1);
 
 // Creates dataFolder, makes it the settings' BasePath, turns the telephony
 // layer off and makes the user there.

@@ -35,6 +35,7 @@
 #include "shell/gui/base/QtUiServices.h"
 #include "store/DocumentView.h"
 #include "store/NifDoc.h"
+#include "store/ProgramUser.h"
 #include "store/ViewHints.h"
 #include "support/TempDir.h"
 
@@ -74,16 +75,7 @@ class InsertCommandsTest : public ::testing::Test {
     qv::Settings::ResetAppForTesting();
     qv::Settings::App().WriteString("Settings", "BasePath", data_);
     qv::Settings::App().WriteInt("Load", "TAPI", 0);
-    CNifDoc doc;
-    doc.SetSettings(&qv::Settings::App());
-    CNifDoc::OpenRequest request;
-    request.dataFolder = data_;
-    request.password = kPassword;
-    request.hasPassword = true;
-    ASSERT_TRUE(doc.OnOpenDocument(Archive(), request));
-    doc.m_nIdleTime = 50;
-    ASSERT_TRUE(doc.OnSaveDocument(Archive()));
-    doc.OnCloseDocument();
+    ASSERT_TRUE(qvtest::MakeUserStore(data_, kUser, kPassword, 50));
     RegisterInsertWizards();
     gui::QtUiServices::SetTestHook([](const gui::BoxRecord& box) {
       ADD_FAILURE() << "unexpected box: " << box.text.toStdString();

@@ -12,10 +12,10 @@
 #include <QMdiSubWindow>
 #include <string>
 
+#include "ShowBrowser.h"
 #include "platform/File.h"
 #include "platform/UiChannel.h"
 #include "shell/core/BrowserState.h"
-#include "shell/core/Placement.h"
 #include "shell/gui/BrowserViews.h"
 #include "shell/gui/MyChildFrame.h"
 #include "shell/gui/QtUiChannel.h"
@@ -77,12 +77,9 @@ class BrowserFixture : public ::testing::Test {
   void OpenBrowser(const CBrowserState& state) {
     CMyChildFrame::ResetChildState();
     CSplitterFrame::SetClassState(&doc_, state);
-    frame_ = new CSplitterFrame(&doc_, factory_, 600);
-    ASSERT_TRUE(frame_->OnCreateClient());
-    mdi_->addSubWindow(frame_);
-    frame_->resize(800, 600);
-    frame_->ActivateFrame(SW_SHOWNORMAL);
-    QApplication::processEvents();
+    bool created = false;
+    frame_ = ShowBrowser(mdi_, &doc_, factory_, &created);
+    ASSERT_TRUE(created);
   }
 
   qvtest::TempDir dir_;

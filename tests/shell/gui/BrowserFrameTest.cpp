@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 
+#include "ShowBrowser.h"
 #include "StandInPanes.h"
 #include "platform/File.h"
 #include "shell/core/Placement.h"
@@ -118,12 +119,9 @@ class BrowserFrameTest : public ::testing::Test {
     state.m_nSecondSize = second;
     state.m_bZoomed = zoomed ? 1 : 0;
     CSplitterFrame::SetClassState(&doc_, state);
-    auto* frame = new CSplitterFrame(&doc_, factory_, 600);
-    EXPECT_TRUE(frame->OnCreateClient());
-    mdi_->addSubWindow(frame);
-    frame->resize(800, 600);
-    frame->ActivateFrame(SW_SHOWNORMAL);
-    QApplication::processEvents();
+    bool created = false;
+    CSplitterFrame* frame = qvtest::ShowBrowser(mdi_, &doc_, factory_, &created);
+    EXPECT_TRUE(created);
     return frame;
   }
   static std::pair<int, int> Sizes(const CSplitterFrame* f) {

@@ -16,9 +16,9 @@
 
 #include <memory>
 
+#include "ShowBrowser.h"
 #include "StandInPanes.h"
 #include "platform/File.h"
-#include "shell/core/Placement.h"
 #include "shell/gui/PlaceView.h"
 #include "shell/gui/SplitterFrame.h"
 #include "shell/gui/UiFont.h"
@@ -81,12 +81,9 @@ class PlaceViewTest : public ::testing::Test {
     window_.show();
     CMyChildFrame::ResetChildState();
     CSplitterFrame::SetClassState(&doc_, CBrowserState{});
-    frame_ = new CSplitterFrame(&doc_, factory_, 600);
-    EXPECT_TRUE(frame_->OnCreateClient());
-    mdi_->addSubWindow(frame_);
-    frame_->resize(800, 600);
-    frame_->ActivateFrame(SW_SHOWNORMAL);
-    QApplication::processEvents();
+    bool created = false;
+    frame_ = qvtest::ShowBrowser(mdi_, &doc_, factory_, &created);
+    EXPECT_TRUE(created);
     view_ = dynamic_cast<CPlaceView*>(frame_->GetPlaceView());
   }
   ~PlaceViewTest() override {
