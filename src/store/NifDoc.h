@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <list>
@@ -919,14 +920,29 @@ class CNifDoc : public StoreDocument {
   std::string m_strUserFolder;
   CItemArray m_placeTree;
 
-  // Index-file names are at most 12 bytes: a short byte-wise hash does, and
-  // a name built on the stack is looked up without making a string of it.
+  // Index-file names are at most 12 bytes: a short hash taking eight bytes
+  // at a time does, and a name built on the stack is looked up without
+  // making a string of it. Its value keeps 32 bits (plenty for the lists
+  // of one user): the table's bucket division of a small value is quicker.
   struct NameHash {
     using is_transparent = void;
     size_t operator()(std::string_view name) const noexcept {
-      uint64_t h = 0xcbf29ce484222325ull;
-      for (unsigned char c : name) h = (h ^ c) * 0x100000001b3ull;
-      return static_cast<size_t>(h);
+      uint64_t h = name.size() * 0x9E3779B97F4A7C15ull;
+      const unsigned char* p = reinterpret_cast<const unsigned char*>(name.data());
+      size_t n = name.size();
+      for (; n >= 8; p += 8, n -= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+      }
+      if (n > 0) {
+        uint64_t w = 0;
+        for (size_t i = 0; i < n; ++i) w |= static_cast<uint64_t>(p[i]) << (8 * i);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+      }
+      return static_cast<size_t>(h >> 32);
     }
   };
   mutable qv::CriticalSection m_csPlaceLists;
