@@ -87,13 +87,19 @@ namespace {
 uint64_t ThisThread() { return qv::CurrentThreadKey(); }
 }  // namespace
 
+// A slot whose count is above 0 is written only by the thread it names (a
+// free one is taken under the cache lock), so its owner changes the count
+// with a plain store; the acquire load of the count orders the read of the
+// slot's thread after the store that named it.
 void CItemArray::AddHolder() {
   const uint64_t self = ThisThread();
-  for (Holder& h : m_holders)
-    if (h.count.load(std::memory_order_relaxed) > 0 && h.thread.load(std::memory_order_relaxed) == self) {
-      h.count.fetch_add(1, std::memory_order_release);
+  for (Holder& h : m_holders) {
+    const int32_t count = h.count.load(std::memory_order_acquire);
+    if (count > 0 && h.thread.load(std::memory_order_relaxed) == self) {
+      h.count.store(count + 1, std::memory_order_release);
       return;
     }
+  }
   for (Holder& h : m_holders)
     if (h.count.load(std::memory_order_relaxed) == 0) {
       h.thread.store(self, std::memory_order_relaxed);
@@ -105,11 +111,13 @@ void CItemArray::AddHolder() {
 
 void CItemArray::RemoveHolder() {
   const uint64_t self = ThisThread();
-  for (Holder& h : m_holders)
-    if (h.count.load(std::memory_order_relaxed) > 0 && h.thread.load(std::memory_order_relaxed) == self) {
-      h.count.fetch_sub(1, std::memory_order_release);
+  for (Holder& h : m_holders) {
+    const int32_t count = h.count.load(std::memory_order_acquire);
+    if (count > 0 && h.thread.load(std::memory_order_relaxed) == self) {
+      h.count.store(count - 1, std::memory_order_release);
       return;
     }
+  }
   int32_t unnamed = m_nUnnamedHolds.load(std::memory_order_relaxed);
   while (unnamed > 0 && !m_nUnnamedHolds.compare_exchange_weak(unnamed, unnamed - 1, std::memory_order_release)) {}
 }
