@@ -7,15 +7,30 @@
 
 namespace qv {
 
+namespace sync_detail {
+// The CriticalSection locks the thread holds.
+inline thread_local int t_held = 0;
+}  // namespace sync_detail
+
 class CriticalSection {
  public:
   CriticalSection() = default;
   CriticalSection(const CriticalSection&) = delete;
   CriticalSection& operator=(const CriticalSection&) = delete;
 
-  void Lock();
-  void Unlock();
-  bool TryLock();
+  void Lock() {
+    mutex_.lock();
+    ++sync_detail::t_held;
+  }
+  void Unlock() {
+    --sync_detail::t_held;
+    mutex_.unlock();
+  }
+  bool TryLock() {
+    if (!mutex_.try_lock()) return false;
+    ++sync_detail::t_held;
+    return true;
+  }
 
   // Satisfies the standard Lockable requirements too.
   void lock() { Lock(); }
@@ -27,7 +42,7 @@ class CriticalSection {
 };
 
 // Number of CriticalSection locks the calling thread holds (recursive entries count).
-int HeldCriticalSections();
+inline int HeldCriticalSections() { return sync_detail::t_held; }
 
 class CriticalSectionLock {
  public:
