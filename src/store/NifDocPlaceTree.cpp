@@ -211,23 +211,27 @@ void CNifDoc::GetHandleName(std::string* out, int index) const {
 
 void CNifDoc::GetHandleNameForPlace(CItemRecord* request) const {
   if (!request) return;
+  // One hold of the tree's lock for the record, its parents and the name
+  // (the patrol asks this of every place it passes).
+  CriticalSectionLock lock(m_placeTree.m_csItems);
   const int index = request->m_nIndex;
-  if (index < 0 || index >= m_placeTree.GetCount()) {
-    request->m_pItem = nullptr;
-    return;
-  }
-  request->m_pItem = m_placeTree.GetAt(index);
-  int from = index;
-  switch (m_placeTree.GetKind(index)) {
+  const CItem* place = m_placeTree.GetAt(index);
+  request->m_pItem = const_cast<CItem*>(place);
+  if (!place) return;
+  const CItem* from = place;
+  auto parentOf = [this](const CItem* r) { return r ? m_placeTree.GetAt(r->m_nParent) : nullptr; };
+  switch (place->m_nKind) {
     case KIND_FORUM_NOTICES:
     case KIND_FORUM_BOARD:
-    case KIND_PATIO_CONFERENCE: from = m_placeTree.GetParent(index); break;
+    case KIND_PATIO_CONFERENCE: from = parentOf(place); break;
     case KIND_CONFERENCE:
-    case KIND_LIBRARY: from = m_placeTree.GetParent(m_placeTree.GetParent(index)); break;
+    case KIND_LIBRARY: from = parentOf(parentOf(place)); break;
     default: break;
   }
-  const std::string name = from >= 0 ? HandleNameAt(from) : m_placeTree.GetName(0);
-  CopyTextDbcsSafe(request->m_szText, name.c_str(), sizeof request->m_szText);
+  // A place without a name of its own goes by the root's.
+  const CItem* root = m_placeTree.GetAt(0);
+  const char* name = from && from->m_szName[0] ? from->m_szName : root ? root->m_szName : "";
+  CopyTextDbcsSafe(request->m_szText, name, sizeof request->m_szText);
 }
 
 // ---------------------------------------------------------------------------
