@@ -56,15 +56,16 @@ void CPatrolSession::GetPlacePriority(int index, DWORD* actions, int* priority, 
   *priority = kNoPriority;
   CItemArray* tree = m_pPlaceTree;
   if (!tree) return;
-  const int id = tree->GetReservation(index);
+  const CItemArray::Fields place = tree->GetFields(index);
+  const int id = place.reservation;
   if (id == 0 || id == -1) return;
-  if (tree->GetFlags(index) & PATROL_SKIP_ONCE) {
+  if (place.flags & PATROL_SKIP_ONCE) {
     if (!keepSkip) tree->SetFlagBits(index, 0, PATROL_SKIP_ONCE);
     return;
   }
   DWORD bits = 0;
   int level = kNoPriority;
-  if (Document().FindReserve(tree->GetKind(index), id, &bits, &level)) {
+  if (Document().FindReserve(place.kind, id, &bits, &level)) {
     *actions = bits;
     *priority = level;
   }

@@ -73,6 +73,14 @@ class CItemArray : public qv::CObject {
   // The record and its kind (-1 without a record) under one lock, for walks
   // that look at every record's kind.
   CItem* GetAt(int index, int* kind) const;
+  // Several fields of one record under one hold of the lock, for walks that
+  // look at a few of each record's; outside the list each is what its own
+  // getter gives there.
+  struct Fields {
+    int kind = -1, number = -1, extra = -1, reservation = -1;
+    DWORD flags = 0;
+  };
+  Fields GetFields(int index) const;
   int GetParent(int index) const;
   int GetNextSibling(int index) const;
   int GetPrevSibling(int index) const;

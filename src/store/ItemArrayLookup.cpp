@@ -50,6 +50,19 @@ QV_FIELD_GETTER(IsRead, (r->GetFlags() & ITEM_READ) ? TRUE : FALSE, FALSE)
 QV_FIELD_GETTER(HasAttachment, (r->GetFlags() & (ITEM_HAS_MIME | ITEM_HAS_UUENCODE)) ? TRUE : FALSE, FALSE)
 #undef QV_FIELD_GETTER
 
+CItemArray::Fields CItemArray::GetFields(int index) const {
+  CriticalSectionLock lock(m_csItems);
+  Fields f;
+  if (const CItem* r = Rec(index)) {
+    f.kind = r->m_nKind;
+    f.number = r->m_nNumber;
+    f.extra = r->m_nExtra;
+    f.reservation = r->m_nReserve;
+    f.flags = r->GetFlags();
+  }
+  return f;
+}
+
 int CItemArray::GetFirstChild(int index) const {
   CriticalSectionLock lock(m_csItems);
   if (index == -1) return m_items.empty() ? -1 : 0;

@@ -529,6 +529,24 @@ TEST(ItemListState, ReservationsKeepTheFirstPendingIndex) {
   EXPECT_EQ(p.list.GetReservation(99), -1);
 }
 
+TEST(ItemListState, FieldsReadTogetherMatchTheirOwnGetters) {
+  PlaceList p;
+  const int a = p.Add(0, 7, KIND_CONFERENCE);
+  p.list.SetReservation(a, ENTRY_RSV_READ);
+  p.list.SetFlagBits(a, PLACE_SET_READ_POINTER, PLACE_SET_READ_POINTER);
+  p.list.GetAt(a)->m_nExtra = 12;
+  for (const int index : {-1, 0, a, p.list.GetCount(), 1000}) {
+    const CItemArray::Fields f = p.list.GetFields(index);
+    EXPECT_EQ(f.kind, p.list.GetKind(index)) << index;
+    EXPECT_EQ(f.number, p.list.GetNumber(index)) << index;
+    EXPECT_EQ(f.extra, p.list.GetExtra(index)) << index;
+    EXPECT_EQ(f.reservation, p.list.GetReservation(index)) << index;
+    EXPECT_EQ(f.flags, p.list.GetFlags(index)) << index;
+  }
+  EXPECT_EQ(p.list.GetFields(a).number, 7);
+  EXPECT_EQ(p.list.GetFields(a).extra, 12);
+}
+
 TEST(ItemListState, IsNewFollowsThePatrolCounterAndNewDefinition) {
   FakeDocument doc;
   doc.patrolCounter = 10;

@@ -170,7 +170,8 @@ int CConferenceRooms::ReadConferenceRooms(CItemRecord* folder) {
     noAdd = FALSE;
   } else {
     for (int c = tree->GetFirstChild(f); c >= 0 && !wanted; c = tree->GetNextSibling(c)) {
-      if (!IsRoomKind(tree->GetKind(c)) || tree->GetNumber(c) > kMaxRoom) continue;
+      const CItemArray::Fields room = tree->GetFields(c);
+      if (!IsRoomKind(room.kind) || room.number > kMaxRoom) continue;
       s_.GetPlacePriority(c, &actions, &priority, TRUE);
       wanted = s_.IsWithinLevel(priority) != FALSE;
     }
@@ -180,25 +181,34 @@ int CConferenceRooms::ReadConferenceRooms(CItemRecord* folder) {
   int marked[kMaxRoom] = {};
   bool anyMarked = false;
   for (int c = tree->GetFirstChild(f); c >= 0 && s_.GetResult() == 0; c = tree->GetNextSibling(c)) {
-    const int number = tree->GetNumber(c);
-    if (!IsRoomKind(tree->GetKind(c)) || number < 1 || number > kMaxRoom) continue;
+    const CItemArray::Fields fields = tree->GetFields(c);
+    const int number = fields.number;
+    if (!IsRoomKind(fields.kind) || number < 1 || number > kMaxRoom) continue;
+    // The room is named only when something is done in it.
     CItemRecord room;
-    GoToIndex(&room, c);
-    PostReservedInRoom(&room);
+    auto named = [&] {
+      if (!room.m_pItem) GoToIndex(&room, c);
+      return &room;
+    };
+    if (fields.flags & PLACE_HAS_PENDING) PostReservedInRoom(named());
     s_.GetPlacePriority(c, &actions, &priority, FALSE);
-    const DWORD flags = tree->GetFlags(c);
-    if (s_.IsWithinLevel(priority) && (tree->GetExtra(c) > 0 || (flags & PLACE_SET_READ_POINTER))) {
-      if (actions == kActionTitles) {
-        ReadRoomTitles(&room, FALSE);
-      } else if (actions == kActionTitlesWithComments) {
-        ReadRoomTitles(&room, TRUE);
-      } else if (actions == kActionRead) {
-        if (flags & PLACE_SET_READ_POINTER) SetReadPointer(&room);
-        marked[number - 1] = 1;
-        anyMarked = true;
+    if (s_.IsWithinLevel(priority)) {
+      // Read again: posting and the priority may have changed the room.
+      const CItemArray::Fields now = tree->GetFields(c);
+      const DWORD flags = now.flags;
+      if (now.extra > 0 || (flags & PLACE_SET_READ_POINTER)) {
+        if (actions == kActionTitles) {
+          ReadRoomTitles(named(), FALSE);
+        } else if (actions == kActionTitlesWithComments) {
+          ReadRoomTitles(named(), TRUE);
+        } else if (actions == kActionRead) {
+          if (flags & PLACE_SET_READ_POINTER) SetReadPointer(named());
+          marked[number - 1] = 1;
+          anyMarked = true;
+        }
       }
     }
-    if (s_.HasPendingReservations(c)) DoRoomReservations(&room);
+    if (s_.HasPendingReservations(c)) DoRoomReservations(named());
   }
   if (anyMarked && s_.GetResult() == 0) {
     if (!listed) {
