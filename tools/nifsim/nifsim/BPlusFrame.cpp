@@ -5,17 +5,27 @@
 namespace nifsim {
 namespace {
 
-const std::array<uint16_t, 256>& CrcTable() {
-  static const std::array<uint16_t, 256> table = [] {
-    std::array<uint16_t, 256> t{};
+// Eight tables: the first the CRC of each byte value, each next one that
+// of the byte followed by one more zero byte, so that eight bytes are taken
+// in one step of independent look-ups.
+using CrcTables = std::array<std::array<uint16_t, 256>, 8>;
+
+const CrcTables& CrcTable() {
+  static const CrcTables tables = [] {
+    CrcTables t{};
     for (unsigned i = 0; i < 256; ++i) {
       unsigned v = i << 8;
       for (int k = 0; k < 8; ++k) v = (v & 0x8000) ? ((v << 1) ^ 0x1021) : (v << 1);
-      t[i] = static_cast<uint16_t>(v);
+      t[0][i] = static_cast<uint16_t>(v);
     }
+    for (size_t k = 1; k < t.size(); ++k)
+      for (unsigned i = 0; i < 256; ++i) {
+        const unsigned v = t[k - 1][i];
+        t[k][i] = static_cast<uint16_t>(((v << 8) ^ t[0][v >> 8]) & 0xFFFF);
+      }
     return t;
   }();
-  return table;
+  return tables;
 }
 
 bool Quotable(unsigned c) { return c < 0x20 || (c >= 0x80 && c < 0xA0); }
@@ -44,9 +54,14 @@ uint8_t BPlusFrame::Checksum(std::string_view bytes, uint8_t start) {
 }
 
 uint16_t BPlusFrame::Crc(std::string_view bytes, uint16_t start) {
-  const auto& t = CrcTable();
+  const CrcTables& t = CrcTable();
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  size_t n = bytes.size();
   unsigned c = start;
-  for (unsigned char b : bytes) c = ((c << 8) ^ t[((c >> 8) ^ b) & 0xFF]) & 0xFFFF;
+  for (; n >= 8; p += 8, n -= 8)
+    c = t[7][p[0] ^ (c >> 8)] ^ t[6][p[1] ^ (c & 0xFF)] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^ t[2][p[5]] ^
+        t[1][p[6]] ^ t[0][p[7]];
+  for (; n > 0; ++p, --n) c = ((c << 8) ^ t[0][((c >> 8) ^ *p) & 0xFF]) & 0xFFFF;
   return static_cast<uint16_t>(c);
 }
 

@@ -42,6 +42,22 @@ TEST(BPlusFrame, PublishedVectors) {
       << "the CRC runs on in pieces";
 }
 
+TEST(BPlusFrame, CrcOfEveryLengthAndSplitMatchesTheBytewiseOne) {
+  std::string bytes;
+  uint32_t seed = 7;
+  for (int i = 0; i < 1100; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    bytes += static_cast<char>(seed >> 16);
+  }
+  for (size_t length : {0, 1, 7, 8, 9, 15, 16, 17, 63, 1024, 1100}) {
+    const std::string_view data = std::string_view(bytes).substr(0, length);
+    EXPECT_EQ(F::Crc(data), P::Crc(data)) << length;
+    for (size_t cut : {size_t{0}, length / 3, length}) {
+      EXPECT_EQ(F::Crc(data.substr(cut), F::Crc(data.substr(0, cut))), P::Crc(data)) << length << " cut " << cut;
+    }
+  }
+}
+
 TEST(BPlusFrame, ThePlusAnswerWithDigitTwoFramesAsPublished) {
   const std::string want = Bytes({0x10, 0x42, 0x32, 0x2B, 0x10, 0x42, 0x10, 0x42, 0x10, 0x48, 0x10, 0x41, 0x10, 0x41,
                                   0x10, 0x40, 0x10, 0x54, 0x10, 0x40, 0xD4, 0x10, 0x40, 0x10, 0x40, 0x10, 0x40, 0x10,
