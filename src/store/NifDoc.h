@@ -928,19 +928,21 @@ class CNifDoc : public StoreDocument {
     using is_transparent = void;
     size_t operator()(std::string_view name) const noexcept {
       uint64_t h = name.size() * 0x9E3779B97F4A7C15ull;
+      auto mix = [&h](uint64_t w) {
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+      };
       const unsigned char* p = reinterpret_cast<const unsigned char*>(name.data());
       size_t n = name.size();
       for (; n >= 8; p += 8, n -= 8) {
         uint64_t w;
         std::memcpy(&w, p, 8);
-        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-        h ^= h >> 32;
+        mix(w);
       }
       if (n > 0) {
         uint64_t w = 0;
         for (size_t i = 0; i < n; ++i) w |= static_cast<uint64_t>(p[i]) << (8 * i);
-        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-        h ^= h >> 32;
+        mix(w);
       }
       return static_cast<size_t>(h >> 32);
     }
