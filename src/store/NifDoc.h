@@ -897,7 +897,10 @@ class CNifDoc : public StoreDocument {
 
   // Callers of the tree walks hold the tree's lock.
   void ClearReservations();
-  std::string HandleNameAt(int index) const;
+  // The place above place (nullptr for none); the handle name taken from
+  // from: its own name, or the root's where it has none (or from is null).
+  const CItem* ParentPlace(const CItem* place) const;
+  const char* HandleNameOf(const CItem* from) const;
   // A list that DeletePlace took out of the cache while others still use it:
   // freed at its last release, never saved.
   bool IsOrphanLocked(const CItemArray* list) const;

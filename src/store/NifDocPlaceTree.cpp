@@ -194,19 +194,25 @@ void CNifDoc::FindNoticePlace(CItemRecord* request) const {
   request->m_pItem = m_placeTree.GetAt(FindPlace(0, "NEW", KIND_SERVICE_NOTICES));
 }
 
-std::string CNifDoc::HandleNameAt(int index) const {
-  std::string name = m_placeTree.GetName(index);
-  return name.empty() ? m_placeTree.GetName(0) : name;
+const CItem* CNifDoc::ParentPlace(const CItem* place) const {
+  return place ? m_placeTree.GetAt(place->m_nParent) : nullptr;
+}
+
+const char* CNifDoc::HandleNameOf(const CItem* from) const {
+  if (from && from->m_szName[0]) return from->m_szName;
+  const CItem* root = m_placeTree.GetAt(0);
+  return root ? root->m_szName : "";
 }
 
 void CNifDoc::GetHandleName(std::string* out, int index) const {
+  CriticalSectionLock lock(m_placeTree.m_csItems);
   out->clear();
-  if (index < 0 || index >= m_placeTree.GetCount()) return;
-  int from = index;
-  const int kind = m_placeTree.GetKind(index);
-  if (kind == KIND_CONFERENCE) from = m_placeTree.GetParent(m_placeTree.GetParent(index));
-  else if (kind == KIND_PATIO_CONFERENCE) from = m_placeTree.GetParent(index);
-  *out = CopyTextDbcsSafe(from >= 0 ? HandleNameAt(from) : m_placeTree.GetName(0), ITEM_NAME_SIZE);
+  const CItem* place = m_placeTree.GetAt(index);
+  if (!place) return;
+  const CItem* from = place;
+  if (place->m_nKind == KIND_CONFERENCE) from = ParentPlace(ParentPlace(place));
+  else if (place->m_nKind == KIND_PATIO_CONFERENCE) from = ParentPlace(place);
+  *out = CopyTextDbcsSafe(HandleNameOf(from), ITEM_NAME_SIZE);
 }
 
 void CNifDoc::GetHandleNameForPlace(CItemRecord* request) const {
@@ -214,24 +220,19 @@ void CNifDoc::GetHandleNameForPlace(CItemRecord* request) const {
   // One hold of the tree's lock for the record, its parents and the name
   // (the patrol asks this of every place it passes).
   CriticalSectionLock lock(m_placeTree.m_csItems);
-  const int index = request->m_nIndex;
-  const CItem* place = m_placeTree.GetAt(index);
+  const CItem* place = m_placeTree.GetAt(request->m_nIndex);
   request->m_pItem = const_cast<CItem*>(place);
   if (!place) return;
   const CItem* from = place;
-  auto parentOf = [this](const CItem* r) { return r ? m_placeTree.GetAt(r->m_nParent) : nullptr; };
   switch (place->m_nKind) {
     case KIND_FORUM_NOTICES:
     case KIND_FORUM_BOARD:
-    case KIND_PATIO_CONFERENCE: from = parentOf(place); break;
+    case KIND_PATIO_CONFERENCE: from = ParentPlace(place); break;
     case KIND_CONFERENCE:
-    case KIND_LIBRARY: from = parentOf(parentOf(place)); break;
+    case KIND_LIBRARY: from = ParentPlace(ParentPlace(place)); break;
     default: break;
   }
-  // A place without a name of its own goes by the root's.
-  const CItem* root = m_placeTree.GetAt(0);
-  const char* name = from && from->m_szName[0] ? from->m_szName : root ? root->m_szName : "";
-  CopyTextDbcsSafe(request->m_szText, name, sizeof request->m_szText);
+  CopyTextDbcsSafe(request->m_szText, HandleNameOf(from), sizeof request->m_szText);
 }
 
 // ---------------------------------------------------------------------------
