@@ -717,6 +717,11 @@ bool CItemArray::CheckLoadedList(const std::vector<LoadedLinks>& links, bool par
   // to lie in the list when it comes up, and a link is followed only after
   // that check.
   std::vector<uint8_t> seen(n, 0);
+  // A record with a parent lies in a chain; a top record in none.
+  auto placedWrong = [&](int i) {
+    const LoadedLinks& l = links[i];
+    return l.parent != -1 ? !seen[i] : (l.next != -1 || l.prev != -1);
+  };
   m_nodes.assign(n, NodeLinks{-1, -1});
   for (int p = 0; p < n; ++p) {
     const LoadedLinks& lp = links[p];
@@ -733,14 +738,11 @@ bool CItemArray::CheckLoadedList(const std::vector<LoadedLinks>& links, bool par
     m_nodes[p].parent = lp.parent;
     // With every parent before its child, the chain p belongs to was walked
     // already: p is in one, or it is a top record outside any.
-    if (parentsFirst && (lp.parent != -1 ? !seen[p] : (lp.next != -1 || lp.prev != -1))) return false;
+    if (parentsFirst && placedWrong(p)) return false;
   }
-  if (!parentsFirst) {
-    for (int i = 0; i < n; ++i) {
-      const LoadedLinks& l = links[i];
-      if (l.parent != -1 ? !seen[i] : (l.next != -1 || l.prev != -1)) return false;
-    }
-  }
+  if (!parentsFirst)
+    for (int i = 0; i < n; ++i)
+      if (placedWrong(i)) return false;
 
   // No parent chain comes back to itself.
   if (parentsFirst) return true;
