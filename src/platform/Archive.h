@@ -207,13 +207,44 @@ class CArchive {
   // is then taken and its number given, and the caller reads its fields at
   // once); FALSE, nothing taken, for anything else, which ReadObject reads.
   bool NextObjectOf(const CRuntimeClass* cls) {
-    if (allowBackRefs_ || !file_ || mode_ != Mode::load || bufLen_ - bufPos_ < 2 || cls != lastClass_) return false;
-    const uint16_t tag =
-        static_cast<uint16_t>(static_cast<uint8_t>(buf_[bufPos_]) | (static_cast<uint8_t>(buf_[bufPos_ + 1]) << 8));
-    if (tag != (kClassTag | lastClassNumber_)) return false;
+    const uint16_t tag = ShortTagOf(cls);
+    if (!tag) return false;
+    const char* at;
+    if (file_) {
+      if (bufLen_ - bufPos_ < 2) return false;
+      at = buf_.data() + bufPos_;
+    } else {
+      if (memIn_.size() - memPos_ < 2) return false;
+      at = memIn_.data() + memPos_;
+    }
+    if (static_cast<uint16_t>(static_cast<uint8_t>(at[0]) | (static_cast<uint8_t>(at[1]) << 8)) != tag) return false;
     if (loadedNumbers_ > kMaxNumber) return false;  // ReadObject refuses it
-    bufPos_ += 2;
+    if (file_) bufPos_ += 2;
+    else memPos_ += 2;
     ++loadedNumbers_;
+    return true;
+  }
+  // The two bytes each such object starts with (the class's short tag),
+  // or 0 when NextObjectOf takes none of cls now.
+  uint16_t ShortTagOf(const CRuntimeClass* cls) const {
+    if (allowBackRefs_ || mode_ != Mode::load || !cls || cls != lastClass_) return 0;
+    return static_cast<uint16_t>(kClassTag | lastClassNumber_);
+  }
+  // Loading from memory: the bytes not read yet (empty for a file).
+  std::string_view UnreadBytes() const {
+    if (file_ || mode_ != Mode::load) return {};
+    return memIn_.substr(memPos_);
+  }
+  // Loading from memory: takes count objects of cls that the caller read
+  // itself from the first bytes of UnreadBytes() (each one's short tag
+  // included), as count calls of NextObjectOf would have taken their tags.
+  // FALSE, nothing taken, when NextObjectOf would have refused one of them.
+  bool TakeObjectsOf(const CRuntimeClass* cls, uint32_t count, size_t bytes) {
+    if (count == 0) return bytes == 0;
+    if (file_ || !ShortTagOf(cls) || bytes > memIn_.size() - memPos_ || bytes < 2 * size_t{count}) return false;
+    if (loadedNumbers_ > kMaxNumber || count - 1 > kMaxNumber - loadedNumbers_) return false;
+    memPos_ += bytes;
+    loadedNumbers_ += count;
     return true;
   }
   // Room for n more objects to be read (a hint; nothing is read).

@@ -311,36 +311,44 @@ constexpr size_t kRecordTail = 4 + 8 * kTimeCount;
 constexpr size_t kLongestBufferedRecord = kRecordHead + kStringCount * 255 + kRecordTail;
 
 bool CItem::LoadBufferedRecord(qv::CArchive& ar) {
+  const std::string_view bytes = ar.Buffered(kLongestBufferedRecord);
+  const size_t taken = TakeBufferedRecord(bytes.data(), bytes.size());
+  if (taken == 0) return false;
+  ar.Skip(taken);
+  return true;
+}
+
+size_t CItem::LongestBufferedRecord() { return kLongestBufferedRecord; }
+
+size_t CItem::TakeBufferedRecord(const char* p, size_t size) {
   // The bytes of a current record with exactly the values this reader knows
   // and short strings: its heading, the integers, the string count.
-  if constexpr (std::endian::native != std::endian::little) return false;
-  const std::string_view bytes = ar.Buffered(kLongestBufferedRecord);
-  if (bytes.size() < kRecordHead + kStringCount + kRecordTail) return false;
-  const char* p = bytes.data();
+  if constexpr (std::endian::native != std::endian::little) return 0;
+  if (size < kRecordHead + kStringCount + kRecordTail) return 0;
   // The next records' bytes are fetched ahead: the lengths of the strings
   // are read one after the other, each waiting on the one before.
-  for (size_t ahead = 256; ahead < 448 && ahead < bytes.size(); ahead += 64) __builtin_prefetch(p + ahead);
+  for (size_t ahead = 256; ahead < 448 && ahead < size; ahead += 64) __builtin_prefetch(p + ahead);
   auto i32 = [p](size_t at) {
     int32_t v;
     std::memcpy(&v, p + at, 4);
     return v;
   };
-  if (i32(0) != kCurrentMarker || i32(8) != kIntCount || i32(kRecordHead - 4) != kStringCount) return false;
+  if (i32(0) != kCurrentMarker || i32(8) != kIntCount || i32(kRecordHead - 4) != kStringCount) return 0;
   // Every string is checked to lie whole in the bytes before anything is taken.
   const char* s = p + kRecordHead;
-  const char* const last = p + bytes.size();
+  const char* const last = p + size;
   const char* starts[kStringCount];
   uint8_t lengths[kStringCount];
   for (int k = 0; k < kStringCount; ++k) {
-    if (s >= last) return false;
+    if (s >= last) return 0;
     const uint8_t length = static_cast<uint8_t>(*s);
-    if (length == 0xFF || static_cast<size_t>(last - s - 1) < length) return false;
+    if (length == 0xFF || static_cast<size_t>(last - s - 1) < length) return 0;
     lengths[k] = length;
     starts[k] = s + 1;
     s += 1 + length;
   }
   const size_t at = static_cast<size_t>(s - p);
-  if (bytes.size() - at < kRecordTail || i32(at) != kTimeCount) return false;
+  if (size - at < kRecordTail || i32(at) != kTimeCount) return 0;
   auto text = [&](int k) { return std::string_view(starts[k], lengths[k]); };
   int32_t v[kIntCount];
   std::memcpy(v, p + 12, sizeof v);  // the stored order is the machine's
@@ -365,8 +373,7 @@ bool CItem::LoadBufferedRecord(qv::CArchive& ar) {
   std::memcpy(halves, p + at + 4, sizeof halves);
   m_time = FILETIME{halves[0], halves[1]};
   m_time2 = FILETIME{halves[2], halves[3]};
-  ar.Skip(at + kRecordTail);
-  return true;
+  return at + kRecordTail;
 }
 
 void CItem::TakeInts(const int32_t* v) {

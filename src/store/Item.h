@@ -168,6 +168,13 @@ class CItem : public qv::CObject {
   static const qv::CRuntimeClass* RuntimeClass();  // "CItem", schema 1 (registered on first use)
   const qv::CRuntimeClass* GetRuntimeClass() const override;
   void Serialize(qv::CArchive& ar) override;
+  // Serialize's load of a record of the current form with exactly the
+  // values this reader knows and strings under 255 bytes, when it lies whole
+  // in the size bytes at p: the bytes it took. 0, nothing taken, for any
+  // other record (which Serialize reads).
+  size_t TakeBufferedRecord(const char* p, size_t size);
+  // The most bytes such a record takes.
+  static size_t LongestBufferedRecord();
   void AssertValid() const {}
 
   // Overwrites only the selected fields.

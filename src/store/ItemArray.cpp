@@ -1,9 +1,13 @@
 #include "store/ItemArray.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <new>
+#include <thread>
 
 #include "platform/File.h"
 #include "platform/FileTime.h"
@@ -30,6 +34,43 @@ constexpr UINT kIdsForumLibrary = 50103;
 // Index files move through 64 KB archive buffers: a list of many thousand
 // entries is then read and written in a few hundred calls, not thousands.
 constexpr size_t kIndexFileBuffer = 64 * 1024;
+// Index files of at least this size are read from a mapping of the file,
+// and lists of at least kSplitRecords records on up to kSplitThreads threads.
+constexpr uint64_t kMappedIndexBytes = 1024 * 1024;
+constexpr uint32_t kSplitRecords = 8192;
+constexpr size_t kSplitThreads = 4;
+
+thread_local uint32_t t_recordsReadSideBySide = 0;
+
+size_t SplitThreads() {
+  static const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kSplitThreads);
+  return threads;
+}
+
+// A read-only mapping of an open file, or none (fd -1, or the mapping
+// refused): the file is then read as usual. Index files are only ever
+// replaced whole (a new file renamed over the old one), never shortened
+// while a list reads them.
+class MappedFile {
+ public:
+  MappedFile(int fd, uint64_t length) {
+    if (fd < 0 || length == 0 || length > SIZE_MAX) return;
+    void* p = ::mmap(nullptr, static_cast<size_t>(length), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (p == MAP_FAILED) return;
+    data_ = p;
+    length_ = static_cast<size_t>(length);
+  }
+  ~MappedFile() {
+    if (data_) ::munmap(data_, length_);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  std::string_view bytes() const { return {static_cast<const char*>(data_), data_ ? length_ : 0}; }
+
+ private:
+  void* data_ = nullptr;
+  size_t length_ = 0;
+};
 
 [[noreturn]] void BadList(const char* why) { throw qv::ArchiveError(qv::ArchiveError::Cause::generic, why); }
 
@@ -703,6 +744,132 @@ void CItemArray::NoteLoaded(int i, const CItem& r, LoadedCounts* counts, std::ve
   counts->parentsFirst &= r.m_nParent < i;
 }
 
+uint32_t CItemArray::RecordsReadSideBySide() { return t_recordsReadSideBySide; }
+
+uint32_t CItemArray::LoadSplit(qv::CArchive& ar, const qv::CRuntimeClass* itemClass, uint32_t first, uint32_t left,
+                               LoadedCounts* counts, std::vector<LoadedLinks>* links) {
+  const uint16_t tag = ar.ShortTagOf(itemClass);
+  const std::string_view bytes = ar.UnreadBytes();
+  const size_t threads = SplitThreads();
+  if (!tag || threads < 2 || bytes.size() < 2 * threads * CItem::LongestBufferedRecord()) return 0;
+  // The bytes are cut into parts, one for each thread. The first part's
+  // records start at its first byte; each other part's at the first place
+  // from its start that reads as one (a record's tag and heading), which is
+  // only proved true when the part before ends its last record exactly
+  // there. The parts are taken in order for as long as each is proved.
+  struct alignas(64) Part {
+    size_t begin = 0, limit = 0;  // its records start in [begin, limit)
+    size_t start = SIZE_MAX;      // where its first record was found
+    size_t end = 0;               // just past its last record
+    bool toLimit = false;         // its last record ends at or past limit
+    bool failed = false;
+    std::vector<std::unique_ptr<CItem>> items;
+    std::vector<LoadedLinks> links;
+    // The counts NoteLoaded keeps, by the record's place in the part.
+    int marked = 0, outgoing = 0, firstPending = -1;
+    int32_t highestId = 0;
+    bool missingLinkNumbers = false, unknownSizes = false;
+    int64_t parentAhead = INT64_MIN;  // the most any record's parent lies past it
+    item_pool::TextLoan::Range texts;
+  };
+  std::vector<Part> parts(threads);
+  // The records' strings take the buffers this thread kept from the lists
+  // it freed, as they would on one thread.
+  const item_pool::TextLoan loan = item_pool::LendTexts(threads);
+  for (size_t k = 0; k < threads; ++k) {
+    parts[k].begin = bytes.size() * k / threads;
+    parts[k].limit = bytes.size() * (k + 1) / threads;
+    parts[k].texts = loan.ranges[k];
+    // Made here, from the memory the last lists this thread freed left.
+    parts[k].items.reserve(left / threads + 64);
+    parts[k].links.reserve(left / threads + 64);
+  }
+  const char tagBytes[2] = {static_cast<char>(tag & 0xFF), static_cast<char>(tag >> 8)};
+  auto isStart = [&](size_t at) {
+    int32_t marker, ints;
+    if (bytes.size() - at < 14 || bytes[at] != tagBytes[0] || bytes[at + 1] != tagBytes[1]) return false;
+    std::memcpy(&marker, bytes.data() + at + 2, 4);
+    std::memcpy(&ints, bytes.data() + at + 10, 4);
+    return marker == kCurrentMarker && ints == kIntCount;
+  };
+  auto read = [&](Part& part, bool firstPart) {
+    try {
+      item_pool::BorrowTexts(part.texts);
+      size_t at = part.begin;
+      if (!firstPart)
+        while (at < part.limit && !isStart(at)) {
+          const void* found = std::memchr(bytes.data() + at + 1, tagBytes[0], part.limit - at - 1);
+          at = found ? static_cast<size_t>(static_cast<const char*>(found) - bytes.data()) : part.limit;
+        }
+      part.start = at;
+      while (at < part.limit && part.items.size() < left) {
+        if (bytes.size() - at < 2 || bytes[at] != tagBytes[0] || bytes[at + 1] != tagBytes[1]) break;
+        auto item = std::make_unique<CItem>();
+        const size_t taken = item->TakeBufferedRecord(bytes.data() + at + 2, bytes.size() - at - 2);
+        if (taken == 0) break;
+        const CItem& r = *item;
+        const int64_t place = static_cast<int64_t>(part.items.size());
+        part.links.push_back({r.m_nParent, r.m_nNext, r.m_nPrev, r.m_nFirstChild});
+        if (r.GetFlags() & ITEM_MARKED) ++part.marked;
+        if (IsOutgoingKind(r.m_nKind)) ++part.outgoing;
+        if (r.m_nReserve != -1 && part.firstPending == -1) part.firstPending = static_cast<int>(place);
+        part.highestId = std::max(part.highestId, r.m_nUniqueId);
+        part.missingLinkNumbers |= r.m_nLink == -1;
+        part.unknownSizes |= r.m_nSize == -1;
+        part.parentAhead = std::max(part.parentAhead, int64_t{r.m_nParent} - place);
+        part.items.push_back(std::move(item));
+        at += 2 + taken;
+      }
+      part.end = at;
+      part.toLimit = at >= part.limit;
+    } catch (...) {
+      part.failed = true;
+    }
+    item_pool::EndBorrowing();
+  };
+  std::vector<std::thread> helpers;
+  helpers.reserve(threads - 1);
+  for (size_t k = 1; k < threads; ++k) {
+    try {
+      helpers.emplace_back(read, std::ref(parts[k]), false);
+    } catch (...) {
+      parts[k].failed = true;
+    }
+  }
+  read(parts[0], true);
+  for (std::thread& t : helpers) t.join();
+  item_pool::SettleLoan();
+
+  uint32_t taken = 0;
+  size_t end = 0;
+  for (Part& part : parts) {
+    // A part is taken whole or not at all (the records after it are then
+    // read one by one), so its counts are the ones to add.
+    if (part.failed || part.start != end || part.items.size() > left - taken) break;
+    const int64_t base = int64_t{first} + taken;  // the number of its first record
+    if (counts->firstPending == -1 && part.firstPending != -1)
+      counts->firstPending = static_cast<int>(base + part.firstPending);
+    counts->marked += part.marked;
+    counts->outgoing += part.outgoing;
+    counts->highestId = std::max(counts->highestId, part.highestId);
+    counts->missingLinkNumbers |= part.missingLinkNumbers;
+    counts->unknownSizes |= part.unknownSizes;
+    counts->parentsFirst &= part.items.empty() || part.parentAhead < base;
+    for (auto& item : part.items) m_items.push_back(std::move(item));
+    links->insert(links->end(), part.links.begin(), part.links.end());
+    taken += static_cast<uint32_t>(part.items.size());
+    end = part.end;
+    if (!part.toLimit) break;
+  }
+  if (taken == 0) return 0;
+  if (!ar.TakeObjectsOf(itemClass, taken, end)) {
+    m_items.resize(m_items.size() - taken);
+    links->resize(links->size() - taken);
+    BadList("too many objects");
+  }
+  return taken;
+}
+
 bool CItemArray::CheckLoadedList(const std::vector<LoadedLinks>& links, bool parentsFirst) {
   const int n = static_cast<int>(m_items.size());
   auto ok = [n](int link) { return link >= -1 && link < n; };
@@ -805,7 +972,15 @@ void CItemArray::Serialize(qv::CArchive& ar) {
     m_items.reserve(expected);
     links.reserve(expected);
     ar.ExpectObjects(expected);
+    t_recordsReadSideBySide = 0;
     for (uint32_t i = 0; i < n; ++i) {
+      // A long list from memory: after its first record, the records are
+      // read on several threads for as long as they can be.
+      if (i == 1 && n - 1 >= kSplitRecords && !ar.UnreadBytes().empty()) {
+        t_recordsReadSideBySide = LoadSplit(ar, itemClass, 1, n - 1, &counts, &links);
+        i += t_recordsReadSideBySide;
+        if (i == n) break;
+      }
       if (ar.NextObjectOf(itemClass)) {
         // The common case: one more record after the first.
         auto item = std::make_unique<CItem>();
@@ -856,8 +1031,15 @@ int CItemArray::Load(const std::string& indexPath, CItem* place, qv::FileError* 
   qv::WaitCursor wait;
   bool loaded = false;
   try {
-    qv::CArchive ar(file, qv::CArchive::Mode::load, kIndexFileBuffer);
-    Serialize(ar);
+    const uint64_t length = file.GetLength();
+    MappedFile mapped(length >= kMappedIndexBytes ? file.Handle() : -1, length);
+    if (mapped.bytes().data()) {
+      qv::CArchive ar(mapped.bytes());
+      Serialize(ar);
+    } else {
+      qv::CArchive ar(file, qv::CArchive::Mode::load, kIndexFileBuffer);
+      Serialize(ar);
+    }
     loaded = true;
   } catch (const qv::FileError&) {
   } catch (const qv::ArchiveError&) {

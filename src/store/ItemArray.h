@@ -221,6 +221,9 @@ class CItemArray : public qv::CObject {
   // file is there but could not be opened at all, openError (if given) gets
   // the reason; else its cause is none.
   int Load(const std::string& indexPath, CItem* place, qv::FileError* openError = nullptr);
+  // How many records the last list this thread read were read on several
+  // threads at once (a long list from a file of 1 MB or more; 0 for others).
+  static uint32_t RecordsReadSideBySide();
   // 1 written (or nothing to write), 0 failed; a failed save leaves the old file as it was.
   int Save(const std::string& indexPath);
 
@@ -363,6 +366,12 @@ class CItemArray : public qv::CObject {
   };
   // Takes the loaded record i into the counts and links, while it is fresh.
   void NoteLoaded(int i, const CItem& r, LoadedCounts* counts, std::vector<LoadedLinks>* links) const;
+  // A load from memory: reads at most left of the records that follow, the
+  // first of them record number first (first > 0), on several threads, and
+  // notes them as NoteLoaded would have; returns how many it read. The
+  // records from the first one it does not read on are the caller's.
+  uint32_t LoadSplit(qv::CArchive& ar, const qv::CRuntimeClass* itemClass, uint32_t first, uint32_t left,
+                     LoadedCounts* counts, std::vector<LoadedLinks>* links);
   // FALSE unless the links form one consistent tree; fills the last children.
   // parentsFirst: every parent stands before its child, so no parent chain
   // can come back to itself and that walk is left out.

@@ -1,6 +1,7 @@
 #include "store/ItemPool.h"
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -89,10 +90,13 @@ struct KeptTexts {
   std::vector<std::string>* texts = nullptr;
   size_t bytes = 0;  // what the kept texts take, with their places in the list
   bool gone = false;
+  bool lent = false;  // parts of texts are lent: the list must not move
 };
 
 size_t KeptSize(const std::string& text) { return text.capacity() + 2 * sizeof(std::string); }
 thread_local KeptTexts t_texts;
+// Another thread's kept buffers this thread takes from during a load.
+thread_local TextLoan::Range t_borrowed;
 
 struct TextsRelease {
   ~TextsRelease() {
@@ -110,7 +114,7 @@ void KeepText(std::string& text) noexcept {
   const size_t capacity = text.capacity();
   if (capacity <= std::string().capacity() || capacity > kLongestKeptText) return;
   KeptTexts& k = t_texts;
-  if (k.gone) return;
+  if (k.gone || k.lent) return;
   try {
     if (!k.texts) {
       (void)&t_textsRelease;
@@ -125,6 +129,16 @@ void KeepText(std::string& text) noexcept {
 }
 
 void ReuseText(std::string& text, size_t length) noexcept {
+  TextLoan::Range& borrowed = t_borrowed;
+  if (borrowed.begin != borrowed.end) {
+    std::string& kept = borrowed.end[-1];
+    if (length > kLongestKeptText || kept.capacity() < length) return;
+    text = std::move(kept);
+    --borrowed.end;
+    if (static_cast<size_t>(borrowed.end - borrowed.begin) > kAhead)
+      __builtin_prefetch(borrowed.end[-1 - kAhead].data(), 1);
+    return;
+  }
   KeptTexts& k = t_texts;
   if (!k.texts || k.texts->empty() || length > kLongestKeptText) return;
   std::string& kept = k.texts->back();
@@ -133,6 +147,33 @@ void ReuseText(std::string& text, size_t length) noexcept {
   text = std::move(kept);
   k.texts->pop_back();
   if (k.texts->size() > kAhead) __builtin_prefetch((*k.texts)[k.texts->size() - 1 - kAhead].data(), 1);
+}
+
+TextLoan LendTexts(size_t parts) {
+  TextLoan loan;
+  loan.ranges.resize(parts);
+  KeptTexts& k = t_texts;
+  if (parts == 0 || !k.texts || k.texts->empty()) return loan;
+  k.lent = true;
+  std::string* const texts = k.texts->data();
+  const size_t total = k.texts->size();
+  for (size_t part = 0; part < parts; ++part)
+    loan.ranges[part] = {texts + total * part / parts, texts + total * (part + 1) / parts};
+  return loan;
+}
+
+void BorrowTexts(TextLoan::Range range) noexcept { t_borrowed = range; }
+
+void EndBorrowing() noexcept { t_borrowed = {}; }
+
+void SettleLoan() noexcept {
+  KeptTexts& k = t_texts;
+  if (!k.lent) return;
+  k.lent = false;
+  // The buffers taken are left as empty strings in the thread's list.
+  std::erase_if(*k.texts, [](const std::string& text) { return text.capacity() <= std::string().capacity(); });
+  k.bytes = 0;
+  for (const std::string& text : *k.texts) k.bytes += KeptSize(text);
 }
 
 void* Allocate(size_t size) {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define QV_ITEM_POOL 0
@@ -36,5 +37,21 @@ void Free(void* p, size_t size) noexcept;
 // length bytes when there is one.
 void KeepText(std::string& text) noexcept;
 void ReuseText(std::string& text, size_t length) noexcept;
+// For a load whose records are read on several threads: the calling
+// thread's kept buffers are lent in parts, one for each thread to borrow
+// from (a part is used by one thread only) until it ends borrowing; when
+// every thread has ended, the lending thread settles the loan, dropping
+// the places of the buffers taken.
+struct TextLoan {
+  struct Range {
+    std::string* begin = nullptr;
+    std::string* end = nullptr;
+  };
+  std::vector<Range> ranges;
+};
+TextLoan LendTexts(size_t parts);
+void BorrowTexts(TextLoan::Range range) noexcept;
+void EndBorrowing() noexcept;
+void SettleLoan() noexcept;
 
 }  // namespace item_pool
