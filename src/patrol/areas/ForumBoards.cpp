@@ -1,8 +1,11 @@
 #include "patrol/areas/ForumBoards.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,12 +24,16 @@ using namespace boardprompt;
 
 namespace {
 
-// The stored form of a title (cut to its field), with the time: the key an
-// article is known by.
-std::pair<std::string, uint64_t> ArticleKey(const std::string& title, FILETIME time) {
-  thread_local CItem probe;  // one record's title field, cut as the record cuts it
-  probe.SetTitle(title.c_str());
-  return {probe.m_szTitle, qv::ToTicks(time)};
+// The stored form of a title (cut to its field, as the record cuts it):
+// with the time, the key an article is known by.
+const char* StoredTitle(const char* title) {
+  thread_local CItem probe;
+  probe.SetTitle(title);
+  return probe.m_szTitle;
+}
+
+uint64_t KeyHash(std::string_view storedTitle, uint64_t ticks) {
+  return std::hash<std::string_view>()(storedTitle) ^ ((ticks + 1) * 0x9E3779B97F4A7C15ull);
 }
 
 }  // namespace
@@ -67,27 +74,65 @@ int CForumBoards::ReadBoardTitles(CItemRecord* record) {
 }
 
 CArticleTitles::CArticleTitles(CItemArray* list) : list_(list) {
-  // A later entry of the same key wins, as a search from the end finds it.
   const int count = list->GetCount();
-  known_.reserve(static_cast<size_t>(count));
+  size_t size = 16;
+  while (size < 2 * static_cast<size_t>(count) + 2) size *= 2;
+  slots_.resize(size);
+  qv::CriticalSectionLock lock(list->m_csItems);
   for (int i = 0; i < count; ++i) {
-    if (list->GetKind(i) != KIND_MESSAGE) continue;
-    known_[ArticleKey(list->GetTitle(i), list->GetTime(i))] = i;
+    int kind = -1;
+    const CItem* item = list->GetAt(i, &kind);
+    if (!item || kind != KIND_MESSAGE) continue;
+    Insert(KeyHash(StoredTitle(item->m_szTitle), qv::ToTicks(item->m_time)), i);
   }
+}
+
+void CArticleTitles::Insert(uint64_t hash, int index) {
+  if (2 * (used_ + 1) > slots_.size()) {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    used_ = 0;
+    for (const Slot& slot : old)
+      if (slot.index >= 0) Insert(slot.hash, slot.index);
+  }
+  const size_t mask = slots_.size() - 1;
+  size_t at = static_cast<size_t>(hash) & mask;
+  while (slots_[at].index >= 0) at = (at + 1) & mask;
+  slots_[at] = {hash, index};
+  ++used_;
+}
+
+int CArticleTitles::Find(uint64_t hash, const char* title, uint64_t ticks) const {
+  // Of the entries with the key, the latest, as a search from the end finds it.
+  int found = -1;
+  const size_t mask = slots_.size() - 1;
+  qv::CriticalSectionLock lock(list_->m_csItems);
+  for (size_t at = static_cast<size_t>(hash) & mask; slots_[at].index >= 0; at = (at + 1) & mask) {
+    const Slot& slot = slots_[at];
+    if (slot.hash != hash || slot.index <= found) continue;
+    int kind = -1;
+    const CItem* item = list_->GetAt(slot.index, &kind);
+    if (item && kind == KIND_MESSAGE && qv::ToTicks(item->m_time) == ticks &&
+        std::strcmp(StoredTitle(item->m_szTitle), title) == 0)
+      found = slot.index;
+  }
+  return found;
 }
 
 CArticleTitles::Outcome CArticleTitles::Store(int number, FILETIME time, const std::string& title,
                                               const std::string& id, bool withId, int patrol, int* index) {
-  const auto key = ArticleKey(title, time);
-  auto it = known_.find(key);
-  if (it != known_.end()) {
-    *index = it->second;
-    if (list_->GetNumber(it->second) == number) return Known;
+  const std::string stored = StoredTitle(title.c_str());
+  const uint64_t ticks = qv::ToTicks(time);
+  const uint64_t hash = KeyHash(stored, ticks);
+  const int known = Find(hash, stored.c_str(), ticks);
+  if (known >= 0) {
+    *index = known;
+    if (list_->GetNumber(known) == number) return Known;
     CItem item;
     item.m_nNumber = number;
     CItemRecord rec;
     rec.m_pItem = &item;
-    rec.m_nIndex = it->second;
+    rec.m_nIndex = known;
     rec.m_dwMask = ITEM_FIELD_NUMBER;
     list_->UpdateItem(&rec);
     return Renumbered;
@@ -110,7 +155,7 @@ CArticleTitles::Outcome CArticleTitles::Store(int number, FILETIME time, const s
   }
   *index = list_->AppendItem(&rec);
   if (*index < 0) return Failed;
-  known_[key] = *index;
+  Insert(hash, *index);
   return Added;
 }
 

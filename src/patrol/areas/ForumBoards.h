@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "platform/Win32Types.h"
 
@@ -33,13 +33,21 @@ class CArticleTitles {
                 int* index);
 
  private:
+  // The latest message entry known by the title (in its stored form) and
+  // time, or -1.
+  int Find(uint64_t hash, const char* title, uint64_t ticks) const;
+  void Insert(uint64_t hash, int index);
+
   CItemArray* list_;
-  struct KeyHash {
-    size_t operator()(const std::pair<std::string, uint64_t>& k) const {
-      return std::hash<std::string>()(k.first) ^ (std::hash<uint64_t>()(k.second) * 0x9E3779B97F4A7C15ull);
-    }
+  // The list's message entries by a hash of their key, in open addressing
+  // (at most half full); a look-up compares the entries' own titles and
+  // times, so that keys of one hash never stand for each other.
+  struct Slot {
+    uint64_t hash = 0;
+    int index = -1;
   };
-  std::unordered_map<std::pair<std::string, uint64_t>, int, KeyHash> known_;
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
 };
 
 class CForumBoards {
