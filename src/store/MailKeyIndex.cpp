@@ -1,35 +1,66 @@
 #include "store/MailKeyIndex.h"
 
+#include <cstring>
+
+#include "platform/Sync.h"
 #include "store/Item.h"
 #include "store/ItemArray.h"
 
+uint64_t CMailKeyIndex::Packed(const char* key, size_t length) {
+  if (length == 0 || length > sizeof(uint64_t) || std::memchr(key, '\0', length)) return 0;
+  uint64_t packed = 0;
+  for (size_t i = 0; i < length; ++i) packed |= uint64_t{static_cast<uint8_t>(key[i])} << (8 * i);
+  return packed;
+}
+
+CMailKeyIndex::Slot* CMailKeyIndex::Find(uint64_t key) {
+  const size_t mask = slots_.size() - 1;
+  size_t at = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+  while (slots_[at].key != 0 && slots_[at].key != key) at = (at + 1) & mask;
+  return &slots_[at];
+}
+
 void CMailKeyIndex::Build(const std::vector<CItemArray*>& folders) {
-  keys_.clear();
+  size_t entries = 0;
+  for (CItemArray* list : folders)
+    if (list) entries += static_cast<size_t>(list->GetCount());
+  size_t size = 16;
+  while (size < 2 * entries + 2) size *= 2;
+  slots_.assign(size, Slot{});
+  static_assert(ITEM_KEY_SIZE - 1 == sizeof(uint64_t));
   for (CItemArray* list : folders) {
     if (!list) continue;
-    std::unordered_map<std::string, int> last;
+    qv::CriticalSectionLock lock(list->m_csItems);
     const int count = list->GetCount();
-    last.reserve(static_cast<size_t>(count));
     for (int i = 1; i < count; ++i) {
-      std::string key = list->GetKey(i);
-      if (!key.empty()) last[std::move(key)] = i;
+      const CItem* item = list->GetAt(i);
+      if (!item) continue;
+      const uint64_t key = Packed(item->m_szKey, strnlen(item->m_szKey, sizeof item->m_szKey));
+      if (key == 0) continue;
+      Slot* slot = Find(key);
+      if (slot->key == 0) {
+        *slot = {key, list, i};
+      } else if (slot->list == list) {
+        slot->index = i;  // the last entry of its folder; an earlier folder keeps its own
+      }
     }
-    for (auto& [key, index] : last) keys_.emplace(key, std::make_pair(list, index));  // the first folder wins
   }
   built_ = true;
 }
 
 void CMailKeyIndex::Clear() {
-  keys_.clear();
+  slots_.clear();
   marked_.clear();
   built_ = false;
 }
 
 bool CMailKeyIndex::FlagListed(const std::string& key) {
-  const auto it = keys_.find(key);
-  if (it == keys_.end()) return false;
-  it->second.first->SetFlagBits(it->second.second, ITEM_LISTED, ITEM_LISTED);
-  marked_.push_back(it->second);
+  const uint64_t packed = Packed(key.data(), key.size());
+  if (packed == 0 || slots_.empty()) return false;
+  const Slot* slot = Find(packed);
+  if (slot->key == 0) return false;
+  slot->list->SetFlagBits(slot->index, ITEM_LISTED, ITEM_LISTED);
+  marked_.emplace_back(slot->list, slot->index);
   return true;
 }
 

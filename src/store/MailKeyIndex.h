@@ -6,8 +6,8 @@
 // their indices and keys (the lists held open for the run).
 #pragma once
 
+#include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -25,7 +25,17 @@ class CMailKeyIndex {
   void ClearMarks();
 
  private:
-  std::unordered_map<std::string, std::pair<CItemArray*, int>> keys_;
+  // A key of at most 8 bytes and no NUL as one number (its bytes in order,
+  // zeros after), which no other such key shares; 0 for any other.
+  static uint64_t Packed(const char* key, size_t length);
+  // Open addressing over the packed keys, at most half full.
+  struct Slot {
+    uint64_t key = 0;  // 0: free
+    CItemArray* list = nullptr;
+    int index = -1;
+  };
+  Slot* Find(uint64_t key);
+  std::vector<Slot> slots_;
   std::vector<std::pair<CItemArray*, int>> marked_;
   bool built_ = false;
 };

@@ -1,8 +1,8 @@
 #include "patrol/areas/MailReader.h"
 
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "patrol/HostPrompts.h"
 #include "patrol/PatrolContext.h"
@@ -17,6 +17,7 @@
 #include "store/Item.h"
 #include "store/ItemArray.h"
 #include "store/ItemRecord.h"
+#include "store/MailKeyIndex.h"
 #include "store/PathNames.h"
 
 namespace {
@@ -66,14 +67,16 @@ int CMailReader::ReadMailList(CItemRecord* record, BOOL readAll) {
     s_.WaitFor(kPromptMail);
     return 0;
   }
-  // One key map per listing; the last entry with a key wins, as a search from the end would.
-  std::unordered_map<std::string, int> known;
+  // One key index per listing; the last entry with a key wins, as a search from the end would.
   const int count = list->GetCount();
-  for (int i = 1; i < count; ++i) {
-    list->SetFlagBits(i, 0, ITEM_LISTED);
-    std::string key = list->GetKey(i);
-    if (!key.empty()) known[std::move(key)] = i;
+  {
+    qv::CriticalSectionLock lock(list->m_csItems);
+    for (int i = 1; i < count; ++i)
+      if (CItem* item = list->GetAt(i)) item->SetFlagBits(0, ITEM_LISTED);
+    if (count > 1) list->m_bDirty = TRUE;
   }
+  CMailKeyIndex known;
+  known.Build({list});
 
   std::vector<CItem> fresh;
   std::unordered_set<std::string> freshKeys;
@@ -92,10 +95,7 @@ int CMailReader::ReadMailList(CItemRecord* record, BOOL readAll) {
       c.SetResult(PATROL_UNEXPECTED);
       break;
     }
-    if (const auto it = known.find(l.key); it != known.end()) {
-      list->SetFlagBits(it->second, ITEM_LISTED, ITEM_LISTED);
-      continue;
-    }
+    if (known.FlagListed(l.key)) continue;
     if (freshKeys.count(l.key) || doc_.FlagListedMail(l.key.c_str())) continue;
     CItem item;
     item.m_nKind = KIND_RECEIVED_MAIL;
@@ -115,16 +115,27 @@ int CMailReader::ReadMailList(CItemRecord* record, BOOL readAll) {
     CItemRecord rec;
     rec.m_pItem = &cleared;
     rec.m_dwMask = ITEM_FIELD_KEY;
-    for (int i = 1; i < count; ++i) {
-      const DWORD flags = list->GetFlags(i);
-      if (flags & ITEM_LISTED) {
-        list->SetFlagBits(i, 0, ITEM_LISTED);
-      } else if (!list->GetKey(i).empty()) {
-        list->SetFlagBits(i, ITEM_GONE, ITEM_GONE);
-        rec.m_nIndex = i;
-        list->UpdateItem(&rec);
-        s_.NotifyEntryChanged(list, i);
+    // The flags under one hold of the list's lock; the keys of the entries
+    // gone from the host are cleared, and the entries shown changed, after it.
+    std::vector<int> gone;
+    {
+      qv::CriticalSectionLock lock(list->m_csItems);
+      for (int i = 1; i < count; ++i) {
+        CItem* item = list->GetAt(i);
+        if (!item) continue;
+        if (item->GetFlags() & ITEM_LISTED) {
+          item->SetFlagBits(0, ITEM_LISTED);
+        } else if (item->m_szKey[0] != '\0') {
+          item->SetFlagBits(ITEM_GONE, ITEM_GONE);
+          gone.push_back(i);
+        }
       }
+      if (count > 1) list->m_bDirty = TRUE;
+    }
+    for (const int i : gone) {
+      rec.m_nIndex = i;
+      list->UpdateItem(&rec);
+      s_.NotifyEntryChanged(list, i);
     }
     doc_.FlagMailGoneFromHost();
   }
