@@ -21,6 +21,7 @@ CMailKeyIndex::Slot* CMailKeyIndex::Find(uint64_t key) {
 }
 
 void CMailKeyIndex::Build(const std::vector<CItemArray*>& folders) {
+  folders_ = folders;
   size_t entries = 0;
   for (CItemArray* list : folders)
     if (list) entries += static_cast<size_t>(list->GetCount());
@@ -28,7 +29,8 @@ void CMailKeyIndex::Build(const std::vector<CItemArray*>& folders) {
   while (size < 2 * entries + 2) size *= 2;
   slots_.assign(size, Slot{});
   static_assert(ITEM_KEY_SIZE - 1 == sizeof(uint64_t));
-  for (CItemArray* list : folders) {
+  for (size_t f = 0; f < folders.size(); ++f) {
+    CItemArray* list = folders[f];
     if (!list) continue;
     qv::CriticalSectionLock lock(list->m_csItems);
     const int count = list->GetCount();
@@ -39,8 +41,8 @@ void CMailKeyIndex::Build(const std::vector<CItemArray*>& folders) {
       if (key == 0) continue;
       Slot* slot = Find(key);
       if (slot->key == 0) {
-        *slot = {key, list, i};
-      } else if (slot->list == list) {
+        *slot = {key, static_cast<int32_t>(f), i};
+      } else if (slot->folder == static_cast<int32_t>(f)) {
         slot->index = i;  // the last entry of its folder; an earlier folder keeps its own
       }
     }
@@ -49,6 +51,7 @@ void CMailKeyIndex::Build(const std::vector<CItemArray*>& folders) {
 }
 
 void CMailKeyIndex::Clear() {
+  folders_.clear();
   slots_.clear();
   marked_.clear();
   built_ = false;
@@ -59,8 +62,9 @@ bool CMailKeyIndex::FlagListed(const std::string& key) {
   if (packed == 0 || slots_.empty()) return false;
   const Slot* slot = Find(packed);
   if (slot->key == 0) return false;
-  slot->list->SetFlagBits(slot->index, ITEM_LISTED, ITEM_LISTED);
-  marked_.emplace_back(slot->list, slot->index);
+  CItemArray* list = folders_[static_cast<size_t>(slot->folder)];
+  list->SetFlagBits(slot->index, ITEM_LISTED, ITEM_LISTED);
+  marked_.emplace_back(list, slot->index);
   return true;
 }
 

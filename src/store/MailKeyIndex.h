@@ -30,11 +30,12 @@ class CMailKeyIndex {
   static uint64_t Packed(const char* key, size_t length);
   // Open addressing over the packed keys, at most half full.
   struct Slot {
-    uint64_t key = 0;  // 0: free
-    CItemArray* list = nullptr;
-    int index = -1;
+    uint64_t key = 0;     // 0: free
+    int32_t folder = -1;  // in folders_
+    int32_t index = -1;
   };
   Slot* Find(uint64_t key);
+  std::vector<CItemArray*> folders_;
   std::vector<Slot> slots_;
   std::vector<std::pair<CItemArray*, int>> marked_;
   bool built_ = false;
