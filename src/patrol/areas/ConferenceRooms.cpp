@@ -62,10 +62,7 @@ class CConferenceRooms::OpenRoom {
  public:
   OpenRoom(PatrolDocument& doc, CItem* place) : doc_(doc) {
     list_ = place ? doc.OpenPlaceList(place) : nullptr;
-    if (!list_) return;
-    const int n = list_->GetCount();
-    for (int i = 0; i < n; ++i)
-      if (list_->GetKind(i) == KIND_MESSAGE) numbers_[list_->GetNumber(i)] = i;
+    if (list_) Reindex();
   }
   ~OpenRoom() { Release(); }
   OpenRoom(const OpenRoom&) = delete;
@@ -96,8 +93,13 @@ class CConferenceRooms::OpenRoom {
   void Reindex() {
     numbers_.clear();
     const int n = list_->GetCount();
-    for (int i = 0; i < n; ++i)
-      if (list_->GetKind(i) == KIND_MESSAGE) numbers_[list_->GetNumber(i)] = i;
+    numbers_.reserve(static_cast<size_t>(n));
+    qv::CriticalSectionLock lock(list_->m_csItems);
+    for (int i = 0; i < n; ++i) {
+      int kind = -1;
+      const CItem* item = list_->GetAt(i, &kind);
+      if (item && kind == KIND_MESSAGE) numbers_[item->m_nNumber] = i;
+    }
   }
   // -3 when the body file cannot be opened.
   int OpenBody() {

@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "patrol/PatrolContext.h"
@@ -21,6 +20,55 @@
 #include "store/PathNames.h"
 
 using namespace libprompt;
+
+namespace {
+
+// File numbers to the first entry that holds each, in open addressing (at
+// most 70 % full): a listing looks up every line's number.
+class NumberIndex {
+ public:
+  explicit NumberIndex(size_t expected) {
+    size_t size = 16;
+    while (size < expected + expected / 2 + 2) size *= 2;
+    slots_.assign(size, Slot{});
+  }
+  // The entry stored for number, or nullptr.
+  const int* Find(int number) const {
+    const Slot& slot = slots_[At(number)];
+    return slot.index != kFree ? &slot.index : nullptr;
+  }
+  // Stores index for number unless it has one.
+  void Insert(int number, int index) {
+    if (10 * (used_ + 1) > 7 * slots_.size()) {
+      std::vector<Slot> old(slots_.size() * 2);
+      old.swap(slots_);
+      used_ = 0;
+      for (const Slot& slot : old)
+        if (slot.index != kFree) Insert(slot.number, slot.index);
+    }
+    Slot& slot = slots_[At(number)];
+    if (slot.index != kFree) return;
+    slot = {number, index};
+    ++used_;
+  }
+
+ private:
+  static constexpr int kFree = INT_MIN;  // no entry index is this low
+  struct Slot {
+    int number = 0;
+    int index = kFree;
+  };
+  size_t At(int number) const {
+    const size_t mask = slots_.size() - 1;
+    size_t at = static_cast<size_t>((uint64_t{static_cast<uint32_t>(number)} * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    while (slots_[at].index != kFree && slots_[at].number != number) at = (at + 1) & mask;
+    return at;
+  }
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
+};
+
+}  // namespace
 
 CLibraryArea::CLibraryArea(CPatrolSession& session, PatrolDocument& document) : s_(session), doc_(document) {}
 
@@ -76,10 +124,16 @@ void CLibraryArea::SearchLibrary(CItemRecord* library, DWORD actions) {
   }
 
   if (s_.WaitFor(kLineEnd) < 0) return;
-  std::unordered_map<int, int> known;
   const int count = list->GetCount();
-  for (int i = 0; i < count; ++i)
-    if (list->GetKind(i) < 0 && list->GetKind(i) != KIND_UPLOAD) known.emplace(list->GetNumber(i), i);
+  NumberIndex known(static_cast<size_t>(count));
+  {
+    qv::CriticalSectionLock lock(list->m_csItems);
+    for (int i = 0; i < count; ++i) {
+      int kind = -1;
+      const CItem* item = list->GetAt(i, &kind);
+      if (item && kind < 0 && kind != KIND_UPLOAD) known.Insert(item->m_nNumber, i);
+    }
+  }
   std::vector<CLibraryRows::FileLine> fresh;
   bool ended = false;
   for (;;) {
@@ -96,13 +150,17 @@ void CLibraryArea::SearchLibrary(CItemRecord* library, DWORD actions) {
     }
     CLibraryRows::FileLine f;
     if (!CLibraryRows::ParseFileLine(line, &f)) continue;
-    auto it = known.find(f.number);
-    if (it != known.end()) {
-      list->SetExtra(it->second, f.references);
-      list->SetFlagBits(it->second, ITEM_STAR, ITEM_STAR);
+    if (const int* entry = known.Find(f.number)) {
+      // Its references and star, as SetExtra and SetFlagBits set them.
+      qv::CriticalSectionLock lock(list->m_csItems);
+      if (CItem* item = list->GetAt(*entry)) {
+        item->m_nExtra = f.references;
+        item->SetFlagBits(ITEM_STAR, ITEM_STAR);
+        list->m_bDirty = TRUE;
+      }
       continue;
     }
-    known.emplace(f.number, -1);
+    known.Insert(f.number, -1);
     fresh.push_back(std::move(f));
   }
   // The host left the library after a directory listing.

@@ -88,16 +88,16 @@ bool CLibraryRows::ParseFileLine(std::string_view line, FileLine* out) {
   *out = FileLine{};
   out->number = static_cast<int>(number);
   out->star = line[4] == '*';
-  out->id = TrimSpaces(Slice(line, 6, 14));
-  const std::string date = TrimSpaces(Slice(line, 15, 23));
-  if (date.size() == 8 && date.find_first_of("0123456789") != std::string::npos)
+  out->id = std::string(TrimSpacesView(Slice(line, 6, 14)));
+  const std::string_view date = TrimSpacesView(Slice(line, 15, 23));
+  if (date.size() == 8 && date.find_first_of("0123456789") != std::string_view::npos)
     out->time = ParseDateText(date, qv::VAR_DATEVALUEONLY);
   out->size = CRoomRows::Decimal(line, 24, 31);
   out->references = CRoomRows::Decimal(line, 32, 36);
   out->kind = KindOfLetter(line[37]);
-  out->name = TrimRightSpaces(line.substr(39));
-  while (!out->name.empty() && (out->name.back() == '\r' || out->name.back() == '\n')) out->name.pop_back();
-  out->name = TrimRightSpaces(out->name);
+  std::string_view name = TrimRightSpacesView(line.substr(39));
+  while (!name.empty() && (name.back() == '\r' || name.back() == '\n')) name.remove_suffix(1);
+  out->name = std::string(TrimRightSpacesView(name));
   return true;
 }
 
