@@ -2,10 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <map>
+#include <cstring>
+#include <functional>
 #include <string_view>
-#include <tuple>
+#include <vector>
 
 #include "patrol/HostPrompts.h"
 #include "patrol/PatrolContext.h"
@@ -27,6 +29,66 @@
 #include "store/ItemRecord.h"
 
 namespace {
+
+// The send-status entries of a send log not yet matched in this patrol, by
+// a hash of their time, title, name and recipient: sorted by hash, then by
+// index, so that of the entries with a key the latest comes last. A match
+// compares the entry's own fields, so keys of one hash never mix.
+class SentLogIndex {
+ public:
+  SentLogIndex(CItemArray& list, int patrol) : list_(list) {
+    qv::CriticalSectionLock lock(list.m_csItems);
+    const int count = list.GetCount();
+    entries_.reserve(static_cast<size_t>(count));
+    for (int i = 1; i < count; ++i) {
+      const CItem* r = list.GetAt(i);
+      if (r && r->m_nKind == KIND_SEND_STATUS && r->m_nPatrol != patrol) entries_.push_back({Hash(*r), i});
+    }
+    std::sort(entries_.begin(), entries_.end(),
+              [](const Entry& a, const Entry& b) { return a.hash != b.hash ? a.hash < b.hash : a.index < b.index; });
+  }
+  // The latest entry not matched yet with the fields of item, now matched;
+  // -1 when there is none.
+  int Take(const CItem& item) {
+    const uint64_t hash = Hash(item);
+    auto first =
+        std::lower_bound(entries_.begin(), entries_.end(), hash, [](const Entry& e, uint64_t h) { return e.hash < h; });
+    auto last = first;
+    while (last != entries_.end() && last->hash == hash) ++last;
+    qv::CriticalSectionLock lock(list_.m_csItems);
+    for (auto it = last; it != first;) {
+      --it;
+      if (it->index < 0) continue;
+      const CItem* r = list_.GetAt(it->index);
+      if (r && SameKey(*r, item)) {
+        const int index = it->index;
+        it->index = -1;
+        return index;
+      }
+    }
+    return -1;
+  }
+
+ private:
+  struct Entry {
+    uint64_t hash;
+    int index;  // -1 once matched
+  };
+  static uint64_t Hash(const CItem& r) {
+    uint64_t h = qv::ToTicks(r.m_time) * 0x9E3779B97F4A7C15ull;
+    for (std::string_view text :
+         {std::string_view(r.m_szTitle), std::string_view(r.m_szName), std::string_view(r.m_strUserID)})
+      h = (h ^ std::hash<std::string_view>()(text)) * 0xFF51AFD7ED558CCDull;
+    return h;
+  }
+  static bool SameKey(const CItem& a, const CItem& b) {
+    return qv::ToTicks(a.m_time) == qv::ToTicks(b.m_time) && std::strcmp(a.m_szTitle, b.m_szTitle) == 0 &&
+           std::strcmp(a.m_szName, b.m_szName) == 0 && a.m_strUserID == b.m_strUserID;
+  }
+
+  CItemArray& list_;
+  std::vector<Entry> entries_;
+};
 
 constexpr UINT IDS_DESTINATION_MALFORMED = 1050;  // "宛先IDが正しく指定されていません"
 constexpr UINT IDS_DESTINATION_TOO_LONG = 1088;   // "宛先IDが長すぎます。"
@@ -360,20 +422,10 @@ int CMailSender::ReadSentLog(CItemRecord* record) {
     HeldPlaceList list(doc_, record->m_pItem);
     if (list) {
       const int patrol = doc_.GetPatrolCounter();
-      // One map per reading in place of a search of the whole list per pair;
-      // like the search from the end, the last match wins, and an entry
-      // matched once carries this patrol's number and matches no more.
-      using Key = std::tuple<int64_t, std::string, std::string, std::string>;
-      auto keyOf = [](const CItem& r) {
-        return Key{
-            static_cast<int64_t>((static_cast<uint64_t>(r.m_time.dwHighDateTime) << 32) | r.m_time.dwLowDateTime),
-            r.m_szTitle, r.m_szName, r.m_strUserID};
-      };
-      std::map<Key, std::vector<int>> known;
-      for (int i = 1; i < list->GetCount(); ++i) {
-        const CItem* r = list->GetAt(i);
-        if (r && r->m_nKind == KIND_SEND_STATUS && r->m_nPatrol != patrol) known[keyOf(*r)].push_back(i);
-      }
+      // One index per reading in place of a search of the whole list per
+      // pair; like the search from the end, the last match wins, and an
+      // entry matched once carries this patrol's number and matches no more.
+      SentLogIndex known(*list.get(), patrol);
       for (auto it = pairs.rbegin(); it != pairs.rend(); ++it) {
         CItem item;
         item.m_nKind = KIND_SEND_STATUS;
@@ -389,16 +441,14 @@ int CMailSender::ReadSentLog(CItemRecord* record) {
         rec.m_pList = list.get();
         rec.m_dwMask = ITEM_FIELD_KIND | ITEM_FIELD_TIME | ITEM_FIELD_TIME2 | ITEM_FIELD_TITLE | ITEM_FIELD_NAME |
                        ITEM_FIELD_USER_ID | ITEM_FIELD_PATROL;
-        auto found = known.find(keyOf(item));
-        if (found == known.end() || found->second.empty()) {
+        const int i = known.Take(item);
+        if (i < 0) {
           rec.m_nIndex = 0;
           rec.m_dwMask |= ITEM_FIELD_FLAGS;
           const int added = list->AppendItem(&rec);
           if (added >= 0) s_.NotifyEntryAdded(list.get(), added);
           continue;
         }
-        const int i = found->second.back();
-        found->second.pop_back();
         rec.m_nIndex = i;
         list->UpdateItem(&rec);
         list->SetFlagBits(i, item.m_dwFlags, ITEM_GONE);
