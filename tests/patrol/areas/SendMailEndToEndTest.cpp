@@ -576,6 +576,37 @@ TEST_P(SendPatrol, SentLogWithABadFirstLineStopsThePatrol) {
   EXPECT_EQ(Load(kSendLog).Find("First"), -1);
 }
 
+// Two pairs of one key each keep an entry of their own: a matched entry
+// matches no other pair of the same reading.
+TEST_P(SendPatrol, SentLogPairsOfOneKeyEachKeepTheirOwnEntry) {
+  qvtest::Watchdog watchdog("sent log twins", std::chrono::seconds(60));
+  nifsim::World w = SendWorld();
+  w.findUser(kUser)->sentBox = {Sent("XYZ00001", "Twice", "12/25"), Sent("XYZ00001", "Twice", "12/25"),
+                                Sent("ABC01234", "Other", "12/26")};
+  Start(std::move(w));
+  auto twins = [this] {
+    Stored log = Load(kSendLog);
+    std::vector<int> found;
+    int all = 0;
+    for (int i = 1; i < log.list->GetCount(); ++i) {
+      all += log.list->GetKind(i) == KIND_SEND_STATUS;
+      if (log.list->GetTitle(i) == "Twice") found.push_back(i);
+    }
+    EXPECT_EQ(all, 3);
+    int read = 0;
+    for (int i : found) read += IsFileTimeSet(log.list->GetAt(i)->m_time2);
+    return std::make_pair(found.size(), read);
+  };
+  h.Reserve(kSendLog, 1);
+  ASSERT_EQ(Run(), PATROL_DONE);
+  EXPECT_EQ(twins(), std::make_pair(size_t{2}, 0));
+
+  sim->world()->findUser(kUser)->sentBox[1].readAt = "12/27 01:00";
+  h.Reserve(kSendLog, 1);
+  ASSERT_EQ(Run(), PATROL_DONE);
+  EXPECT_EQ(twins(), std::make_pair(size_t{2}, 1)) << "the read one is kept, the other is not read over it";
+}
+
 TEST_P(SendPatrol, CancellingDeletesOneMatchAndKeepsTheRest) {
   qvtest::Watchdog watchdog("cancel", std::chrono::seconds(60));
   nifsim::World w = SendWorld();
