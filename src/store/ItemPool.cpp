@@ -140,7 +140,8 @@ void ReuseText(std::string& text, size_t length) noexcept {
     return;
   }
   KeptTexts& k = t_texts;
-  if (!k.texts || k.texts->empty() || length > kLongestKeptText) return;
+  // While its list is lent, the other threads own its parts.
+  if (k.lent || !k.texts || k.texts->empty() || length > kLongestKeptText) return;
   std::string& kept = k.texts->back();
   if (kept.capacity() < length) return;
   k.bytes -= KeptSize(kept);

@@ -226,6 +226,21 @@ TEST(LongListLoad, KeptBuffersLentToTheThreadsStayWithTheLenderWhenNotTaken) {
   item_pool::KeepText(whileLent);
   EXPECT_EQ(whileLent.size(), 40u) << "nothing is kept while the list is lent";
 
+  // The lender reads its own part as the other threads do theirs, and past
+  // its end takes nothing from the others' parts.
+  item_pool::BorrowTexts(loan.ranges[0]);
+  const size_t own = static_cast<size_t>(loan.ranges[0].end - loan.ranges[0].begin);
+  for (size_t i = 0; i < own; ++i) {
+    std::string text;
+    item_pool::ReuseText(text, 30);
+    EXPECT_EQ(text.data(), lentBuffers[own - 1 - i]);
+  }
+  std::string past;
+  item_pool::ReuseText(past, 30);
+  EXPECT_TRUE(std::find(lentBuffers.begin(), lentBuffers.end(), past.data()) == lentBuffers.end())
+      << "a buffer of another thread's part was taken";
+  item_pool::EndBorrowing();
+
   std::string taken;
   std::thread borrower([&] {
     item_pool::BorrowTexts(loan.ranges[1]);
@@ -236,7 +251,7 @@ TEST(LongListLoad, KeptBuffersLentToTheThreadsStayWithTheLenderWhenNotTaken) {
   EXPECT_EQ(taken.data(), lentBuffers.back()) << "the borrower takes from the end of its part";
   item_pool::SettleLoan();
 
-  // Every buffer but the one taken is still the lender's.
+  // The buffers of the second part not taken are still the lender's.
   size_t given = 0;
   for (;;) {
     std::string next;
@@ -246,5 +261,5 @@ TEST(LongListLoad, KeptBuffersLentToTheThreadsStayWithTheLenderWhenNotTaken) {
     EXPECT_NE(next.data(), taken.data());
     ++given;
   }
-  EXPECT_EQ(given, lentBuffers.size() - 1);
+  EXPECT_EQ(given, lentBuffers.size() - own - 1);
 }
