@@ -27,10 +27,11 @@ int main() {
     if (lseek(fd, 0, SEEK_SET) != 0 || read(fd, bytes.data(), bytes.size()) != size) std::abort();
   });
   close(fd);
-  // What any load of these records costs before a byte is parsed: as many
-  // records from the same allocator, each given a 30-byte string and its
-  // fixed fields copied from the read bytes. Printed beside the baseline.
-  double floor = 1e30;
+  // What making these records costs on one thread before a byte is parsed:
+  // as many records from the same allocator, each given a 30-byte string
+  // and its fixed fields copied from the read bytes. Printed beside the
+  // baseline (a long list's load makes its records on several threads).
+  double oneThread = 1e30;
   for (int run = 0; run < 7; ++run) {
     std::vector<std::unique_ptr<CItem>> items;
     items.reserve(100001);
@@ -45,7 +46,7 @@ int main() {
       items.push_back(std::move(item));
     }
     auto t1 = std::chrono::steady_clock::now();
-    floor = std::min(floor, std::chrono::duration<double>(t1 - t0).count());
+    oneThread = std::min(oneThread, std::chrono::duration<double>(t1 - t0).count());
   }
   // Only the load is timed; each run gets a fresh list, freed afterwards.
   double measured = 1e30;
@@ -58,7 +59,7 @@ int main() {
     measured = std::min(measured, std::chrono::duration<double>(t1 - t0).count());
     count = list->GetCount();
   }
-  std::printf("bench_index_load: %d records; making them, unparsed, takes %.3f ms, %.2f x the baseline\n", count,
-              floor * 1e3, floor / baseline);
+  std::printf("bench_index_load: %d records; making them unparsed on one thread takes %.3f ms, %.2f x the baseline\n",
+              count, oneThread * 1e3, oneThread / baseline);
   return bench::Report("CItemArray::Load", measured, baseline, 4.0);
 }
