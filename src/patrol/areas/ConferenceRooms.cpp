@@ -10,6 +10,7 @@
 #include "patrol/PatrolSession.h"
 #include "patrol/areas/Navigator.h"
 #include "patrol/areas/NavigatorPrompts.h"
+#include "patrol/areas/NumberIndex.h"
 #include "patrol/areas/RoomPrompts.h"
 #include "patrol/areas/RoomRows.h"
 #include "platform/FrameMessages.h"
@@ -78,10 +79,10 @@ class CConferenceRooms::OpenRoom {
   CItemArray* list() const { return list_; }
   explicit operator bool() const { return list_ != nullptr; }
   int Find(int number) const {
-    auto it = numbers_.find(number);
-    return it == numbers_.end() ? -1 : it->second;
+    const int* index = numbers_.Find(number);
+    return index ? *index : -1;
   }
-  void Added(int number, int index) { numbers_[number] = index; }
+  void Added(int number, int index) { numbers_.Set(number, index); }
   // Where a message commenting on link goes: under that message when the
   // list has it, else at the top level (under the list's head).
   int ParentFor(int link) const {
@@ -91,14 +92,13 @@ class CConferenceRooms::OpenRoom {
   }
   // The numbers are found again after the UI thread deleted an entry.
   void Reindex() {
-    numbers_.clear();
     const int n = list_->GetCount();
-    numbers_.reserve(static_cast<size_t>(n));
+    numbers_.Reset(static_cast<size_t>(n));
     qv::CriticalSectionLock lock(list_->m_csItems);
     for (int i = 0; i < n; ++i) {
       int kind = -1;
       const CItem* item = list_->GetAt(i, &kind);
-      if (item && kind == KIND_MESSAGE) numbers_[item->m_nNumber] = i;
+      if (item && kind == KIND_MESSAGE) numbers_.Set(item->m_nNumber, i);
     }
   }
   // -3 when the body file cannot be opened.
@@ -113,7 +113,7 @@ class CConferenceRooms::OpenRoom {
   PatrolDocument& doc_;
   CItemArray* list_ = nullptr;
   bool bodyOpen_ = false;
-  std::unordered_map<int, int> numbers_;
+  NumberIndex numbers_;
 };
 
 CConferenceRooms::CConferenceRooms(CPatrolSession& session, PatrolDocument& document) : s_(session), doc_(document) {}

@@ -13,6 +13,7 @@
 #include "patrol/areas/LibraryPrompts.h"
 #include "patrol/areas/LibraryRows.h"
 #include "patrol/areas/Navigator.h"
+#include "patrol/areas/NumberIndex.h"
 #include "store/Dates.h"
 #include "store/Item.h"
 #include "store/ItemArray.h"
@@ -20,55 +21,6 @@
 #include "store/PathNames.h"
 
 using namespace libprompt;
-
-namespace {
-
-// File numbers to the first entry that holds each, in open addressing (at
-// most 70 % full): a listing looks up every line's number.
-class NumberIndex {
- public:
-  explicit NumberIndex(size_t expected) {
-    size_t size = 16;
-    while (size < expected + expected / 2 + 2) size *= 2;
-    slots_.assign(size, Slot{});
-  }
-  // The entry stored for number, or nullptr.
-  const int* Find(int number) const {
-    const Slot& slot = slots_[At(number)];
-    return slot.index != kFree ? &slot.index : nullptr;
-  }
-  // Stores index for number unless it has one.
-  void Insert(int number, int index) {
-    if (10 * (used_ + 1) > 7 * slots_.size()) {
-      std::vector<Slot> old(slots_.size() * 2);
-      old.swap(slots_);
-      used_ = 0;
-      for (const Slot& slot : old)
-        if (slot.index != kFree) Insert(slot.number, slot.index);
-    }
-    Slot& slot = slots_[At(number)];
-    if (slot.index != kFree) return;
-    slot = {number, index};
-    ++used_;
-  }
-
- private:
-  static constexpr int kFree = INT_MIN;  // no entry index is this low
-  struct Slot {
-    int number = 0;
-    int index = kFree;
-  };
-  size_t At(int number) const {
-    const size_t mask = slots_.size() - 1;
-    size_t at = static_cast<size_t>((uint64_t{static_cast<uint32_t>(number)} * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-    while (slots_[at].index != kFree && slots_[at].number != number) at = (at + 1) & mask;
-    return at;
-  }
-  std::vector<Slot> slots_;
-  size_t used_ = 0;
-};
-
-}  // namespace
 
 CLibraryArea::CLibraryArea(CPatrolSession& session, PatrolDocument& document) : s_(session), doc_(document) {}
 
