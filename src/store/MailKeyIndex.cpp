@@ -13,21 +13,12 @@ uint64_t CMailKeyIndex::Packed(const char* key, size_t length) {
   return packed;
 }
 
-CMailKeyIndex::Slot* CMailKeyIndex::Find(uint64_t key) {
-  const size_t mask = slots_.size() - 1;
-  size_t at = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-  while (slots_[at].key != 0 && slots_[at].key != key) at = (at + 1) & mask;
-  return &slots_[at];
-}
-
 void CMailKeyIndex::Build(const std::vector<CItemArray*>& folders) {
   folders_ = folders;
   size_t entries = 0;
   for (CItemArray* list : folders)
     if (list) entries += static_cast<size_t>(list->GetCount());
-  size_t size = 16;
-  while (size < 2 * entries + 2) size *= 2;
-  slots_.assign(size, Slot{});
+  keys_.Reset(entries);
   static_assert(ITEM_KEY_SIZE - 1 == sizeof(uint64_t));
   for (size_t f = 0; f < folders.size(); ++f) {
     CItemArray* list = folders[f];
@@ -39,12 +30,10 @@ void CMailKeyIndex::Build(const std::vector<CItemArray*>& folders) {
       if (!item) continue;
       const uint64_t key = Packed(item->m_szKey, strnlen(item->m_szKey, sizeof item->m_szKey));
       if (key == 0) continue;
-      Slot* slot = Find(key);
-      if (slot->key == 0) {
-        *slot = {key, static_cast<int32_t>(f), i};
-      } else if (slot->folder == static_cast<int32_t>(f)) {
-        slot->index = i;  // the last entry of its folder; an earlier folder keeps its own
-      }
+      uint64_t* place = keys_.Find(key);
+      if (!place) keys_.Insert(key, Place(f, i));
+      else if (*place >> 32 == f)
+        *place = Place(f, i);  // the last entry of its folder; an earlier folder keeps its own
     }
   }
   built_ = true;
@@ -52,19 +41,19 @@ void CMailKeyIndex::Build(const std::vector<CItemArray*>& folders) {
 
 void CMailKeyIndex::Clear() {
   folders_.clear();
-  slots_.clear();
+  keys_.Reset(0);
   marked_.clear();
   built_ = false;
 }
 
 bool CMailKeyIndex::FlagListed(const std::string& key) {
   const uint64_t packed = Packed(key.data(), key.size());
-  if (packed == 0 || slots_.empty()) return false;
-  const Slot* slot = Find(packed);
-  if (slot->key == 0) return false;
-  CItemArray* list = folders_[static_cast<size_t>(slot->folder)];
-  list->SetFlagBits(slot->index, ITEM_LISTED, ITEM_LISTED);
-  marked_.emplace_back(list, slot->index);
+  const uint64_t* place = packed ? keys_.Find(packed) : nullptr;
+  if (!place) return false;
+  CItemArray* list = folders_[static_cast<size_t>(*place >> 32)];
+  const int index = static_cast<int>(static_cast<uint32_t>(*place));
+  list->SetFlagBits(index, ITEM_LISTED, ITEM_LISTED);
+  marked_.emplace_back(list, index);
   return true;
 }
 

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "store/OpenIndex.h"
+
 class CItemArray;
 
 class CMailKeyIndex {
@@ -28,15 +30,10 @@ class CMailKeyIndex {
   // A key of at most 8 bytes and no NUL as one number (its bytes in order,
   // zeros after), which no other such key shares; 0 for any other.
   static uint64_t Packed(const char* key, size_t length);
-  // Open addressing over the packed keys, at most half full.
-  struct Slot {
-    uint64_t key = 0;     // 0: free
-    int32_t folder = -1;  // in folders_
-    int32_t index = -1;
-  };
-  Slot* Find(uint64_t key);
+  // The packed keys to their folder (in folders_, the high half) and entry.
+  static uint64_t Place(size_t folder, int index) { return (uint64_t{folder} << 32) | static_cast<uint32_t>(index); }
   std::vector<CItemArray*> folders_;
-  std::vector<Slot> slots_;
+  OpenIndex<uint64_t, uint64_t, UINT64_MAX> keys_;
   std::vector<std::pair<CItemArray*, int>> marked_;
   bool built_ = false;
 };

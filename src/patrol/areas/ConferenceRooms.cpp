@@ -1,6 +1,7 @@
 #include "patrol/areas/ConferenceRooms.h"
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,7 +11,6 @@
 #include "patrol/PatrolSession.h"
 #include "patrol/areas/Navigator.h"
 #include "patrol/areas/NavigatorPrompts.h"
-#include "patrol/areas/NumberIndex.h"
 #include "patrol/areas/RoomPrompts.h"
 #include "patrol/areas/RoomRows.h"
 #include "platform/FrameMessages.h"
@@ -18,6 +18,7 @@
 #include "store/Item.h"
 #include "store/ItemArray.h"
 #include "store/ItemRecord.h"
+#include "store/OpenIndex.h"
 #include "store/Syntax.h"
 
 using namespace roomprompt;
@@ -113,7 +114,7 @@ class CConferenceRooms::OpenRoom {
   PatrolDocument& doc_;
   CItemArray* list_ = nullptr;
   bool bodyOpen_ = false;
-  NumberIndex numbers_;
+  OpenIndex<int, int, INT_MIN> numbers_;  // message numbers to the latest entry of each
 };
 
 CConferenceRooms::CConferenceRooms(CPatrolSession& session, PatrolDocument& document) : s_(session), doc_(document) {}

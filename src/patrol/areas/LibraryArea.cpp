@@ -13,11 +13,11 @@
 #include "patrol/areas/LibraryPrompts.h"
 #include "patrol/areas/LibraryRows.h"
 #include "patrol/areas/Navigator.h"
-#include "patrol/areas/NumberIndex.h"
 #include "store/Dates.h"
 #include "store/Item.h"
 #include "store/ItemArray.h"
 #include "store/ItemRecord.h"
+#include "store/OpenIndex.h"
 #include "store/PathNames.h"
 
 using namespace libprompt;
@@ -77,7 +77,8 @@ void CLibraryArea::SearchLibrary(CItemRecord* library, DWORD actions) {
 
   if (s_.WaitFor(kLineEnd) < 0) return;
   const int count = list->GetCount();
-  NumberIndex known(static_cast<size_t>(count));
+  // File numbers to the first entry of each.
+  OpenIndex<int, int, INT_MIN> known(static_cast<size_t>(count));
   {
     qv::CriticalSectionLock lock(list->m_csItems);
     for (int i = 0; i < count; ++i) {

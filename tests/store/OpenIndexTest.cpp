@@ -1,13 +1,13 @@
-// The number index of one listing: the first entry of a number kept or the
-// latest stored, through growth, for any int number.
+// The open index of one listing: the first value of a key kept or the
+// latest stored, through growth, for any key.
 #include <gtest/gtest.h>
 
 #include <climits>
 
-#include "patrol/areas/NumberIndex.h"
+#include "store/OpenIndex.h"
 
-TEST(NumberIndex, InsertKeepsTheFirstSetTheLatestThroughGrowth) {
-  NumberIndex index(4);
+TEST(OpenIndex, InsertKeepsTheFirstSetTheLatestThroughGrowth) {
+  OpenIndex<int, int, INT_MIN> index(4);
   for (int n = 0; n < 1000; ++n) index.Insert(n * 7919 - 3000000, n);  // grows from 16 slots
   index.Insert(-3000000, 999);                                         // a number it has
   index.Set(7919 - 3000000, 555);
