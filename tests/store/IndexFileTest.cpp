@@ -19,12 +19,14 @@
 #include "store/DbcsText.h"
 #include "store/ItemArray.h"
 #include "support/ByteBuilder.h"
+#include "support/RecordBytes.h"
 #include "support/RecordingUi.h"
 #include "support/TempDir.h"
 
 using fixtures::Record;
 using qvtest::ByteBuilder;
 using qvtest::ReadFileBytes;
+using qvtest::RecordBytes;
 using qvtest::Sjis;
 using qvtest::WriteFileBytes;
 
@@ -33,16 +35,6 @@ namespace {
 std::string DataPath(const std::string& name) {
   const char* src = std::getenv("QUORVEL_SOURCE_DIR");
   return std::string(src ? src : ".") + "/tests/data/" + name;
-}
-
-// A record's bytes in the current layout: two records are the same when
-// these are.
-std::string RecordBytes(CItem& item) {
-  std::string out;
-  qv::CArchive ar(&out);
-  item.Serialize(ar);
-  ar.Close();
-  return out;
 }
 
 void ExpectSameRecords(const CItemArray& a, const CItemArray& b) {

@@ -16,10 +16,12 @@
 #include "store/ItemArray.h"
 #include "store/ItemPool.h"
 #include "support/ByteBuilder.h"
+#include "support/RecordBytes.h"
 #include "support/TempDir.h"
 
 using fixtures::Record;
 using qvtest::ByteBuilder;
+using qvtest::RecordBytes;
 
 namespace {
 
@@ -103,14 +105,6 @@ std::string FileOf(const Layout& layout) {
   tail.nextUniqueId = 256 + kRecords;
   fixtures::AppendTail4(b, tail);
   return b.bytes();
-}
-
-std::string RecordBytes(CItem& item) {
-  std::string out;
-  qv::CArchive ar(&out);
-  item.Serialize(ar);
-  ar.Close();
-  return out;
 }
 
 // The one-by-one reader: the same file through the archive's own buffer.
